@@ -1,0 +1,207 @@
+#include "base/data_allocator.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <ostream>
+#include <utility>
+
+#include "base/file_stream_buffer.h"
+#include "base/print_size.h"
+
+struct DataAllocator::Pool {
+    Pool* older;
+    uint32_t words[kPoolWords];
+};
+
+namespace {
+
+uint32_t* nextFree(const uint32_t* block) {
+    uint32_t* next;
+    std::memcpy(&next, block, sizeof next);
+    return next;
+}
+
+void setNextFree(uint32_t* block, uint32_t* next) {
+    std::memcpy(block, &next, sizeof next);
+}
+
+// Address comparisons across separate allocations go through std::less,
+// which gives a total order.
+bool within(const uint32_t* p, const uint32_t* begin, const uint32_t* end) {
+    return !std::less<const uint32_t*>()(p, begin) && std::less<const uint32_t*>()(p, end);
+}
+
+}  // namespace
+
+static_assert(sizeof(uint32_t*) <= 2 * sizeof(uint32_t), "a free block of two words holds a link");
+
+DataAllocator::DataAllocator() : freeLists(kInitialFreeLists, nullptr) {
+    newest = new Pool;
+    newest->older = nullptr;
+    bump = newest->words;
+    poolEnd = newest->words + kPoolWords;
+}
+
+DataAllocator::~DataAllocator() {
+    while (newest != nullptr) delete std::exchange(newest, newest->older);
+}
+
+uint32_t DataAllocator::poolCount() const {
+    uint32_t count = 0;
+    for (const Pool* pool = newest; pool != nullptr; pool = pool->older) ++count;
+    return count;
+}
+
+void DataAllocator::growFreeLists(uint32_t size) {
+    if (size >= freeLists.size()) freeLists.resize(static_cast<size_t>(size) + 8, nullptr);
+}
+
+void DataAllocator::pushFree(uint32_t* block, uint32_t n) {
+    if (n == 1) {
+        singles.push_back(block);
+    } else {
+        setNextFree(block, freeLists[n]);
+        freeLists[n] = block;
+    }
+}
+
+uint32_t* DataAllocator::popFree(uint32_t n) {
+    if (n == 1) {
+        if (singles.empty()) return nullptr;
+        uint32_t* block = singles.back();
+        singles.pop_back();
+        return block;
+    }
+    uint32_t* block = freeLists[n];
+    if (block != nullptr) freeLists[n] = nextFree(block);
+    return block;
+}
+
+uint32_t* DataAllocator::allocate(uint32_t n) {
+    if (n == 0) return nullptr;
+    if (n > kPoolWords) throw std::bad_alloc();
+    if (n < freeLists.size()) {
+        if (uint32_t* block = popFree(n)) return block;
+    }
+    const size_t room = static_cast<size_t>(poolEnd - bump);
+    if (n <= room) {
+        uint32_t* block = bump;
+        bump += n;
+        return block;
+    }
+
+    // The rest of the full pool goes to the free list of its size. Everything
+    // that can fail happens before the allocator changes.
+    const uint32_t rest = static_cast<uint32_t>(room);
+    if (rest != 0) {
+        growFreeLists(rest);
+        if (rest == 1) singles.reserve(singles.size() + 1);
+    }
+    Pool* fresh = new Pool;
+    if (rest != 0) pushFree(bump, rest);
+    fresh->older = newest;
+    newest = fresh;
+    bump = fresh->words + n;
+    poolEnd = fresh->words + kPoolWords;
+    return fresh->words;
+}
+
+void DataAllocator::deallocate(uint32_t* block, uint32_t n) {
+    if (n == 0) return;
+    if (block + n == bump && within(block, newest->words, poolEnd)) {
+        bump = block;
+        return;
+    }
+    growFreeLists(n);
+    pushFree(block, n);
+}
+
+void DataAllocator::reset() {
+    Pool* older = std::exchange(newest->older, nullptr);
+    while (older != nullptr) delete std::exchange(older, older->older);
+    bump = newest->words;
+    std::fill(freeLists.begin(), freeLists.end(), nullptr);
+    singles.clear();
+}
+
+bool DataAllocator::isOnFreeList(const uint32_t* block, uint32_t n) const {
+    if (n >= freeLists.size()) return false;
+    if (n == 1) {
+        for (const uint32_t* free : singles) {
+            if (free == block) return true;
+        }
+        return false;
+    }
+    for (const uint32_t* free = freeLists[n]; free != nullptr; free = nextFree(free)) {
+        if (free == block) return true;
+    }
+    return false;
+}
+
+bool DataAllocator::isAllocated(const uint32_t* block, uint32_t n) const {
+    bool inPool = within(block, newest->words, bump);
+    for (const Pool* pool = newest->older; pool != nullptr && !inPool; pool = pool->older) {
+        inPool = within(block, pool->words, pool->words + kPoolWords);
+    }
+    return inPool && !isOnFreeList(block, n);
+}
+
+uint64_t DataAllocator::freeWordsOfSize(uint32_t n) const {
+    if (n == 1) return singles.size();
+    uint64_t words = 0;
+    for (const uint32_t* free = freeLists[n]; free != nullptr; free = nextFree(free)) words += n;
+    return words;
+}
+
+uint32_t* DataAllocator::allocateCallback(uint32_t n, void* allocator) {
+    return static_cast<DataAllocator*>(allocator)->allocate(n);
+}
+
+void DataAllocator::deallocateCallback(uint32_t* block, uint32_t n, void* allocator) {
+    static_cast<DataAllocator*>(allocator)->deallocate(block, n);
+}
+
+std::ostream& DataAllocator::printStatsLine(std::ostream& out, const char* label, uint64_t bytes) {
+    out << label << ": " << bytes << "B";
+    if (bytes > 1024) {
+        out << "\t= ";
+        base_print_size(out, bytes);
+    }
+    return out << "\n";
+}
+
+std::ostream& DataAllocator::printStats(std::ostream& out) const {
+    const uint64_t pools = poolCount();
+    std::vector<uint64_t> freeBytes;
+    uint64_t freeTotal = 0;
+    for (uint32_t size = 1; size < freeLists.size(); ++size) {
+        const uint64_t bytes = 4 * freeWordsOfSize(size);
+        if (bytes == 0) continue;
+        if (size >= freeBytes.size()) freeBytes.resize(size + 1, 0);
+        freeBytes[size] = bytes;
+        freeTotal += bytes;
+    }
+    const uint64_t total = pools * 4 * kPoolWords;
+    const uint64_t roomLeft = 4 * static_cast<uint64_t>(poolEnd - bump);
+
+    out << "DataAllocator stats: " << pools << " pools allocated\n";
+    printStatsLine(out, "Total memory             ", total);
+    printStatsLine(out, "Memory allocated         ", total - roomLeft - freeTotal);
+    printStatsLine(out, "Available in current pool", roomLeft);
+    printStatsLine(out, "Deallocated available    ", freeTotal);
+    out << "Details of deallocated memory:";
+    for (uint32_t size = 1; size < freeBytes.size(); ++size) {
+        if (freeBytes[size] == 0) continue;
+        out << " [" << size << "]=";
+        base_print_size(out, freeBytes[size]);
+    }
+    return out << "\n";
+}
+
+void DataAllocator::printStats(FILE* file) const {
+    io::FileStreamBuffer buffer(file);
+    std::ostream out(&buffer);
+    printStats(out);
+}

@@ -1,0 +1,75 @@
+#ifndef TESSEL_BASE_DATA_ALLOCATOR_H
+#define TESSEL_BASE_DATA_ALLOCATOR_H
+
+// Pool memory for packed states. Blocks of 32-bit words come from 16 MiB
+// pools by bumping a pointer; released blocks wait on free lists by their
+// size in words and are handed out again for that size. Memory goes back to
+// the system only when the allocator is destroyed (or reset).
+//
+// Blocks carry no header: a block is given back with the size it was taken
+// with. Blocks are 4-byte aligned.
+
+#include <cstdint>
+#include <cstdio>
+#include <iosfwd>
+#include <vector>
+
+#include "base/allocator.h"
+
+class DataAllocator {
+  public:
+    // Words in one pool; larger requests are refused with std::bad_alloc.
+    static constexpr uint32_t kPoolWords = 0x1000000 / 4;
+    static constexpr uint32_t kInitialFreeLists = 145;
+
+    DataAllocator();
+    DataAllocator(const DataAllocator&) = delete;
+    DataAllocator& operator=(const DataAllocator&) = delete;
+    ~DataAllocator();
+
+    // n = 0 gives null.
+    uint32_t* allocate(uint32_t n);
+    // n = 0 does nothing.
+    void deallocate(uint32_t* block, uint32_t n);
+
+    // Back to one empty pool with empty free lists.
+    void reset();
+
+    // True when block lies in handed-out pool memory and is not waiting on
+    // the free list of size n.
+    bool isAllocated(const uint32_t* block, uint32_t n) const;
+
+    // Number of free-list heads (only grows).
+    uint32_t freeListCount() const { return static_cast<uint32_t>(freeLists.size()); }
+    uint32_t poolCount() const;
+
+    // An allocator record whose context is this allocator.
+    base_allocator_t record() { return {this, allocateCallback, deallocateCallback}; }
+    static uint32_t* allocateCallback(uint32_t n, void* allocator);
+    static void deallocateCallback(uint32_t* block, uint32_t n, void* allocator);
+
+    std::ostream& printStats(std::ostream& out) const;
+    void printStats(FILE* file) const;
+
+  private:
+    struct Pool;
+
+    static std::ostream& printStatsLine(std::ostream& out, const char* label, uint64_t bytes);
+
+    void growFreeLists(uint32_t size);
+    void pushFree(uint32_t* block, uint32_t n);
+    uint32_t* popFree(uint32_t n);
+    uint64_t freeWordsOfSize(uint32_t n) const;
+    bool isOnFreeList(const uint32_t* block, uint32_t n) const;
+
+    // Heads of the intrusive lists of free blocks of 2 or more words, by
+    // size; a free block keeps the next block's address in its first two
+    // words. One-word blocks cannot hold an address and wait in singles.
+    std::vector<uint32_t*> freeLists;
+    std::vector<uint32_t*> singles;
+    Pool* newest = nullptr;
+    uint32_t* bump = nullptr;
+    uint32_t* poolEnd = nullptr;
+};
+
+#endif

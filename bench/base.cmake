@@ -1,0 +1,4 @@
+tessel_benchmark(base_bench
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/base_bench.cpp
+  DEPS tessel_base
+)
