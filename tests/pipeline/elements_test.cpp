@@ -183,6 +183,31 @@ TEST(ConnectableCollection, MemberAddedDuringAPassJoinsTheNextPass) {
                         "latecomer.delete", "old.delete"}));
 }
 
+// Forwards nothing itself: just the members it was built with.
+class ThreeMembers : public pipeline::CompoundFilter<int, int> {
+  public:
+    explicit ThreeMembers(Log& log) {
+        members.add(new RecordingFilter("first", log));
+        members.add(new RecordingFilter("second", log));
+        members.add(new RecordingFilter("third", log));
+    }
+    bool put(int*) override { return true; }
+};
+
+TEST(CompoundFilter, ForwardsNewestFirstAndDeletesMembersBeforeItsAdapter) {
+    Log log;
+    pipeline::Filter<int, int>* compound = new ThreeMembers(log);
+    compound->setOwnedSink(new RecordingSink("adapter", log));
+    compound->setProperty("k", nullptr);
+    compound->initialise();
+    compound->finish();
+    delete static_cast<pipeline::Connectable*>(compound);
+    EXPECT_EQ(log, (Log{"third.setProperty k", "second.setProperty k", "first.setProperty k",
+                        "third.initialise", "second.initialise", "first.initialise", "third.finish",
+                        "second.finish", "first.finish", "third.delete", "second.delete",
+                        "first.delete", "adapter.delete"}));
+}
+
 TEST(Generator, OwnedSinkIsDeletedWhenReplacedAndWithItsOwner) {
     Log log;
     {
