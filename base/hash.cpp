@@ -1,0 +1,155 @@
+#include "base/hash.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kGoldenRatio = 0x9e3779b9;
+
+inline void mix(uint32_t& a, uint32_t& b, uint32_t& c) {
+    a -= b;
+    a -= c;
+    a ^= c >> 13;
+    b -= c;
+    b -= a;
+    b ^= a << 8;
+    c -= a;
+    c -= b;
+    c ^= b >> 13;
+    a -= b;
+    a -= c;
+    a ^= c >> 12;
+    b -= c;
+    b -= a;
+    b ^= a << 16;
+    c -= a;
+    c -= b;
+    c ^= b >> 5;
+    a -= b;
+    a -= c;
+    a ^= c >> 3;
+    b -= c;
+    b -= a;
+    b ^= a << 10;
+    c -= a;
+    c -= b;
+    c ^= b >> 15;
+}
+
+inline uint32_t loadLittle(const unsigned char* p, unsigned count) {
+    uint32_t w = 0;
+    for (unsigned i = 0; i < count; ++i) w |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return w;
+}
+
+inline uint32_t halfPair(const uint16_t* k) {
+    return static_cast<uint32_t>(k[0]) | (static_cast<uint32_t>(k[1]) << 16);
+}
+
+}  // namespace
+
+uint32_t base_hash_words(const uint32_t* k, uint32_t n, uint32_t seed) {
+    uint32_t a = kGoldenRatio;
+    uint32_t b = kGoldenRatio + n;
+    uint32_t c = seed;
+    uint32_t left = n;
+    for (; left >= 9; left -= 9, k += 9) {
+        a += k[0];
+        b += k[1];
+        c += k[2];
+        mix(a, b, c);
+        a += k[3];
+        b += k[4];
+        c += k[5];
+        mix(a, b, c);
+        a += k[6];
+        b += k[7];
+        c += k[8];
+        mix(a, b, c);
+    }
+    // The remainder is consumed from its last group of three to its first.
+    switch (left) {
+        case 8:
+            b += k[7];
+            [[fallthrough]];
+        case 7:
+            a += k[6];
+            mix(a, b, c);
+            [[fallthrough]];
+        case 6:
+            c += k[5];
+            [[fallthrough]];
+        case 5:
+            b += k[4];
+            [[fallthrough]];
+        case 4:
+            a += k[3];
+            mix(a, b, c);
+            [[fallthrough]];
+        case 3:
+            c += k[2];
+            [[fallthrough]];
+        case 2:
+            b += k[1];
+            [[fallthrough]];
+        case 1:
+            a += k[0];
+            mix(a, b, c);
+            break;
+        default:
+            break;
+    }
+    return c;
+}
+
+uint32_t base_hash_halfwords(const uint16_t* k, uint32_t n, uint32_t seed) {
+    uint32_t a = kGoldenRatio;
+    uint32_t b = kGoldenRatio + n;
+    uint32_t c = seed;
+    uint32_t left = n;
+    for (; left >= 6; left -= 6, k += 6) {
+        a += halfPair(k);
+        b += halfPair(k + 2);
+        c += halfPair(k + 4);
+        mix(a, b, c);
+    }
+    if (left == 0) return c;
+    a += left >= 2 ? halfPair(k) : k[0];
+    if (left == 3) b += k[2];
+    if (left >= 4) b += halfPair(k + 2);
+    if (left == 5) c += k[4];
+    mix(a, b, c);
+    return c;
+}
+
+uint32_t base_hash_bytes(const void* bytes, uint32_t n, uint32_t seed) {
+    const unsigned char* k = static_cast<const unsigned char*>(bytes);
+    uint32_t a = kGoldenRatio;
+    uint32_t b = kGoldenRatio + n;
+    uint32_t c = seed;
+    uint32_t left = n;
+    for (; left >= 12; left -= 12, k += 12) {
+        a += loadLittle(k, 4);
+        b += loadLittle(k + 4, 4);
+        c += loadLittle(k + 8, 4);
+        mix(a, b, c);
+    }
+    if (left == 0) return c;
+    if (left == 11) {
+        a += k[10];
+        mix(a, b, c);
+    }
+    // Bytes 0-3 go to a, 4-7 to b, 8-9 to c, except that a three-byte rest
+    // puts its third byte into b rather than a.
+    if (left == 3) {
+        a += loadLittle(k, 2);
+        b += k[2];
+    } else {
+        a += loadLittle(k, left < 4 ? left : 4);
+        if (left > 4) b += loadLittle(k + 4, left < 8 ? (left == 7 ? 2 : left - 4) : 4);
+        if (left == 7) c += k[6];
+        if (left > 8) c += loadLittle(k + 8, left - 8 > 2 ? 2 : left - 8);
+    }
+    mix(a, b, c);
+    return c;
+}

@@ -1,0 +1,79 @@
+#ifndef TESSEL_BASE_HASH_H
+#define TESSEL_BASE_HASH_H
+
+// The hash of every table of the verifier (state sets, passed lists, interned
+// edge arrays and zones, diagram nodes). Bucket positions, and with them the
+// iteration orders of those tables, follow from these values, so they must
+// never change.
+
+#include <cstdint>
+
+// Hash of n 32-bit words with a seed; n = 0 returns the seed.
+uint32_t base_hash_words(const uint32_t* words, uint32_t n, uint32_t seed);
+
+inline uint32_t base_hash_words(const int32_t* words, uint32_t n, uint32_t seed) {
+    return base_hash_words(reinterpret_cast<const uint32_t*>(words), n, seed);
+}
+
+// Hash of n 16-bit units, two units read as one little-endian word.
+uint32_t base_hash_halfwords(const uint16_t* units, uint32_t n, uint32_t seed);
+
+// Hash of n bytes, groups read as little-endian words.
+uint32_t base_hash_bytes(const void* bytes, uint32_t n, uint32_t seed);
+
+// Growth of chained hash tables by doubling the bucket count in place.
+//
+// A table is an array of mask + 1 bucket heads (mask + 1 a power of two,
+// array allocated with new Node*[]); a node lies in bucket (hash & mask).
+// Nodes carry their full hash, so growth never rehashes a key. Both routines
+// replace the caller's array and mask; a split chain keeps its nodes in
+// reverse order.
+//
+// Singly linked nodes have the fields  Node* next; uint32_t hash;
+// doubly linked nodes in addition      Node** back;  (the link that points to
+// the node: its bucket slot or the previous node's next field), so a node can
+// be unlinked without walking its chain.
+
+template <typename Node>
+void base_rehash_slist(Node**& buckets, uint32_t& mask) {
+    const uint32_t oldCount = mask + 1;
+    Node** grown = new Node*[2 * static_cast<uint64_t>(oldCount)];
+    for (uint32_t i = 0; i < oldCount; ++i) grown[oldCount + i] = nullptr;
+    for (uint32_t i = 0; i < oldCount; ++i) {
+        grown[i] = nullptr;
+        for (Node* node = buckets[i]; node != nullptr;) {
+            Node* following = node->next;
+            Node** head = &grown[i + (node->hash & oldCount)];
+            node->next = *head;
+            *head = node;
+            node = following;
+        }
+    }
+    delete[] buckets;
+    buckets = grown;
+    mask = 2 * mask + 1;
+}
+
+template <typename Node>
+void base_rehash_dlist(Node**& buckets, uint32_t& mask) {
+    const uint32_t oldCount = mask + 1;
+    Node** grown = new Node*[2 * static_cast<uint64_t>(oldCount)];
+    for (uint32_t i = 0; i < oldCount; ++i) grown[oldCount + i] = nullptr;
+    for (uint32_t i = 0; i < oldCount; ++i) {
+        grown[i] = nullptr;
+        for (Node* node = buckets[i]; node != nullptr;) {
+            Node* following = node->next;
+            Node** head = &grown[i + (node->hash & oldCount)];
+            node->back = head;
+            node->next = *head;
+            if (*head != nullptr) (*head)->back = &node->next;
+            *head = node;
+            node = following;
+        }
+    }
+    delete[] buckets;
+    buckets = grown;
+    mask = 2 * mask + 1;
+}
+
+#endif
