@@ -1,0 +1,85 @@
+#include "server/client_input.h"
+
+#include <cstdio>
+
+namespace {
+
+int readByte(std::istream& in) {
+    if (inputEnded(in)) return EOF;
+    std::streambuf* buffer = in.rdbuf();
+    const int c = buffer != nullptr ? buffer->sbumpc() : EOF;
+    if (c == EOF) in.setstate(std::ios::eofbit);
+    return c;
+}
+
+}  // namespace
+
+bool inputEnded(const std::istream& in) {
+    return in.eof() || in.bad();
+}
+
+int readInputChar(std::istream& in) {
+    int c;
+    do {
+        c = readByte(in);
+    } while (c == '\r');
+    return c;
+}
+
+LineLength readLine(std::istream& in, std::size_t limit, std::string& line) {
+    line.clear();
+    LineLength length = LineLength::Fits;
+    for (int c = readByte(in); c != EOF && c != '\n'; c = readByte(in)) {
+        if (line.size() < limit) {
+            line.push_back(static_cast<char>(c));
+        } else {
+            length = LineLength::TooLong;
+        }
+    }
+    return length;
+}
+
+bool readBlock(std::istream& in, std::string& text) {
+    // A window of three characters slides over the input until it holds
+    // newline, ".", newline.
+    char window[3];
+    int c = readInputChar(in);
+    window[0] = static_cast<char>(c);
+    c = readInputChar(in);
+    window[1] = static_cast<char>(c);
+    for (;;) {
+        c = readInputChar(in);
+        if (c == EOF) return false;
+        window[2] = static_cast<char>(c);
+        if (window[0] == '\n' && window[1] == '.' && window[2] == '\n') {
+            text.push_back('\n');
+            return true;
+        }
+        text.push_back(window[0]);
+        window[0] = window[1];
+        window[1] = window[2];
+    }
+}
+
+void discardBlockRest(std::istream& in) {
+    for (;;) {
+        std::size_t length = 0;
+        bool dot = false;
+        int c;
+        while ((c = readInputChar(in)) != EOF && c != '\n') {
+            dot = length == 0 && c == '.';
+            ++length;
+        }
+        if (dot || c == EOF) return;
+    }
+}
+
+bool isBlockEndLine(std::string_view line) {
+    bool dot = false;
+    for (char c : line) {
+        if (c == '\r') continue;
+        if (c != '.' || dot) return false;
+        dot = true;
+    }
+    return dot;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <string_view>
+
+// Reading the client's requests from the server's input stream.
+//
+// All readers take bytes straight from the stream's buffer and mark the
+// stream with eofbit once it has nothing more to give (end of input or a read
+// error); after that every reader returns at once.
+
+// Longest command line taken as a command; longer lines name no command.
+inline constexpr std::size_t kCommandLineLimit = 18;
+// Longest option or state line.
+inline constexpr std::size_t kRequestLineLimit = 98;
+
+// True once the input has reached its end or broken.
+bool inputEnded(const std::istream& in);
+
+// The next byte of the input, skipping every carriage return; EOF at the end.
+int readInputChar(std::istream& in);
+
+enum class LineLength { Fits, TooLong };
+
+// Reads one line up to its newline, which is consumed and not stored.
+// Carriage returns are kept. A line longer than `limit` is read to its end,
+// `line` gets its first `limit` characters and the result is TooLong, so the
+// rest of an over-long line is never taken for the next request. At the end
+// of the input the line holds what was read (possibly nothing).
+LineLength readLine(std::istream& in, std::size_t limit, std::string& line);
+
+// Appends the block that follows a command line to `text`: every character up
+// to the newline before the terminating "." line, then one newline. Carriage
+// returns are dropped everywhere. The "." line is only recognised after a
+// newline read here, so a "." directly after the command line is the block's
+// first line. False when the input ended first; what was read is then of no
+// use to the caller.
+bool readBlock(std::istream& in, std::string& text);
+
+// Reads and drops the rest of a block, up to and including its "." line
+// (carriage returns ignored) or the end of the input. Called when a request
+// inside a block was refused, so the client's remaining lines are never taken
+// for commands. The caller is at the start of a line.
+void discardBlockRest(std::istream& in);
+
+// True for a line that ends a block: "." once carriage returns are dropped.
+bool isBlockEndLine(std::string_view line);

@@ -1,0 +1,55 @@
+#include "server/command_loop.h"
+
+#include <exception>
+#include <new>
+#include <string>
+
+#include "server/answer_format.h"
+#include "server/build_settings.h"
+#include "server/client_input.h"
+#include "server/input_error.h"
+#include "server/protocol_error.h"
+#include "server/server_state.h"
+
+namespace {
+
+void answerOutOfMemory(std::ostream& out) {
+    out << "error\nOut of memory. See \n" TESSEL_ISSUE_TRACKER_URL "\nfor more information.\n.\n";
+}
+
+}  // namespace
+
+int serveClient(ServerState& state, std::istream& in, std::ostream& out, CommandLookup lookup) {
+    out << "ok\n.\n" << std::flush;
+    std::string line;
+    while (!inputEnded(in)) {
+        try {
+            const LineLength length = readLine(in, kCommandLineLimit, line);
+            if (line.empty()) continue;
+            // No command is as long as the limit, so an over-long line names
+            // none; it has been read to its end.
+            const Command* command =
+                length == LineLength::Fits ? lookup(line.data(), line.size()) : nullptr;
+            if (command == nullptr) throw ProtocolError("%s: Unknown command", line.c_str());
+            if (command->handler == nullptr) return 0;
+            command->handler(state, in, out);
+            out.flush();
+        } catch (const ProtocolError& error) {
+            writeErrorAnswer(out, error.what());
+            out.flush();
+        } catch (const InputError& error) {
+            writeErrorAnswer(out, error.what());
+            out.flush();
+        } catch (const std::bad_alloc&) {
+            answerOutOfMemory(out);
+            out.flush();
+        } catch (const std::exception& error) {
+            out << "error\nCAUGHT EXCEPTION: ";
+            writeOneLine(out, error.what());
+            out << "\n.\n" << std::flush;
+            return 1;
+        }
+    }
+    state.releaseModelChecker();
+    return 0;
+}

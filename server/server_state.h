@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/object.h"
+#include "server/checker_options.h"
+#include "server/model_checker.h"
+
+// What the server keeps between commands.
+struct ServerState {
+    // The options handed to each new model checker.
+    CheckerOptions serverOptions;
+    // Form of zones in printed states: 0 or 1.
+    int32_t zoneFormat = 1;
+    // Accepted and stored; nothing reads them.
+    bool normalise = false;
+    bool storeFlag = false;
+
+    // The one checker built for the current model and options; null when none
+    // is built. Every option change drops it.
+    base::Ref<ModelChecker> cachedChecker;
+
+    // Drops the cached checker; it is destroyed once no other holder remains.
+    void releaseModelChecker() { cachedChecker = nullptr; }
+};
