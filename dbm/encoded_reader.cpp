@@ -53,7 +53,10 @@ uint32_t dbm_minimal_graph_encoded(uint32_t* matrix, const encoded_dbm_t* block,
                                    dbm_bound_t* dbm) {
     const uint32_t header = block[0];
     if (header <= 1) {
-        if (header == 1) matrix[0] = 0;
+        if (header == 1) {
+            matrix[0] = 0;
+            if (!decoded) dbm[0] = dbm_le_zero;
+        }
         return 0;
     }
     if (is_corrupt(header)) invalid_encoded_block(EncodedUse::read);
