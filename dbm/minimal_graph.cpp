@@ -59,6 +59,15 @@ bool implied_between_reps(const dbm_bound_t* dbm, uint32_t n, ZeroCycleClasses& 
     return false;
 }
 
+inline void note_implied(int32_t* __restrict implied, const dbm_bound_t* __restrict row_a,
+                         const dbm_bound_t* __restrict row_k, dbm_bound_t ak, uint32_t from,
+                         uint32_t to) {
+    for (uint32_t b = from; b < to; ++b) {
+        const dbm_bound_t kb = row_k[b];
+        implied[b] |= (kb != dbm_infinity) & (dbm_bound_add_finite(ak, kb) <= row_a[b]);
+    }
+}
+
 }  // namespace
 
 uint32_t dbm_minimal_graph(const dbm_bound_t* dbm, uint32_t n, uint32_t* matrix) {
@@ -77,13 +86,26 @@ uint32_t dbm_minimal_graph(const dbm_bound_t* dbm, uint32_t n, uint32_t* matrix)
     std::memset(matrix, 0, dbm_bit_matrix_words(n) * sizeof(uint32_t));
     ZeroCycleClasses classes(dbm, n);
     uint32_t count = 0;
+    // Row by row: implied[b] notes that some representative k other than a
+    // and b gives a path a -> k -> b as tight as (a, b). The paths are
+    // gathered for every column at once, a whole row of k at a time.
+    dbm_detail::ScratchArray<int32_t, 256> implied(n);
     for (uint32_t ra = 0; ra < classes.count(); ++ra) {
         const uint32_t a = classes.rep(ra);
+        const dbm_bound_t* row_a = dbm + a * n;
+        std::memset(implied.get(), 0, n * sizeof(int32_t));
+        for (uint32_t rk = 0; rk < classes.count(); ++rk) {
+            const uint32_t k = classes.rep(rk);
+            const dbm_bound_t ak = row_a[k];
+            if (k == a || ak == dbm_infinity) continue;
+            const dbm_bound_t* row_k = dbm + k * n;
+            // Column k itself is left out: (k, k) would make (a, k) imply itself.
+            note_implied(implied.get(), row_a, row_k, ak, 0, k);
+            note_implied(implied.get(), row_a, row_k, ak, k + 1, n);
+        }
         for (uint32_t rb = 0; rb < classes.count(); ++rb) {
             const uint32_t b = classes.rep(rb);
-            const dbm_bound_t ab = dbm[a * n + b];
-            if (a == b || ab == dbm_infinity) continue;
-            if (implied_between_reps(dbm, n, classes, a, b, ab)) continue;
+            if (b == a || row_a[b] == dbm_infinity || implied[b]) continue;
             set_bit(matrix, a * n + b);
             ++count;
         }
