@@ -35,11 +35,21 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -119,7 +129,8 @@ void BM_Relation(benchmark::State& state) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     const std::vector<Matrix> zones = closed_zones(n, 2);
     std::vector<Matrix> larger = zones;
-    for (size_t k = 0; k < kPool; ++k) dbm_convex_union(larger[k].data(), zones[(k + 1) % kPool].data(), n);
+    for (size_t k = 0; k < kPool; ++k)
+        dbm_convex_union(larger[k].data(), zones[(k + 1) % kPool].data(), n);
     size_t k = 0;
     const uint64_t before = heap_allocations;
     for (auto _ : state) {
@@ -140,8 +151,9 @@ void BM_WriteReadEncoded(benchmark::State& state) {
     const uint64_t before = heap_allocations;
     for (auto _ : state) {
         alloc.used = 0;
-        const uint32_t* block = dbm_write_encoded(zones[k].data(), n, true, true, &alloc,
-                                                  BumpAllocator::allocate, BumpAllocator::release, 0);
+        const uint32_t* block =
+            dbm_write_encoded(zones[k].data(), n, true, true, &alloc, BumpAllocator::allocate,
+                              BumpAllocator::release, 0);
         benchmark::DoNotOptimize(dbm_read_encoded(back.data(), block));
         benchmark::ClobberMemory();
         k = (k + 1) % kPool;

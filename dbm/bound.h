@@ -22,13 +22,23 @@ constexpr dbm_bound_t dbm_empty_mark = -1;
 constexpr dbm_bound_t dbm_bound(int32_t constant, bool strict) {
     return static_cast<dbm_bound_t>(static_cast<uint32_t>(constant) << 1) | (strict ? 0 : 1);
 }
-constexpr dbm_bound_t dbm_le(int32_t constant) { return dbm_bound(constant, false); }
-constexpr dbm_bound_t dbm_lt(int32_t constant) { return dbm_bound(constant, true); }
+constexpr dbm_bound_t dbm_le(int32_t constant) {
+    return dbm_bound(constant, false);
+}
+constexpr dbm_bound_t dbm_lt(int32_t constant) {
+    return dbm_bound(constant, true);
+}
 
 // Arithmetic shift: (<= -3) decodes to -3.
-constexpr int32_t dbm_bound_constant(dbm_bound_t b) { return b >> 1; }
-constexpr bool dbm_bound_is_strict(dbm_bound_t b) { return (b & 1) == 0; }
-constexpr bool dbm_bound_is_finite(dbm_bound_t b) { return b != dbm_infinity; }
+constexpr int32_t dbm_bound_constant(dbm_bound_t b) {
+    return b >> 1;
+}
+constexpr bool dbm_bound_is_strict(dbm_bound_t b) {
+    return (b & 1) == 0;
+}
+constexpr bool dbm_bound_is_finite(dbm_bound_t b) {
+    return b != dbm_infinity;
+}
 
 // The bound of the path through two finite bounds: the constants add, and the
 // sum is non-strict only when both parts are. Computed without signed
@@ -45,9 +55,15 @@ constexpr dbm_bound_t dbm_bound_add(dbm_bound_t a, dbm_bound_t b) {
 
 // (<= c) becomes (< -c) and (< c) becomes (<= -c). A bound d on x_j - x_i
 // contradicts the bound b on x_i - x_j exactly when d <= dbm_bound_complement(b).
-constexpr dbm_bound_t dbm_bound_complement(dbm_bound_t b) { return 1 - b; }
+constexpr dbm_bound_t dbm_bound_complement(dbm_bound_t b) {
+    return 1 - b;
+}
 
-constexpr dbm_bound_t dbm_bound_min(dbm_bound_t a, dbm_bound_t b) { return a < b ? a : b; }
-constexpr dbm_bound_t dbm_bound_max(dbm_bound_t a, dbm_bound_t b) { return a > b ? a : b; }
+constexpr dbm_bound_t dbm_bound_min(dbm_bound_t a, dbm_bound_t b) {
+    return a < b ? a : b;
+}
+constexpr dbm_bound_t dbm_bound_max(dbm_bound_t a, dbm_bound_t b) {
+    return a > b ? a : b;
+}
 
 #endif

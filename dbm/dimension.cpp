@@ -2,8 +2,8 @@
 
 #include "dbm/scratch.h"
 
-uint32_t dbm_bits_to_index_table(const uint32_t* old_bits, const uint32_t* new_bits,
-                                 uint32_t words, uint32_t* new_index, int32_t* old_index) {
+uint32_t dbm_bits_to_index_table(const uint32_t* old_bits, const uint32_t* new_bits, uint32_t words,
+                                 uint32_t* new_index, int32_t* old_index) {
     uint32_t count = 0;
     int32_t old_seen = 0;
     for (uint32_t w = 0; w < words; ++w) {
@@ -49,7 +49,8 @@ uint32_t dbm_change_dimension(const dbm_bound_t* src, dbm_bound_t* dst, uint32_t
                               const uint32_t* old_bits, const uint32_t* new_bits, uint32_t words,
                               uint32_t* new_index) {
     dbm_detail::ScratchArray<int32_t, 256> old_index(words * 32);
-    const uint32_t m = dbm_bits_to_index_table(old_bits, new_bits, words, new_index, old_index.get());
+    const uint32_t m =
+        dbm_bits_to_index_table(old_bits, new_bits, words, new_index, old_index.get());
     dbm_copy_to_dimension(dst, src, m, n, old_index.get());
     return m;
 }

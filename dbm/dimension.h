@@ -13,8 +13,8 @@
 // the new matrix, and old_index[that index] = the index of the same clock in
 // the old matrix, or -1 when the clock is new. Other slots of new_index are
 // not written. Returns the number of clocks of the new matrix.
-uint32_t dbm_bits_to_index_table(const uint32_t* old_bits, const uint32_t* new_bits,
-                                 uint32_t words, uint32_t* new_index, int32_t* old_index);
+uint32_t dbm_bits_to_index_table(const uint32_t* old_bits, const uint32_t* new_bits, uint32_t words,
+                                 uint32_t* new_index, int32_t* old_index);
 
 // Writes the new m * m matrix from the old n * n one: kept clocks keep their
 // constraints, new clocks are free (only x >= 0). Closed when src is.

@@ -31,7 +31,9 @@ constexpr uint32_t dbm_encoded_count_word = 1u << 21;
 uint32_t dbm_encoded_size(const encoded_dbm_t* block);
 
 // Dimension of the zone held in the block.
-inline uint32_t dbm_encoded_dimension(const encoded_dbm_t* block) { return block[0] & 0xffff; }
+inline uint32_t dbm_encoded_dimension(const encoded_dbm_t* block) {
+    return block[0] & 0xffff;
+}
 
 // Kind of block: 0 the zone of dimension 1; 1 full copy 32-bit, 4 full copy
 // 16-bit, 2 bit matrix 32-bit, 5 bit matrix 16-bit, 3 pair list 32-bit,

@@ -67,8 +67,8 @@ bool dbm_equal_encoded(const dbm_bound_t* dbm, uint32_t n, const encoded_dbm_t* 
     return equal_to_graph(dbm, n, matrix.get(), count, block);
 }
 
-bool dbm_equal_encoded_graph(const dbm_bound_t* dbm, uint32_t n, uint32_t* matrix,
-                             uint32_t* count, const encoded_dbm_t* block) {
+bool dbm_equal_encoded_graph(const dbm_bound_t* dbm, uint32_t n, uint32_t* matrix, uint32_t* count,
+                             const encoded_dbm_t* block) {
     *count = dbm_drop_implied_lower_bounds(dbm, n, matrix, *count);
     bool equal;
     if (decided_by_header(dbm, n, block, &equal)) return equal;

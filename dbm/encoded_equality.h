@@ -17,8 +17,8 @@ bool dbm_equal_encoded(const dbm_bound_t* dbm, uint32_t n, const encoded_dbm_t* 
 // The same with the zone's minimal graph computed by the caller
 // (dbm_minimal_graph); the implied lower bounds are dropped from matrix in
 // place and *count is updated, ready for dbm_write_encoded_graph.
-bool dbm_equal_encoded_graph(const dbm_bound_t* dbm, uint32_t n, uint32_t* matrix,
-                             uint32_t* count, const encoded_dbm_t* block);
+bool dbm_equal_encoded_graph(const dbm_bound_t* dbm, uint32_t n, uint32_t* matrix, uint32_t* count,
+                             const encoded_dbm_t* block);
 
 // The same by decoding minimal blocks into scratch (n * n entries) and
 // comparing whole matrices.

@@ -14,11 +14,21 @@ namespace dbm_detail {
 // 16-bit full copies store infinity as this value.
 constexpr uint32_t encoded_infinity16 = 32766;
 
-inline uint32_t form_code(uint32_t header) { return (header >> 16) & 7; }
-inline bool is_minimal(uint32_t header) { return (header & dbm_encoded_minimal) != 0; }
-inline bool has_16bit_values(uint32_t header) { return (header & dbm_encoded_16bit) != 0; }
-inline bool has_pair_list(uint32_t header) { return (header & dbm_encoded_pair_list) != 0; }
-inline uint32_t pair_width_code(uint32_t header) { return (header >> 19) & 3; }
+inline uint32_t form_code(uint32_t header) {
+    return (header >> 16) & 7;
+}
+inline bool is_minimal(uint32_t header) {
+    return (header & dbm_encoded_minimal) != 0;
+}
+inline bool has_16bit_values(uint32_t header) {
+    return (header & dbm_encoded_16bit) != 0;
+}
+inline bool has_pair_list(uint32_t header) {
+    return (header & dbm_encoded_pair_list) != 0;
+}
+inline uint32_t pair_width_code(uint32_t header) {
+    return (header >> 19) & 3;
+}
 // Forms 2 and 3 (a pair list without the minimal-graph bit), and a pair list
 // with the width code 3, which no writer produces and no index fits.
 inline bool is_corrupt(uint32_t header) {

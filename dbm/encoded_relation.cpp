@@ -48,13 +48,13 @@ dbm_relation_t relation_encoded(const dbm_bound_t* dbm, uint32_t n, const encode
     // dbm lies inside the block's zone exactly when it satisfies every stored
     // constraint (the others are implied, x >= 0 included).
     bool strictly_inside = false;
-    const bool inside = for_each_stored_constraint(block, [&](uint32_t i, uint32_t j,
-                                                              dbm_bound_t value) {
-        const dbm_bound_t own = dbm[i * n + j];
-        if (value < own) return false;
-        strictly_inside |= own < value;
-        return true;
-    });
+    const bool inside =
+        for_each_stored_constraint(block, [&](uint32_t i, uint32_t j, dbm_bound_t value) {
+            const dbm_bound_t own = dbm[i * n + j];
+            if (value < own) return false;
+            strictly_inside |= own < value;
+            return true;
+        });
     // A stored entry is the block's closed entry: dbm strictly tighter on one
     // of them settles "subset" (when inside) or "different" (when not).
     if (scratch == nullptr || strictly_inside) {

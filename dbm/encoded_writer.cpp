@@ -24,7 +24,9 @@ struct Destination {
     }
 };
 
-inline uint32_t low_half(dbm_bound_t b) { return static_cast<uint32_t>(b) & 0xffff; }
+inline uint32_t low_half(dbm_bound_t b) {
+    return static_cast<uint32_t>(b) & 0xffff;
+}
 
 // Two 16-bit values per word, the first in the low half; a word whose high
 // half is never written keeps 0 there.
@@ -97,7 +99,7 @@ uint32_t* write_full_copy(const dbm_bound_t* dbm, uint32_t n, bool values16,
         for (uint32_t j = 0; j < n; ++j) {
             if (i == j) continue;
             const dbm_bound_t b = dbm[i * n + j];
-            const uint32_t v = !values16            ? static_cast<uint32_t>(b)
+            const uint32_t v = !values16           ? static_cast<uint32_t>(b)
                                : b == dbm_infinity ? encoded_infinity16
                                                    : low_half(b);
             put_value(values, t++, v, values16);
@@ -107,8 +109,8 @@ uint32_t* write_full_copy(const dbm_bound_t* dbm, uint32_t n, bool values16,
 }
 
 // n >= 3 and count >= 1: the smallest of pair list, bit matrix and full copy.
-uint32_t* write_minimal(const dbm_bound_t* dbm, uint32_t n, const uint32_t* matrix,
-                        uint32_t count, bool allow16, const Destination& out) {
+uint32_t* write_minimal(const dbm_bound_t* dbm, uint32_t n, const uint32_t* matrix, uint32_t count,
+                        bool allow16, const Destination& out) {
     const bool values16 = use_16bit(dbm, n, allow16);
     const uint32_t s = values16 ? 1 : 0;
     const uint32_t count_word = count >= 1024 ? 1 : 0;
@@ -117,8 +119,7 @@ uint32_t* write_minimal(const dbm_bound_t* dbm, uint32_t n, const uint32_t* matr
     const uint32_t matrix_size = head + matrix_words;
     const uint32_t full_size = full_copy_size(n, s);
     const uint32_t width = n <= 16 ? 0 : n <= 256 ? 1 : 2;
-    const uint32_t pair_words =
-        static_cast<uint32_t>(((uint64_t{count} << (width + 3)) + 31) / 32);
+    const uint32_t pair_words = static_cast<uint32_t>(((uint64_t{count} << (width + 3)) + 31) / 32);
     const uint32_t pair_size = head + pair_words;
 
     const bool pairs = pair_size < matrix_size && pair_size < full_size;
@@ -173,8 +174,8 @@ uint32_t* dbm_write_encoded(const dbm_bound_t* dbm, uint32_t n, bool minimal, bo
 
 uint32_t* dbm_write_encoded_graph(const dbm_bound_t* dbm, uint32_t n, uint32_t* matrix,
                                   uint32_t count, bool allow16, void* context,
-                                  dbm_allocate_words_t allocate,
-                                  dbm_release_words_t /*release*/, uint32_t prefix) {
+                                  dbm_allocate_words_t allocate, dbm_release_words_t /*release*/,
+                                  uint32_t prefix) {
     const Destination out{context, allocate, prefix};
     if (n > 1) count = dbm_drop_implied_lower_bounds(dbm, n, matrix, count);
     if (count == 0) return write_unconstrained(n, out);

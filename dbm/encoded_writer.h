@@ -30,9 +30,8 @@ uint32_t* dbm_write_encoded_graph(const dbm_bound_t* dbm, uint32_t n, uint32_t* 
                                   dbm_allocate_words_t allocate, dbm_release_words_t release,
                                   uint32_t prefix);
 
-inline uint32_t* dbm_write_encoded(const dbm_bound_t* dbm, uint32_t n, bool minimal,
-                                   bool allow16, const base_allocator_t& allocator,
-                                   uint32_t prefix) {
+inline uint32_t* dbm_write_encoded(const dbm_bound_t* dbm, uint32_t n, bool minimal, bool allow16,
+                                   const base_allocator_t& allocator, uint32_t prefix) {
     return dbm_write_encoded(dbm, n, minimal, allow16, allocator.context, allocator.allocate,
                              allocator.release, prefix);
 }

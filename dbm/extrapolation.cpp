@@ -6,9 +6,13 @@ namespace {
 
 // (< -m), or (<= 0) when m is negative: the loosened lower bound of a clock
 // that is known to be beyond its constant m.
-inline dbm_bound_t beyond(int32_t m) { return m < 0 ? dbm_le_zero : dbm_lt(-m); }
+inline dbm_bound_t beyond(int32_t m) {
+    return m < 0 ? dbm_le_zero : dbm_lt(-m);
+}
 
-inline bool below_minus(dbm_bound_t b, int32_t m) { return dbm_bound_constant(b) < -m; }
+inline bool below_minus(dbm_bound_t b, int32_t m) {
+    return dbm_bound_constant(b) < -m;
+}
 
 // The maximal-constant extrapolation is this with lower == upper.
 void extrapolate_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper) {
@@ -47,8 +51,7 @@ void dbm_extrapolate_max(dbm_bound_t* dbm, uint32_t n, const int32_t* max) {
     extrapolate_lu(dbm, n, max, max);
 }
 
-void dbm_extrapolate_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
-                        const int32_t* upper) {
+void dbm_extrapolate_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper) {
     extrapolate_lu(dbm, n, lower, upper);
 }
 

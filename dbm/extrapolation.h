@@ -20,8 +20,7 @@ void dbm_extrapolate_max(dbm_bound_t* dbm, uint32_t n, const int32_t* max);
 void dbm_extrapolate_diagonal_max(dbm_bound_t* dbm, uint32_t n, const int32_t* max);
 
 // By lower (L) and upper (U) maximal constants.
-void dbm_extrapolate_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
-                        const int32_t* upper);
+void dbm_extrapolate_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper);
 
 // Diagonal form by lower and upper maximal constants.
 void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,

@@ -10,7 +10,7 @@ namespace {
 // Tracks the entries an intersection tightened, so that the closure that
 // follows costs only what the change needs.
 class ChangeSet {
-public:
+  public:
     explicit ChangeSet(uint32_t n) : words_(dbm_detail::touched_words(n)), touched_(words_) {
         std::memset(touched_.get(), 0, words_ * sizeof(uint32_t));
     }
@@ -32,7 +32,7 @@ public:
         return dbm_close_touched(dbm, n, touched_.get());
     }
 
-private:
+  private:
     uint32_t words_;
     dbm_detail::TouchedBits touched_;
     uint32_t changes_ = 0;
@@ -62,7 +62,9 @@ bool dbm_intersect(dbm_bound_t* dst, const dbm_bound_t* src, uint32_t n) {
 
 namespace {
 
-inline dbm_bound_t relaxed(dbm_bound_t b) { return b == dbm_infinity ? b : (b | 1); }
+inline dbm_bound_t relaxed(dbm_bound_t b) {
+    return b == dbm_infinity ? b : (b | 1);
+}
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 
 constexpr int32_t dbm_no_max_constant = -1073741823;  // 0xc0000001
 
-constexpr bool dbm_has_max_constant(int32_t m) { return m >= dbm_no_max_constant + 1; }
+constexpr bool dbm_has_max_constant(int32_t m) {
+    return m >= dbm_no_max_constant + 1;
+}
 
 #endif

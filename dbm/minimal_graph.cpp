@@ -6,14 +6,18 @@
 
 namespace {
 
-inline void set_bit(uint32_t* matrix, uint32_t k) { matrix[k >> 5] |= 1u << (k & 31); }
-inline bool test_bit(const uint32_t* matrix, uint32_t k) { return (matrix[k >> 5] >> (k & 31)) & 1; }
+inline void set_bit(uint32_t* matrix, uint32_t k) {
+    matrix[k >> 5] |= 1u << (k & 31);
+}
+inline bool test_bit(const uint32_t* matrix, uint32_t k) {
+    return (matrix[k >> 5] >> (k & 31)) & 1;
+}
 
 // Classes of clocks whose difference is fixed (zero cycles), in one fixed
 // order: representatives in increasing clock order (clock 0 first), members
 // chained in increasing clock order.
 class ZeroCycleClasses {
-public:
+  public:
     ZeroCycleClasses(const dbm_bound_t* dbm, uint32_t n) : reps_(n), next_(n) {
         // next_: 0 = not placed yet (clock 0 is never a member), -1 = last.
         std::memset(next_.get(), 0, n * sizeof(int32_t));
@@ -38,15 +42,15 @@ public:
     // The member after clock m in its class, or -1.
     int32_t next(uint32_t m) { return next_[m]; }
 
-private:
+  private:
     dbm_detail::ScratchArray<uint32_t, 256> reps_;
     dbm_detail::ScratchArray<int32_t, 256> next_;
     uint32_t count_ = 0;
 };
 
 // (a, b) is implied by a path a -> k -> b through another representative.
-bool implied_between_reps(const dbm_bound_t* dbm, uint32_t n, ZeroCycleClasses& classes,
-                          uint32_t a, uint32_t b, dbm_bound_t ab) {
+bool implied_between_reps(const dbm_bound_t* dbm, uint32_t n, ZeroCycleClasses& classes, uint32_t a,
+                          uint32_t b, dbm_bound_t ab) {
     const dbm_bound_t* row_a = dbm + a * n;
     for (uint32_t r = 0; r < classes.count(); ++r) {
         const uint32_t k = classes.rep(r);

@@ -16,7 +16,9 @@
 
 #include "dbm/bound.h"
 
-constexpr uint32_t dbm_bit_matrix_words(uint32_t n) { return (n * n + 31) / 32; }
+constexpr uint32_t dbm_bit_matrix_words(uint32_t n) {
+    return (n * n + 31) / 32;
+}
 
 // Returns the number of constraints (bits set).
 uint32_t dbm_minimal_graph(const dbm_bound_t* dbm, uint32_t n, uint32_t* matrix);

@@ -68,19 +68,28 @@ dbm_relation_t dbm_relation(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t
     }
     for (; a < end; ++a, ++b) seen |= compare1(*a, *b);
     switch (seen) {
-        case kLooser: return dbm_relation_superset;
-        case kTighter: return dbm_relation_subset;
-        case 0: return dbm_relation_equal;
-        default: return dbm_relation_different;
+        case kLooser:
+            return dbm_relation_superset;
+        case kTighter:
+            return dbm_relation_subset;
+        case 0:
+            return dbm_relation_equal;
+        default:
+            return dbm_relation_different;
     }
 }
 
 const char* dbm_relation_name(dbm_relation_t relation) {
     switch (relation) {
-        case dbm_relation_different: return "Different";
-        case dbm_relation_superset: return "Superset";
-        case dbm_relation_subset: return "Subset";
-        case dbm_relation_equal: return "Equal";
-        default: return "Error";
+        case dbm_relation_different:
+            return "Different";
+        case dbm_relation_superset:
+            return "Superset";
+        case dbm_relation_subset:
+            return "Subset";
+        case dbm_relation_equal:
+            return "Equal";
+        default:
+            return "Error";
     }
 }

@@ -13,7 +13,7 @@ namespace dbm_detail {
 
 template <typename T, uint32_t InlineCount>
 class ScratchArray {
-public:
+  public:
     explicit ScratchArray(uint32_t count) {
         if (count > InlineCount) {
             heap_.reset(new T[count]);
@@ -26,7 +26,7 @@ public:
     T* get() { return data_; }
     T& operator[](uint32_t k) { return data_[k]; }
 
-private:
+  private:
     T inline_[InlineCount];
     T* data_ = inline_;
     std::unique_ptr<T[]> heap_;
@@ -35,9 +35,13 @@ private:
 // Touched-clock bit string: (n + 31) / 32 words; inline up to 256 clocks.
 using TouchedBits = ScratchArray<uint32_t, 8>;
 
-inline uint32_t touched_words(uint32_t n) { return (n + 31) / 32; }
+inline uint32_t touched_words(uint32_t n) {
+    return (n + 31) / 32;
+}
 
-inline void mark_clock(uint32_t* bits, uint32_t k) { bits[k >> 5] |= 1u << (k & 31); }
+inline void mark_clock(uint32_t* bits, uint32_t k) {
+    bits[k >> 5] |= 1u << (k & 31);
+}
 
 }  // namespace dbm_detail
 

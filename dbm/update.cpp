@@ -1,8 +1,8 @@
 #include "dbm/update.h"
 
 void dbm_assign_clock(dbm_bound_t* dbm, uint32_t n, uint32_t x, int32_t value) {
-    const dbm_bound_t upper = dbm_le(value);                              // x <= value
-    const dbm_bound_t lower = dbm_bound_complement(dbm_lt(value));        // -x <= -value
+    const dbm_bound_t upper = dbm_le(value);                        // x <= value
+    const dbm_bound_t lower = dbm_bound_complement(dbm_lt(value));  // -x <= -value
     dbm[x * n] = upper;
     dbm[x] = lower;
     dbm_bound_t* row_x = dbm + x * n;

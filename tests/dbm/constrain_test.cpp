@@ -178,8 +178,7 @@ TEST(Constrain, StrictnessDecidesBetweenEqualClocksAndNone) {
     const Case cases[] = {
         {dbm_le(3), dbm_le(-3), true},   // x1 - x2 == 3
         {dbm_lt(3), dbm_le(-3), false},  // sum (< 0)
-        {dbm_le(3), dbm_lt(-3), false},
-        {dbm_lt(3), dbm_lt(-2), true},
+        {dbm_le(3), dbm_lt(-3), false}, {dbm_lt(3), dbm_lt(-2), true},
         {dbm_le(2), dbm_le(-3), false},
     };
     for (const Case& c : cases) {
@@ -299,7 +298,8 @@ TEST(Constrain, LargeZonesUseScratchBeyondTheInlineSize) {
 
     chain.back() = {1, n - 1, dbm_le(0)};  // x_1 <= x_299: a cycle through every clock
     m = unconstrained(n);
-    EXPECT_FALSE(dbm_constrain_many(m.data(), n, chain.data(), static_cast<uint32_t>(chain.size())));
+    EXPECT_FALSE(
+        dbm_constrain_many(m.data(), n, chain.data(), static_cast<uint32_t>(chain.size())));
     EXPECT_EQ(m[0], dbm_empty_mark);
 }
 

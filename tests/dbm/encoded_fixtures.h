@@ -25,7 +25,7 @@ constexpr uint32_t kPattern = 0xa5a5a5a5;
 // Hands out arrays filled with a pattern, so that words the writer forgets
 // to write (or writes in the caller's prefix) show.
 class RecordingAllocator {
-public:
+  public:
     static uint32_t* allocate(uint32_t n, void* context) {
         auto* self = static_cast<RecordingAllocator*>(context);
         self->arrays_.emplace_back(new uint32_t[n]);
@@ -41,7 +41,7 @@ public:
         return dbm_write_encoded(dbm.data(), n, minimal, allow16, this, allocate, release, prefix);
     }
 
-private:
+  private:
     std::vector<std::unique_ptr<uint32_t[]>> arrays_;
     uint32_t last_size_ = 0;
 };

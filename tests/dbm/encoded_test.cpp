@@ -61,8 +61,8 @@ void check_round_trips(const Matrix& dbm, uint32_t n, std::mt19937& rng, Coverag
     for (int flags = 0; flags < 4; ++flags) {
         const bool minimal = flags & 1;
         const bool allow16 = flags & 2;
-        SCOPED_TRACE(testing::Message() << "n = " << n << ", minimal " << minimal << ", 16-bit "
-                                        << allow16);
+        SCOPED_TRACE(testing::Message()
+                     << "n = " << n << ", minimal " << minimal << ", 16-bit " << allow16);
         RecordingAllocator alloc;
         const uint32_t prefix = std::uniform_int_distribution<uint32_t>(0, 3)(rng);
         const uint32_t* array = alloc.write(dbm, n, minimal, allow16, prefix);
@@ -116,9 +116,9 @@ void check_round_trips(const Matrix& dbm, uint32_t n, std::mt19937& rng, Coverag
             uint32_t count = graph_count;
             ASSERT_TRUE(dbm_equal_encoded_graph(dbm.data(), n, caller.data(), &count, block));
             RecordingAllocator again;
-            const uint32_t* same =
-                dbm_write_encoded_graph(dbm.data(), n, caller.data(), count, allow16, &again,
-                                        RecordingAllocator::allocate, RecordingAllocator::release, 0);
+            const uint32_t* same = dbm_write_encoded_graph(
+                dbm.data(), n, caller.data(), count, allow16, &again, RecordingAllocator::allocate,
+                RecordingAllocator::release, 0);
             ASSERT_TRUE(std::equal(block, block + size, same));
             ASSERT_EQ(again.last_size(), size);
         }
@@ -145,9 +145,9 @@ TEST(Encoded, EveryFormReadsBackToTheZoneWritten) {
     };
     // Dense and sparse graphs on both sides of 1024 constraints and of the
     // pair widths (16 and 256 clocks).
-    const Sized sized[] = {{16, 12, 10},    {16, 12, 40000},  {17, 12, 10},     {20, 10, 40000},
-                           {40, 700, 10},   {40, 700, 40000}, {64, 1023, 10},   {64, 1024, 10},
-                           {64, 1100, 40000}, {200, 1100, 10}, {256, 30, 10},   {257, 30, 40000},
+    const Sized sized[] = {{16, 12, 10},      {16, 12, 40000},  {17, 12, 10},   {20, 10, 40000},
+                           {40, 700, 10},     {40, 700, 40000}, {64, 1023, 10}, {64, 1024, 10},
+                           {64, 1100, 40000}, {200, 1100, 10},  {256, 30, 10},  {257, 30, 40000},
                            {257, 1030, 10}};
     for (const Sized& s : sized) {
         Matrix dbm = sparse_zone(s.n, s.edges, s.weight, rng);
@@ -288,7 +288,8 @@ TEST(Encoded, ComparisonsAgreeWithTheDecodedZone) {
             const Matrix a = random_zone(gen, n, 1);
             const Matrix b = partner(gen, a, n);
             for (int flags = 0; flags < 4; ++flags) {
-                SCOPED_TRACE(testing::Message() << "n = " << n << ", case " << c << ", flags " << flags);
+                SCOPED_TRACE(testing::Message()
+                             << "n = " << n << ", case " << c << ", flags " << flags);
                 RecordingAllocator alloc;
                 const encoded_dbm_t* block = alloc.write(b, n, flags & 1, flags & 2, 0);
                 const bool minimal = (block[0] & kMinimal) != 0;
@@ -335,9 +336,8 @@ TEST(Encoded, EqualZonesGiveIdenticalBlocks) {
         for (int c = 0; c < 100; ++c) {
             // Three sets of constraints, applied in different orders and
             // groupings, with constraints the zone already implies added.
-            std::vector<zone_oracle::Zone> parts = {gen.random_zone(n, false),
-                                                    gen.random_zone(n, false),
-                                                    gen.random_zone(n, true)};
+            std::vector<zone_oracle::Zone> parts = {
+                gen.random_zone(n, false), gen.random_zone(n, false), gen.random_zone(n, true)};
             Matrix first(n * n);
             zone_oracle::Zone all;
             for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -389,10 +389,18 @@ TEST(Encoded, MagnitudeDecidesSixteenBitStorage) {
 }
 
 TEST(Encoded, TypeCodes) {
-    const uint32_t headers[] = {1, 0, 3, 3 | k16, 3 | kMinimal, 3 | kMinimal | k16, 3 | kMinimal | kPairs,
-                                3 | kMinimal | kPairs | k16, 3 | kPairs};
+    const uint32_t headers[] = {1,
+                                0,
+                                3,
+                                3 | k16,
+                                3 | kMinimal,
+                                3 | kMinimal | k16,
+                                3 | kMinimal | kPairs,
+                                3 | kMinimal | kPairs | k16,
+                                3 | kPairs};
     const uint32_t types[] = {0, 1, 1, 4, 2, 5, 3, 6, 7};
-    for (size_t k = 0; k < std::size(headers); ++k) EXPECT_EQ(dbm_encoded_type(&headers[k]), types[k]);
+    for (size_t k = 0; k < std::size(headers); ++k)
+        EXPECT_EQ(dbm_encoded_type(&headers[k]), types[k]);
 }
 
 }  // namespace

@@ -132,8 +132,8 @@ TEST(Extrapolation, ResultsContainTheInputAndStayClosed) {
                 const char* name;
                 Matrix m;
             };
-            Result results[] = {{"max", input}, {"diagonal max", input}, {"lu", input},
-                                {"diagonal lu", input}};
+            Result results[] = {
+                {"max", input}, {"diagonal max", input}, {"lu", input}, {"diagonal lu", input}};
             dbm_extrapolate_max(results[0].m.data(), n, max.data());
             dbm_extrapolate_diagonal_max(results[1].m.data(), n, max.data());
             dbm_extrapolate_lu(results[2].m.data(), n, lower.data(), upper.data());

@@ -19,7 +19,9 @@ using namespace zone_oracle;
 using Matrix = std::vector<dbm_bound_t>;
 using Bits = std::vector<uint32_t>;
 
-bool bit(const Bits& m, uint32_t k) { return (m[k / 32] >> (k % 32)) & 1; }
+bool bit(const Bits& m, uint32_t k) {
+    return (m[k / 32] >> (k % 32)) & 1;
+}
 
 // The closure of the graph's constraints alone. With lower_bounds set the
 // clocks start non-negative (as in the stored form); otherwise they start
@@ -62,7 +64,8 @@ TEST(MinimalGraph, DescribesTheZoneWithNothingSuperfluous) {
 
             // The stored form leaves out x >= 0 and gets it back on reading.
             Bits dropped = graph;
-            const uint32_t kept = dbm_drop_implied_lower_bounds(dbm.data(), n, dropped.data(), count);
+            const uint32_t kept =
+                dbm_drop_implied_lower_bounds(dbm.data(), n, dropped.data(), count);
             ASSERT_EQ(kept, popcount(dropped));
             ASSERT_EQ(from_graph(dbm, n, dropped, true), dbm);
             for (uint32_t j = 1; j < n; ++j) {
@@ -75,10 +78,10 @@ TEST(MinimalGraph, DescribesTheZoneWithNothingSuperfluous) {
 
             for (uint32_t i = 1; i < n; ++i)
                 for (uint32_t j = 0; j < n; ++j)
-                    with_classes += i != j && dbm[i * n + j] != dbm_infinity &&
-                                    dbm_bound_constant(dbm[i * n + j]) +
-                                            dbm_bound_constant(dbm[j * n + i]) ==
-                                        0;
+                    with_classes +=
+                        i != j && dbm[i * n + j] != dbm_infinity &&
+                        dbm_bound_constant(dbm[i * n + j]) + dbm_bound_constant(dbm[j * n + i]) ==
+                            0;
         }
     }
     EXPECT_GT(with_classes, 100);  // zero cycles (fixed differences) are exercised
@@ -89,14 +92,15 @@ TEST(MinimalGraph, EqualClocksFormOneCycleAndClocksAtZeroLoseTheirLowerBound) {
     const uint32_t n = 4;
     Matrix dbm(n * n);
     dbm_init_unconstrained(dbm.data(), n);
-    dbm_constraint_t c[] = {{1, 2, dbm_le(0)}, {2, 1, dbm_le(0)}, {3, 0, dbm_le(0)},
-                            {2, 0, dbm_le(5)}};
+    dbm_constraint_t c[] = {
+        {1, 2, dbm_le(0)}, {2, 1, dbm_le(0)}, {3, 0, dbm_le(0)}, {2, 0, dbm_le(5)}};
     ASSERT_TRUE(dbm_constrain_many(dbm.data(), n, c, 4));
     Bits graph(1);
     const uint32_t count = dbm_minimal_graph(dbm.data(), n, graph.data());
     // Classes {0, 3} and {1, 2}: cycles 0 -> 3 -> 0 and 1 -> 2 -> 1, and the
     // edges between representatives 0 and 1: x1 <= 5 and x1 >= 0.
-    const uint32_t expected = (1u << 3) | (1u << 12) | (1u << 6) | (1u << 9) | (1u << 4) | (1u << 1);
+    const uint32_t expected =
+        (1u << 3) | (1u << 12) | (1u << 6) | (1u << 9) | (1u << 4) | (1u << 1);
     EXPECT_EQ(graph[0], expected);
     EXPECT_EQ(count, 6u);
     const uint32_t kept = dbm_drop_implied_lower_bounds(dbm.data(), n, graph.data(), count);

@@ -125,12 +125,16 @@ TEST(Operations, EveryResultIsTheImageOfTheInputZone) {
             const int side = kBox / fine + 1;
             std::vector<char> table(static_cast<size_t>(side * side * side), 0);
             const auto slot = [&](const Point& p) {
-                return static_cast<size_t>(p[1] / fine + side * (p[2] / fine + side * (p[3] / fine)));
+                return static_cast<size_t>(p[1] / fine +
+                                           side * (p[2] / fine + side * (p[3] / fine)));
             };
             for_each_point(n, fine, kBox, [&](const Point& p) {
                 table[slot(p)] = in_dbm(p, zone.data(), n) ? 1 : 0;
             });
-            const Context context{n, x, y, v,
+            const Context context{n,
+                                  x,
+                                  y,
+                                  v,
                                   [&](const Point& p) {
                                       for (uint32_t k = 1; k < n; ++k)
                                           if (p[k] < 0 || p[k] > kBox || p[k] % fine != 0)

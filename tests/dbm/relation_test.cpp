@@ -81,8 +81,8 @@ TEST(Relation, InclusionAndIntersectionAgreeWithTheGrid) {
             const Matrix b = partner(gen, a, n);
             SCOPED_TRACE(testing::Message() << "n = " << n << ", case " << c);
             const GridSets s = compare_on_grid(a, b, n);
-            const dbm_relation_t expected = (s.a_in_b ? dbm_relation_subset : 0) |
-                                            (s.b_in_a ? dbm_relation_superset : 0);
+            const dbm_relation_t expected =
+                (s.a_in_b ? dbm_relation_subset : 0) | (s.b_in_a ? dbm_relation_superset : 0);
             ASSERT_EQ(dbm_relation(a.data(), b.data(), n), expected);
             ++seen[expected];
             ASSERT_EQ(dbm_is_subset(a.data(), b.data(), n), s.a_in_b);
@@ -148,8 +148,9 @@ TEST(Relation, RelaxedIntersectionIsTheIntersectionOfClosures) {
                 Matrix first = a;
                 Matrix second = b;
                 Matrix separate(n * n);
-                dbm_bound_t* dst = alias == 0 ? separate.data() : alias == 1 ? first.data()
-                                                                           : second.data();
+                dbm_bound_t* dst = alias == 0   ? separate.data()
+                                   : alias == 1 ? first.data()
+                                                : second.data();
                 ASSERT_EQ(dbm_intersect_relaxed(dst, first.data(), second.data(), n), non_empty);
                 if (non_empty) {
                     ASSERT_EQ(Matrix(dst, dst + n * n), expected) << "alias " << alias;

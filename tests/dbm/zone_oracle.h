@@ -86,16 +86,21 @@ bool exists_value(int step, int max, F&& f) {
 }
 
 // The grid a dimension can afford: 1/(k+1) or finer for k clocks.
-inline int grid_step(uint32_t n) { return n <= 3 ? 1 : kQuarter; }
+inline int grid_step(uint32_t n) {
+    return n <= 3 ? 1 : kQuarter;
+}
 
 // For questions with an existential clock value: points on a coarser grid,
 // the value searched on the grid of half its step (which meets every interval
 // between two points of the coarser grid).
-inline int coarse_step(uint32_t n) { return n <= 3 ? kQuarter : kHalf; }
+inline int coarse_step(uint32_t n) {
+    return n <= 3 ? kQuarter : kHalf;
+}
 
 inline bool grid_has_point(uint32_t n, const Zone& zone, int max) {
     bool found = false;
-    for_each_point(n, grid_step(n), max, [&](const Point& p) { found = found || in_zone(p, zone); });
+    for_each_point(n, grid_step(n), max,
+                   [&](const Point& p) { found = found || in_zone(p, zone); });
     return found;
 }
 
@@ -104,7 +109,7 @@ inline bool grid_has_point(uint32_t n, const Zone& zone, int max) {
 // set, every clock gets an upper bound of at most 4, so the zone lies inside
 // [0, 4]^k and the grids above decide its emptiness.
 class ZoneGenerator {
-public:
+  public:
     explicit ZoneGenerator(uint32_t seed) : rng_(seed) {}
 
     std::mt19937& rng() { return rng_; }
@@ -115,7 +120,8 @@ public:
         Zone zone;
         if (n < 2) return zone;
         if (bounded) {
-            for (uint32_t x = 1; x < n; ++x) zone.push_back({x, 0, uniform(0, 4), uniform(0, 3) == 0});
+            for (uint32_t x = 1; x < n; ++x)
+                zone.push_back({x, 0, uniform(0, 4), uniform(0, 3) == 0});
         }
         const int count = uniform(0, static_cast<int>(2 * n));
         for (int k = 0; k < count; ++k) {
@@ -138,7 +144,7 @@ public:
         return zone;
     }
 
-private:
+  private:
     std::mt19937 rng_;
 };
 
