@@ -1,0 +1,123 @@
+#include "dbm/closure.h"
+
+#include "dbm/max_constants.h"
+
+namespace {
+
+// Row i through pivot row k: ri[j] = min(ri[j], ik + rk[j]) wherever rk[j] is
+// finite. The sum is formed in wrapping arithmetic and dropped when rk[j] is
+// infinite, which keeps the loop free of branches.
+inline void relax_row(dbm_bound_t* __restrict ri, const dbm_bound_t* __restrict rk, dbm_bound_t ik,
+                      uint32_t n) {
+    for (uint32_t j = 0; j < n; ++j) {
+        dbm_bound_t kj = rk[j];
+        dbm_bound_t sum = dbm_bound_add_finite(ik, kj);
+        dbm_bound_t cur = ri[j];
+        ri[j] = (kj != dbm_infinity && sum < cur) ? sum : cur;
+    }
+}
+
+// One pivot over every other row; false as soon as a diagonal entry says the
+// zone is empty.
+inline bool close_through(dbm_bound_t* dbm, uint32_t n, uint32_t k) {
+    const dbm_bound_t* rk = dbm + k * n;
+    dbm_bound_t* ri = dbm;
+    for (uint32_t i = 0; i < n; ++i, ri += n) {
+        if (i == k) continue;
+        dbm_bound_t ik = ri[k];
+        if (ik != dbm_infinity) relax_row(ri, rk, ik, n);
+        if (ri[i] < dbm_le_zero) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool dbm_close(dbm_bound_t* dbm, uint32_t n) {
+    if (n == 1 && dbm[0] < dbm_le_zero) {
+        dbm[0] = dbm_empty_mark;
+        return false;
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        if (!close_through(dbm, n, k)) {
+            dbm[0] = dbm_empty_mark;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool dbm_close_clock(dbm_bound_t* dbm, uint32_t n, uint32_t k) {
+    if (!close_through(dbm, n, k)) {
+        dbm[0] = dbm_empty_mark;
+        return false;
+    }
+    return true;
+}
+
+bool dbm_close_touched(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched) {
+    if (n <= 1) return true;
+    uint32_t words = (n + 31) / 32;
+    for (uint32_t w = 0; w < words; ++w) {
+        for (uint32_t bits = touched[w]; bits != 0; bits &= bits - 1) {
+            uint32_t k = w * 32 + static_cast<uint32_t>(__builtin_ctz(bits));
+            if (k >= n) break;
+            if (!close_through(dbm, n, k)) {
+                dbm[0] = dbm_empty_mark;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void dbm_close_pair(dbm_bound_t* dbm, uint32_t n, uint32_t i, uint32_t j) {
+    if (n <= 2) return;
+    const dbm_bound_t d = dbm[i * n + j];
+    const dbm_bound_t* rj = dbm + j * n;
+    // Paths i -> j -> k.
+    relax_row(dbm + i * n, rj, d, n);
+    // Paths r -> i -> j -> k; a row whose entry (r, j) does not improve keeps
+    // every entry, because the old (r, j) already bounded those paths.
+    dbm_bound_t* rr = dbm;
+    for (uint32_t r = 0; r < n; ++r, rr += n) {
+        if (r == j) continue;  // (j, i) + d never beats (j, j)
+        dbm_bound_t ri = rr[i];
+        if (ri == dbm_infinity) continue;
+        dbm_bound_t t = dbm_bound_add_finite(ri, d);
+        if (t < rr[j]) {
+            rr[j] = t;
+            relax_row(rr, rj, t, n);
+        }
+    }
+}
+
+void dbm_close_bounded_clocks(dbm_bound_t* dbm, uint32_t n, const int32_t* first,
+                              const int32_t* second) {
+    for (uint32_t k = 0; k < n; ++k) {
+        if (first[k] == dbm_no_max_constant && second[k] == dbm_no_max_constant) continue;
+        const dbm_bound_t* rk = dbm + k * n;
+        dbm_bound_t* ri = dbm;
+        for (uint32_t i = 0; i < n; ++i, ri += n) {
+            if (i == k) continue;
+            dbm_bound_t ik = ri[k];
+            if (ik != dbm_infinity) relax_row(ri, rk, ik, n);
+        }
+    }
+}
+
+bool dbm_is_closed(const dbm_bound_t* dbm, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const dbm_bound_t* ri = dbm + i * n;
+        for (uint32_t k = 0; k < n; ++k) {
+            dbm_bound_t ik = ri[k];
+            if (ik == dbm_infinity) continue;
+            const dbm_bound_t* rk = dbm + k * n;
+            for (uint32_t j = 0; j < n; ++j) {
+                dbm_bound_t kj = rk[j];
+                if (kj != dbm_infinity && ri[j] > dbm_bound_add_finite(ik, kj)) return false;
+            }
+        }
+    }
+    return true;
+}

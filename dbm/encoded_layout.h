@@ -1,0 +1,101 @@
+#ifndef TESSEL_DBM_ENCODED_LAYOUT_H
+#define TESSEL_DBM_ENCODED_LAYOUT_H
+
+// Reading the parts of an encoded block (see dbm/encoded_dbm.h); shared by the
+// writer, the reader and the comparisons.
+
+#include <cstdint>
+
+#include "dbm/bound.h"
+#include "dbm/encoded_dbm.h"
+
+namespace dbm_detail {
+
+// 16-bit full copies store infinity as this value.
+constexpr uint32_t encoded_infinity16 = 32766;
+
+inline uint32_t form_code(uint32_t header) {
+    return (header >> 16) & 7;
+}
+inline bool is_minimal(uint32_t header) {
+    return (header & dbm_encoded_minimal) != 0;
+}
+inline bool has_16bit_values(uint32_t header) {
+    return (header & dbm_encoded_16bit) != 0;
+}
+inline bool has_pair_list(uint32_t header) {
+    return (header & dbm_encoded_pair_list) != 0;
+}
+inline uint32_t pair_width_code(uint32_t header) {
+    return (header >> 19) & 3;
+}
+// Forms 2 and 3 (a pair list without the minimal-graph bit), and a pair list
+// with the width code 3, which no writer produces and no index fits.
+inline bool is_corrupt(uint32_t header) {
+    const uint32_t form = form_code(header);
+    return form == 2 || form == 3 || (form >= 6 && pair_width_code(header) == 3);
+}
+
+// Constraint count of a minimal block.
+inline uint32_t constraint_count(const encoded_dbm_t* block) {
+    return (block[0] & dbm_encoded_count_word) ? block[1] : block[0] >> 22;
+}
+// First value word of a minimal block.
+inline const uint32_t* minimal_values(const encoded_dbm_t* block) {
+    return block + ((block[0] & dbm_encoded_count_word) ? 2 : 1);
+}
+inline uint32_t value_words(uint32_t count, bool values16) {
+    return values16 ? (count + 1) >> 1 : count;
+}
+
+// Value t of a minimal block (16-bit values are sign-extended).
+inline dbm_bound_t minimal_value(const uint32_t* values, uint32_t t, bool values16) {
+    if (!values16) return static_cast<dbm_bound_t>(values[t]);
+    const uint32_t word = values[t >> 1];
+    return static_cast<int16_t>((t & 1) ? (word >> 16) : (word & 0xffff));
+}
+
+// Entry t of a full copy (16-bit: 32766 is infinity).
+inline dbm_bound_t full_copy_value(const uint32_t* values, uint32_t t, bool values16) {
+    if (!values16) return static_cast<dbm_bound_t>(values[t]);
+    const uint32_t word = values[t >> 1];
+    const uint32_t half = (t & 1) ? (word >> 16) : (word & 0xffff);
+    return half == encoded_infinity16 ? dbm_infinity : static_cast<int16_t>(half);
+}
+
+// Calls f(i, j, value) for the stored constraints of a minimal block in order
+// until f returns false; returns false exactly when f did. Pair width code 3
+// is never written, so the caller rejects it first.
+template <typename F>
+bool for_each_stored_constraint(const encoded_dbm_t* block, F&& f) {
+    const uint32_t header = block[0];
+    const uint32_t n = header & 0xffff;
+    const uint32_t count = constraint_count(block);
+    const bool values16 = has_16bit_values(header);
+    const uint32_t* values = minimal_values(block);
+    const uint32_t* rest = values + value_words(count, values16);
+    if (has_pair_list(header)) {
+        const uint32_t bits = 4u << pair_width_code(header);
+        const uint32_t mask = (1u << bits) - 1;
+        const uint32_t per_word = 32 / (2 * bits);
+        for (uint32_t t = 0; t < count; ++t) {
+            const uint32_t pair = rest[t / per_word] >> ((t % per_word) * 2 * bits);
+            if (!f(pair & mask, (pair >> bits) & mask, minimal_value(values, t, values16)))
+                return false;
+        }
+        return true;
+    }
+    const uint32_t words = (n * n + 31) / 32;
+    uint32_t t = 0;
+    for (uint32_t w = 0; w < words && t < count; ++w) {
+        for (uint32_t bits = rest[w]; bits != 0 && t < count; bits &= bits - 1, ++t) {
+            const uint32_t k = w * 32 + static_cast<uint32_t>(__builtin_ctz(bits));
+            if (!f(k / n, k % n, minimal_value(values, t, values16))) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace dbm_detail
+
+#endif

@@ -1,0 +1,174 @@
+#include "dbm/minimal_graph.h"
+
+#include <cstring>
+
+#include "dbm/scratch.h"
+
+namespace {
+
+inline void set_bit(uint32_t* matrix, uint32_t k) {
+    matrix[k >> 5] |= 1u << (k & 31);
+}
+inline bool test_bit(const uint32_t* matrix, uint32_t k) {
+    return (matrix[k >> 5] >> (k & 31)) & 1;
+}
+
+// Classes of clocks whose difference is fixed (zero cycles), in one fixed
+// order: representatives in increasing clock order (clock 0 first), members
+// chained in increasing clock order.
+class ZeroCycleClasses {
+  public:
+    ZeroCycleClasses(const dbm_bound_t* dbm, uint32_t n) : reps_(n), next_(n) {
+        // next_: 0 = not placed yet (clock 0 is never a member), -1 = last.
+        std::memset(next_.get(), 0, n * sizeof(int32_t));
+        for (uint32_t i = 0; i < n; ++i) {
+            if (next_[i] != 0) continue;
+            reps_[count_++] = i;
+            next_[i] = -1;
+            uint32_t tail = i;
+            for (uint32_t j = i + 1; j < n; ++j) {
+                if (next_[j] != 0) continue;
+                if (dbm_bound_constant(dbm[i * n + j]) + dbm_bound_constant(dbm[j * n + i]) == 0) {
+                    next_[tail] = static_cast<int32_t>(j);
+                    next_[j] = -1;
+                    tail = j;
+                }
+            }
+        }
+    }
+
+    uint32_t count() const { return count_; }
+    uint32_t rep(uint32_t k) { return reps_[k]; }
+    // The member after clock m in its class, or -1.
+    int32_t next(uint32_t m) { return next_[m]; }
+
+  private:
+    dbm_detail::ScratchArray<uint32_t, 256> reps_;
+    dbm_detail::ScratchArray<int32_t, 256> next_;
+    uint32_t count_ = 0;
+};
+
+// (a, b) is implied by a path a -> k -> b through another representative.
+bool implied_between_reps(const dbm_bound_t* dbm, uint32_t n, ZeroCycleClasses& classes, uint32_t a,
+                          uint32_t b, dbm_bound_t ab) {
+    const dbm_bound_t* row_a = dbm + a * n;
+    for (uint32_t r = 0; r < classes.count(); ++r) {
+        const uint32_t k = classes.rep(r);
+        if (k == a || k == b) continue;
+        const dbm_bound_t ak = row_a[k];
+        const dbm_bound_t kb = dbm[k * n + b];
+        if (ak != dbm_infinity && kb != dbm_infinity && dbm_bound_add_finite(ak, kb) <= ab)
+            return true;
+    }
+    return false;
+}
+
+inline void note_implied(int32_t* __restrict implied, const dbm_bound_t* __restrict row_a,
+                         const dbm_bound_t* __restrict row_k, dbm_bound_t ak, uint32_t from,
+                         uint32_t to) {
+    for (uint32_t b = from; b < to; ++b) {
+        const dbm_bound_t kb = row_k[b];
+        implied[b] |= (kb != dbm_infinity) & (dbm_bound_add_finite(ak, kb) <= row_a[b]);
+    }
+}
+
+}  // namespace
+
+uint32_t dbm_minimal_graph(const dbm_bound_t* dbm, uint32_t n, uint32_t* matrix) {
+    if (n < 2) {
+        if (n == 1) matrix[0] = 0;
+        return 0;
+    }
+    if (n == 2) {
+        if (dbm[2] == dbm_infinity) {
+            matrix[0] = 1u << 1;  // (0, 1)
+            return 1;
+        }
+        matrix[0] = (1u << 1) | (1u << 2);  // (0, 1) and (1, 0)
+        return 2;
+    }
+    std::memset(matrix, 0, dbm_bit_matrix_words(n) * sizeof(uint32_t));
+    ZeroCycleClasses classes(dbm, n);
+    uint32_t count = 0;
+    // Row by row: implied[b] notes that some representative k other than a
+    // and b gives a path a -> k -> b as tight as (a, b). The paths are
+    // gathered for every column at once, a whole row of k at a time.
+    dbm_detail::ScratchArray<int32_t, 256> implied(n);
+    for (uint32_t ra = 0; ra < classes.count(); ++ra) {
+        const uint32_t a = classes.rep(ra);
+        const dbm_bound_t* row_a = dbm + a * n;
+        std::memset(implied.get(), 0, n * sizeof(int32_t));
+        for (uint32_t rk = 0; rk < classes.count(); ++rk) {
+            const uint32_t k = classes.rep(rk);
+            const dbm_bound_t ak = row_a[k];
+            if (k == a || ak == dbm_infinity) continue;
+            const dbm_bound_t* row_k = dbm + k * n;
+            // Column k itself is left out: (k, k) would make (a, k) imply itself.
+            note_implied(implied.get(), row_a, row_k, ak, 0, k);
+            note_implied(implied.get(), row_a, row_k, ak, k + 1, n);
+        }
+        for (uint32_t rb = 0; rb < classes.count(); ++rb) {
+            const uint32_t b = classes.rep(rb);
+            if (b == a || row_a[b] == dbm_infinity || implied[b]) continue;
+            set_bit(matrix, a * n + b);
+            ++count;
+        }
+    }
+    // One cycle through every class with more than one member.
+    for (uint32_t r = 0; r < classes.count(); ++r) {
+        const uint32_t rep = classes.rep(r);
+        uint32_t m = rep;
+        for (int32_t next = classes.next(rep); next >= 0; next = classes.next(m)) {
+            set_bit(matrix, m * n + static_cast<uint32_t>(next));
+            ++count;
+            m = static_cast<uint32_t>(next);
+        }
+        if (m != rep) {
+            set_bit(matrix, m * n + rep);
+            ++count;
+        }
+    }
+    return count;
+}
+
+uint32_t dbm_drop_implied_lower_bounds(const dbm_bound_t* dbm, uint32_t n, uint32_t* matrix,
+                                       uint32_t count) {
+    for (uint32_t i = 1; i < n; ++i) {
+        if (dbm[i] >= dbm_le_zero && test_bit(matrix, i)) {
+            matrix[i >> 5] &= ~(1u << (i & 31));
+            --count;
+        }
+    }
+    return count;
+}
+
+uint32_t dbm_restore_lower_bounds(uint32_t* matrix, const dbm_bound_t* dbm, uint32_t n,
+                                  uint32_t count) {
+    if (n == 0) return count;
+    ZeroCycleClasses classes(dbm, n);
+    for (uint32_t r = 1; r < classes.count(); ++r) {
+        const uint32_t rep = classes.rep(r);
+        if (dbm[rep] != dbm_le_zero || test_bit(matrix, rep)) continue;
+        if (implied_between_reps(dbm, n, classes, 0, rep, dbm_le_zero)) continue;
+        set_bit(matrix, rep);
+        ++count;
+    }
+    const int32_t first_member = classes.next(0);
+    if (first_member > 0) {
+        if (!test_bit(matrix, static_cast<uint32_t>(first_member))) {
+            set_bit(matrix, static_cast<uint32_t>(first_member));
+            ++count;
+        }
+    }
+    return count;
+}
+
+void dbm_bits_to_pairs(const uint32_t* matrix, uint32_t count, uint32_t* out, uint32_t n) {
+    for (uint32_t w = 0; count != 0; ++w) {
+        for (uint32_t bits = matrix[w]; bits != 0 && count != 0; bits &= bits - 1) {
+            const uint32_t k = w * 32 + static_cast<uint32_t>(__builtin_ctz(bits));
+            *out++ = (k / n) | ((k % n) << 16);
+            --count;
+        }
+    }
+}

@@ -1,0 +1,224 @@
+// Extrapolations: the result must contain the input (anything else loses
+// states and answers safety questions wrongly), stay closed (or equal zones
+// are stored twice), and for the maximal-constant forms add only valuations
+// that the clock constraints of the model cannot tell from the input's.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "dbm/closure.h"
+#include "dbm/constrain.h"
+#include "dbm/extrapolation.h"
+#include "dbm/intersection.h"
+#include "dbm/properties.h"
+#include "dbm/relation.h"
+#include "dbm/unconstrained.h"
+#include "tests/dbm/zone_oracle.h"
+
+namespace {
+
+using namespace zone_oracle;
+
+using Matrix = std::vector<dbm_bound_t>;
+using Constants = std::vector<int32_t>;
+
+// Maximal constants are at most 4: one unit more meets every region.
+constexpr int kRegionBox = 5 * kUnit;
+
+// Zones with constants up to 6, so that they reach beyond the maximal
+// constants, and with clocks that may be unbounded.
+Matrix random_zone(ZoneGenerator& gen, uint32_t n) {
+    Matrix m(n * n);
+    for (;;) {
+        Zone zone = gen.random_zone(n, gen.uniform(0, 2) != 0);
+        for (Constraint& k : zone) k.c = k.c * 3 / 2;
+        if (build_dbm(zone, n, m.data())) return m;
+    }
+}
+
+Constants random_constants(ZoneGenerator& gen, uint32_t n) {
+    Constants m(n);
+    m[0] = 0;
+    for (uint32_t x = 1; x < n; ++x) {
+        m[x] = gen.uniform(0, 5) == 0 ? dbm_no_max_constant : gen.uniform(0, 4);
+    }
+    return m;
+}
+
+// The region of a valuation with respect to the constants, as constraints:
+// a clock above its constant (or without one) is only known to be beyond it;
+// the others keep their integer part, whether they are integers, and the
+// order of their fractional parts.
+Zone region_of(const Point& p, uint32_t n, const Constants& max) {
+    Zone region;
+    std::vector<bool> beyond(n, false);
+    for (uint32_t x = 1; x < n; ++x) {
+        beyond[x] = !dbm_has_max_constant(max[x]) || p[x] > max[x] * kUnit;
+        const int whole = p[x] / kUnit;
+        if (beyond[x]) {
+            if (dbm_has_max_constant(max[x])) region.push_back({0, x, -max[x], true});
+        } else if (p[x] % kUnit == 0) {
+            region.push_back({x, 0, whole, false});
+            region.push_back({0, x, -whole, false});
+        } else {
+            region.push_back({x, 0, whole + 1, true});
+            region.push_back({0, x, -whole, true});
+        }
+    }
+    for (uint32_t a = 1; a < n; ++a) {
+        for (uint32_t b = 1; b < n; ++b) {
+            if (a == b || beyond[a] || beyond[b]) continue;
+            // x_a - x_b against the difference d of the integer parts: below d,
+            // d itself, or between d and d + 1 (the pair (b, a) adds the rest).
+            const int d = p[a] / kUnit - p[b] / kUnit;
+            const int fa = p[a] % kUnit;
+            const int fb = p[b] % kUnit;
+            if (fa < fb) region.push_back({a, b, d, true});
+            if (fa == fb) region.push_back({a, b, d, false});
+            if (fa > fb) region.push_back({a, b, d + 1, true});
+        }
+    }
+    return region;
+}
+
+// Points of one region share this key: per clock beyond or integer part and
+// integrality, and the rank of its fractional part among the clocks not beyond.
+uint64_t region_key(const Point& p, uint32_t n, const Constants& max) {
+    uint64_t key = 0;
+    for (uint32_t x = 1; x < n; ++x) {
+        const bool beyond = !dbm_has_max_constant(max[x]) || p[x] > max[x] * kUnit;
+        uint64_t rank = 0;
+        if (!beyond) {
+            for (uint32_t y = 1; y < n; ++y) {
+                const bool y_beyond = !dbm_has_max_constant(max[y]) || p[y] > max[y] * kUnit;
+                rank += !y_beyond && p[y] % kUnit < p[x] % kUnit;
+            }
+        }
+        const uint64_t clock = beyond ? 0 : 1 + 2 * (p[x] / kUnit) + (p[x] % kUnit == 0);
+        key = (key << 16) | (clock << 4) | rank;
+    }
+    return key;
+}
+
+// Every valuation of the result must share its region with one of the
+// input: then no guard or invariant up to the constants tells them apart.
+void expect_within_regions_of(const Matrix& input, const Matrix& result, uint32_t n,
+                              const Constants& max) {
+    std::unordered_set<uint64_t> met;
+    for_each_point(n, kQuarter, kRegionBox, [&](const Point& p) {
+        if (!in_dbm(p, result.data(), n) || !met.insert(region_key(p, n, max)).second) return;
+        Matrix region(n * n);
+        ASSERT_TRUE(build_dbm(region_of(p, n, max), n, region.data()));
+        ASSERT_TRUE(dbm_intersects(region.data(), input.data(), n))
+            << "(" << p[1] << ", " << p[2] << ", " << p[3] << ")/8 is in no region of the input";
+    });
+}
+
+TEST(Extrapolation, ResultsContainTheInputAndStayClosed) {
+    ZoneGenerator gen(2026);
+    int changed = 0;
+    for (uint32_t n = 1; n <= kMaxDim; ++n) {
+        for (int c = 0; c < (n == 4 ? 150 : 400); ++c) {
+            const Matrix input = random_zone(gen, n);
+            const Constants max = random_constants(gen, n);
+            Constants lower = random_constants(gen, n);
+            const Constants upper = random_constants(gen, n);
+            for (uint32_t x = 0; x < n; ++x)
+                if (!dbm_has_max_constant(upper[x])) lower[x] = dbm_no_max_constant;
+            struct Result {
+                const char* name;
+                Matrix m;
+            };
+            Result results[] = {
+                {"max", input}, {"diagonal max", input}, {"lu", input}, {"diagonal lu", input}};
+            dbm_extrapolate_max(results[0].m.data(), n, max.data());
+            dbm_extrapolate_diagonal_max(results[1].m.data(), n, max.data());
+            dbm_extrapolate_lu(results[2].m.data(), n, lower.data(), upper.data());
+            dbm_extrapolate_diagonal_lu(results[3].m.data(), n, lower.data(), upper.data());
+            for (const Result& r : results) {
+                SCOPED_TRACE(testing::Message() << r.name << ", n = " << n << ", case " << c);
+                ASSERT_TRUE(dbm_is_closed(r.m.data(), n));
+                ASSERT_TRUE(dbm_is_valid(r.m.data(), n));
+                ASSERT_TRUE(dbm_is_subset(input.data(), r.m.data(), n));
+                changed += r.m != input;
+            }
+            // The diagonal forms are the coarser ones.
+            ASSERT_TRUE(dbm_is_subset(results[0].m.data(), results[1].m.data(), n));
+            ASSERT_TRUE(dbm_is_subset(results[2].m.data(), results[3].m.data(), n));
+            {
+                SCOPED_TRACE("max");
+                expect_within_regions_of(input, results[0].m, n, max);
+            }
+            {
+                SCOPED_TRACE("diagonal max");
+                expect_within_regions_of(input, results[1].m, n, max);
+            }
+        }
+    }
+    EXPECT_GT(changed, 500);
+}
+
+TEST(Extrapolation, EqualLowerAndUpperConstantsAreTheMaximalConstants) {
+    ZoneGenerator gen(77);
+    for (uint32_t n = 2; n <= kMaxDim; ++n) {
+        for (int c = 0; c < 300; ++c) {
+            const Matrix input = random_zone(gen, n);
+            const Constants max = random_constants(gen, n);
+            Matrix by_max = input, by_lu = input;
+            dbm_extrapolate_max(by_max.data(), n, max.data());
+            dbm_extrapolate_lu(by_lu.data(), n, max.data(), max.data());
+            ASSERT_EQ(by_lu, by_max);
+            by_max = input;
+            by_lu = input;
+            dbm_extrapolate_diagonal_max(by_max.data(), n, max.data());
+            dbm_extrapolate_diagonal_lu(by_lu.data(), n, max.data(), max.data());
+            ASSERT_EQ(by_lu, by_max);
+        }
+    }
+}
+
+TEST(Extrapolation, BoundsBeyondTheConstantAreLoosened) {
+    const Constants max = {0, 5};
+    Matrix m(4);
+    dbm_init_unconstrained(m.data(), 2);
+    ASSERT_TRUE(dbm_constrain(m.data(), 2, 0, 1, dbm_le(-7)));  // x1 >= 7
+    dbm_extrapolate_max(m.data(), 2, max.data());
+    EXPECT_EQ(m[1], dbm_lt(-5));  // x1 > 5
+    EXPECT_EQ(m[2], dbm_infinity);
+
+    dbm_init_unconstrained(m.data(), 2);
+    ASSERT_TRUE(dbm_constrain(m.data(), 2, 1, 0, dbm_le(7)));  // x1 <= 7
+    dbm_extrapolate_max(m.data(), 2, max.data());
+    EXPECT_EQ(m[2], dbm_infinity);
+    EXPECT_EQ(m[1], dbm_le_zero);
+
+    // A clock compared with nothing keeps only x1 >= 0.
+    const Constants none = {0, dbm_no_max_constant};
+    dbm_init_unconstrained(m.data(), 2);
+    ASSERT_TRUE(dbm_constrain(m.data(), 2, 1, 0, dbm_le(3)));
+    ASSERT_TRUE(dbm_constrain(m.data(), 2, 0, 1, dbm_lt(-1)));
+    dbm_extrapolate_max(m.data(), 2, none.data());
+    EXPECT_TRUE(dbm_is_unconstrained(m.data(), 2));
+}
+
+TEST(Extrapolation, DiagonalFormDropsDifferencesOfAClockBeyondItsConstant) {
+    // x1 >= 7, x2 <= 2, x1 - x2 >= 6 with constants 5 and 4: x1 is beyond,
+    // so x1 - x2 loses its own bound, while the plain form keeps x1 - x2 > 5.
+    const Constants max = {0, 5, 4};
+    Matrix m(9);
+    dbm_init_unconstrained(m.data(), 3);
+    ASSERT_TRUE(dbm_constrain(m.data(), 3, 0, 1, dbm_le(-7)));
+    ASSERT_TRUE(dbm_constrain(m.data(), 3, 2, 0, dbm_le(2)));
+    ASSERT_TRUE(dbm_constrain(m.data(), 3, 2, 1, dbm_le(-6)));
+    Matrix plain = m;
+    dbm_extrapolate_max(plain.data(), 3, max.data());
+    dbm_extrapolate_diagonal_max(m.data(), 3, max.data());
+    EXPECT_EQ(plain[2 * 3 + 1], dbm_lt(-5));
+    EXPECT_EQ(m[2 * 3 + 1], dbm_lt(-3));  // only what x1 > 5 and x2 <= 2 imply
+    EXPECT_EQ(m[1], dbm_lt(-5));
+}
+
+}  // namespace
