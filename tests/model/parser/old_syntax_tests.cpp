@@ -166,6 +166,24 @@ TEST(OldSyntax, Labels) {
     EXPECT_GRAMMAR_CASES(cases);
 }
 
+TEST(OldSyntax, ABrokenTemplateHeadIsBegunAllTheSame) {
+    RecordingBuilder unnamed;
+    EXPECT_EQ(
+        0, parseWith(unnamed, "process 3 { state A; init A; } system P;", PART_MODEL, oldSyntax));
+    EXPECT_EQ((Calls{"error: syntax error, unexpected T_NAT, expecting T_ID or T_TYPENAME",
+                     "procBegin(_)", "procState(A,0)", "procStateInit(A)", "procEnd()",
+                     "process(P)", "done()"}),
+              unnamed.texts());
+
+    RecordingBuilder parameters;
+    EXPECT_EQ(0, parseWith(parameters, "process P(int) { state A; init A; } system P;", PART_MODEL,
+                           oldSyntax));
+    EXPECT_EQ((Calls{"typeInt(0)", "typeDuplicate()",
+                     "error: syntax error, unexpected ')', expecting T_ID", "procBegin(P)",
+                     "procState(A,0)", "procStateInit(A)", "procEnd()", "process(P)", "done()"}),
+              parameters.texts());
+}
+
 TEST(OldSyntax, EdgeRangeCoversTheAssignment) {
     RecordingBuilder builder;
     ASSERT_EQ(0,
