@@ -1,5 +1,4 @@
-#ifndef TESSEL_MODEL_PARSER_XML_ELEMENT_PATH_H
-#define TESSEL_MODEL_PARSER_XML_ELEMENT_PATH_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -66,5 +65,3 @@ class XMLElementPath {
 };
 
 }  // namespace QAMO
-
-#endif

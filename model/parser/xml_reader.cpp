@@ -8,31 +8,19 @@
 #include <memory>
 #include <stdexcept>
 
-#include "model/parser/parse_text.h"
+#include "model/parser/keyword_table.h"
+#include "model/parser/parser.h"
 #include "model/parser/parser_builder.h"
-#include "model/parser/scanner.h"
+#include "model/parser/text_positions.h"
 #include "model/type_exception.h"
 
 namespace QAMO {
 
 namespace {
 
-// Part codes of the parser's sub-languages used by the document's texts.
-enum : int {
-    PART_DECLARATION = 1,
-    PART_INSTANTIATION = 3,
-    PART_SYSTEM = 4,
-    PART_PARAMETERS = 5,
-    PART_INVARIANT = 6,
-    PART_SELECT = 7,
-    PART_GUARD = 8,
-    PART_SYNC = 9,
-    PART_ASSIGNMENT = 10,
-};
-
 // Keyword vocabularies refused as names: the old syntax (1) and the query
 // language (4). Words only the new syntax reserves are fine as names.
-constexpr uint32_t REFUSED_KEYWORDS = 5;
+constexpr int REFUSED_KEYWORDS = SYNTAX_OLD | SYNTAX_PROPERTY;
 
 // Builder messages are cut like every printf-style report.
 constexpr size_t MESSAGE_LIMIT = 255;
@@ -50,7 +38,7 @@ const char* chars(const XmlString& text) {
     return reinterpret_cast<const char*>(text.get());
 }
 
-int labelPart(const char* kind) {
+int32_t labelPart(const char* kind) {
     if (kind == nullptr) return -1;
     if (std::strcmp(kind, "invariant") == 0) return PART_INVARIANT;
     if (std::strcmp(kind, "select") == 0) return PART_SELECT;
@@ -101,10 +89,8 @@ bool isOnlyBlanks(const std::string& text) {
 
 // Blanks standing in for markup inside a text: as long as the markup, with
 // its line ends, so later positions in the text keep their line and column.
-void appendPlaceholder(std::string& text, const char* content, size_t markupLength) {
-    size_t length = content == nullptr ? 0 : std::strlen(content);
-    for (size_t i = 0; i < length; ++i) text += content[i] == '\n' ? '\n' : ' ';
-    text.append(markupLength, ' ');
+void appendBlanks(std::string& text, const char* markup) {
+    for (const char* c = markup; c != nullptr && *c != '\0'; ++c) text += *c == '\n' ? '\n' : ' ';
 }
 
 }  // namespace
@@ -165,7 +151,7 @@ bool XMLReader::begin(int32_t code, bool nonEmpty) {
 
 // Called right after the step onto an element's first child. The element has
 // a text when character data comes before its end or its first child element;
-// comments between the pieces of that data do not cut it short.
+// comments between its runs of characters do not cut it short.
 XMLReader::ElementText XMLReader::readText() {
     ElementText result;
     result.path = levels.text();
@@ -179,11 +165,16 @@ XMLReader::ElementText XMLReader::readText() {
                    type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
             if (value != nullptr) result.text += value;
         } else if (type == XML_READER_TYPE_COMMENT) {
-            appendPlaceholder(result.text, value, std::strlen("<!---->"));
+            appendBlanks(result.text, "<!--");
+            appendBlanks(result.text, value);
+            appendBlanks(result.text, "-->");
         } else if (type == XML_READER_TYPE_PROCESSING_INSTRUCTION) {
             const char* target = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader));
-            appendPlaceholder(result.text, target, std::strlen("<?") + std::strlen("?>") + 1);
-            appendPlaceholder(result.text, value, 0);
+            appendBlanks(result.text, "<?");
+            appendBlanks(result.text, target);
+            if (value != nullptr && *value != '\0') appendBlanks(result.text, " ");
+            appendBlanks(result.text, value);
+            appendBlanks(result.text, "?>");
         } else {
             break;
         }
@@ -259,8 +250,8 @@ std::string XMLReader::readName() {
     read();
     ElementText text = readText();
     if (!text.hasText) return std::string();
-    resetPosition(builder, text.path.c_str());
-    stepPosition(builder, text.text.size());
+    resetPosition(builder, text.path);
+    stepPosition(builder, static_cast<uint32_t>(text.text.size()));
     std::string identifier;
     if (const char* message = checkName(text.text, identifier)) {
         report(message);
@@ -378,7 +369,7 @@ bool XMLReader::readLabel() {
     if (!begin(XML_LABEL, true)) return false;
     XmlString kind = attribute(reader, "kind");
     read();
-    int part = labelPart(chars(kind));
+    int32_t part = labelPart(chars(kind));
     ElementText text = readText();
     if (text.hasText && part >= 0) parse(text, part);
     return true;
@@ -400,7 +391,7 @@ void XMLReader::readSystem() {
 }
 
 int XMLReader::parse(const ElementText& text, int part) {
-    return parseText(text.text.c_str(), builder, newSyntax, part, text.path.c_str());
+    return parseText(text.text.c_str(), builder, newSyntax, part, text.path);
 }
 
 const std::string& XMLReader::lookupReference(const char* ref) const {
@@ -414,7 +405,7 @@ const std::string& XMLReader::lookupReference(const char* ref) const {
 // Makes `path` the current text with a one-character range, then reports
 // `message` there (nothing when it is empty).
 void XMLReader::reportAt(const std::string& path, const std::string& message) {
-    resetPosition(builder, path.c_str());
+    resetPosition(builder, path);
     stepPosition(builder, 1);
     if (!message.empty()) report(message);
 }
@@ -423,13 +414,11 @@ void XMLReader::report(const std::string& message) {
     builder->handleError(message.substr(0, MESSAGE_LIMIT).c_str());
 }
 
-}  // namespace QAMO
-
 namespace {
 
-int readDocument(xmlTextReaderPtr reader, QAMO::ParserBuilder* builder, bool newSyntax) {
+int readDocument(xmlTextReaderPtr reader, ParserBuilder* builder, bool newSyntax) {
     if (reader == nullptr) return -1;
-    QAMO::XMLReader document(reader, builder, newSyntax);
+    XMLReader document(reader, builder, newSyntax);
     document.readNTA();
     return 0;
 }
@@ -441,7 +430,7 @@ constexpr int FILE_OPTIONS = XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_
 
 }  // namespace
 
-int readXMLBuffer(const char* text, QAMO::ParserBuilder* builder, bool newSyntax) {
+int readXMLBuffer(const char* text, ParserBuilder* builder, bool newSyntax) {
     if (text == nullptr) return -1;
     size_t length = std::strlen(text);
     if (length > static_cast<size_t>(INT_MAX)) return -1;
@@ -451,8 +440,10 @@ int readXMLBuffer(const char* text, QAMO::ParserBuilder* builder, bool newSyntax
         builder, newSyntax);
 }
 
-int readXMLFile(const char* path, QAMO::ParserBuilder* builder, bool newSyntax) {
+int readXMLFile(const char* path, ParserBuilder* builder, bool newSyntax) {
     if (path == nullptr) return -1;
     xmlInitParser();
     return readDocument(xmlReaderForFile(path, nullptr, FILE_OPTIONS), builder, newSyntax);
 }
+
+}  // namespace QAMO

@@ -1,5 +1,4 @@
-#ifndef TESSEL_MODEL_PARSER_XML_READER_H
-#define TESSEL_MODEL_PARSER_XML_READER_H
+#pragma once
 
 #include <map>
 #include <string>
@@ -33,7 +32,7 @@ class XMLReader {
 
   private:
     // Text of an element: its character data, with comments and processing
-    // instructions between pieces of text replaced by blanks of the same
+    // instructions between runs of characters replaced by blanks of the same
     // length (line ends kept) so that lines and columns still match.
     struct ElementText {
         std::string text;
@@ -59,7 +58,7 @@ class XMLReader {
     void readInstantiation();
     void readSystem();
 
-    int parse(const ElementText& text, int part);
+    int parse(const ElementText& text, int32_t part);
     const std::string& lookupReference(const char* ref) const;
     void reportAt(const std::string& path, const std::string& message);
     void report(const std::string& message);
@@ -73,13 +72,11 @@ class XMLReader {
     bool ended = false;  // the underlying reader has no further node
 };
 
+/// Reads the model document `text` into `builder`. -1 when libxml2 cannot make
+/// a reader for the text, else 0; structural faults throw std::runtime_error.
+int readXMLBuffer(const char* text, ParserBuilder* builder, bool newSyntax);
+
+/// The same for the document in the file at `path`.
+int readXMLFile(const char* path, ParserBuilder* builder, bool newSyntax);
+
 }  // namespace QAMO
-
-// Reads the model document `text` into `builder`. -1 when libxml2 cannot make
-// a reader for the text, else 0; structural faults throw std::runtime_error.
-int readXMLBuffer(const char* text, QAMO::ParserBuilder* builder, bool newSyntax);
-
-// The same for the document in the file at `path`.
-int readXMLFile(const char* path, QAMO::ParserBuilder* builder, bool newSyntax);
-
-#endif

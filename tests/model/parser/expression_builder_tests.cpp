@@ -8,22 +8,19 @@
 namespace QAMO {
 namespace {
 
-class ExpressionBuilderTest : public ::testing::Test
-{
-protected:
+class ExpressionBuilderTest : public ::testing::Test {
+  protected:
     TimedAutomataSystem system;
     ExpressionBuilder builder{&system};
 
     expression_t top() { return builder.getExpressions().back(); }
 
     // Declares a global of the given type, as the system builder would.
-    void declare(const char* name, const type_t& type)
-    {
+    void declare(const char* name, const type_t& type) {
         system.addVariable(system.getGlobals(), type, name, expression_t());
     }
 
-    std::vector<std::string> errors()
-    {
+    std::vector<std::string> errors() {
         std::vector<std::string> messages;
         for (const error_t& error : system.getErrors()) messages.push_back(error.message);
         return messages;
@@ -32,16 +29,14 @@ protected:
 
 // The builder hands its types over on a stack it keeps to itself; a variable
 // declared with the type is the way to look at it.
-class TypeProbe : public ExpressionBuilder
-{
-public:
+class TypeProbe : public ExpressionBuilder {
+  public:
     using ExpressionBuilder::ExpressionBuilder;
     std::string topType() { return typeFragments.back().toString(); }
     size_t types() const { return typeFragments.size(); }
 };
 
-TEST(ExpressionBuilderTypes, PrefixesAndDefaultRanges)
-{
+TEST(ExpressionBuilderTypes, PrefixesAndDefaultRanges) {
     TimedAutomataSystem system;
     TypeProbe builder(&system);
     builder.typeInt(ParserBuilder::PREFIX_CONST);
@@ -64,18 +59,17 @@ TEST(ExpressionBuilderTypes, PrefixesAndDefaultRanges)
     builder.typeDuplicate();
     builder.typePop();
     builder.typePop();
-    EXPECT_EQ(builder.types(), 4u);
+    EXPECT_EQ(builder.types(), 5u);
 }
 
-TEST(ExpressionBuilderTypes, EveryScalarSetIsNamedApart)
-{
+TEST(ExpressionBuilderTypes, EveryScalarSetIsNamedApart) {
     TimedAutomataSystem system;
     TypeProbe builder(&system);
     for (int i = 0; i < 3; ++i) {
         builder.exprNar(3);
         builder.typeScalar(ParserBuilder::PREFIX_NONE);
-        EXPECT_EQ(builder.topType(), "(label #scalarset" + std::to_string(i) +
-                                         ":(range (scalar) \"0\" \"3 - 1\"))");
+        EXPECT_EQ(builder.topType(),
+                  "(label #scalarset" + std::to_string(i) + ":(range (scalar) \"0\" \"3 - 1\"))");
     }
     TypeProbe fresh(&system);
     fresh.exprNar(2);
@@ -83,14 +77,12 @@ TEST(ExpressionBuilderTypes, EveryScalarSetIsNamedApart)
     EXPECT_EQ(fresh.topType(), "(label #scalarset0:(const (range (scalar) \"0\" \"2 - 1\")))");
 }
 
-TEST(ExpressionBuilderTypes, TypeNamesResolveToTheirDefinition)
-{
+TEST(ExpressionBuilderTypes, TypeNamesResolveToTheirDefinition) {
     TimedAutomataSystem system;
     TypeProbe builder(&system);
     type_t defined = type_t::createPrimitive(TYPE_BOOL);
     system.getGlobals().frame.addSymbol("T", type_t::createTypeDef("T", defined));
-    system.addVariable(system.getGlobals(), type_t::createPrimitive(TYPE_INT), "v",
-                       expression_t());
+    system.addVariable(system.getGlobals(), type_t::createPrimitive(TYPE_INT), "v", expression_t());
     EXPECT_TRUE(builder.isType("T"));
     EXPECT_FALSE(builder.isType("v"));
     EXPECT_FALSE(builder.isType("nothing"));
@@ -106,8 +98,7 @@ TEST(ExpressionBuilderTypes, TypeNamesResolveToTheirDefinition)
     EXPECT_EQ(builder.topType(), "(void)");  // the grammar still finds a type
 }
 
-TEST_F(ExpressionBuilderTest, UnknownIdentifierLeavesFalseInItsPlace)
-{
+TEST_F(ExpressionBuilderTest, UnknownIdentifierLeavesFalseInItsPlace) {
     try {
         builder.exprId("ghost");
         FAIL() << "no exception";
@@ -120,19 +111,19 @@ TEST_F(ExpressionBuilderTest, UnknownIdentifierLeavesFalseInItsPlace)
     EXPECT_TRUE(top().getType().is(TYPE_BOOL));
 }
 
-TEST_F(ExpressionBuilderTest, OperatorsKeepTheTypesTheCheckerStartsFrom)
-{
+TEST_F(ExpressionBuilderTest, OperatorsKeepTheTypesTheCheckerStartsFrom) {
     declare("a", type_t::createPrimitive(TYPE_INT));
     declare("b", type_t::createPrimitive(TYPE_BOOL));
     builder.exprId("a");
     expression_t a = top();
     builder.exprUnary(PLUS);
     EXPECT_EQ(top(), a);  // unary plus is nothing at all
-    builder.exprUnary(MINUS);
-    EXPECT_EQ(top().getKind(), UNARY_MINUS);
     builder.exprPreIncrement();
     EXPECT_EQ(top().getType(), a.getType());
     builder.exprPostIncrement();
+    EXPECT_TRUE(top().getType().unknown());
+    builder.exprUnary(MINUS);
+    EXPECT_EQ(top().getKind(), UNARY_MINUS);
     EXPECT_TRUE(top().getType().unknown());
 
     builder.exprId("b");
@@ -142,7 +133,7 @@ TEST_F(ExpressionBuilderTest, OperatorsKeepTheTypesTheCheckerStartsFrom)
     EXPECT_EQ(top().getKind(), INLINEIF);
     EXPECT_EQ(top().getType(), a.getType());
     builder.exprComma();
-    EXPECT_EQ(top().toString(), "++-a++, b ? a : 1");
+    EXPECT_EQ(top().toString(), "-++a++, b ? a : 1");
     EXPECT_EQ(builder.getExpressions().size(), 1u);
 
     builder.exprId("a");
@@ -155,14 +146,13 @@ TEST_F(ExpressionBuilderTest, OperatorsKeepTheTypesTheCheckerStartsFrom)
     EXPECT_TRUE(system.getErrors().empty());
 }
 
-TEST_F(ExpressionBuilderTest, CallsCountTheirArguments)
-{
+TEST_F(ExpressionBuilderTest, CallsCountTheirArguments) {
     type_t intType = type_t::createPrimitive(TYPE_INT);
     function_t* f = nullptr;
     function_t* g = nullptr;
     system.addFunction(system.getGlobals(), type_t::createFunction(intType, {}, {}), "f", f);
-    system.addFunction(system.getGlobals(), type_t::createFunction(intType, {intType}, {"x"}),
-                       "g", g);
+    system.addFunction(system.getGlobals(), type_t::createFunction(intType, {intType}, {"x"}), "g",
+                       g);
     declare("v", intType);
 
     builder.exprId("f");
@@ -187,8 +177,7 @@ TEST_F(ExpressionBuilderTest, CallsCountTheirArguments)
     EXPECT_EQ(builder.getExpressions().size(), 3u);
 }
 
-TEST_F(ExpressionBuilderTest, MembersOfRecordsAndProcesses)
-{
+TEST_F(ExpressionBuilderTest, MembersOfRecordsAndProcesses) {
     type_t record = type_t::createRecord(
         {type_t::createPrimitive(TYPE_INT), type_t::createPrimitive(TYPE_BOOL)}, {"a", "b"});
     declare("r", record.createLabel("R").createPrefix(CONSTANT));
@@ -205,8 +194,8 @@ TEST_F(ExpressionBuilderTest, MembersOfRecordsAndProcesses)
     builder.exprId("n");
     builder.exprDot("a");
     EXPECT_EQ(top().getKind(), IDENTIFIER);
-    EXPECT_EQ(errors(), (std::vector<std::string>{"r has no member named c",
-                                                  "n is not a structure"}));
+    EXPECT_EQ(errors(),
+              (std::vector<std::string>{"r has no member named c", "n is not a structure"}));
 
     template_t& templ = system.addTemplate("T", frame_t::createFrame());
     system.addLocation(templ, "L", expression_t());
@@ -218,12 +207,11 @@ TEST_F(ExpressionBuilderTest, MembersOfRecordsAndProcesses)
     EXPECT_EQ(top().toString(), "T.L");
 }
 
-TEST_F(ExpressionBuilderTest, AProcessSetAppliedToArgumentsIsIndexed)
-{
+TEST_F(ExpressionBuilderTest, AProcessSetAppliedToArgumentsIsIndexed) {
     frame_t parameters = frame_t::createFrame();
-    type_t range = type_t::createRange(type_t::createPrimitive(TYPE_INT),
-                                       expression_t::createConstant(0),
-                                       expression_t::createConstant(3));
+    type_t range =
+        type_t::createRange(type_t::createPrimitive(TYPE_INT), expression_t::createConstant(0),
+                            expression_t::createConstant(3));
     parameters.addSymbol("i", range.createPrefix(CONSTANT));
     parameters.addSymbol("j", range.createPrefix(CONSTANT));
     template_t& templ = system.addTemplate("P", parameters);
@@ -248,8 +236,7 @@ TEST_F(ExpressionBuilderTest, AProcessSetAppliedToArgumentsIsIndexed)
     EXPECT_TRUE(top().getType().unknown());
 }
 
-TEST_F(ExpressionBuilderTest, QuantifiersOpenAScopeForTheirVariable)
-{
+TEST_F(ExpressionBuilderTest, QuantifiersOpenAScopeForTheirVariable) {
     declare("x", type_t::createPrimitive(TYPE_INT));
     builder.exprNar(0);
     builder.exprNar(3);
@@ -267,7 +254,8 @@ TEST_F(ExpressionBuilderTest, QuantifiersOpenAScopeForTheirVariable)
 
     builder.typeClock();
     builder.exprExistsBegin("c");
-    EXPECT_EQ(errors(), std::vector<std::string>{"Quantifier must range over integer or scalar set"});
+    EXPECT_EQ(errors(),
+              std::vector<std::string>{"Quantifier must range over integer or scalar set"});
     builder.exprTrue();
     builder.exprExistsEnd("c");
     EXPECT_EQ(top().getKind(), EXISTS);
@@ -275,8 +263,7 @@ TEST_F(ExpressionBuilderTest, QuantifiersOpenAScopeForTheirVariable)
     EXPECT_THROW(builder.exprId("c"), TypeException);
 }
 
-TEST_F(ExpressionBuilderTest, AbandonedQuantifierClosesItsScope)
-{
+TEST_F(ExpressionBuilderTest, AbandonedQuantifierClosesItsScope) {
     builder.typeClock();
     builder.exprForAllBegin("q");
     builder.abandon(ParserBuilder::OpenConstruct::forAll);

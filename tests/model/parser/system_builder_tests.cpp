@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "model/parser/parser.h"
 #include "model/statement.h"
 #include "model/timed_automata_system.h"
 #include "model/type_exception.h"
@@ -14,14 +15,12 @@ namespace {
 using Construct = ParserBuilder::OpenConstruct;
 
 // Drives the builder operation by operation, as a reader would.
-class SystemBuilderTest : public ::testing::Test
-{
-protected:
+class SystemBuilderTest : public ::testing::Test {
+  protected:
     TimedAutomataSystem system;
     SystemBuilder builder{&system};
 
-    std::vector<std::string> errors()
-    {
+    std::vector<std::string> errors() {
         std::vector<std::string> messages;
         for (const error_t& error : system.getErrors()) messages.push_back(error.message);
         return messages;
@@ -31,22 +30,19 @@ protected:
     edge_t& edge(template_t& t, size_t i) { return *std::next(t.edges.begin(), i); }
     location_t& location(template_t& t, size_t i) { return *std::next(t.locations.begin(), i); }
 
-    std::vector<std::string> locationNames(template_t& t)
-    {
+    std::vector<std::string> locationNames(template_t& t) {
         std::vector<std::string> names;
         for (const location_t& l : t.locations) names.push_back(l.symbol.getName());
         return names;
     }
 
-    void intVariable(const char* name)
-    {
+    void intVariable(const char* name) {
         builder.typeInt(ParserBuilder::PREFIX_NONE);
         builder.declVar(name, false);
     }
 
     // A template with the locations A and B.
-    template_t& twoLocations(const char* name)
-    {
+    template_t& twoLocations(const char* name) {
         builder.procBegin(name);
         builder.procState("A", false);
         builder.procState("B", false);
@@ -56,8 +52,7 @@ protected:
 
     template_t* currentTemplate() { return &system.getTemplates().back(); }
 
-    bool resolves(const char* name)
-    {
+    bool resolves(const char* name) {
         try {
             builder.exprId(name);
         } catch (const TypeException&) {
@@ -69,8 +64,7 @@ protected:
     }
 };
 
-TEST_F(SystemBuilderTest, LabelsOfAnEdgeThatCouldNotBeMadeTouchNoOtherEdge)
-{
+TEST_F(SystemBuilderTest, LabelsOfAnEdgeThatCouldNotBeMadeTouchNoOtherEdge) {
     template_t& t = twoLocations("P");
     builder.procEdgeBegin("A", "B", true);
     builder.exprTrue();
@@ -103,8 +97,7 @@ TEST_F(SystemBuilderTest, LabelsOfAnEdgeThatCouldNotBeMadeTouchNoOtherEdge)
     EXPECT_FALSE(resolves("A"));
 }
 
-TEST_F(SystemBuilderTest, AnEdgeWithoutLabelsIsGuardedAndUpdatedByOne)
-{
+TEST_F(SystemBuilderTest, AnEdgeWithoutLabelsIsGuardedAndUpdatedByOne) {
     template_t& t = twoLocations("P");
     builder.procEdgeBegin("B", "A", false);
     builder.procEdgeEnd("B", "A");
@@ -120,8 +113,7 @@ TEST_F(SystemBuilderTest, AnEdgeWithoutLabelsIsGuardedAndUpdatedByOne)
     EXPECT_EQ(e.select.getSize(), 0u);
 }
 
-TEST_F(SystemBuilderTest, SelectVariablesAreConstantRangesSeenByTheirEdgeOnly)
-{
+TEST_F(SystemBuilderTest, SelectVariablesAreConstantRangesSeenByTheirEdgeOnly) {
     twoLocations("P");
     builder.procEdgeBegin("A", "B", true);
     builder.exprNar(0);
@@ -148,8 +140,7 @@ TEST_F(SystemBuilderTest, SelectVariablesAreConstantRangesSeenByTheirEdgeOnly)
     EXPECT_EQ(e.guard[0].getSymbol(), e.select[0]);
 }
 
-TEST_F(SystemBuilderTest, ATemplateInsideATemplateIsReportedAndKeptApart)
-{
+TEST_F(SystemBuilderTest, ATemplateInsideATemplateIsReportedAndKeptApart) {
     builder.procBegin("Outer");
     builder.procState("A", false);
     builder.procBegin("Inner");  // as a template's declarations may hold
@@ -175,8 +166,7 @@ TEST_F(SystemBuilderTest, ATemplateInsideATemplateIsReportedAndKeptApart)
     EXPECT_FALSE(resolves("A"));
 }
 
-TEST_F(SystemBuilderTest, LocationQualifiers)
-{
+TEST_F(SystemBuilderTest, LocationQualifiers) {
     builder.procBegin("P");
     for (const char* name : {"A", "B", "C", "D"}) builder.procState(name, false);
     builder.procStateCommit("A");
@@ -208,8 +198,7 @@ TEST_F(SystemBuilderTest, LocationQualifiers)
     EXPECT_TRUE(t.initial.isNull());
 }
 
-TEST_F(SystemBuilderTest, DuplicateLocationsAndTemplates)
-{
+TEST_F(SystemBuilderTest, DuplicateLocationsAndTemplates) {
     intVariable("v");
     builder.procBegin("v");
     builder.procState("A", false);
@@ -219,8 +208,7 @@ TEST_F(SystemBuilderTest, DuplicateLocationsAndTemplates)
     EXPECT_EQ(locationNames(templ(0)), (std::vector<std::string>{"A", "A"}));
 }
 
-TEST_F(SystemBuilderTest, AbandonedFunctionClosesItsBlocksAndScopes)
-{
+TEST_F(SystemBuilderTest, AbandonedFunctionClosesItsBlocksAndScopes) {
     builder.typeInt(ParserBuilder::PREFIX_NONE);
     builder.declFuncBegin("f");
     intVariable("local");
@@ -242,13 +230,12 @@ TEST_F(SystemBuilderTest, AbandonedFunctionClosesItsBlocksAndScopes)
     ASSERT_EQ(system.getGlobals().functions.size(), 1u);
     const function_t& f = system.getGlobals().functions.front();
     EXPECT_TRUE(f.body->empty());
-    EXPECT_EQ(f.variables.size(), 2u);  // local and i
+    EXPECT_EQ(f.variables.size(), 3u);  // local, inner and i
     EXPECT_EQ(system.getGlobals().variables.back().symbol.getName(), "global");
     EXPECT_TRUE(errors().empty());
 }
 
-TEST_F(SystemBuilderTest, UnfinishedFunctionEndsWithTheNextFunctionOrTemplate)
-{
+TEST_F(SystemBuilderTest, UnfinishedFunctionEndsWithTheNextFunctionOrTemplate) {
     builder.typeVoid();
     builder.declFuncBegin("f");
     builder.blockBegin();
@@ -267,8 +254,7 @@ TEST_F(SystemBuilderTest, UnfinishedFunctionEndsWithTheNextFunctionOrTemplate)
     EXPECT_TRUE(errors().empty());
 }
 
-TEST_F(SystemBuilderTest, AbandonedEdgeInstantiationAndTemplate)
-{
+TEST_F(SystemBuilderTest, AbandonedEdgeInstantiationAndTemplate) {
     twoLocations("P");
     builder.procEdgeBegin("A", "B", true);
     builder.abandon(Construct::edge);
@@ -288,8 +274,7 @@ TEST_F(SystemBuilderTest, AbandonedEdgeInstantiationAndTemplate)
     EXPECT_TRUE(errors().empty());
 }
 
-TEST_F(SystemBuilderTest, InstantiationsCheckTheirArguments)
-{
+TEST_F(SystemBuilderTest, InstantiationsCheckTheirArguments) {
     for (const char* name : {"a", "b", "c"}) {
         builder.typeInt(ParserBuilder::PREFIX_NONE);
         builder.declParameter(name, false);
@@ -311,7 +296,8 @@ TEST_F(SystemBuilderTest, InstantiationsCheckTheirArguments)
     builder.instantiationBegin("R", 1, "P");
     builder.exprNar(1);
     builder.exprId("z");
-    builder.instantiationEnd("R", 1, "P", 2);  // binds a and b, c stays free
+    builder.exprNar(3);
+    builder.instantiationEnd("R", 1, "P", 3);  // binds a, b and c; z is free
     EXPECT_TRUE(builder.getExpressions().empty());
     EXPECT_FALSE(resolves("z"));
 
@@ -331,11 +317,11 @@ TEST_F(SystemBuilderTest, InstantiationsCheckTheirArguments)
     auto* record = static_cast<instance_t*>(r.getData());
     EXPECT_EQ(record->unboundCount, 1);
     EXPECT_EQ(record->parameters.getSize(), 4u);
-    EXPECT_EQ(record->bindings.size(), 2u);
+    EXPECT_EQ(record->bindings.size(), 3u);
+    EXPECT_EQ(record->templateRecord, &templ(0));
 }
 
-TEST_F(SystemBuilderTest, SystemLineAndPriorities)
-{
+TEST_F(SystemBuilderTest, SystemLineAndPriorities) {
     twoLocations("P");
     builder.procEnd();
     twoLocations("Q");
@@ -380,6 +366,144 @@ TEST_F(SystemBuilderTest, SystemLineAndPriorities)
     ASSERT_EQ(system.getChanPriorities().size(), 1u);
     EXPECT_EQ(system.getChanPriorities().front().level, 0);
     EXPECT_TRUE(system.hasPriorities());
+}
+
+// ---------------------------------------------------------------------------
+// Declarations as the grammar hands them over
+
+class DeclarationTest : public SystemBuilderTest {
+  protected:
+    std::vector<std::string> declare(const char* text) {
+        system.clearErrors();
+        parseText(text, &builder, true, PART_DECLARATION, "/nta/declaration");
+        return errors();
+    }
+
+    type_t typeOf(const char* name) {
+        symbol_t symbol;
+        EXPECT_TRUE(system.getGlobals().frame.resolve(name, symbol)) << name;
+        return symbol.getType();
+    }
+
+    const function_t& function(const char* name) {
+        symbol_t symbol;
+        EXPECT_TRUE(system.getGlobals().frame.resolve(name, symbol)) << name;
+        return *static_cast<function_t*>(symbol.getData());
+    }
+};
+
+using Messages = std::vector<std::string>;
+
+TEST_F(DeclarationTest, ArraysAreIndexedByRanges) {
+    EXPECT_EQ(declare("int a[3]; int b[const int]; typedef scalar[2] S; int c[S];"),
+              Messages{"Array must be defined over an integer range or a scalar set"});
+    EXPECT_EQ(typeOf("a").toString(),
+              "(array (range (int) \"-32767\" \"32767\") (range (int) \"0\" \"3 - 1\"))");
+    EXPECT_EQ(typeOf("b").getKind(), ARRAY);  // declared all the same
+    EXPECT_EQ(typeOf("c")[1].toString(),
+              "(label S:(label #scalarset0:(range (scalar) \"0\" "
+              "\"2 - 1\")))");
+}
+
+TEST_F(DeclarationTest, InitialisersAndConstants) {
+    EXPECT_EQ(declare("const int k; clock x = 1; const int n = 2; chan c = 1;"),
+              (Messages{"Constants must have an initialiser", "Cannot have initialiser",
+                        "Cannot have initialiser"}));
+    EXPECT_EQ(system.getGlobals().variables.size(), 5u);  // t(0) and the four
+
+    EXPECT_EQ(declare("struct { int a; bool b; } r = { a: 1, true };"), Messages{});
+    const expression_t& list = system.getGlobals().variables.back().initialiser;
+    EXPECT_EQ(list.getKind(), LIST);
+    EXPECT_EQ(list.toString(), "{ 1, 1 }");
+    EXPECT_EQ(list.getType().getRecordLabel(0), "a");
+    EXPECT_EQ(list.getType().getRecordLabel(1), "");
+    EXPECT_TRUE(list[1].getType().is(TYPE_BOOL));
+}
+
+TEST_F(DeclarationTest, RecordFields) {
+    EXPECT_EQ(declare("struct { const int k; clock c; struct { int q; } r[2]; int a[3]; } s;"),
+              (Messages{"Constant fields not allowed in struct", "Invalid type in structure",
+                        "Constants must have an initialiser"}));
+    type_t record = typeOf("s").strip();
+    ASSERT_EQ(record.getRecordSize(), 4u);
+    EXPECT_EQ(record.getRecordLabel(2), "r");
+}
+
+TEST_F(DeclarationTest, TypeDefinitionsShadowWithoutReport) {
+    EXPECT_EQ(declare("typedef int[0,3] T; typedef bool T; T t;"), Messages{});
+    EXPECT_EQ(typeOf("t").toString(), "(label T:(bool))");
+    EXPECT_TRUE(builder.isType("T"));
+}
+
+TEST_F(DeclarationTest, FunctionsAndTheirReturns) {
+    EXPECT_EQ(
+        declare("int f() { }\n"
+                "void g() { return 1; }\n"
+                "int h() { return; }\n"
+                "int r(int n) { if (n > 0) return r(n - 1); else return 0; }\n"
+                "int a1() { return 1; } int a2() { return a1(); }\n"
+                "int v; void v() { }\n"
+                "void w() { clock y; scalar[2] s; int z[scalar[2]]; }\n"),
+        (Messages{"Return statement expected", "'return' with a value, in function returning void",
+                  "`return' with no value, in function returning non-void",
+                  "recursion is not allowed", "Duplicate definition",
+                  "Type is not allowed in functions", "Type is not allowed in functions",
+                  "Type is not allowed in functions"}));
+    EXPECT_EQ(function("g").body->statements.size(), 1u);  // the return is built anyway
+    EXPECT_FALSE(static_cast<ReturnStatement*>(function("g").body->back())->value.empty());
+    EXPECT_TRUE(static_cast<ReturnStatement*>(function("h").body->back())->value.empty());
+    EXPECT_TRUE(function("r").body->returns());
+    EXPECT_EQ(function("w").variables.size(), 3u);
+}
+
+TEST_F(DeclarationTest, StatementsNestInTheirBlocks) {
+    EXPECT_EQ(declare("int f(int &x) {\n"
+                      "  int i;\n"
+                      "  for (i = 0; i < 3; i++) { int j = i; x += j; }\n"
+                      "  while (x > 10) x--;\n"
+                      "  do { ; } while (x < 0);\n"
+                      "  for (k : int[0,2]) x = k;\n"
+                      "  if (x == 1) { return 1; }\n"
+                      "  return x;\n"
+                      "}"),
+              Messages{});
+    const function_t& f = function("f");
+    EXPECT_EQ(f.symbol.getType().toString(),
+              "(function (range (int) \"-32767\" \"32767\") x:(ref (range (int) \"-32767\" "
+              "\"32767\")))");
+    std::vector<Statement*> body(f.body->begin(), f.body->end());
+    ASSERT_EQ(body.size(), 6u);
+    auto* loop = dynamic_cast<ForStatement*>(body[0]);
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->step.toString(), "i++");
+    auto* block = dynamic_cast<BlockStatement*>(loop->body);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->statements.size(), 1u);
+    EXPECT_NE(dynamic_cast<WhileStatement*>(body[1]), nullptr);
+    EXPECT_NE(dynamic_cast<DoWhileStatement*>(body[2]), nullptr);
+    auto* iteration = dynamic_cast<IterationStatement*>(body[3]);
+    ASSERT_NE(iteration, nullptr);
+    EXPECT_EQ(iteration->variable.getName(), "k");
+    EXPECT_NE(dynamic_cast<ExprStatement*>(iteration->body), nullptr);
+    auto* branch = dynamic_cast<IfStatement*>(body[4]);
+    ASSERT_NE(branch, nullptr);
+    EXPECT_EQ(branch->elseBranch, nullptr);
+    EXPECT_TRUE(f.body->returns());
+    EXPECT_EQ(f.variables.size(), 3u);  // i, j and k
+}
+
+TEST_F(DeclarationTest, BlocksDroppedByRecoveryCloseTheirScopes) {
+    Messages messages = declare(
+        "int f() { { int a; int ; } for (i : int[0,2]) { int ; } return 1; }\n"
+        "void g() { { int b;\n"
+        "int after;\n"
+        "int later = a + b + i;");
+    EXPECT_FALSE(messages.empty());
+    // Whatever the recovery kept, the names of the broken functions stay in
+    // them: the builder's scopes are as deep as before the text.
+    for (const char* name : {"a", "b", "i"}) EXPECT_FALSE(resolves(name)) << name;
+    intVariable("last");
+    EXPECT_EQ(system.getGlobals().variables.back().symbol.getName(), "last");
 }
 
 }  // namespace

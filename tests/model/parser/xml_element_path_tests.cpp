@@ -51,8 +51,7 @@ TEST(XMLElementPath, IndexesRepeatedElementsAmongSameNamedSiblings) {
     EXPECT_EQ(path.text(), "/nta/template[2]/transition[1]/nail[1]");
 }
 
-TEST(XMLElementPath, PlainStepsCarryNoIndex)
-{
+TEST(XMLElementPath, PlainStepsCarryNoIndex) {
     XMLElementPath path;
     path.open(XML_NTA);
     path.open(XML_TEMPLATE);
