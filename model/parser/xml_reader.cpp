@@ -155,6 +155,7 @@ bool XMLReader::begin(int32_t code, bool nonEmpty) {
 XMLReader::ElementText XMLReader::readText() {
     ElementText result;
     result.path = levels.text();
+    bool hasReference = false;
     for (;;) {
         int type = xmlTextReaderNodeType(reader);
         const char* value = reinterpret_cast<const char*>(xmlTextReaderConstValue(reader));
@@ -175,6 +176,14 @@ XMLReader::ElementText XMLReader::readText() {
             if (value != nullptr && *value != '\0') appendBlanks(result.text, " ");
             appendBlanks(result.text, value);
             appendBlanks(result.text, "?>");
+        } else if (type == XML_READER_TYPE_ENTITY_REFERENCE) {
+            // Entities are never substituted; the text goes on behind the
+            // reference, and the reference is reported rather than dropped.
+            appendBlanks(result.text, "&");
+            appendBlanks(result.text,
+                         reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader)));
+            appendBlanks(result.text, ";");
+            hasReference = true;
         } else {
             break;
         }
@@ -182,6 +191,7 @@ XMLReader::ElementText XMLReader::readText() {
         // the next step that needs a node.
         if (!advance()) break;
     }
+    if (hasReference) reportAt(result.path, "Entity references are not supported");
     if (!result.hasText) result.text.clear();
     return result;
 }

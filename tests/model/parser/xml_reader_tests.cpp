@@ -437,14 +437,23 @@ TEST(XMLReaderStructure, NoReaderForNoText) {
 }
 
 TEST(XMLReaderStructure, EntitiesAreNeverExpandedNorLoaded) {
-    // An external entity would read a file; an internal one could multiply the
-    // document. Neither is substituted: the declaration holds no text of them.
+    // An external entity would read a file, an internal one could multiply the
+    // document: neither is substituted, and a reference in a text is reported
+    // while the text around it is read on.
     std::string xml =
         "<?xml version='1.0'?><!DOCTYPE nta [<!ENTITY secret SYSTEM 'file:///etc/hostname'>"
-        "<!ENTITY a 'int leaked;'>]><nta><declaration>&secret;&a;</declaration>"
-        "<system>system;</system></nta>";
+        "<!ENTITY a 'int leaked;'>]><nta><declaration>int x;&secret;&a;int y = z;"
+        "</declaration><system>system;</system></nta>";
     auto system = loadXML(xml);
-    EXPECT_EQ(system->getGlobals().variables.size(), 1u);  // the global clock alone
+    std::vector<std::string> globals;
+    for (const variable_t& v : system->getGlobals().variables) {
+        globals.push_back(v.symbol.getName());
+    }
+    EXPECT_EQ(globals, (std::vector<std::string>{"t(0)", "x", "y"}));
+    EXPECT_EQ(diagnostics(system->getErrors()),
+              (Diagnostics{{"/nta/declaration", 1, 0, "Entity references are not supported"},
+                           {"/nta/declaration", 1, 25, "Unknown identifier: z"},
+                           {"/nta/system", 1, 6, "syntax error, unexpected ';', expecting T_ID"}}));
 }
 
 }  // namespace
