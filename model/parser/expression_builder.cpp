@@ -268,6 +268,11 @@ void ExpressionBuilder::exprCallEnd(int32_t argumentCount) {
             if (count != type.size()) handleError("Wrong number of arguments");
             // P(a, b) of a process with free parameters is the process P[a][b].
             auto* instance = static_cast<instance_t*>(callee.getSymbol().getData());
+            if (instance == nullptr) {
+                handleError("Function expected");
+                result = makeConstant(0);
+                break;
+            }
             type_t process = type_t::createProcess(instance->templateRecord->frame, position_t());
             for (int32_t i = instance->unboundCount - 1; i >= 0; --i) {
                 process =
