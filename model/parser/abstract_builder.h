@@ -9,9 +9,8 @@ namespace QAMO {
 /// queries with false, reports printf-style messages through `handleError` and
 /// `handleWarning`, and answers every construct operation a builder does not override
 /// by throwing `QAMO::NotSupportedException`.
-class AbstractBuilder : public ParserBuilder
-{
-public:
+class AbstractBuilder : public ParserBuilder {
+  public:
     AbstractBuilder() = default;
     ~AbstractBuilder() override = default;
 
@@ -134,7 +133,7 @@ public:
     /// A builder without scopes has nothing to close.
     void abandon(OpenConstruct construct) override;
 
-protected:
+  protected:
     /// The current token range: (0, 4294967295) until the first `setPosition`.
     position_t position;
 };

@@ -1189,7 +1189,7 @@ const char* displayName(yysymbol_kind_t symbol)
 {
     if (symbol == YYSYMBOL_YYEOF) return "$end";
     if (symbol == YYSYMBOL_YYUNDEF) return "$undefined";
-    if (symbol == YYTRANSLATE('\'')) return "'''";  // the rate mark, shown unescaped
+    if (symbol == YYTRANSLATE(int{'\''})) return "'''";  // the rate mark, shown unescaped
     return yysymbol_name(symbol);
 }
 
@@ -1238,7 +1238,7 @@ int reductionOn(int state, yysymbol_kind_t token)
 // text expects ')' or ','.
 int messageState(int state)
 {
-    int rule = reductionOn(state, YYTRANSLATE(')'));
+    int rule = reductionOn(state, YYTRANSLATE(int{')'}));
     if (rule == 0 || yyr1[rule] != YYSYMBOL_ArgList || yyr2[rule] != 0) return state;
     int nonterminal = yyr1[rule] - YYNTOKENS;
     int index = yypgoto[nonterminal] + state;

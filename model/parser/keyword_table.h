@@ -16,8 +16,7 @@ constexpr int MODE_PROPERTY = 4;
 
 /// One keyword of the model and query language: its word, the parser token it is
 /// scanned as, and the vocabularies it belongs to.
-struct Keyword
-{
+struct Keyword {
     const char* name;
     int token;
     int syntax;

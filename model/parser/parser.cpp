@@ -10,8 +10,7 @@ namespace QAMO {
 
 namespace {
 
-int startToken(int32_t part, bool newSyntax)
-{
+int startToken(int32_t part, bool newSyntax) {
     switch (part) {
         case PART_MODEL:
             return newSyntax ? T_NEW : T_OLD;
@@ -48,41 +47,35 @@ int startToken(int32_t part, bool newSyntax)
 // deleted, the builder is forgotten and the builder learns of every construct the parse
 // left open, so the next parse starts from a clean scanner and the builder's scopes are
 // as deep as they were before.
-class ParseSession
-{
-public:
-    ParseSession(detail::ScanBuffer buffer, ParserBuilder* builder, int syntaxMode,
-                 int startToken)
-        : buffer(buffer), builder(builder)
-    {
+class ParseSession {
+  public:
+    ParseSession(detail::ScanBuffer buffer, ParserBuilder* builder, int syntaxMode, int startToken)
+        : buffer(buffer), builder(builder) {
         detail::startScanner(builder, syntaxMode, startToken);
     }
 
     ParseSession(const ParseSession&) = delete;
     ParseSession& operator=(const ParseSession&) = delete;
 
-    int run(const std::string& path)
-    {
+    int run(const std::string& path) {
         resetPosition(builder, path);
         return detail::parseTokens() == 0 ? 0 : -1;
     }
 
-    ~ParseSession()
-    {
+    ~ParseSession() {
         detail::abandonOpenConstructs();
         detail::stopScanner();
         detail::deleteScanBuffer(buffer);
         detail::releaseScannerMemory();
     }
 
-private:
+  private:
     detail::ScanBuffer buffer;
     ParserBuilder* builder;
 };
 
-int parseBuffer(detail::ScanBuffer buffer, ParserBuilder* builder, int syntaxMode,
-                int startToken, const std::string& path)
-{
+int parseBuffer(detail::ScanBuffer buffer, ParserBuilder* builder, int syntaxMode, int startToken,
+                const std::string& path) {
     ParseSession session(buffer, builder, syntaxMode, startToken);
     return session.run(path);
 }
@@ -90,32 +83,27 @@ int parseBuffer(detail::ScanBuffer buffer, ParserBuilder* builder, int syntaxMod
 }  // namespace
 
 int parseText(const char* text, ParserBuilder* builder, bool newSyntax, int32_t part,
-              const std::string& path)
-{
+              const std::string& path) {
     return parseBuffer(detail::scanString(text), builder,
                        newSyntax ? MODE_NEW_SYNTAX : MODE_OLD_SYNTAX, startToken(part, newSyntax),
                        path);
 }
 
-int parseModelText(const char* text, ParserBuilder* builder, bool newSyntax)
-{
+int parseModelText(const char* text, ParserBuilder* builder, bool newSyntax) {
     return parseText(text, builder, newSyntax, PART_MODEL, "");
 }
 
-int parseModelStream(FILE* stream, ParserBuilder* builder, bool newSyntax)
-{
+int parseModelStream(FILE* stream, ParserBuilder* builder, bool newSyntax) {
     return parseBuffer(detail::scanStream(stream), builder,
                        newSyntax ? MODE_NEW_SYNTAX : MODE_OLD_SYNTAX,
                        startToken(PART_MODEL, newSyntax), "");
 }
 
-int parsePropertyString(const char* text, ParserBuilder* builder)
-{
+int parsePropertyString(const char* text, ParserBuilder* builder) {
     return parseBuffer(detail::scanString(text), builder, MODE_PROPERTY, T_PROPERTY, "");
 }
 
-int parsePropertyStream(FILE* stream, ParserBuilder* builder)
-{
+int parsePropertyStream(FILE* stream, ParserBuilder* builder) {
     return parseBuffer(detail::scanStream(stream), builder, MODE_PROPERTY, T_PROPERTY, "");
 }
 

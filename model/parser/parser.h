@@ -11,19 +11,19 @@ class ParserBuilder;
 /// The sub-languages a text can be parsed as.  Each selects the start token that the
 /// scanner returns before any text, and so the start rule of the grammar.
 enum ParsePart : int32_t {
-    PART_MODEL = 0,         ///< a whole model, ending with the system line
-    PART_DECLARATION = 1,   ///< global or template declarations
-    PART_LOCAL_DECL = 2,    ///< template-local declarations
-    PART_INSTANTIATION = 3, ///< instantiations
-    PART_SYSTEM = 4,        ///< declarations and the system line
-    PART_PARAMETERS = 5,    ///< template parameters
-    PART_INVARIANT = 6,     ///< a location invariant, left on the expression stack
-    PART_SELECT = 7,        ///< an edge's select list
-    PART_GUARD = 8,         ///< an edge's guard, handed over by procGuard
-    PART_SYNC = 9,          ///< an edge's synchronisation
-    PART_ASSIGNMENT = 10,   ///< an edge's update, handed over by procUpdate
-    PART_EXPRESSION = 11,   ///< one expression, left on the expression stack
-    PART_PROPERTY = 12,     ///< a list of properties, one per line
+    PART_MODEL = 0,          ///< a whole model, ending with the system line
+    PART_DECLARATION = 1,    ///< global or template declarations
+    PART_LOCAL_DECL = 2,     ///< template-local declarations
+    PART_INSTANTIATION = 3,  ///< instantiations
+    PART_SYSTEM = 4,         ///< declarations and the system line
+    PART_PARAMETERS = 5,     ///< template parameters
+    PART_INVARIANT = 6,      ///< a location invariant, left on the expression stack
+    PART_SELECT = 7,         ///< an edge's select list
+    PART_GUARD = 8,          ///< an edge's guard, handed over by procGuard
+    PART_SYNC = 9,           ///< an edge's synchronisation
+    PART_ASSIGNMENT = 10,    ///< an edge's update, handed over by procUpdate
+    PART_EXPRESSION = 11,    ///< one expression, left on the expression stack
+    PART_PROPERTY = 12,      ///< a list of properties, one per line
 };
 
 // Every entry point returns 0 when the text was accepted, possibly after syntax errors

@@ -18,9 +18,8 @@ namespace QAMO {
 /// construct.  Names arrive as NUL-terminated texts the callee copies if it keeps them
 /// (at most 63 characters when they come from the grammar).  An operation may throw
 /// `QAMO::TypeException`; the grammar reports its text at the current span and goes on.
-class ParserBuilder
-{
-public:
+class ParserBuilder {
+  public:
     /// Prefix codes of the type operations that accept one.  Any other value (3, 5, 7,
     /// 9 and up) applies no prefix.
     static constexpr uint32_t PREFIX_NONE = 0;

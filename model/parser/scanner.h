@@ -15,8 +15,7 @@ class ParserBuilder;
 namespace detail {
 
 /// A range of absolute text positions, the location type of the grammar.
-struct TextRange
-{
+struct TextRange {
     uint32_t start;
     uint32_t end;
 };

@@ -11,24 +11,21 @@ using QAMO::AbstractBuilder;
 using QAMO::NotSupportedException;
 
 // The smallest builder: only what every builder must implement itself.
-class MinimalBuilder : public AbstractBuilder
-{
-public:
+class MinimalBuilder : public AbstractBuilder {
+  public:
     std::string lastError;
     QAMO::position_t lastErrorRange;
     std::string lastWarning;
 
     void addPosition(uint32_t, uint32_t, uint32_t, const std::string&) override {}
-    void handleError(const std::string& message) override
-    {
+    void handleError(const std::string& message) override {
         lastError = message;
         lastErrorRange = position;
     }
     void handleWarning(const std::string& message) override { lastWarning = message; }
 };
 
-std::string notSupportedMessage(void (*call)(AbstractBuilder&))
-{
+std::string notSupportedMessage(void (*call)(AbstractBuilder&)) {
     MinimalBuilder builder;
     try {
         call(builder);
@@ -38,8 +35,7 @@ std::string notSupportedMessage(void (*call)(AbstractBuilder&))
     return "(nothing thrown)";
 }
 
-TEST(AbstractBuilder, ReportsBeforeAnyPositionAtTheDefaultRange)
-{
+TEST(AbstractBuilder, ReportsBeforeAnyPositionAtTheDefaultRange) {
     MinimalBuilder builder;
     builder.reportError("%s has no member named %s", "s", "x");
     EXPECT_EQ("s has no member named x", builder.lastError);
@@ -53,16 +49,14 @@ TEST(AbstractBuilder, ReportsBeforeAnyPositionAtTheDefaultRange)
     EXPECT_EQ(QAMO::position_t(4, 9), builder.lastErrorRange);
 }
 
-TEST(AbstractBuilder, CutsMessagesTo255Characters)
-{
+TEST(AbstractBuilder, CutsMessagesTo255Characters) {
     MinimalBuilder builder;
     std::string longText(300, 'x');
     builder.reportError("%s!", longText.c_str());
     EXPECT_EQ(std::string(255, 'x'), builder.lastError);
 }
 
-TEST(AbstractBuilder, AnswersNameQueriesWithFalse)
-{
+TEST(AbstractBuilder, AnswersNameQueriesWithFalse) {
     MinimalBuilder builder;
     EXPECT_FALSE(builder.isType("int"));
     EXPECT_FALSE(builder.isType("T"));
@@ -71,8 +65,7 @@ TEST(AbstractBuilder, AnswersNameQueriesWithFalse)
     EXPECT_NO_THROW(builder.abandon(QAMO::ParserBuilder::OpenConstruct::block));
 }
 
-TEST(AbstractBuilder, RefusesConstructOperationsByName)
-{
+TEST(AbstractBuilder, RefusesConstructOperationsByName) {
     EXPECT_EQ("exprNar is not supported",
               notSupportedMessage([](AbstractBuilder& b) { b.exprNar(1); }));
     EXPECT_EQ("declInitialieserList is not supported",
@@ -91,8 +84,7 @@ TEST(AbstractBuilder, RefusesConstructOperationsByName)
               notSupportedMessage([](AbstractBuilder& b) { b.typeDuplicate(); }));
 }
 
-TEST(AbstractBuilder, RefusesPropertyAndPriorityOperationsByBareName)
-{
+TEST(AbstractBuilder, RefusesPropertyAndPriorityOperationsByBareName) {
     EXPECT_EQ("property", notSupportedMessage([](AbstractBuilder& b) { b.property(QAMO::EF); }));
     EXPECT_EQ("beforeUpdate", notSupportedMessage([](AbstractBuilder& b) { b.beforeUpdate(); }));
     EXPECT_EQ("afterUpdate", notSupportedMessage([](AbstractBuilder& b) { b.afterUpdate(); }));
@@ -101,8 +93,7 @@ TEST(AbstractBuilder, RefusesPropertyAndPriorityOperationsByBareName)
     EXPECT_EQ("incChanPriority",
               notSupportedMessage([](AbstractBuilder& b) { b.incChanPriority(); }));
     EXPECT_EQ("chanPriority", notSupportedMessage([](AbstractBuilder& b) { b.chanPriority(); }));
-    EXPECT_EQ("procPriority",
-              notSupportedMessage([](AbstractBuilder& b) { b.procPriority("P"); }));
+    EXPECT_EQ("procPriority", notSupportedMessage([](AbstractBuilder& b) { b.procPriority("P"); }));
     EXPECT_EQ("defaultChanPriority",
               notSupportedMessage([](AbstractBuilder& b) { b.defaultChanPriority(); }));
 }

@@ -14,17 +14,14 @@ namespace QAMO::testing {
 /// when it was called, so a test can compare what the parser handed over with what the
 /// grammar says.  Calls read like "declVar(a,1)" and "exprBinary(LT)"; errors and
 /// warnings are recorded among them as "error: <message>".
-class RecordingBuilder : public AbstractBuilder
-{
-public:
-    struct Call
-    {
+class RecordingBuilder : public AbstractBuilder {
+  public:
+    struct Call {
         std::string text;
         position_t range;
     };
 
-    struct LineStart
-    {
+    struct LineStart {
         uint32_t position;
         uint32_t offset;
         uint32_t line;
@@ -161,7 +158,7 @@ public:
 
     void abandon(OpenConstruct construct) override;
 
-private:
+  private:
     std::string relative(position_t range) const;
     void record(const std::string& operation, const std::string& arguments = "");
 };

@@ -17,21 +17,25 @@ using QAMO::testing::parseWith;
 using QAMO::testing::RecordingBuilder;
 using Calls = std::vector<std::string>;
 
-TEST(Scanner, KeywordsOfAnotherVocabularyAreRenamedIdentifiers)
-{
+TEST(Scanner, KeywordsOfAnotherVocabularyAreRenamedIdentifiers) {
     const GrammarCase cases[] = {
         // "select" and "while" are keywords of the new syntax only.
-        {"select + while", PART_EXPRESSION,
-         {"exprId(_select)", "exprId(_while)", "exprBinary(PLUS)"}, false},
+        {"select + while",
+         PART_EXPRESSION,
+         {"exprId(_select)", "exprId(_while)", "exprBinary(PLUS)"},
+         false},
         // "deadlock" is a keyword of properties only.
         {"deadlock", PART_EXPRESSION, {"exprId(_deadlock)"}},
         {"deadlock", PART_EXPRESSION, {"exprId(_deadlock)"}, false},
         {"E<> deadlock", PART_PROPERTY, {"exprDeadlock()", "property(EF)"}},
         // Model keywords are plain names in a property.
-        {"E<> process.clock", PART_PROPERTY,
+        {"E<> process.clock",
+         PART_PROPERTY,
          {"exprId(_process)", "exprDot(_clock)", "property(EF)"}},
-        {"true and not false", PART_EXPRESSION,
-         {"exprTrue()", "exprFalse()", "exprUnary(NOT)", "exprBinary(AND)"}, false},
+        {"true and not false",
+         PART_EXPRESSION,
+         {"exprTrue()", "exprFalse()", "exprUnary(NOT)", "exprBinary(AND)"},
+         false},
     };
     EXPECT_GRAMMAR_CASES(cases);
 
@@ -41,30 +45,31 @@ TEST(Scanner, KeywordsOfAnotherVocabularyAreRenamedIdentifiers)
     EXPECT_EQ((Calls{"exprId(_deadlock)", "property(EF)"}), builder.texts());
 }
 
-TEST(Scanner, ConstIsTheOldConstantKeywordInTheOldSyntax)
-{
+TEST(Scanner, ConstIsTheOldConstantKeywordInTheOldSyntax) {
     const GrammarCase cases[] = {
-        {"const int N = 3;", PART_DECLARATION,
+        {"const int N = 3;",
+         PART_DECLARATION,
          {"typeInt(1)", "typeDuplicate()", "exprNar(3)", "declVar(N,1)", "typePop()"}},
-        {"const N 3;", PART_DECLARATION,
-         {"typeInt(1)", "typeDuplicate()", "exprNar(3)", "declVar(N,1)", "typePop()"}, false},
+        {"const N 3;",
+         PART_DECLARATION,
+         {"typeInt(1)", "typeDuplicate()", "exprNar(3)", "declVar(N,1)", "typePop()"},
+         false},
     };
     EXPECT_GRAMMAR_CASES(cases);
 }
 
-TEST(Scanner, TypeNamesComeFromTheBuilder)
-{
+TEST(Scanner, TypeNamesComeFromTheBuilder) {
     RecordingBuilder builder;
     ASSERT_EQ(0, parseWith(builder, "typedef int[0,3] T; T a; int T;", PART_DECLARATION));
-    EXPECT_EQ((Calls{"exprNar(0)", "exprNar(3)", "typeBoundedInt(0)", "typeDuplicate()", "declTypeDef(T)", "typePop()",
-                     "typeName(0,T)", "typeDuplicate()", "declVar(a,0)", "typePop()",
-                     // A type name may be declared again as a name.
-                     "typeInt(0)", "typeDuplicate()", "declVar(T,0)", "typePop()"}),
-              builder.texts());
+    EXPECT_EQ(
+        (Calls{"exprNar(0)", "exprNar(3)", "typeBoundedInt(0)", "typeDuplicate()", "declTypeDef(T)",
+               "typePop()", "typeName(0,T)", "typeDuplicate()", "declVar(a,0)", "typePop()",
+               // A type name may be declared again as a name.
+               "typeInt(0)", "typeDuplicate()", "declVar(T,0)", "typePop()"}),
+        builder.texts());
 }
 
-TEST(Scanner, IdentifiersAndNumbers)
-{
+TEST(Scanner, IdentifiersAndNumbers) {
     const std::string longName(70, 'n');
     const GrammarCase cases[] = {
         {longName, PART_EXPRESSION, {"exprId(" + longName.substr(0, 63) + ")"}},
@@ -79,8 +84,7 @@ TEST(Scanner, IdentifiersAndNumbers)
     EXPECT_GRAMMAR_CASES(cases);
 }
 
-TEST(Scanner, NumbersBeyondThirtyTwoBitsAreRefusedAtTheirToken)
-{
+TEST(Scanner, NumbersBeyondThirtyTwoBitsAreRefusedAtTheirToken) {
     for (const char* text : {"2147483648", "99999999999999999999999"}) {
         SCOPED_TRACE(text);
         RecordingBuilder builder;
@@ -94,22 +98,32 @@ TEST(Scanner, NumbersBeyondThirtyTwoBitsAreRefusedAtTheirToken)
     EXPECT_EQ("declVar(b,0)", builder.texts().at(builder.texts().size() - 2));
 }
 
-TEST(Scanner, UnknownSymbols)
-{
-    struct Case
-    {
+TEST(Scanner, UnknownSymbols) {
+    struct Case {
         const char* text;
         bool newSyntax;
         Calls errors;
     };
     const Case cases[] = {
         {"#tau", true, {"Unknown symbol@0-1", "syntax error, unexpected T_ERROR@0-1"}},
-        {"a=<b", true, {"Unknown symbol@1-3", "syntax error, unexpected T_ERROR, expecting $end@1-3"}},
-        {"a=>b", true, {"Unknown symbol@1-3", "syntax error, unexpected T_ERROR, expecting $end@1-3"}},
-        {"a\rb", true, {"Unknown symbol@1-2", "syntax error, unexpected T_ERROR, expecting $end@1-2"}},
-        {"a \\ b", true, {"Unknown symbol@2-3", "syntax error, unexpected T_ERROR, expecting $end@2-3"}},
-        {"a @", true, {"Unknown symbol@2-3", "syntax error, unexpected T_ERROR, expecting $end@2-3"}},
-        {"a \xc3\xa9", true, {"Unknown symbol@2-3", "syntax error, unexpected T_ERROR, expecting $end@2-3"}},
+        {"a=<b",
+         true,
+         {"Unknown symbol@1-3", "syntax error, unexpected T_ERROR, expecting $end@1-3"}},
+        {"a=>b",
+         true,
+         {"Unknown symbol@1-3", "syntax error, unexpected T_ERROR, expecting $end@1-3"}},
+        {"a\rb",
+         true,
+         {"Unknown symbol@1-2", "syntax error, unexpected T_ERROR, expecting $end@1-2"}},
+        {"a \\ b",
+         true,
+         {"Unknown symbol@2-3", "syntax error, unexpected T_ERROR, expecting $end@2-3"}},
+        {"a @",
+         true,
+         {"Unknown symbol@2-3", "syntax error, unexpected T_ERROR, expecting $end@2-3"}},
+        {"a \xc3\xa9",
+         true,
+         {"Unknown symbol@2-3", "syntax error, unexpected T_ERROR, expecting $end@2-3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -125,16 +139,18 @@ TEST(Scanner, UnknownSymbols)
     EXPECT_GRAMMAR_CASES(old);
 }
 
-TEST(Scanner, LongestMatchDecidesOperators)
-{
+TEST(Scanner, LongestMatchDecidesOperators) {
     const GrammarCase cases[] = {
         {"a-->b", PART_PROPERTY, {"exprId(a)", "exprId(b)", "property(LEADSTO)"}},
-        {"a <? b >? c", PART_EXPRESSION,
+        {"a <? b >? c",
+         PART_EXPRESSION,
          {"exprId(a)", "exprId(b)", "exprBinary(MIN)", "exprId(c)", "exprBinary(MAX)"}},
-        {"a<<=b>>=c", PART_EXPRESSION,
+        {"a<<=b>>=c",
+         PART_EXPRESSION,
          {"exprId(a)", "exprId(b)", "exprId(c)", "exprAssignment(ASSRSHIFT)",
           "exprAssignment(ASSLSHIFT)"}},
-        {"a|=b||c|d", PART_EXPRESSION,
+        {"a|=b||c|d",
+         PART_EXPRESSION,
          {"exprId(a)", "exprId(b)", "exprId(c)", "exprId(d)", "exprBinary(BIT_OR)",
           "exprBinary(OR)", "exprAssignment(ASSOR)"}},
         {"a := b", PART_EXPRESSION, {"exprId(a)", "exprId(b)", "exprAssignment(ASSIGN)"}},
@@ -142,8 +158,7 @@ TEST(Scanner, LongestMatchDecidesOperators)
     EXPECT_GRAMMAR_CASES(cases);
 }
 
-TEST(Scanner, CommentsAndLineContinuations)
-{
+TEST(Scanner, CommentsAndLineContinuations) {
     const GrammarCase cases[] = {
         {"/* a // b */ c\n*/ d", PART_EXPRESSION, {"exprId(d)"}},
         {"// all of it\nx // and more", PART_EXPRESSION, {"exprId(x)"}},
@@ -153,8 +168,7 @@ TEST(Scanner, CommentsAndLineContinuations)
     EXPECT_GRAMMAR_CASES(cases);
 }
 
-TEST(Scanner, UnclosedCommentEndsTheInput)
-{
+TEST(Scanner, UnclosedCommentEndsTheInput) {
     RecordingBuilder builder;
     EXPECT_EQ(-1, parseWith(builder, "x + /* open", PART_EXPRESSION));
     EXPECT_EQ((Calls{"Unclosed comment.@10-11", "syntax error, unexpected $end@10-11"}),
@@ -166,12 +180,10 @@ TEST(Scanner, UnclosedCommentEndsTheInput)
     EXPECT_EQ(Calls{"exprId(y)"}, next.texts());
 }
 
-TEST(Scanner, LineEndsSeparatePropertiesAndStartLines)
-{
+TEST(Scanner, LineEndsSeparatePropertiesAndStartLines) {
     RecordingBuilder builder;
     ASSERT_EQ(0, parseWith(builder, "E<> a\n\nA[] b", PART_PROPERTY));
-    EXPECT_EQ((Calls{"exprId(a)@4-5", "property(EF)@0-5", "exprId(b)@11-12",
-                     "property(AG)@7-12"}),
+    EXPECT_EQ((Calls{"exprId(a)@4-5", "property(EF)@0-5", "exprId(b)@11-12", "property(AG)@7-12"}),
               builder.textsWithRanges());
     ASSERT_EQ(2u, builder.lineStarts.size());
     uint32_t start = builder.lineStarts[0].position;
@@ -190,8 +202,7 @@ TEST(Scanner, LineEndsSeparatePropertiesAndStartLines)
     EXPECT_EQ(3u, model.lineStarts.back().line);
 }
 
-TEST(Scanner, CarriageReturnLineFeedPairsCountOneLineEach)
-{
+TEST(Scanner, CarriageReturnLineFeedPairsCountOneLineEach) {
     RecordingBuilder builder;
     ASSERT_EQ(0, parseWith(builder, "a\r\n\r\n+b", PART_EXPRESSION));
     ASSERT_EQ(2u, builder.lineStarts.size());
@@ -200,8 +211,7 @@ TEST(Scanner, CarriageReturnLineFeedPairsCountOneLineEach)
     EXPECT_EQ("exprId(b)@6-7", builder.textsWithRanges()[1]);
 }
 
-TEST(Scanner, EveryTextStartsOnePastThePrevious)
-{
+TEST(Scanner, EveryTextStartsOnePastThePrevious) {
     RecordingBuilder first;
     ASSERT_EQ(0, parseWith(first, "0123456789", PART_EXPRESSION));
     uint32_t p = first.lineStarts.front().position;
@@ -216,8 +226,7 @@ TEST(Scanner, EveryTextStartsOnePastThePrevious)
     EXPECT_EQ(QAMO::position_t(p + 11, p + 12), second.calls.front().range);
 }
 
-TEST(Scanner, PositionsRestartForANewDocument)
-{
+TEST(Scanner, PositionsRestartForANewDocument) {
     RecordingBuilder builder;
     ASSERT_EQ(0, parseWith(builder, "a + b", PART_EXPRESSION));
     QAMO::restartPositions();

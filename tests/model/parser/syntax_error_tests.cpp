@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+
 #include "model/parser/not_supported_exception.h"
 #include "model/parser/parser.h"
+#include "model/type_exception.h"
 #include "parse_helpers.h"
 
 namespace {
@@ -18,24 +21,28 @@ using QAMO::testing::parseWith;
 using QAMO::testing::RecordingBuilder;
 using Calls = std::vector<std::string>;
 
-struct ErrorCase
-{
+struct ErrorCase {
     std::string text;
     int32_t part;
     int result;
     Calls errors;
 };
 
-TEST(SyntaxErrors, MessagesAndRanges)
-{
+TEST(SyntaxErrors, MessagesAndRanges) {
     const ErrorCase cases[] = {
-        {"int x", PART_DECLARATION, -1,
+        {"int x",
+         PART_DECLARATION,
+         -1,
          {"syntax error, unexpected $end, expecting ';' or ','@4-5"}},
-        {"int ; int y;", PART_DECLARATION, 0,
+        {"int ; int y;",
+         PART_DECLARATION,
+         0,
          {"syntax error, unexpected ';', expecting T_ID or T_TYPENAME@4-5"}},
         {"x <", PART_GUARD, -1, {"syntax error, unexpected $end@2-3"}},
         {"x y", PART_GUARD, -1, {"syntax error, unexpected T_ID, expecting $end@2-3"}},
-        {"x $1", PART_GUARD, -1,
+        {"x $1",
+         PART_GUARD,
+         -1,
          {"Unknown symbol@2-3", "syntax error, unexpected T_ERROR, expecting $end@2-3"}},
         {"p(", PART_EXPRESSION, -1, {"syntax error, unexpected $end, expecting ')' or ','@1-2"}},
         {"(1 +)", PART_EXPRESSION, 0, {"syntax error, unexpected ')'@4-5"}},
@@ -45,7 +52,10 @@ TEST(SyntaxErrors, MessagesAndRanges)
         {"x'y", PART_EXPRESSION, -1, {"syntax error, unexpected T_ID, expecting $end@2-3"}},
         {"f(x y)", PART_EXPRESSION, 0, {"syntax error, unexpected T_ID, expecting ')' or ','@4-5"}},
         {"int a[2 3];", PART_DECLARATION, 0, {"syntax error, unexpected T_NAT@8-9"}},
-        {"int a[int 3];", PART_DECLARATION, 0, {"syntax error, unexpected T_NAT, expecting ']'@10-11"}},
+        {"int a[int 3];",
+         PART_DECLARATION,
+         0,
+         {"syntax error, unexpected T_NAT, expecting ']'@10-11"}},
         {"x'", PART_EXPRESSION, 0, {}},
     };
     for (const ErrorCase& c : cases) {
@@ -56,10 +66,8 @@ TEST(SyntaxErrors, MessagesAndRanges)
     }
 }
 
-TEST(SyntaxErrors, PropertyMessages)
-{
-    struct Case
-    {
+TEST(SyntaxErrors, PropertyMessages) {
+    struct Case {
         const char* text;
         int result;
         Calls errors;
@@ -78,16 +86,14 @@ TEST(SyntaxErrors, PropertyMessages)
     }
 }
 
-TEST(SyntaxErrors, ApostropheIsShownUnescaped)
-{
+TEST(SyntaxErrors, ApostropheIsShownUnescaped) {
     RecordingBuilder builder;
     EXPECT_EQ(-1, parseWith(builder, "int'", PART_DECLARATION));
     EXPECT_EQ(Calls{"syntax error, unexpected ''', expecting T_ID or T_TYPENAME@3-4"},
               builder.errors());
 }
 
-TEST(SyntaxErrors, RecoveryHandsOverWhatTheErrorAlternativesSay)
-{
+TEST(SyntaxErrors, RecoveryHandsOverWhatTheErrorAlternativesSay) {
     RecordingBuilder builder;
     EXPECT_EQ(0, parseWith(builder, "(1 +)", PART_EXPRESSION));
     EXPECT_EQ((Calls{"exprNar(1)", "error: syntax error, unexpected ')'", "exprFalse()"}),
@@ -111,8 +117,7 @@ TEST(SyntaxErrors, RecoveryHandsOverWhatTheErrorAlternativesSay)
     EXPECT_EQ("procSync(1)", guard.texts().at(guard.texts().size() - 3));
 }
 
-TEST(SyntaxErrors, ResumesAfterTheNextSemicolon)
-{
+TEST(SyntaxErrors, ResumesAfterTheNextSemicolon) {
     RecordingBuilder builder;
     EXPECT_EQ(0, parseWith(builder, "int a = ; b c d; int y;", PART_DECLARATION));
     EXPECT_EQ(1u, builder.errors().size());
@@ -120,24 +125,21 @@ TEST(SyntaxErrors, ResumesAfterTheNextSemicolon)
 
     // A template without "init" resumes after the next ";".
     RecordingBuilder process;
-    EXPECT_EQ(0, parseWith(process,
-                           "process P() { state A; trans A -> A {}; } int z;",
+    EXPECT_EQ(0, parseWith(process, "process P() { state A; trans A -> A {}; } int z;",
                            PART_DECLARATION));
     EXPECT_EQ(Calls{"syntax error, unexpected T_TRANS@23-28"}, process.errors());
-    EXPECT_EQ((Calls{"procBegin(P)", "procState(A,0)",
-                     "error: syntax error, unexpected T_TRANS", "procEnd()", "typeInt(0)",
-                     "typeDuplicate()", "declVar(z,0)", "typePop()"}),
+    EXPECT_EQ((Calls{"procBegin(P)", "procState(A,0)", "error: syntax error, unexpected T_TRANS",
+                     "procEnd()", "typeInt(0)", "typeDuplicate()", "declVar(z,0)", "typePop()"}),
               process.texts());
 
     // An edge list starts with a full edge.
     RecordingBuilder edges;
-    EXPECT_EQ(0, parseWith(edges, "process P() { state A; init A; trans -> A {}; }",
-                           PART_DECLARATION));
+    EXPECT_EQ(
+        0, parseWith(edges, "process P() { state A; init A; trans -> A {}; }", PART_DECLARATION));
     EXPECT_EQ(Calls{"syntax error, unexpected T_ARROW, expecting T_ID@37-39"}, edges.errors());
 }
 
-TEST(SyntaxErrors, BuilderErrorsAreReportedAndParsingGoesOn)
-{
+TEST(SyntaxErrors, BuilderErrorsAreReportedAndParsingGoesOn) {
     RecordingBuilder builder;
     builder.failures["declVar"] = "Duplicate definition of identifier x";
     builder.failures["exprId"] = "100% unknown";
@@ -149,18 +151,14 @@ TEST(SyntaxErrors, BuilderErrorsAreReportedAndParsingGoesOn)
     EXPECT_EQ("typePop()", builder.texts().back());
 }
 
-TEST(SyntaxErrors, AnUnknownPartFailsAtTheFirstToken)
-{
+TEST(SyntaxErrors, AnUnknownPartFailsAtTheFirstToken) {
     RecordingBuilder builder;
     EXPECT_EQ(-1, parseWith(builder, "x", 13));
     EXPECT_EQ(Calls{"syntax error, unexpected T_ID@0-1"}, builder.errors());
 }
 
-TEST(SyntaxErrors, NestingIsLimitedBy200StackEntries)
-{
-    auto nested = [](int depth) {
-        return std::string(depth, '(') + "x" + std::string(depth, ')');
-    };
+TEST(SyntaxErrors, NestingIsLimitedBy200StackEntries) {
+    auto nested = [](int depth) { return std::string(depth, '(') + "x" + std::string(depth, ')'); };
     RecordingBuilder accepted;
     EXPECT_EQ(0, parseWith(accepted, nested(195), PART_EXPRESSION));
     EXPECT_EQ(Calls{"exprId(x)"}, accepted.texts());
@@ -172,15 +170,14 @@ TEST(SyntaxErrors, NestingIsLimitedBy200StackEntries)
 
 // A parse that drops, or gives up inside, a construct whose begin operation opened a
 // scope tells the builder, innermost first, so no scope outlives its text.
-TEST(SyntaxErrors, DroppedConstructsAreAbandoned)
-{
+TEST(SyntaxErrors, DroppedConstructsAreAbandoned) {
     RecordingBuilder function;
     EXPECT_EQ(0, parseWith(function, "int f() { int ; int z;", PART_DECLARATION));
-    EXPECT_EQ((Calls{"typeInt(0)", "declFuncBegin(f)", "typeInt(0)",
-                     "error: syntax error, unexpected ';', expecting T_ID or T_TYPENAME",
-                     "abandon(function)", "typeInt(0)", "typeDuplicate()", "declVar(z,0)",
-                     "typePop()"}),
-              function.texts());
+    EXPECT_EQ(
+        (Calls{"typeInt(0)", "declFuncBegin(f)", "typeInt(0)",
+               "error: syntax error, unexpected ';', expecting T_ID or T_TYPENAME",
+               "abandon(function)", "typeInt(0)", "typeDuplicate()", "declVar(z,0)", "typePop()"}),
+        function.texts());
 
     RecordingBuilder block;
     EXPECT_EQ(-1, parseWith(block, "void f() { { int ; } x = 1; }", PART_DECLARATION));
@@ -193,14 +190,13 @@ TEST(SyntaxErrors, DroppedConstructsAreAbandoned)
     RecordingBuilder edge;
     EXPECT_EQ(-1, parseWith(edge, "process P() { state A; init A; trans A -> A { guard x",
                             PART_DECLARATION));
-    EXPECT_EQ((Calls{"procBegin(P)", "procState(A,0)", "procStateInit(A)",
-                     "procEdgeBegin(A,A,1)", "exprId(x)", "error: syntax error, unexpected $end",
-                     "abandon(edge)", "abandon(process)"}),
+    EXPECT_EQ((Calls{"procBegin(P)", "procState(A,0)", "procStateInit(A)", "procEdgeBegin(A,A,1)",
+                     "exprId(x)", "error: syntax error, unexpected $end", "abandon(edge)",
+                     "abandon(process)"}),
               edge.texts());
 }
 
-TEST(SyntaxErrors, ExhaustedStackAbandonsEveryOpenScope)
-{
+TEST(SyntaxErrors, ExhaustedStackAbandonsEveryOpenScope) {
     std::string text;
     for (int i = 0; i < 40; ++i) text += "forall (i" + std::to_string(i) + " : T) ";
     text += "x";
@@ -219,27 +215,46 @@ TEST(SyntaxErrors, ExhaustedStackAbandonsEveryOpenScope)
 }
 
 // A builder without the statement operations.
-class NoStatementsBuilder : public RecordingBuilder
-{
-public:
+class NoStatementsBuilder : public RecordingBuilder {
+  public:
     void procGuard() override { throw QAMO::NotSupportedException("procGuard is not supported"); }
 };
 
-TEST(SyntaxErrors, OtherBuilderExceptionsLeaveTheParseCleanly)
-{
+TEST(SyntaxErrors, OtherBuilderExceptionsLeaveTheParseCleanly) {
     NoStatementsBuilder builder;
-    EXPECT_THROW(parseWith(builder,
-                           "process P() { state A; init A; trans A -> A { guard x; }; }",
+    EXPECT_THROW(parseWith(builder, "process P() { state A; init A; trans A -> A { guard x; }; }",
                            PART_DECLARATION),
                  QAMO::NotSupportedException);
-    EXPECT_EQ((Calls{"procBegin(P)", "procState(A,0)", "procStateInit(A)",
-                     "procEdgeBegin(A,A,1)", "exprId(x)", "abandon(edge)", "abandon(process)"}),
+    EXPECT_EQ((Calls{"procBegin(P)", "procState(A,0)", "procStateInit(A)", "procEdgeBegin(A,A,1)",
+                     "exprId(x)", "abandon(edge)", "abandon(process)"}),
               builder.texts());
 
     // The scanner is ready for the next text.
     RecordingBuilder next;
     EXPECT_EQ(0, parseWith(next, "a + 1", PART_EXPRESSION));
     EXPECT_EQ((Calls{"exprId(a)", "exprNar(1)", "exprBinary(PLUS)"}), next.texts());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SyntaxErrors, ScannerFailuresLeaveTheParseAsTypeExceptions) {
+    // A stream that cannot be read.
+    FILE* stream = std::fopen("/dev/null", "w");
+    ASSERT_NE(nullptr, stream);
+    RecordingBuilder builder;
+    try {
+        QAMO::parseModelStream(stream, &builder, true);
+        ADD_FAILURE() << "no exception";
+    } catch (const QAMO::TypeException& e) {
+        EXPECT_STREQ("input in flex scanner failed", e.what());
+    }
+    std::fclose(stream);
+
+    RecordingBuilder next;
+    EXPECT_EQ(0, parseWith(next, "system P;", QAMO::PART_SYSTEM));
+    EXPECT_EQ(Calls{"process(P)"}, next.texts());
 }
 
 }  // namespace
