@@ -2,43 +2,35 @@
 
 namespace QAMO {
 
-int32_t AbstractStatementVisitor::visitStatement(Statement*)
-{
+int32_t AbstractStatementVisitor::visitStatement(Statement*) {
     return 0;
 }
 
-int32_t AbstractStatementVisitor::visitEmptyStatement(EmptyStatement* statement)
-{
+int32_t AbstractStatementVisitor::visitEmptyStatement(EmptyStatement* statement) {
     return visitStatement(statement);
 }
 
-int32_t AbstractStatementVisitor::visitExprStatement(ExprStatement* statement)
-{
+int32_t AbstractStatementVisitor::visitExprStatement(ExprStatement* statement) {
     return visitStatement(statement);
 }
 
-int32_t AbstractStatementVisitor::visitForStatement(ForStatement* statement)
-{
+int32_t AbstractStatementVisitor::visitForStatement(ForStatement* statement) {
     return statement->body->accept(this);
 }
 
-int32_t AbstractStatementVisitor::visitIterationStatement(IterationStatement* statement)
-{
+int32_t AbstractStatementVisitor::visitIterationStatement(IterationStatement* statement) {
     return statement->body->accept(this);
 }
 
-int32_t AbstractStatementVisitor::visitWhileStatement(WhileStatement* statement)
-{
+int32_t AbstractStatementVisitor::visitWhileStatement(WhileStatement* statement) {
     return statement->body->accept(this);
 }
 
-int32_t AbstractStatementVisitor::visitDoWhileStatement(DoWhileStatement* statement)
-{
+int32_t AbstractStatementVisitor::visitDoWhileStatement(DoWhileStatement* statement) {
     return statement->body->accept(this);
 }
 
-int32_t AbstractStatementVisitor::visitBlockStatement(BlockStatement* statement)
-{
+int32_t AbstractStatementVisitor::visitBlockStatement(BlockStatement* statement) {
     int32_t result = 0;
     for (Statement* s : *statement) {
         result = s->accept(this);
@@ -46,23 +38,19 @@ int32_t AbstractStatementVisitor::visitBlockStatement(BlockStatement* statement)
     return result;
 }
 
-int32_t AbstractStatementVisitor::visitSwitchStatement(SwitchStatement* statement)
-{
+int32_t AbstractStatementVisitor::visitSwitchStatement(SwitchStatement* statement) {
     return visitBlockStatement(statement);
 }
 
-int32_t AbstractStatementVisitor::visitCaseStatement(CaseStatement* statement)
-{
+int32_t AbstractStatementVisitor::visitCaseStatement(CaseStatement* statement) {
     return visitBlockStatement(statement);
 }
 
-int32_t AbstractStatementVisitor::visitDefaultStatement(DefaultStatement* statement)
-{
+int32_t AbstractStatementVisitor::visitDefaultStatement(DefaultStatement* statement) {
     return visitBlockStatement(statement);
 }
 
-int32_t AbstractStatementVisitor::visitIfStatement(IfStatement* statement)
-{
+int32_t AbstractStatementVisitor::visitIfStatement(IfStatement* statement) {
     int32_t result = statement->thenBranch->accept(this);
     if (statement->elseBranch) {
         result = statement->elseBranch->accept(this);
@@ -70,18 +58,15 @@ int32_t AbstractStatementVisitor::visitIfStatement(IfStatement* statement)
     return result;
 }
 
-int32_t AbstractStatementVisitor::visitBreakStatement(BreakStatement* statement)
-{
+int32_t AbstractStatementVisitor::visitBreakStatement(BreakStatement* statement) {
     return visitStatement(statement);
 }
 
-int32_t AbstractStatementVisitor::visitContinueStatement(ContinueStatement* statement)
-{
+int32_t AbstractStatementVisitor::visitContinueStatement(ContinueStatement* statement) {
     return visitStatement(statement);
 }
 
-int32_t AbstractStatementVisitor::visitReturnStatement(ReturnStatement* statement)
-{
+int32_t AbstractStatementVisitor::visitReturnStatement(ReturnStatement* statement) {
     return visitStatement(statement);
 }
 

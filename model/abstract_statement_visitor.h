@@ -10,9 +10,8 @@ namespace QAMO {
 /// order, an if statement its branches; statements without sub-statements fall
 /// back to `visitStatement`.  Each visit returns the result of the last visit it
 /// made (0 when it made none).
-class AbstractStatementVisitor : public StatementVisitor
-{
-public:
+class AbstractStatementVisitor : public StatementVisitor {
+  public:
     int32_t visitEmptyStatement(EmptyStatement* statement) override;
     int32_t visitExprStatement(ExprStatement* statement) override;
     int32_t visitForStatement(ForStatement* statement) override;

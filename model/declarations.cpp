@@ -4,8 +4,7 @@
 
 namespace QAMO {
 
-function_t::~function_t()
-{
+function_t::~function_t() {
     delete body;
 }
 

@@ -10,8 +10,7 @@ namespace QAMO {
 
 /// An edge of a template.  Source and target are records of the same template and
 /// are not owned.
-struct edge_t
-{
+struct edge_t {
     int32_t number = 0;  // 0, 1, 2, ... within its template
     bool control = false;
     location_t* source = nullptr;

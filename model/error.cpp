@@ -2,8 +2,7 @@
 
 namespace QAMO {
 
-std::ostream& operator<<(std::ostream& out, const error_t& e)
-{
+std::ostream& operator<<(std::ostream& out, const error_t& e) {
     out << e.message;
     if (!e.startLine.path.empty()) {
         out << " in " << e.startLine.path;

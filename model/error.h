@@ -10,8 +10,7 @@ namespace QAMO {
 
 /// One error or warning of a model: the positions of the offending text together
 /// with copies of the position records that covered them when it was recorded.
-struct error_t
-{
+struct error_t {
     position_index_t::line_t startLine;
     position_index_t::line_t endLine;
     uint32_t start = 0;

@@ -18,9 +18,8 @@ namespace QAMO {
 /// LIST or FUNCALL), the symbol of an IDENTIFIER, a type and the sub-expressions.
 /// The null handle is the empty expression.  Nodes are shared and mutable: a new
 /// type or a replaced sub-expression is seen by every holder.
-class expression_t
-{
-public:
+class expression_t {
+  public:
     struct node_t;
 
     expression_t() noexcept : data(nullptr) {}
@@ -44,8 +43,7 @@ public:
                                     position_t position = position_t(),
                                     const type_t& type = type_t());
     static expression_t createBinary(kind_t kind, const expression_t& left,
-                                     const expression_t& right,
-                                     position_t position = position_t(),
+                                     const expression_t& right, position_t position = position_t(),
                                      const type_t& type = type_t());
     static expression_t createTernary(kind_t kind, const expression_t& first,
                                       const expression_t& second, const expression_t& third,
@@ -107,7 +105,7 @@ public:
     static int precedence(kind_t kind);
     int precedence() const { return precedence(getKind()); }
 
-private:
+  private:
     explicit expression_t(node_t* node) noexcept : data(node) {}
     static expression_t make(kind_t kind, position_t position, uint32_t size);
     void appendText(std::string& out, bool oldSyntax) const;

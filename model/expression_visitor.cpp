@@ -4,34 +4,29 @@
 
 namespace QAMO {
 
-int32_t ExpressionVisitor::visitExprStatement(ExprStatement* statement)
-{
+int32_t ExpressionVisitor::visitExprStatement(ExprStatement* statement) {
     visitExpression(statement->expression);
     return 0;
 }
 
-int32_t ExpressionVisitor::visitForStatement(ForStatement* statement)
-{
+int32_t ExpressionVisitor::visitForStatement(ForStatement* statement) {
     visitExpression(statement->initialiser);
     visitExpression(statement->condition);
     visitExpression(statement->step);
     return statement->body->accept(this);
 }
 
-int32_t ExpressionVisitor::visitWhileStatement(WhileStatement* statement)
-{
+int32_t ExpressionVisitor::visitWhileStatement(WhileStatement* statement) {
     visitExpression(statement->condition);
     return statement->body->accept(this);
 }
 
-int32_t ExpressionVisitor::visitDoWhileStatement(DoWhileStatement* statement)
-{
+int32_t ExpressionVisitor::visitDoWhileStatement(DoWhileStatement* statement) {
     visitExpression(statement->condition);
     return statement->body->accept(this);
 }
 
-int32_t ExpressionVisitor::visitBlockStatement(BlockStatement* statement)
-{
+int32_t ExpressionVisitor::visitBlockStatement(BlockStatement* statement) {
     // Symbols with user data are the block's local variables.
     const frame_t& frame = statement->frame;
     uint32_t n = frame.isNull() ? 0 : frame.getSize();
@@ -47,25 +42,21 @@ int32_t ExpressionVisitor::visitBlockStatement(BlockStatement* statement)
     return 0;
 }
 
-int32_t ExpressionVisitor::visitSwitchStatement(SwitchStatement* statement)
-{
+int32_t ExpressionVisitor::visitSwitchStatement(SwitchStatement* statement) {
     visitExpression(statement->condition);
     return visitBlockStatement(statement);
 }
 
-int32_t ExpressionVisitor::visitCaseStatement(CaseStatement* statement)
-{
+int32_t ExpressionVisitor::visitCaseStatement(CaseStatement* statement) {
     visitExpression(statement->condition);
     return visitBlockStatement(statement);
 }
 
-int32_t ExpressionVisitor::visitDefaultStatement(DefaultStatement* statement)
-{
+int32_t ExpressionVisitor::visitDefaultStatement(DefaultStatement* statement) {
     return visitBlockStatement(statement);
 }
 
-int32_t ExpressionVisitor::visitIfStatement(IfStatement* statement)
-{
+int32_t ExpressionVisitor::visitIfStatement(IfStatement* statement) {
     visitExpression(statement->condition);
     statement->thenBranch->accept(this);
     if (statement->elseBranch) {
@@ -74,8 +65,7 @@ int32_t ExpressionVisitor::visitIfStatement(IfStatement* statement)
     return 0;
 }
 
-int32_t ExpressionVisitor::visitReturnStatement(ReturnStatement* statement)
-{
+int32_t ExpressionVisitor::visitReturnStatement(ReturnStatement* statement) {
     visitExpression(statement->value);
     return 0;
 }

@@ -10,9 +10,8 @@ namespace QAMO {
 /// Hands every expression of a statement tree to `visitExpression`, each statement's
 /// expressions before its sub-statements, and a block's local initialisers before
 /// its statements.  Empty expressions are handed over too.
-class ExpressionVisitor : public AbstractStatementVisitor
-{
-public:
+class ExpressionVisitor : public AbstractStatementVisitor {
+  public:
     int32_t visitExprStatement(ExprStatement* statement) override;
     int32_t visitForStatement(ForStatement* statement) override;
     int32_t visitWhileStatement(WhileStatement* statement) override;

@@ -12,8 +12,7 @@ namespace {
 uint64_t nextSymbolSerial = 0;
 }
 
-struct frame_t::node_t
-{
+struct frame_t::node_t {
     int32_t count = 1;
     bool hasParent = false;
     // Counted, so a scope can never outlive the scope it resolves names in.
@@ -21,8 +20,7 @@ struct frame_t::node_t
     std::vector<symbol_t> symbols;
     std::map<std::string, int32_t> mapping;
 
-    ~node_t()
-    {
+    ~node_t() {
         // Symbols may outlive the frame that made them (other frames, expressions);
         // they must not point at it afterwards.
         for (symbol_t& symbol : symbols) {
@@ -36,22 +34,19 @@ struct frame_t::node_t
     }
 };
 
-frame_t::frame_t(node_t* node) noexcept : data(node)
-{
+frame_t::frame_t(node_t* node) noexcept : data(node) {
     if (data) {
         ++data->count;
     }
 }
 
-frame_t::frame_t(const frame_t& other) noexcept : data(other.data)
-{
+frame_t::frame_t(const frame_t& other) noexcept : data(other.data) {
     if (data) {
         ++data->count;
     }
 }
 
-frame_t& frame_t::operator=(const frame_t& other) noexcept
-{
+frame_t& frame_t::operator=(const frame_t& other) noexcept {
     node_t* node = other.data;
     if (node) {
         ++node->count;
@@ -64,8 +59,7 @@ frame_t& frame_t::operator=(const frame_t& other) noexcept
     return *this;
 }
 
-frame_t& frame_t::operator=(frame_t&& other) noexcept
-{
+frame_t& frame_t::operator=(frame_t&& other) noexcept {
     if (this != &other) {
         node_t* node = other.data;
         other.data = nullptr;
@@ -78,22 +72,19 @@ frame_t& frame_t::operator=(frame_t&& other) noexcept
     return *this;
 }
 
-frame_t::~frame_t()
-{
+frame_t::~frame_t() {
     if (data && --data->count == 0) {
         delete data;
     }
 }
 
-frame_t frame_t::createFrame()
-{
+frame_t frame_t::createFrame() {
     frame_t frame;
     frame.data = new node_t;
     return frame;
 }
 
-frame_t frame_t::createFrame(const frame_t& parent)
-{
+frame_t frame_t::createFrame(const frame_t& parent) {
     frame_t frame = createFrame();
     frame.data->hasParent = true;
     frame.data->parent = parent.data;
@@ -103,18 +94,15 @@ frame_t frame_t::createFrame(const frame_t& parent)
     return frame;
 }
 
-uint32_t frame_t::getSize() const
-{
+uint32_t frame_t::getSize() const {
     return static_cast<uint32_t>(data->symbols.size());
 }
 
-symbol_t frame_t::operator[](uint32_t i) const
-{
+symbol_t frame_t::operator[](uint32_t i) const {
     return data->symbols[i];
 }
 
-symbol_t frame_t::addSymbol(const std::string& name, const type_t& type, void* user)
-{
+symbol_t frame_t::addSymbol(const std::string& name, const type_t& type, void* user) {
     symbol_t::node_t* node = new symbol_t::node_t;
     node->serial = ++nextSymbolSerial;
     node->frame = data;
@@ -126,8 +114,7 @@ symbol_t frame_t::addSymbol(const std::string& name, const type_t& type, void* u
     return symbol;
 }
 
-void frame_t::add(const symbol_t& symbol)
-{
+void frame_t::add(const symbol_t& symbol) {
     data->symbols.push_back(symbol);
     std::string name = symbol.getName();
     if (!name.empty()) {
@@ -135,8 +122,7 @@ void frame_t::add(const symbol_t& symbol)
     }
 }
 
-void frame_t::add(const frame_t& frame)
-{
+void frame_t::add(const frame_t& frame) {
     // The other frame is re-read after each addition, except when it is this one
     // (which would otherwise never end).
     uint32_t n = frame.getSize();
@@ -146,14 +132,12 @@ void frame_t::add(const frame_t& frame)
     }
 }
 
-int32_t frame_t::getIndexOf(const std::string& name) const
-{
+int32_t frame_t::getIndexOf(const std::string& name) const {
     auto it = data->mapping.find(name);
     return it == data->mapping.end() ? -1 : it->second;
 }
 
-bool frame_t::resolve(const std::string& name, symbol_t& symbol) const
-{
+bool frame_t::resolve(const std::string& name, symbol_t& symbol) const {
     for (const node_t* node = data; node != nullptr; node = node->parent) {
         auto it = node->mapping.find(name);
         if (it != node->mapping.end()) {
@@ -167,13 +151,11 @@ bool frame_t::resolve(const std::string& name, symbol_t& symbol) const
     return false;
 }
 
-bool frame_t::hasParent() const
-{
+bool frame_t::hasParent() const {
     return data->hasParent;
 }
 
-frame_t frame_t::getParent() const
-{
+frame_t frame_t::getParent() const {
     if (!data->hasParent || data->parent == nullptr) {
         throw NoParentException();
     }

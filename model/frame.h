@@ -10,9 +10,8 @@ namespace QAMO {
 
 /// A counted handle on a scope: symbols in the order of addition, lookup by name
 /// (the last symbol added under a name wins) and an optional parent scope.
-class frame_t
-{
-public:
+class frame_t {
+  public:
     struct node_t;
 
     frame_t() noexcept : data(nullptr) {}
@@ -51,7 +50,7 @@ public:
     /// Throws NoParentException on a root frame.
     frame_t getParent() const;
 
-private:
+  private:
     friend class symbol_t;
     explicit frame_t(node_t* node) noexcept;  // adds a reference
 

@@ -13,9 +13,8 @@ namespace QAMO {
 struct template_t;
 
 /// A template, a declared instantiation or a process of the system line.
-struct instance_t
-{
-    symbol_t symbol;    // in the global frame; user data is this record
+struct instance_t {
+    symbol_t symbol;     // in the global frame; user data is this record
     frame_t parameters;  // own free parameters first, then those of what it instantiates
     std::map<symbol_t, expression_t> bindings;  // parameter -> argument
     int32_t argumentCount = 0;

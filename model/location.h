@@ -8,8 +8,7 @@
 namespace QAMO {
 
 /// A location of a template; its symbol's user data is the address of this record.
-struct location_t
-{
+struct location_t {
     symbol_t symbol;
     expression_t invariant;  // empty when none
     expression_t costRate;   // empty until the type checker splits a rate off the invariant

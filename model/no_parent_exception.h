@@ -5,8 +5,6 @@
 namespace QAMO {
 
 /// Thrown when the parent of a root frame is asked for.
-class NoParentException : public std::exception
-{
-};
+class NoParentException : public std::exception {};
 
 }  // namespace QAMO

@@ -7,8 +7,7 @@ namespace QAMO {
 /// A span of model text on the running position count of one model: `start` is the
 /// first character, `end` one past the last.  Things the system makes itself, rather
 /// than reads, carry the default span (0, all bits set).
-struct position_t
-{
+struct position_t {
     uint32_t start = 0;
     uint32_t end = UINT32_MAX;
 

@@ -6,16 +6,14 @@
 namespace QAMO {
 
 void position_index_t::add(uint32_t position, uint32_t offset, uint32_t line,
-                           const std::string& path)
-{
+                           const std::string& path) {
     if (!lines.empty() && position < lines.back().position) {
         throw std::logic_error("Positions must be monotonically increasing");
     }
     lines.push_back(line_t{position, offset, line, path});
 }
 
-const position_index_t::line_t& position_index_t::find(uint32_t position) const
-{
+const position_index_t::line_t& position_index_t::find(uint32_t position) const {
     if (lines.empty()) {
         throw std::logic_error("No positions have been added");
     }
@@ -33,8 +31,7 @@ const position_index_t::line_t& position_index_t::find(uint32_t position) const
     return lines[lo];
 }
 
-void position_index_t::dump() const
-{
+void position_index_t::dump() const {
     for (const line_t& l : lines) {
         std::cout << l.position << ' ' << l.offset << ' ' << l.line << ' ' << l.path << std::endl;
     }

@@ -8,13 +8,11 @@ namespace QAMO {
 
 /// Maps absolute text positions back to the text they lie in (its path), the line
 /// and the column.  One record per line start, in the order the scanner met them.
-class position_index_t
-{
-public:
+class position_index_t {
+  public:
     /// From `position` on, the characters are line `line` of the text `path`,
     /// `offset` characters into that text.  Holds until the next record.
-    struct line_t
-    {
+    struct line_t {
         uint32_t position = 0;
         uint32_t offset = 0;
         uint32_t line = 0;
@@ -36,7 +34,7 @@ public:
     size_t size() const { return lines.size(); }
     const line_t& operator[](size_t i) const { return lines[i]; }
 
-private:
+  private:
     std::vector<line_t> lines;
 };
 

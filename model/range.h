@@ -7,8 +7,7 @@ namespace QAMO {
 
 /// A closed interval of 32-bit integers; empty when lower > upper.  The default is
 /// the empty interval, the neutral element of `join`.
-struct range_t
-{
+struct range_t {
     int32_t lower = std::numeric_limits<int32_t>::max();
     int32_t upper = std::numeric_limits<int32_t>::min();
 
@@ -19,15 +18,13 @@ struct range_t
     friend constexpr bool operator==(const range_t&, const range_t&) = default;
 
     /// The smallest interval containing both.
-    constexpr range_t join(const range_t& other) const
-    {
+    constexpr range_t join(const range_t& other) const {
         return range_t(lower < other.lower ? lower : other.lower,
                        upper > other.upper ? upper : other.upper);
     }
 
     /// The common part; may be empty and is not normalised.
-    constexpr range_t intersect(const range_t& other) const
-    {
+    constexpr range_t intersect(const range_t& other) const {
         return range_t(lower > other.lower ? lower : other.lower,
                        upper < other.upper ? upper : other.upper);
     }
@@ -36,8 +33,7 @@ struct range_t
     constexpr bool isEmpty() const { return lower > upper; }
 
     /// The number of values, modulo 2^32 (the full 32-bit interval gives 0).
-    constexpr uint32_t size() const
-    {
+    constexpr uint32_t size() const {
         return isEmpty() ? 0 : static_cast<uint32_t>(upper) - static_cast<uint32_t>(lower) + 1u;
     }
 

@@ -14,9 +14,8 @@ class StatementVisitor;
 
 /// A statement of a function body.  Statements own their sub-statements and share
 /// the expressions, symbols and frames they hold.
-class Statement
-{
-public:
+class Statement {
+  public:
     Statement() = default;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -29,16 +28,14 @@ public:
     virtual bool returns() = 0;
 };
 
-class EmptyStatement : public Statement
-{
-public:
+class EmptyStatement : public Statement {
+  public:
     int32_t accept(StatementVisitor* visitor) override;
     bool returns() override { return false; }
 };
 
-class ExprStatement : public Statement
-{
-public:
+class ExprStatement : public Statement {
+  public:
     explicit ExprStatement(const expression_t& expression) : expression(expression) {}
     int32_t accept(StatementVisitor* visitor) override;
     bool returns() override { return false; }
@@ -46,14 +43,11 @@ public:
     expression_t expression;
 };
 
-class ForStatement : public Statement
-{
-public:
+class ForStatement : public Statement {
+  public:
     ForStatement(const expression_t& initialiser, const expression_t& condition,
                  const expression_t& step, Statement* body)
-        : initialiser(initialiser), condition(condition), step(step), body(body)
-    {
-    }
+        : initialiser(initialiser), condition(condition), step(step), body(body) {}
     ~ForStatement() override { delete body; }
     int32_t accept(StatementVisitor* visitor) override;
     bool returns() override { return false; }
@@ -65,13 +59,10 @@ public:
 };
 
 /// `for (i : type) body`: the frame holds the iteration variable.
-class IterationStatement : public Statement
-{
-public:
+class IterationStatement : public Statement {
+  public:
     IterationStatement(const symbol_t& variable, const frame_t& frame, Statement* body)
-        : frame(frame), variable(variable), body(body)
-    {
-    }
+        : frame(frame), variable(variable), body(body) {}
     ~IterationStatement() override { delete body; }
     int32_t accept(StatementVisitor* visitor) override;
     bool returns() override { return false; }
@@ -81,13 +72,10 @@ public:
     Statement* body;  // null until the builder stores it
 };
 
-class WhileStatement : public Statement
-{
-public:
+class WhileStatement : public Statement {
+  public:
     WhileStatement(const expression_t& condition, Statement* body)
-        : condition(condition), body(body)
-    {
-    }
+        : condition(condition), body(body) {}
     ~WhileStatement() override { delete body; }
     int32_t accept(StatementVisitor* visitor) override;
     bool returns() override { return false; }
@@ -96,13 +84,10 @@ public:
     Statement* body;
 };
 
-class DoWhileStatement : public Statement
-{
-public:
+class DoWhileStatement : public Statement {
+  public:
     DoWhileStatement(Statement* body, const expression_t& condition)
-        : body(body), condition(condition)
-    {
-    }
+        : body(body), condition(condition) {}
     ~DoWhileStatement() override { delete body; }
     int32_t accept(StatementVisitor* visitor) override;
     bool returns() override { return body != nullptr && body->returns(); }
@@ -113,9 +98,8 @@ public:
 
 /// A block is also a scope of declarations.  Its own scope is `frame`; the frame of
 /// the declarations part is a different one that nothing reads.
-class BlockStatement : public Statement, public declarations_t
-{
-public:
+class BlockStatement : public Statement, public declarations_t {
+  public:
     using iterator = std::vector<Statement*>::const_iterator;
 
     explicit BlockStatement(const frame_t& frame) : frame(frame) {}
@@ -137,57 +121,45 @@ public:
     frame_t frame;
 };
 
-class SwitchStatement : public BlockStatement
-{
-public:
+class SwitchStatement : public BlockStatement {
+  public:
     SwitchStatement(const frame_t& frame, const expression_t& condition)
-        : BlockStatement(frame), condition(condition)
-    {
-    }
+        : BlockStatement(frame), condition(condition) {}
     int32_t accept(StatementVisitor* visitor) override;
     bool returns() override { return false; }
 
     expression_t condition;
 };
 
-class CaseStatement : public BlockStatement
-{
-public:
+class CaseStatement : public BlockStatement {
+  public:
     CaseStatement(const frame_t& frame, const expression_t& condition)
-        : BlockStatement(frame), condition(condition)
-    {
-    }
+        : BlockStatement(frame), condition(condition) {}
     int32_t accept(StatementVisitor* visitor) override;
     bool returns() override { return false; }
 
     expression_t condition;
 };
 
-class DefaultStatement : public BlockStatement
-{
-public:
+class DefaultStatement : public BlockStatement {
+  public:
     explicit DefaultStatement(const frame_t& frame) : BlockStatement(frame) {}
     int32_t accept(StatementVisitor* visitor) override;
     bool returns() override { return false; }
 };
 
-class IfStatement : public Statement
-{
-public:
+class IfStatement : public Statement {
+  public:
     IfStatement(const expression_t& condition, Statement* thenBranch,
                 Statement* elseBranch = nullptr)
-        : condition(condition), thenBranch(thenBranch), elseBranch(elseBranch)
-    {
-    }
-    ~IfStatement() override
-    {
+        : condition(condition), thenBranch(thenBranch), elseBranch(elseBranch) {}
+    ~IfStatement() override {
         delete thenBranch;
         delete elseBranch;
     }
     int32_t accept(StatementVisitor* visitor) override;
     /// Without an else branch the condition may be false: no sure return.
-    bool returns() override
-    {
+    bool returns() override {
         return elseBranch != nullptr && thenBranch != nullptr && thenBranch->returns() &&
                elseBranch->returns();
     }
@@ -197,23 +169,20 @@ public:
     Statement* elseBranch;  // null when there is no else part
 };
 
-class BreakStatement : public Statement
-{
-public:
+class BreakStatement : public Statement {
+  public:
     int32_t accept(StatementVisitor* visitor) override;
     bool returns() override { return false; }
 };
 
-class ContinueStatement : public Statement
-{
-public:
+class ContinueStatement : public Statement {
+  public:
     int32_t accept(StatementVisitor* visitor) override;
     bool returns() override { return false; }
 };
 
-class ReturnStatement : public Statement
-{
-public:
+class ReturnStatement : public Statement {
+  public:
     ReturnStatement() = default;
     explicit ReturnStatement(const expression_t& value) : value(value) {}
     int32_t accept(StatementVisitor* visitor) override;

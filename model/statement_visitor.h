@@ -8,9 +8,8 @@ namespace QAMO {
 
 /// Double dispatch over the statement family: `Statement::accept` calls the visit
 /// of the statement's own class.
-class StatementVisitor
-{
-public:
+class StatementVisitor {
+  public:
     virtual ~StatementVisitor() = default;
     virtual int32_t visitEmptyStatement(EmptyStatement* statement) = 0;
     virtual int32_t visitExprStatement(ExprStatement* statement) = 0;

@@ -12,9 +12,8 @@ class frame_t;
 /// function, template, process, location, parameter).  Symbols are created only by
 /// `frame_t::addSymbol`.  The user data points at the record that declared the
 /// symbol, or is null; it is not owned.
-class symbol_t
-{
-public:
+class symbol_t {
+  public:
     struct node_t;
 
     symbol_t() noexcept : data(nullptr) {}
@@ -39,7 +38,7 @@ public:
     /// The frame that created the symbol; null once that frame is gone.
     frame_t getFrame() const;
 
-private:
+  private:
     friend class frame_t;
     explicit symbol_t(node_t* node) noexcept : data(node) {}
 

@@ -2,13 +2,11 @@
 
 namespace QAMO {
 
-void CollectChangesVisitor::visitExpression(expression_t expression)
-{
+void CollectChangesVisitor::visitExpression(expression_t expression) {
     expression.collectChanges(*symbols);
 }
 
-void CollectDependenciesVisitor::visitExpression(expression_t expression)
-{
+void CollectDependenciesVisitor::visitExpression(expression_t expression) {
     expression.collectDependencies(*symbols);
 }
 

@@ -10,8 +10,7 @@
 
 namespace QAMO {
 
-struct symbol_t::node_t
-{
+struct symbol_t::node_t {
     int32_t count = 1;
     uint64_t serial = 0;
     frame_t::node_t* frame = nullptr;  // the creating frame; cleared when it goes

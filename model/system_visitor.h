@@ -14,9 +14,8 @@ class TimedAutomataSystem;
 /// The passes over a whole model see its elements through this interface, in the
 /// order of `TimedAutomataSystem::accept`.  Every visit does nothing by default, so
 /// a pass overrides only what it needs.
-class SystemVisitor
-{
-public:
+class SystemVisitor {
+  public:
     virtual ~SystemVisitor() = default;
     virtual void visitSystemBefore(TimedAutomataSystem&) {}
     virtual void visitSystemAfter(TimedAutomataSystem&) {}

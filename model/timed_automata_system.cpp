@@ -10,16 +10,14 @@ namespace QAMO {
 namespace {
 
 // The place reported for errors of a model none of whose texts has been placed.
-const position_index_t::line_t& documentStart()
-{
+const position_index_t::line_t& documentStart() {
     static const position_index_t::line_t start{0, 0, 1, std::string()};
     return start;
 }
 
 }  // namespace
 
-TimedAutomataSystem::TimedAutomataSystem()
-{
+TimedAutomataSystem::TimedAutomataSystem() {
     globals.frame = frame_t::createFrame();
     addVariable(globals, type_t::createPrimitive(TYPE_CLOCK), "t(0)", expression_t());
 }
@@ -28,34 +26,29 @@ TimedAutomataSystem::~TimedAutomataSystem() = default;
 
 // ---- priorities ------------------------------------------------------------------
 
-void TimedAutomataSystem::setDefaultChanPriority(int32_t level)
-{
+void TimedAutomataSystem::setDefaultChanPriority(int32_t level) {
     prioritiesUsed |= level != 0;
     defaultChanPriority = level;
 }
 
-void TimedAutomataSystem::addChanPriority(const expression_t& channel, int32_t level)
-{
+void TimedAutomataSystem::addChanPriority(const expression_t& channel, int32_t level) {
     prioritiesUsed |= level != 0;
     chanPriorities.push_back(chan_priority_t{channel, level});
 }
 
-void TimedAutomataSystem::setProcPriority(const std::string& name, int32_t level)
-{
+void TimedAutomataSystem::setProcPriority(const std::string& name, int32_t level) {
     prioritiesUsed |= level != 0;
     procPriorities[name] = level;
 }
 
-int32_t TimedAutomataSystem::getProcPriority(const std::string& name) const
-{
+int32_t TimedAutomataSystem::getProcPriority(const std::string& name) const {
     auto it = procPriorities.find(name);
     return it == procPriorities.end() ? 0 : it->second;
 }
 
 // ---- model elements --------------------------------------------------------------
 
-template_t& TimedAutomataSystem::addTemplate(const std::string& name, const frame_t& parameters)
-{
+template_t& TimedAutomataSystem::addTemplate(const std::string& name, const frame_t& parameters) {
     frame_t params = parameters.isNull() ? frame_t::createFrame() : parameters;
     type_t type = type_t::createInstance(params);
     template_t& templ = templates.emplace_back();
@@ -70,11 +63,11 @@ template_t& TimedAutomataSystem::addTemplate(const std::string& name, const fram
 }
 
 location_t& TimedAutomataSystem::addLocation(template_t& templ, const std::string& name,
-                                             const expression_t& invariant)
-{
+                                             const expression_t& invariant) {
     bool duplicate = templ.frame.getIndexOf(name) != -1;
     location_t& location = templ.locations.emplace_back();
-    location.symbol = templ.frame.addSymbol(name, type_t::createPrimitive(TYPE_LOCATION), &location);
+    location.symbol =
+        templ.frame.addSymbol(name, type_t::createPrimitive(TYPE_LOCATION), &location);
     location.number = static_cast<int32_t>(templ.locations.size() - 1);
     location.invariant = invariant;
     if (duplicate) {
@@ -84,8 +77,7 @@ location_t& TimedAutomataSystem::addLocation(template_t& templ, const std::strin
 }
 
 edge_t& TimedAutomataSystem::addEdge(template_t& templ, const symbol_t& source,
-                                     const symbol_t& target, bool control)
-{
+                                     const symbol_t& target, bool control) {
     int32_t number = templ.edges.empty() ? 0 : templ.edges.back().number + 1;
     edge_t& edge = templ.edges.emplace_back();
     edge.source = source.isNull() ? nullptr : static_cast<location_t*>(source.getData());
@@ -97,8 +89,7 @@ edge_t& TimedAutomataSystem::addEdge(template_t& templ, const symbol_t& source,
 
 instance_t& TimedAutomataSystem::addInstance(const std::string& name, instance_t& instantiated,
                                              const frame_t& parameters,
-                                             const std::vector<expression_t>& arguments)
-{
+                                             const std::vector<expression_t>& arguments) {
     frame_t params = parameters.isNull() ? frame_t::createFrame() : parameters;
     type_t type = type_t::createInstance(params);
     instance_t& instance = instances.emplace_back();
@@ -118,8 +109,7 @@ instance_t& TimedAutomataSystem::addInstance(const std::string& name, instance_t
     return instance;
 }
 
-void TimedAutomataSystem::addProcess(instance_t& instance)
-{
+void TimedAutomataSystem::addProcess(instance_t& instance) {
     instance_t& process = processes.emplace_back(instance);
     type_t type;
     if (process.unboundCount == 0) {
@@ -133,8 +123,7 @@ void TimedAutomataSystem::addProcess(instance_t& instance)
 
 variable_t& TimedAutomataSystem::addVariableToList(std::list<variable_t>& variables,
                                                    const frame_t& frame, const type_t& type,
-                                                   const std::string& name)
-{
+                                                   const std::string& name) {
     bool duplicate = frame.getIndexOf(name) != -1;
     variable_t& variable = variables.emplace_back();
     frame_t scope = frame;
@@ -147,26 +136,23 @@ variable_t& TimedAutomataSystem::addVariableToList(std::list<variable_t>& variab
 
 variable_t& TimedAutomataSystem::addVariable(declarations_t& declarations, const type_t& type,
                                              const std::string& name,
-                                             const expression_t& initialiser)
-{
-    variable_t& variable = addVariableToList(declarations.variables, declarations.frame, type, name);
+                                             const expression_t& initialiser) {
+    variable_t& variable =
+        addVariableToList(declarations.variables, declarations.frame, type, name);
     variable.initialiser = initialiser;
     return variable;
 }
 
 variable_t& TimedAutomataSystem::addVariableToFunction(function_t& function, const frame_t& frame,
-                                                       const type_t& type,
-                                                       const std::string& name,
-                                                       const expression_t& initialiser)
-{
+                                                       const type_t& type, const std::string& name,
+                                                       const expression_t& initialiser) {
     variable_t& variable = addVariableToList(function.variables, frame, type, name);
     variable.initialiser = initialiser;
     return variable;
 }
 
 bool TimedAutomataSystem::addFunction(declarations_t& declarations, const type_t& type,
-                                      const std::string& name, function_t*& function)
-{
+                                      const std::string& name, function_t*& function) {
     bool duplicate = declarations.frame.getIndexOf(name) != -1;
     function_t& record = declarations.functions.emplace_back();
     function = &record;
@@ -176,27 +162,23 @@ bool TimedAutomataSystem::addFunction(declarations_t& declarations, const type_t
 
 void TimedAutomataSystem::addProgressMeasure(declarations_t& declarations,
                                              const expression_t& guard,
-                                             const expression_t& measure)
-{
+                                             const expression_t& measure) {
     declarations.progress.push_back(progress_t{guard, measure});
 }
 
 // ---- errors and positions --------------------------------------------------------
 
 void TimedAutomataSystem::addPosition(uint32_t position, uint32_t offset, uint32_t line,
-                                      const std::string& path)
-{
+                                      const std::string& path) {
     positions.add(position, offset, line, path);
 }
 
-const position_index_t::line_t& TimedAutomataSystem::findPosition(uint32_t position) const
-{
+const position_index_t::line_t& TimedAutomataSystem::findPosition(uint32_t position) const {
     return positions.empty() ? documentStart() : positions.find(position);
 }
 
 error_t TimedAutomataSystem::makeError(uint32_t start, uint32_t end,
-                                       const std::string& message) const
-{
+                                       const std::string& message) const {
     // A span below the first placed text (the default span of things the system
     // made itself, or a span of an earlier document) is reported at the document
     // start, and an unknown end at the start, so no column ever wraps around.
@@ -212,20 +194,17 @@ error_t TimedAutomataSystem::makeError(uint32_t start, uint32_t end,
     return error_t{findPosition(start), findPosition(end), start, end, message};
 }
 
-void TimedAutomataSystem::addError(uint32_t start, uint32_t end, const std::string& message)
-{
+void TimedAutomataSystem::addError(uint32_t start, uint32_t end, const std::string& message) {
     errors.push_back(makeError(start, end, message));
 }
 
-void TimedAutomataSystem::addWarning(uint32_t start, uint32_t end, const std::string& message)
-{
+void TimedAutomataSystem::addWarning(uint32_t start, uint32_t end, const std::string& message) {
     warnings.push_back(makeError(start, end, message));
 }
 
 // ---- the walk --------------------------------------------------------------------
 
-void TimedAutomataSystem::walkFrame(const frame_t& frame, SystemVisitor& visitor)
-{
+void TimedAutomataSystem::walkFrame(const frame_t& frame, SystemVisitor& visitor) {
     if (frame.isNull()) {
         return;
     }
@@ -253,8 +232,7 @@ void TimedAutomataSystem::walkFrame(const frame_t& frame, SystemVisitor& visitor
     }
 }
 
-void TimedAutomataSystem::accept(SystemVisitor& visitor)
-{
+void TimedAutomataSystem::accept(SystemVisitor& visitor) {
     visitor.visitSystemBefore(*this);
 
     walkFrame(globals.frame, visitor);

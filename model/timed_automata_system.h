@@ -30,9 +30,8 @@ class SystemVisitor;
 /// The add operations are the only way model elements come into being: each
 /// appends a record (records never move), declares its name in the right frame and
 /// makes the symbol's user data point at the record.
-class TimedAutomataSystem
-{
-public:
+class TimedAutomataSystem {
+  public:
     TimedAutomataSystem();
     TimedAutomataSystem(const TimedAutomataSystem&) = delete;
     TimedAutomataSystem& operator=(const TimedAutomataSystem&) = delete;
@@ -111,7 +110,7 @@ public:
     /// Walks the whole model once, in declaration order (see system_visitor.h).
     void accept(SystemVisitor& visitor);
 
-private:
+  private:
     variable_t& addVariableToList(std::list<variable_t>& variables, const frame_t& frame,
                                   const type_t& type, const std::string& name);
     error_t makeError(uint32_t start, uint32_t end, const std::string& message) const;

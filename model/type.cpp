@@ -1,86 +1,128 @@
 #include "model/type.h"
 
+#include <memory>
+
 #include <boost/format.hpp>
 
+#include "model/expression.h"
 #include "model/frame.h"
-#include "model/type_node.h"
 
 namespace QAMO {
+
+struct type_t::child_t {
+    std::string label;
+    type_t child;
+};
+
+struct type_t::node_t {
+    int32_t count = 1;
+    kind_t kind = TYPE_UNKNOWN;
+    position_t position;
+    expression_t expr;  // only the bound holders under a range carry one
+    uint32_t size = 0;
+    uint64_t serial = 0;
+    std::unique_ptr<child_t[]> children;
+};
 
 namespace {
 
 uint64_t nextTypeSerial = 0;
 
-bool isPrefixKind(kind_t kind)
-{
+bool isPrefixKind(kind_t kind) {
     switch (kind) {
-    case RATE:
-    case ARRAY:
-    case TYPE_RANGE:
-    case TYPE_LABEL:
-    case TYPE_STRUCT:
-    case TYPE_REF:
-    case TYPE_DEF:
-    case TYPE_PROCESS:
-    case TYPE_PROCESS_SET:
-    case TYPE_INSTANCE:
-    case TYPE_FUNCTION:
-        return false;
-    default:
-        return !(kind >= TYPE_UNKNOWN && kind <= TYPE_CONSTRAINT);
+        case RATE:
+        case ARRAY:
+        case TYPE_RANGE:
+        case TYPE_LABEL:
+        case TYPE_STRUCT:
+        case TYPE_REF:
+        case TYPE_DEF:
+        case TYPE_PROCESS:
+        case TYPE_PROCESS_SET:
+        case TYPE_INSTANCE:
+        case TYPE_FUNCTION:
+            return false;
+        default:
+            return !(kind >= TYPE_UNKNOWN && kind <= TYPE_CONSTRAINT);
     }
 }
 
 // Nodes that `is` and `strip` look through to child 0.
-bool isWrapper(kind_t kind)
-{
+bool isWrapper(kind_t kind) {
     return kind == TYPE_RANGE || kind == TYPE_LABEL || kind == TYPE_REF || isPrefixKind(kind);
 }
 
 // Nodes that the record and array queries look through (ranges are not).
-bool isRecordWrapper(kind_t kind)
-{
+bool isRecordWrapper(kind_t kind) {
     return kind == TYPE_LABEL || kind == TYPE_REF || isPrefixKind(kind);
 }
 
-const char* kindName(kind_t kind)
-{
+const char* kindName(kind_t kind) {
     switch (kind) {
-    case RATE: return "rate";
-    case CONSTANT: return "const";
-    case ARRAY: return "array";
-    case TYPE_UNKNOWN: return "unknown";
-    case TYPE_VOID: return "void";
-    case TYPE_CLOCK: return "clock";
-    case TYPE_INT: return "int";
-    case TYPE_BOOL: return "bool";
-    case TYPE_SCALAR: return "scalar";
-    case TYPE_LOCATION: return "location";
-    case TYPE_CHANNEL: return "channel";
-    case TYPE_COST: return "cost";
-    case TYPE_INVARIANT: return "invariant";
-    case TYPE_GUARD: return "guard";
-    case TYPE_DIFF: return "diff";
-    case TYPE_CONSTRAINT: return "constraint";
-    case TYPE_RANGE: return "range";
-    case TYPE_LABEL: return "label";
-    case TYPE_STRUCT: return "struct";
-    case TYPE_REF: return "ref";
-    case TYPE_URGENT: return "urgent";
-    case TYPE_COMMITTED: return "committed";
-    case TYPE_WINNING: return "winning";
-    case TYPE_LOSING: return "losing";
-    case TYPE_BROADCAST: return "broadcast";
-    case TYPE_DEF: return "def";
-    case TYPE_PROCESS: return "process";
-    case TYPE_INSTANCE: return "instance";
-    case TYPE_FUNCTION: return "function";
-    default: return nullptr;
+        case RATE:
+            return "rate";
+        case CONSTANT:
+            return "const";
+        case ARRAY:
+            return "array";
+        case TYPE_UNKNOWN:
+            return "unknown";
+        case TYPE_VOID:
+            return "void";
+        case TYPE_CLOCK:
+            return "clock";
+        case TYPE_INT:
+            return "int";
+        case TYPE_BOOL:
+            return "bool";
+        case TYPE_SCALAR:
+            return "scalar";
+        case TYPE_LOCATION:
+            return "location";
+        case TYPE_CHANNEL:
+            return "channel";
+        case TYPE_COST:
+            return "cost";
+        case TYPE_INVARIANT:
+            return "invariant";
+        case TYPE_GUARD:
+            return "guard";
+        case TYPE_DIFF:
+            return "diff";
+        case TYPE_CONSTRAINT:
+            return "constraint";
+        case TYPE_RANGE:
+            return "range";
+        case TYPE_LABEL:
+            return "label";
+        case TYPE_STRUCT:
+            return "struct";
+        case TYPE_REF:
+            return "ref";
+        case TYPE_URGENT:
+            return "urgent";
+        case TYPE_COMMITTED:
+            return "committed";
+        case TYPE_WINNING:
+            return "winning";
+        case TYPE_LOSING:
+            return "losing";
+        case TYPE_BROADCAST:
+            return "broadcast";
+        case TYPE_DEF:
+            return "def";
+        case TYPE_PROCESS:
+            return "process";
+        case TYPE_INSTANCE:
+            return "instance";
+        case TYPE_FUNCTION:
+            return "function";
+        default:
+            return nullptr;
     }
 }
 
-const std::string& noLabel()
-{
+const std::string& noLabel() {
     static const std::string empty;
     return empty;
 }
@@ -89,15 +131,13 @@ const std::string& noLabel()
 
 // ---- handle protocol -------------------------------------------------------------
 
-type_t::type_t(const type_t& other) noexcept : data(other.data)
-{
+type_t::type_t(const type_t& other) noexcept : data(other.data) {
     if (data) {
         ++data->count;
     }
 }
 
-type_t& type_t::operator=(const type_t& other) noexcept
-{
+type_t& type_t::operator=(const type_t& other) noexcept {
     // Count the new node before the old one can go: `other` may live inside it.
     node_t* node = other.data;
     if (node) {
@@ -111,8 +151,7 @@ type_t& type_t::operator=(const type_t& other) noexcept
     return *this;
 }
 
-type_t& type_t::operator=(type_t&& other) noexcept
-{
+type_t& type_t::operator=(type_t&& other) noexcept {
     if (this != &other) {
         node_t* node = other.data;
         other.data = nullptr;
@@ -125,22 +164,19 @@ type_t& type_t::operator=(type_t&& other) noexcept
     return *this;
 }
 
-type_t::~type_t()
-{
+type_t::~type_t() {
     if (data && --data->count == 0) {
         delete data;
     }
 }
 
-bool type_t::operator<(const type_t& other) const
-{
+bool type_t::operator<(const type_t& other) const {
     uint64_t a = data ? data->serial : 0;
     uint64_t b = other.data ? other.data->serial : 0;
     return a < b;
 }
 
-type_t type_t::make(kind_t kind, position_t position, uint32_t size)
-{
+type_t type_t::make(kind_t kind, position_t position, uint32_t size) {
     node_t* node = new node_t;
     node->kind = kind;
     node->position = position;
@@ -154,23 +190,19 @@ type_t type_t::make(kind_t kind, position_t position, uint32_t size)
 
 // ---- queries ---------------------------------------------------------------------
 
-kind_t type_t::getKind() const
-{
+kind_t type_t::getKind() const {
     return data ? data->kind : TYPE_UNKNOWN;
 }
 
-bool type_t::unknown() const
-{
+bool type_t::unknown() const {
     return data == nullptr || data->kind == TYPE_UNKNOWN;
 }
 
-bool type_t::isPrefix() const
-{
+bool type_t::isPrefix() const {
     return isPrefixKind(getKind());
 }
 
-bool type_t::is(kind_t kind) const
-{
+bool type_t::is(kind_t kind) const {
     const node_t* node = data;
     for (;;) {
         kind_t k = node ? node->kind : TYPE_UNKNOWN;
@@ -184,28 +216,23 @@ bool type_t::is(kind_t kind) const
     }
 }
 
-bool type_t::isIntegral() const
-{
+bool type_t::isIntegral() const {
     return is(TYPE_INT) || is(TYPE_BOOL);
 }
 
-bool type_t::isInvariant() const
-{
+bool type_t::isInvariant() const {
     return is(TYPE_INVARIANT) || isIntegral();
 }
 
-bool type_t::isGuard() const
-{
+bool type_t::isGuard() const {
     return is(TYPE_GUARD) || isInvariant();
 }
 
-bool type_t::isConstraint() const
-{
+bool type_t::isConstraint() const {
     return is(TYPE_CONSTRAINT) || isGuard();
 }
 
-type_t type_t::strip() const
-{
+type_t type_t::strip() const {
     const node_t* node = data;
     while (node && node->size > 0 && isWrapper(node->kind)) {
         node = node->children[0].child.data;
@@ -216,8 +243,7 @@ type_t type_t::strip() const
     return type_t(const_cast<node_t*>(node));
 }
 
-type_t type_t::stripArray() const
-{
+type_t type_t::stripArray() const {
     type_t type = strip();
     while (type.getKind() == ARRAY && type.size() > 0) {
         type = type.data->children[0].child.strip();
@@ -225,33 +251,27 @@ type_t type_t::stripArray() const
     return type;
 }
 
-uint32_t type_t::size() const
-{
+uint32_t type_t::size() const {
     return data ? data->size : 0;
 }
 
-type_t type_t::operator[](uint32_t i) const
-{
+type_t type_t::operator[](uint32_t i) const {
     return data->children[i].child;
 }
 
-const std::string& type_t::getLabel(uint32_t i) const
-{
+const std::string& type_t::getLabel(uint32_t i) const {
     return data->children[i].label;
 }
 
-expression_t type_t::getExpression() const
-{
+expression_t type_t::getExpression() const {
     return data ? data->expr : expression_t();
 }
 
-position_t type_t::getPosition() const
-{
+position_t type_t::getPosition() const {
     return data ? data->position : position_t();
 }
 
-std::pair<expression_t, expression_t> type_t::getRange() const
-{
+std::pair<expression_t, expression_t> type_t::getRange() const {
     const node_t* node = data;
     while (node) {
         if (node->kind == TYPE_RANGE && node->size >= 3) {
@@ -266,8 +286,7 @@ std::pair<expression_t, expression_t> type_t::getRange() const
     return {};
 }
 
-const std::string& type_t::getRecordLabel(uint32_t i) const
-{
+const std::string& type_t::getRecordLabel(uint32_t i) const {
     const node_t* node = data;
     while (node && node->size > 0 && isRecordWrapper(node->kind)) {
         node = node->children[0].child.data;
@@ -278,8 +297,7 @@ const std::string& type_t::getRecordLabel(uint32_t i) const
     return node->children[i].label;
 }
 
-uint32_t type_t::getRecordSize() const
-{
+uint32_t type_t::getRecordSize() const {
     const node_t* node = data;
     while (node && node->size > 0 && isRecordWrapper(node->kind)) {
         node = node->children[0].child.data;
@@ -287,8 +305,7 @@ uint32_t type_t::getRecordSize() const
     return node ? node->size : 0;
 }
 
-type_t type_t::getArraySize() const
-{
+type_t type_t::getArraySize() const {
     const node_t* node = data;
     while (node && node->size > 0 && isRecordWrapper(node->kind)) {
         node = node->children[0].child.data;
@@ -299,8 +316,7 @@ type_t type_t::getArraySize() const
     return node->children[1].child;
 }
 
-type_t type_t::getSub(uint32_t i) const
-{
+type_t type_t::getSub(uint32_t i) const {
     if (data == nullptr) {
         return type_t();
     }
@@ -317,8 +333,7 @@ type_t type_t::getSub(uint32_t i) const
     return data->children[0].child.getSub(i).createPrefix(kind, position_t());
 }
 
-int32_t type_t::findIndexOf(const std::string& name) const
-{
+int32_t type_t::findIndexOf(const std::string& name) const {
     type_t type = strip();
     for (uint32_t i = 0; i < type.size(); ++i) {
         if (type.data->children[i].label == name) {
@@ -328,8 +343,7 @@ int32_t type_t::findIndexOf(const std::string& name) const
     return -1;
 }
 
-type_t type_t::subst(const symbol_t& symbol, const expression_t& expression) const
-{
+type_t type_t::subst(const symbol_t& symbol, const expression_t& expression) const {
     if (data == nullptr) {
         return type_t();
     }
@@ -344,8 +358,7 @@ type_t type_t::subst(const symbol_t& symbol, const expression_t& expression) con
     return copy;
 }
 
-type_t type_t::rename(const std::string& from, const std::string& to) const
-{
+type_t type_t::rename(const std::string& from, const std::string& to) const {
     if (data == nullptr) {
         return type_t();
     }
@@ -361,8 +374,7 @@ type_t type_t::rename(const std::string& from, const std::string& to) const
     return copy;
 }
 
-std::string type_t::toString() const
-{
+std::string type_t::toString() const {
     if (data == nullptr) {
         return "unknown";
     }
@@ -387,52 +399,45 @@ std::string type_t::toString() const
     return text;
 }
 
-std::ostream& operator<<(std::ostream& out, const type_t& type)
-{
+std::ostream& operator<<(std::ostream& out, const type_t& type) {
     return out << type.toString();
 }
 
 // ---- creators --------------------------------------------------------------------
 
-type_t type_t::createPrimitive(kind_t kind, position_t position)
-{
+type_t type_t::createPrimitive(kind_t kind, position_t position) {
     return make(kind, position, 0);
 }
 
-type_t type_t::createLabel(const std::string& name, position_t position) const
-{
+type_t type_t::createLabel(const std::string& name, position_t position) const {
     type_t type = make(TYPE_LABEL, position, 1);
     type.data->children[0].label = name;
     type.data->children[0].child = *this;
     return type;
 }
 
-type_t type_t::createPrefix(kind_t kind, position_t position) const
-{
+type_t type_t::createPrefix(kind_t kind, position_t position) const {
     type_t type = make(kind, position, 1);
     type.data->children[0].child = *this;
     return type;
 }
 
-type_t type_t::createTypeDef(const std::string& name, const type_t& defined, position_t position)
-{
+type_t type_t::createTypeDef(const std::string& name, const type_t& defined, position_t position) {
     type_t type = make(TYPE_DEF, position, 1);
     type.data->children[0].label = name;
     type.data->children[0].child = defined;
     return type;
 }
 
-type_t type_t::createArray(const type_t& element, const type_t& size, position_t position)
-{
+type_t type_t::createArray(const type_t& element, const type_t& size, position_t position) {
     type_t type = make(ARRAY, position, 2);
     type.data->children[0].child = element;
     type.data->children[1].child = size;
     return type;
 }
 
-type_t type_t::createRange(const type_t& base, const expression_t& lower,
-                           const expression_t& upper, position_t position)
-{
+type_t type_t::createRange(const type_t& base, const expression_t& lower, const expression_t& upper,
+                           position_t position) {
     type_t type = make(TYPE_RANGE, position, 3);
     type.data->children[0].child = base;
     type_t low = make(TYPE_UNKNOWN, position, 0);
@@ -445,8 +450,7 @@ type_t type_t::createRange(const type_t& base, const expression_t& lower,
 }
 
 type_t type_t::createRecord(const std::vector<type_t>& fields,
-                            const std::vector<std::string>& labels, position_t position)
-{
+                            const std::vector<std::string>& labels, position_t position) {
     type_t type = make(TYPE_STRUCT, position, static_cast<uint32_t>(fields.size()));
     for (size_t i = 0; i < fields.size(); ++i) {
         type.data->children[i].child = fields[i];
@@ -458,8 +462,7 @@ type_t type_t::createRecord(const std::vector<type_t>& fields,
 }
 
 type_t type_t::createFunction(const type_t& result, const std::vector<type_t>& parameters,
-                              const std::vector<std::string>& names, position_t position)
-{
+                              const std::vector<std::string>& names, position_t position) {
     type_t type = make(TYPE_FUNCTION, position, static_cast<uint32_t>(parameters.size() + 1));
     type.data->children[0].child = result;
     for (size_t i = 0; i < parameters.size(); ++i) {
@@ -471,8 +474,7 @@ type_t type_t::createFunction(const type_t& result, const std::vector<type_t>& p
     return type;
 }
 
-type_t type_t::createProcess(const frame_t& frame, position_t position)
-{
+type_t type_t::createProcess(const frame_t& frame, position_t position) {
     uint32_t n = frame.isNull() ? 0 : frame.getSize();
     type_t type = make(TYPE_PROCESS, position, n);
     for (uint32_t i = 0; i < n; ++i) {
@@ -483,15 +485,13 @@ type_t type_t::createProcess(const frame_t& frame, position_t position)
     return type;
 }
 
-type_t type_t::createInstance(const frame_t& frame, position_t position)
-{
+type_t type_t::createInstance(const frame_t& frame, position_t position) {
     type_t type = createProcess(frame, position);
     type.data->kind = TYPE_INSTANCE;  // still private to this creator
     return type;
 }
 
-type_t type_t::createProcessSet(position_t position) const
-{
+type_t type_t::createProcessSet(position_t position) const {
     uint32_t n = size();
     type_t type = make(TYPE_PROCESS_SET, position, n);
     for (uint32_t i = 0; i < n; ++i) {

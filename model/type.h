@@ -19,9 +19,8 @@ class symbol_t;
 /// from, and labelled children (element and size of an array, fields of a record,
 /// parameters of a function, the type under a prefix).  The null handle is the type
 /// of kind TYPE_UNKNOWN.  Copies share the node; every change makes a new node.
-class type_t
-{
-public:
+class type_t {
+  public:
     struct child_t;
     struct node_t;
 
@@ -98,7 +97,7 @@ public:
     static type_t createInstance(const frame_t& frame, position_t position = position_t());
     type_t createProcessSet(position_t position = position_t()) const;
 
-private:
+  private:
     explicit type_t(node_t* node) noexcept : data(node) {}
     static type_t make(kind_t kind, position_t position, uint32_t size);
 

@@ -15,9 +15,8 @@
 namespace QAMO {
 namespace {
 
-class ExpressionTest : public ::testing::Test
-{
-protected:
+class ExpressionTest : public ::testing::Test {
+  protected:
     frame_t frame = frame_t::createFrame();
     type_t intType = type_t::createPrimitive(TYPE_INT);
     symbol_t a = frame.addSymbol("a", intType);
@@ -27,16 +26,13 @@ protected:
 
     static expression_t id(const symbol_t& s) { return expression_t::createIdentifier(s); }
     static expression_t num(int32_t v) { return expression_t::createConstant(v); }
-    static expression_t un(kind_t k, const expression_t& e)
-    {
+    static expression_t un(kind_t k, const expression_t& e) {
         return expression_t::createUnary(k, e);
     }
-    static expression_t bin(kind_t k, const expression_t& l, const expression_t& r)
-    {
+    static expression_t bin(kind_t k, const expression_t& l, const expression_t& r) {
         return expression_t::createBinary(k, l, r);
     }
-    static std::set<std::string> names(const std::set<symbol_t>& set)
-    {
+    static std::set<std::string> names(const std::set<symbol_t>& set) {
         std::set<std::string> out;
         for (const symbol_t& s : set) {
             out.insert(s.getName());
@@ -45,21 +41,19 @@ protected:
     }
 };
 
-TEST_F(ExpressionTest, InfixOperatorsPrintTheirText)
-{
-    struct Op
-    {
+TEST_F(ExpressionTest, InfixOperatorsPrintTheirText) {
+    struct Op {
         kind_t kind;
         const char* text;
     } ops[] = {
-        {PLUS, " + "},     {MINUS, " - "},      {MULT, " * "},      {DIV, " / "},
-        {MOD, " % "},      {BIT_AND, " & "},    {BIT_OR, " | "},    {BIT_XOR, " ^ "},
-        {BIT_LSHIFT, " << "}, {BIT_RSHIFT, " >> "}, {AND, " && "},  {OR, " || "},
-        {MIN, " <? "},     {MAX, " >? "},       {LT, " < "},        {LEQ, " <= "},
-        {EQ, " == "},      {NEQ, " != "},       {GEQ, " >= "},      {GT, " > "},
-        {ASSIGN, " = "},   {ASSPLUS, " += "},   {ASSMINUS, " -= "}, {ASSDIV, " /= "},
-        {ASSMOD, " %= "},  {ASSMULT, " *= "},   {ASSAND, " &= "},   {ASSOR, " |= "},
-        {ASSXOR, " ^= "},  {ASSLSHIFT, " <<= "}, {ASSRSHIFT, " >>= "},
+        {PLUS, " + "},        {MINUS, " - "},       {MULT, " * "},        {DIV, " / "},
+        {MOD, " % "},         {BIT_AND, " & "},     {BIT_OR, " | "},      {BIT_XOR, " ^ "},
+        {BIT_LSHIFT, " << "}, {BIT_RSHIFT, " >> "}, {AND, " && "},        {OR, " || "},
+        {MIN, " <? "},        {MAX, " >? "},        {LT, " < "},          {LEQ, " <= "},
+        {EQ, " == "},         {NEQ, " != "},        {GEQ, " >= "},        {GT, " > "},
+        {ASSIGN, " = "},      {ASSPLUS, " += "},    {ASSMINUS, " -= "},   {ASSDIV, " /= "},
+        {ASSMOD, " %= "},     {ASSMULT, " *= "},    {ASSAND, " &= "},     {ASSOR, " |= "},
+        {ASSXOR, " ^= "},     {ASSLSHIFT, " <<= "}, {ASSRSHIFT, " >>= "},
     };
     for (const Op& op : ops) {
         expression_t e = bin(op.kind, id(a), id(b));
@@ -71,8 +65,7 @@ TEST_F(ExpressionTest, InfixOperatorsPrintTheirText)
     EXPECT_EQ(bin(ASSIGN, id(a), id(b)).toString(true), "a := b");
 }
 
-TEST_F(ExpressionTest, TextFormTable)
-{
+TEST_F(ExpressionTest, TextFormTable) {
     frame_t scope = frame_t::createFrame();
     type_t record = type_t::createRecord({intType, intType}, {"f", "g"});
     symbol_t s = scope.addSymbol("s", record);
@@ -82,8 +75,7 @@ TEST_F(ExpressionTest, TextFormTable)
     symbol_t fn = scope.addSymbol("f", type_t::createFunction(intType, {}, {}));
     expression_t A = id(a), B = id(b), C = id(c), D = id(d);
 
-    struct Case
-    {
+    struct Case {
         expression_t e;
         const char* text;
     } cases[] = {
@@ -132,7 +124,8 @@ TEST_F(ExpressionTest, TextFormTable)
         {bin(COMMA, bin(ASSIGN, A, B), bin(ASSIGN, C, D)), "a = b, c = d"},
         // Conditionals: every operand of equal or lower strength is bracketed.
         {expression_t::createTernary(INLINEIF, A, B, C), "a ? b : c"},
-        {expression_t::createTernary(INLINEIF, A, B, expression_t::createTernary(INLINEIF, C, A, B)),
+        {expression_t::createTernary(INLINEIF, A, B,
+                                     expression_t::createTernary(INLINEIF, C, A, B)),
          "a ? b : (c ? a : b)"},
         {expression_t::createTernary(INLINEIF, bin(ASSIGN, A, B), C, D), "(a = b) ? c : d"},
         // Synchronisations.
@@ -153,8 +146,7 @@ TEST_F(ExpressionTest, TextFormTable)
     }
 }
 
-TEST_F(ExpressionTest, StrangeKindsStopThePrinting)
-{
+TEST_F(ExpressionTest, StrangeKindsStopThePrinting) {
     EXPECT_THROW(expression_t::precedence(TYPE_INT), std::runtime_error);
     EXPECT_THROW(expression_t::precedence(static_cast<kind_t>(524)), std::runtime_error);
     expression_t strange = bin(PLUS, id(a), un(TYPE_INT, id(b)));
@@ -168,8 +160,7 @@ TEST_F(ExpressionTest, StrangeKindsStopThePrinting)
     EXPECT_EQ(bin(PLUS, id(a), id(b)).precedence(), 70);
 }
 
-TEST_F(ExpressionTest, FactoriesSetTypesAndValues)
-{
+TEST_F(ExpressionTest, FactoriesSetTypesAndValues) {
     expression_t k = num(42);
     EXPECT_EQ(k.getValue(), 42);
     EXPECT_EQ(k.getType().getKind(), TYPE_INT);
@@ -187,11 +178,10 @@ TEST_F(ExpressionTest, FactoriesSetTypesAndValues)
     EXPECT_EQ(expression_t().getSize(), 0u);
 }
 
-TEST_F(ExpressionTest, EqualComparesStructureOnly)
-{
+TEST_F(ExpressionTest, EqualComparesStructureOnly) {
     expression_t left = expression_t::createBinary(PLUS, id(a), num(1), position_t(0, 5), intType);
-    expression_t right = expression_t::createBinary(PLUS, expression_t::createIdentifier(a, {9, 10}),
-                                                    num(1), position_t(7, 8));
+    expression_t right = expression_t::createBinary(
+        PLUS, expression_t::createIdentifier(a, {9, 10}), num(1), position_t(7, 8));
     EXPECT_TRUE(left.equal(right));
     EXPECT_TRUE(expression_t().equal(expression_t()));
     EXPECT_FALSE(left.equal(expression_t()));
@@ -205,8 +195,7 @@ TEST_F(ExpressionTest, EqualComparesStructureOnly)
     EXPECT_FALSE(id(a).equal(id(other.addSymbol("a", intType))));
 }
 
-TEST_F(ExpressionTest, CloneAndSubstShareWhatTheyDoNotReplace)
-{
+TEST_F(ExpressionTest, CloneAndSubstShareWhatTheyDoNotReplace) {
     expression_t A = id(a), B = id(b);
     expression_t sum = expression_t::createBinary(PLUS, A, B, position_t(1, 4), intType);
     expression_t copy = sum.clone();
@@ -240,15 +229,15 @@ TEST_F(ExpressionTest, CloneAndSubstShareWhatTheyDoNotReplace)
     EXPECT_EQ(copy.toString(), "a + b");
 }
 
-TEST_F(ExpressionTest, LvalueSymbols)
-{
-    struct Case
-    {
+TEST_F(ExpressionTest, LvalueSymbols) {
+    struct Case {
         expression_t e;
         std::set<std::string> symbols;
         std::string lvalue;
     } cases[] = {
-        {expression_t::createTernary(INLINEIF, id(c), id(a), bin(ARRAY, id(b), id(d))), {"a", "b"}, "a"},
+        {expression_t::createTernary(INLINEIF, id(c), id(a), bin(ARRAY, id(b), id(d))),
+         {"a", "b"},
+         "a"},
         {un(POSTINCREMENT, id(a)), {}, ""},
         {un(PREINCREMENT, id(a)), {"a"}, "a"},
         {bin(ASSPLUS, bin(ARRAY, id(a), id(b)), id(c)), {"a"}, "a"},
@@ -268,8 +257,7 @@ TEST_F(ExpressionTest, LvalueSymbols)
     EXPECT_FALSE(bin(COMMA, id(b), id(a)).isReferenceTo(onlyB));
 }
 
-TEST_F(ExpressionTest, CallsReachTheFunctionsSetsAndReferenceParameters)
-{
+TEST_F(ExpressionTest, CallsReachTheFunctionsSetsAndReferenceParameters) {
     TimedAutomataSystem system;
     declarations_t& globals = system.getGlobals();
     type_t ref = intType.createPrefix(TYPE_REF);
@@ -282,8 +270,8 @@ TEST_F(ExpressionTest, CallsReachTheFunctionsSetsAndReferenceParameters)
     f->changes.insert(changed);
     f->dependencies.insert(read);
 
-    expression_t call = expression_t::createNary(
-        FUNCALL, {id(f->symbol), id(a), bin(ARRAY, id(b), id(d)), id(c)});
+    expression_t call =
+        expression_t::createNary(FUNCALL, {id(f->symbol), id(a), bin(ARRAY, id(b), id(d)), id(c)});
     std::set<symbol_t> writes;
     call.collectChanges(writes);
     EXPECT_EQ(names(writes), (std::set<std::string>{"changed", "b"}));
@@ -304,8 +292,7 @@ TEST_F(ExpressionTest, CallsReachTheFunctionsSetsAndReferenceParameters)
     EXPECT_EQ(names(innerWrites), (std::set<std::string>{"c"}));
 }
 
-TEST_F(ExpressionTest, InnerAssignmentIsSafe)
-{
+TEST_F(ExpressionTest, InnerAssignmentIsSafe) {
     expression_t e = bin(PLUS, bin(MULT, id(a), id(b)), id(c));
     e = e[0];
     EXPECT_EQ(e.toString(), "a * b");

@@ -12,8 +12,7 @@
 namespace QAMO {
 namespace {
 
-TEST(PositionTest, DefaultSpanHasAllBitsOfTheEndSet)
-{
+TEST(PositionTest, DefaultSpanHasAllBitsOfTheEndSet) {
     position_t p;
     EXPECT_EQ(p.start, 0u);
     EXPECT_EQ(p.end, 4294967295u);
@@ -21,8 +20,7 @@ TEST(PositionTest, DefaultSpanHasAllBitsOfTheEndSet)
     EXPECT_FALSE(position_t(0, 3).isDefault());
 }
 
-TEST(PositionIndexTest, FindsTheRecordThatCoversAPosition)
-{
+TEST(PositionIndexTest, FindsTheRecordThatCoversAPosition) {
     position_index_t index;
     index.add(0, 0, 1, "a");
     index.add(0, 0, 1, "b");
@@ -41,8 +39,7 @@ TEST(PositionIndexTest, FindsTheRecordThatCoversAPosition)
     EXPECT_EQ(index.find(4000000000u).line, 2u);
 }
 
-TEST(PositionIndexTest, SingleRecordCoversEverything)
-{
+TEST(PositionIndexTest, SingleRecordCoversEverything) {
     position_index_t index;
     index.add(10, 0, 1, "p");
     for (uint32_t p : {3u, 10u, 500u}) {
@@ -50,8 +47,7 @@ TEST(PositionIndexTest, SingleRecordCoversEverything)
     }
 }
 
-TEST(PositionIndexTest, RejectsDecreasingPositionsAndEmptyLookups)
-{
+TEST(PositionIndexTest, RejectsDecreasingPositionsAndEmptyLookups) {
     position_index_t index;
     try {
         index.find(0);
@@ -71,8 +67,7 @@ TEST(PositionIndexTest, RejectsDecreasingPositionsAndEmptyLookups)
     EXPECT_EQ(index.find(100).line, 2u);
 }
 
-TEST(ErrorTest, TextNamesPathLinesAndColumns)
-{
+TEST(ErrorTest, TextNamesPathLinesAndColumns) {
     error_t e;
     e.startLine = {10, 0, 3, "/nta/declaration"};
     e.endLine = {20, 5, 4, "/nta/declaration"};
@@ -89,8 +84,7 @@ TEST(ErrorTest, TextNamesPathLinesAndColumns)
     EXPECT_EQ(bare.str(), "boom at line 3 column 2 to line 4 column 5");
 }
 
-TEST(TypeExceptionTest, FormatsPlaceholdersButKeepsPlainTextVerbatim)
-{
+TEST(TypeExceptionTest, FormatsPlaceholdersButKeepsPlainTextVerbatim) {
     TypeException formatted(boost::format("Duplicate definition of %1%") % "x");
     EXPECT_STREQ(formatted.what(), "Duplicate definition of x");
     TypeException plain(std::string("50% off %1%"));

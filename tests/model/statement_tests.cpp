@@ -15,13 +15,11 @@
 namespace QAMO {
 namespace {
 
-expression_t num(int32_t v)
-{
+expression_t num(int32_t v) {
     return expression_t::createConstant(v);
 }
 
-BlockStatement* block(std::vector<Statement*> statements)
-{
+BlockStatement* block(std::vector<Statement*> statements) {
     BlockStatement* b = new BlockStatement(frame_t::createFrame());
     for (Statement* s : statements) {
         b->push(s);
@@ -29,10 +27,8 @@ BlockStatement* block(std::vector<Statement*> statements)
     return b;
 }
 
-TEST(StatementTest, ReturnsFollowsTheSyntacticRules)
-{
-    struct Case
-    {
+TEST(StatementTest, ReturnsFollowsTheSyntacticRules) {
+    struct Case {
         Statement* statement;
         bool returns;
         const char* what;
@@ -69,16 +65,14 @@ TEST(StatementTest, ReturnsFollowsTheSyntacticRules)
 }
 
 // Records destruction order.
-struct Probe : public EmptyStatement
-{
+struct Probe : public EmptyStatement {
     Probe(std::vector<int>* log, int id) : log(log), id(id) {}
     ~Probe() override { log->push_back(id); }
     std::vector<int>* log;
     int id;
 };
 
-TEST(StatementTest, OwnersDestroyTheirSubStatements)
-{
+TEST(StatementTest, OwnersDestroyTheirSubStatements) {
     std::vector<int> log;
     delete block({new Probe(&log, 1), new Probe(&log, 2), new Probe(&log, 3)});
     EXPECT_EQ(log, (std::vector<int>{3, 2, 1}));
@@ -96,29 +90,24 @@ TEST(StatementTest, OwnersDestroyTheirSubStatements)
 }
 
 // Logs which visits the default traversal makes and returns per-class numbers.
-class TraceVisitor : public AbstractStatementVisitor
-{
-public:
+class TraceVisitor : public AbstractStatementVisitor {
+  public:
     std::vector<std::string> log;
-    int32_t visitStatement(Statement*) override
-    {
+    int32_t visitStatement(Statement*) override {
         log.push_back("leaf");
         return 1;
     }
-    int32_t visitReturnStatement(ReturnStatement*) override
-    {
+    int32_t visitReturnStatement(ReturnStatement*) override {
         log.push_back("return");
         return 7;
     }
-    int32_t visitBlockStatement(BlockStatement* b) override
-    {
+    int32_t visitBlockStatement(BlockStatement* b) override {
         log.push_back("block");
         return AbstractStatementVisitor::visitBlockStatement(b);
     }
 };
 
-TEST(StatementVisitorTest, DefaultTraversal)
-{
+TEST(StatementVisitorTest, DefaultTraversal) {
     TraceVisitor v;
     std::unique_ptr<Statement> empty(block({}));
     EXPECT_EQ(empty->accept(&v), 0);
@@ -148,18 +137,15 @@ TEST(StatementVisitorTest, DefaultTraversal)
 }
 
 // Logs the text of every expression handed over ("<>" for an empty one).
-class ExpressionLog : public ExpressionVisitor
-{
-public:
+class ExpressionLog : public ExpressionVisitor {
+  public:
     std::vector<std::string> log;
-    void visitExpression(expression_t e) override
-    {
+    void visitExpression(expression_t e) override {
         log.push_back(e.empty() ? "<>" : e.toString());
     }
 };
 
-TEST(StatementVisitorTest, ExpressionsComeBeforeSubStatements)
-{
+TEST(StatementVisitorTest, ExpressionsComeBeforeSubStatements) {
     TimedAutomataSystem system;
     type_t intType = type_t::createPrimitive(TYPE_INT);
     function_t* f = nullptr;
@@ -181,16 +167,16 @@ TEST(StatementVisitorTest, ExpressionsComeBeforeSubStatements)
     ExpressionLog v;
     EXPECT_EQ(body->accept(&v), 0);
     EXPECT_EQ(v.log, (std::vector<std::string>{"4", "<>", "1", "2", "3", "5", "6", "7", "8", "9",
-                                                "10", "11", "12", "<>", "13"}));
+                                               "10", "11", "12", "<>", "13"}));
 }
 
-TEST(StatementVisitorTest, CollectorsGatherWritesAndReadsOfABody)
-{
+TEST(StatementVisitorTest, CollectorsGatherWritesAndReadsOfABody) {
     TimedAutomataSystem system;
     declarations_t& globals = system.getGlobals();
     type_t intType = type_t::createPrimitive(TYPE_INT);
     auto var = [&](const char* name) {
-        return expression_t::createIdentifier(system.addVariable(globals, intType, name, {}).symbol);
+        return expression_t::createIdentifier(
+            system.addVariable(globals, intType, name, {}).symbol);
     };
     expression_t g = var("g"), h = var("h"), k = var("k"), out = var("out");
 
@@ -206,12 +192,12 @@ TEST(StatementVisitorTest, CollectorsGatherWritesAndReadsOfABody)
     frame_t scope = frame_t::createFrame(globals.frame);
     variable_t& local = system.addVariableToFunction(*f, scope, intType, "local", k);
     f->body = new BlockStatement(scope);
-    f->body->push(new IfStatement(
-        expression_t::createBinary(LT, g, num(0)),
-        new ExprStatement(expression_t::createNary(
-            FUNCALL, {expression_t::createIdentifier(helper->symbol), out}))));
-    f->body->push(new ReturnStatement(expression_t::createUnary(
-        POSTINCREMENT, expression_t::createIdentifier(local.symbol))));
+    f->body->push(
+        new IfStatement(expression_t::createBinary(LT, g, num(0)),
+                        new ExprStatement(expression_t::createNary(
+                            FUNCALL, {expression_t::createIdentifier(helper->symbol), out}))));
+    f->body->push(new ReturnStatement(
+        expression_t::createUnary(POSTINCREMENT, expression_t::createIdentifier(local.symbol))));
 
     std::set<symbol_t> changes;
     CollectChangesVisitor changeCollector(&changes);

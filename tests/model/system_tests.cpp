@@ -13,18 +13,15 @@
 namespace QAMO {
 namespace {
 
-type_t prim(kind_t kind)
-{
+type_t prim(kind_t kind) {
     return type_t::createPrimitive(kind);
 }
 
-expression_t num(int32_t v)
-{
+expression_t num(int32_t v) {
     return expression_t::createConstant(v);
 }
 
-TEST(SystemTest, ANewModelHoldsOnlyTheReferenceClock)
-{
+TEST(SystemTest, ANewModelHoldsOnlyTheReferenceClock) {
     TimedAutomataSystem system;
     declarations_t& globals = system.getGlobals();
     ASSERT_EQ(globals.frame.getSize(), 1u);
@@ -54,8 +51,7 @@ TEST(SystemTest, ANewModelHoldsOnlyTheReferenceClock)
     }
 }
 
-TEST(SystemTest, DuplicatesAreRecordedAndTheLastNameWins)
-{
+TEST(SystemTest, DuplicatesAreRecordedAndTheLastNameWins) {
     TimedAutomataSystem system;
     declarations_t& globals = system.getGlobals();
     variable_t& first = system.addVariable(globals, prim(TYPE_INT), "x", num(1));
@@ -95,8 +91,7 @@ TEST(SystemTest, DuplicatesAreRecordedAndTheLastNameWins)
     EXPECT_EQ(resolved.getData(), again);
 }
 
-TEST(SystemTest, TemplatesLocationsAndEdges)
-{
+TEST(SystemTest, TemplatesLocationsAndEdges) {
     TimedAutomataSystem system;
     frame_t params = frame_t::createFrame();
     symbol_t id = params.addSymbol("id", prim(TYPE_INT));
@@ -140,8 +135,7 @@ TEST(SystemTest, TemplatesLocationsAndEdges)
     EXPECT_TRUE(e0.select.isNull());
 }
 
-TEST(SystemTest, InstancesBindArgumentsAndProcessesShadowTheirNames)
-{
+TEST(SystemTest, InstancesBindArgumentsAndProcessesShadowTheirNames) {
     TimedAutomataSystem system;
     frame_t params = frame_t::createFrame();
     symbol_t p = params.addSymbol("p", prim(TYPE_INT));
@@ -180,8 +174,7 @@ TEST(SystemTest, InstancesBindArgumentsAndProcessesShadowTheirNames)
     ASSERT_EQ(system.getProcesses().size(), 2u);
     instance_t& pj = system.getProcesses().front();
     instance_t& pi = system.getProcesses().back();
-    EXPECT_EQ(pj.symbol.getType().toString(),
-              "(process p:(int) q:(int) r:(int) x:(clock))");
+    EXPECT_EQ(pj.symbol.getType().toString(), "(process p:(int) q:(int) r:(int) x:(clock))");
     EXPECT_EQ(pi.symbol.getType().getKind(), TYPE_PROCESS_SET);
     EXPECT_EQ(pi.symbol.getType().toString(), "(type(663) s:(int))");
     EXPECT_EQ(pj.bindings.size(), 3u);
@@ -193,8 +186,7 @@ TEST(SystemTest, InstancesBindArgumentsAndProcessesShadowTheirNames)
     EXPECT_TRUE(system.hasPriorities());
 }
 
-TEST(SystemTest, PrioritiesOnceUsedStayUsed)
-{
+TEST(SystemTest, PrioritiesOnceUsedStayUsed) {
     TimedAutomataSystem system;
     system.setDefaultChanPriority(0);
     system.addChanPriority(num(1), 0);
@@ -215,16 +207,14 @@ TEST(SystemTest, PrioritiesOnceUsedStayUsed)
 }
 
 // Line and column as the server reports them: columns from 1.
-std::string place(const error_t& e)
-{
+std::string place(const error_t& e) {
     std::ostringstream out;
     out << e.startLine.path << ' ' << e.startLine.line << ':' << e.start - e.startLine.position + 1
         << '-' << e.endLine.line << ':' << e.end - e.endLine.position + 1;
     return out.str();
 }
 
-TEST(SystemErrorTest, ErrorsArePlacedByLineAndColumnAcrossTexts)
-{
+TEST(SystemErrorTest, ErrorsArePlacedByLineAndColumnAcrossTexts) {
     TimedAutomataSystem system;
     // Two texts, as the scanner would place them:
     //   /nta/declaration:  "int x;\nint x;"  from position 1
@@ -269,8 +259,7 @@ TEST(SystemErrorTest, ErrorsArePlacedByLineAndColumnAcrossTexts)
     EXPECT_FALSE(system.hasWarnings());
 }
 
-TEST(SystemErrorTest, UnplacedSpansReportTheDocumentStart)
-{
+TEST(SystemErrorTest, UnplacedSpansReportTheDocumentStart) {
     TimedAutomataSystem unplaced;
     unplaced.addError(0, UINT32_MAX, "before any text");
     ASSERT_EQ(unplaced.getErrors().size(), 1u);
@@ -292,41 +281,35 @@ TEST(SystemErrorTest, UnplacedSpansReportTheDocumentStart)
 }
 
 // Logs every visit of the walk.
-class WalkLog : public SystemVisitor
-{
-public:
+class WalkLog : public SystemVisitor {
+  public:
     std::vector<std::string> log;
     std::string skip;
 
     void visitSystemBefore(TimedAutomataSystem&) override { log.push_back("before"); }
     void visitSystemAfter(TimedAutomataSystem&) override { log.push_back("after"); }
     void visitVariable(variable_t& v) override { log.push_back("var " + v.symbol.getName()); }
-    bool visitTemplateBefore(template_t& t) override
-    {
+    bool visitTemplateBefore(template_t& t) override {
         log.push_back("template " + t.symbol.getName());
         return t.symbol.getName() != skip;
     }
     void visitTemplateAfter(template_t& t) override { log.push_back("end " + t.symbol.getName()); }
     void visitLocation(location_t& l) override { log.push_back("loc " + l.symbol.getName()); }
-    void visitEdge(edge_t& e) override
-    {
+    void visitEdge(edge_t& e) override {
         log.push_back("edge " + e.source->symbol.getName() + "->" + e.target->symbol.getName());
     }
     void visitInstance(instance_t& i) override { log.push_back("inst " + i.symbol.getName()); }
     void visitProcess(instance_t& p) override { log.push_back("proc " + p.symbol.getName()); }
     void visitFunction(function_t& f) override { log.push_back("fun " + f.symbol.getName()); }
     void visitTypeDef(symbol_t s) override { log.push_back("typedef " + s.getName()); }
-    void visitProgressMeasure(progress_t& p) override
-    {
+    void visitProgressMeasure(progress_t& p) override {
         log.push_back("progress " + p.measure.toString());
     }
 };
 
-class WalkTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
+class WalkTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
         declarations_t& g = system.getGlobals();
         type_t intType = prim(TYPE_INT);
         g.frame.addSymbol("Small", type_t::createTypeDef("Small", intType));
@@ -360,26 +343,20 @@ protected:
     TimedAutomataSystem system;
 };
 
-TEST_F(WalkTest, VisitsInDeclarationOrder)
-{
+TEST_F(WalkTest, VisitsInDeclarationOrder) {
     WalkLog walk;
     walk.skip = "B";
     system.accept(walk);
     std::vector<std::string> expected = {
-        "before",
-        "var t(0)", "typedef Small", "var n", "var arr", "var rec", "var go", "fun f",
-        "progress 9",
-        "template A", "var x", "loc l0", "loc l1", "progress 5", "edge l0->l1", "edge l1->l0",
-        "end A",
-        "template B",
-        "inst A", "inst B", "inst A1", "proc A1", "proc B",
-        "after",
+        "before", "var t(0)",   "typedef Small", "var n",       "var arr", "var rec",
+        "var go", "fun f",      "progress 9",    "template A",  "var x",   "loc l0",
+        "loc l1", "progress 5", "edge l0->l1",   "edge l1->l0", "end A",   "template B",
+        "inst A", "inst B",     "inst A1",       "proc A1",     "proc B",  "after",
     };
     EXPECT_EQ(walk.log, expected);
 }
 
-TEST_F(WalkTest, AVisitorThatOverridesNothingSeesNothing)
-{
+TEST_F(WalkTest, AVisitorThatOverridesNothingSeesNothing) {
     SystemVisitor nothing;
     EXPECT_NO_THROW(system.accept(nothing));
 }

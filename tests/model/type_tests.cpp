@@ -14,25 +14,21 @@
 namespace QAMO {
 namespace {
 
-type_t prim(kind_t kind)
-{
+type_t prim(kind_t kind) {
     return type_t::createPrimitive(kind);
 }
 
-type_t intRange(int32_t lo, int32_t hi)
-{
+type_t intRange(int32_t lo, int32_t hi) {
     return type_t::createRange(prim(TYPE_INT), expression_t::createConstant(lo),
                                expression_t::createConstant(hi));
 }
 
-TEST(TypeTest, TextForms)
-{
+TEST(TypeTest, TextForms) {
     type_t record = type_t::createRecord({prim(TYPE_INT), prim(TYPE_BOOL)}, {"a", "b"});
     type_t function = type_t::createFunction(prim(TYPE_INT), {prim(TYPE_INT)}, {"x"});
     type_t urgentBroadcast =
         prim(TYPE_CHANNEL).createPrefix(TYPE_URGENT).createPrefix(TYPE_BROADCAST);
-    struct Case
-    {
+    struct Case {
         type_t type;
         const char* text;
     } cases[] = {
@@ -59,8 +55,7 @@ TEST(TypeTest, TextForms)
               "\"0\"");
 }
 
-TEST(TypeTest, NullIsUnknownAndIdentityIsNotStructure)
-{
+TEST(TypeTest, NullIsUnknownAndIdentityIsNotStructure) {
     type_t null;
     EXPECT_EQ(null.getKind(), TYPE_UNKNOWN);
     EXPECT_TRUE(null.unknown());
@@ -76,8 +71,7 @@ TEST(TypeTest, NullIsUnknownAndIdentityIsNotStructure)
     EXPECT_FALSE(b < a);
 }
 
-TEST(TypeTest, IsLooksThroughPrefixesRangesLabelsAndReferences)
-{
+TEST(TypeTest, IsLooksThroughPrefixesRangesLabelsAndReferences) {
     type_t urgentBroadcast =
         prim(TYPE_CHANNEL).createPrefix(TYPE_URGENT).createPrefix(TYPE_BROADCAST);
     EXPECT_TRUE(urgentBroadcast.is(TYPE_CHANNEL));
@@ -105,8 +99,7 @@ TEST(TypeTest, IsLooksThroughPrefixesRangesLabelsAndReferences)
     EXPECT_FALSE(prim(TYPE_GUARD).isInvariant());
 }
 
-TEST(TypeTest, SubTypesKeepPrefixesAndDropLabelsAndReferences)
-{
+TEST(TypeTest, SubTypesKeepPrefixesAndDropLabelsAndReferences) {
     type_t element = prim(TYPE_INT);
     type_t constArray = type_t::createArray(element, intRange(0, 2)).createPrefix(CONSTANT);
     type_t sub = constArray.getSub();
@@ -127,8 +120,7 @@ TEST(TypeTest, SubTypesKeepPrefixesAndDropLabelsAndReferences)
     EXPECT_EQ(named.getSub(1).toString(), "(const (bool))");
 }
 
-TEST(TypeTest, SubstReachesNestedBoundsAndRenameOnlyLabels)
-{
+TEST(TypeTest, SubstReachesNestedBoundsAndRenameOnlyLabels) {
     frame_t frame = frame_t::createFrame();
     symbol_t n = frame.addSymbol("N", prim(TYPE_INT));
     expression_t N = expression_t::createIdentifier(n);
@@ -137,21 +129,17 @@ TEST(TypeTest, SubstReachesNestedBoundsAndRenameOnlyLabels)
     type_t record = type_t::createRecord({field}, {"xs"}).createLabel("N");
 
     type_t replaced = record.subst(n, expression_t::createConstant(4));
-    EXPECT_EQ(replaced.toString(),
-              "(label N:(struct xs:(array (int) (range (int) \"0\" \"4\"))))");
-    EXPECT_EQ(record.toString(),
-              "(label N:(struct xs:(array (int) (range (int) \"0\" \"N\"))))");
+    EXPECT_EQ(replaced.toString(), "(label N:(struct xs:(array (int) (range (int) \"0\" \"4\"))))");
+    EXPECT_EQ(record.toString(), "(label N:(struct xs:(array (int) (range (int) \"0\" \"N\"))))");
     EXPECT_TRUE(type_t().subst(n, N).unknown());
 
     type_t renamed = record.rename("N", "M");
-    EXPECT_EQ(renamed.toString(),
-              "(label M:(struct xs:(array (int) (range (int) \"0\" \"N\"))))");
+    EXPECT_EQ(renamed.toString(), "(label M:(struct xs:(array (int) (range (int) \"0\" \"N\"))))");
     // The bound expression is shared, not copied.
     EXPECT_EQ(renamed[0][0][1].getRange().second, N);
 }
 
-TEST(TypeTest, ProcessInstanceAndProcessSetTypesFollowTheFrame)
-{
+TEST(TypeTest, ProcessInstanceAndProcessSetTypesFollowTheFrame) {
     frame_t frame = frame_t::createFrame();
     frame.addSymbol("x", prim(TYPE_INT));
     frame.addSymbol("c", prim(TYPE_CHANNEL));
@@ -164,8 +152,7 @@ TEST(TypeTest, ProcessInstanceAndProcessSetTypesFollowTheFrame)
     EXPECT_EQ(set.getLabel(1), "c");
 }
 
-TEST(FrameTest, NamesResolveToTheLastSymbolUpTheChain)
-{
+TEST(FrameTest, NamesResolveToTheLastSymbolUpTheChain) {
     frame_t root = frame_t::createFrame();
     frame_t middle = frame_t::createFrame(root);
     frame_t leaf = frame_t::createFrame(middle);
@@ -195,8 +182,7 @@ TEST(FrameTest, NamesResolveToTheLastSymbolUpTheChain)
     EXPECT_THROW(root.getParent(), NoParentException);
 }
 
-TEST(FrameTest, AddingKeepsTheCreatingFrameAndSelfAddEnds)
-{
+TEST(FrameTest, AddingKeepsTheCreatingFrameAndSelfAddEnds) {
     frame_t a = frame_t::createFrame();
     frame_t b = frame_t::createFrame();
     symbol_t x = a.addSymbol("x", prim(TYPE_INT));
@@ -209,8 +195,7 @@ TEST(FrameTest, AddingKeepsTheCreatingFrameAndSelfAddEnds)
     EXPECT_EQ(a.getSize(), 4u);
 }
 
-TEST(FrameTest, SymbolsOutlivingTheirFrameForgetIt)
-{
+TEST(FrameTest, SymbolsOutlivingTheirFrameForgetIt) {
     symbol_t survivor;
     {
         frame_t frame = frame_t::createFrame();
@@ -224,8 +209,7 @@ TEST(FrameTest, SymbolsOutlivingTheirFrameForgetIt)
     EXPECT_FALSE(child.getParent().isNull());
 }
 
-TEST(SymbolTest, SetsIterateInCreationOrder)
-{
+TEST(SymbolTest, SetsIterateInCreationOrder) {
     frame_t frame = frame_t::createFrame();
     std::vector<symbol_t> made;
     for (const char* name : {"z", "a", "m", "b"}) {
@@ -245,8 +229,7 @@ TEST(SymbolTest, SetsIterateInCreationOrder)
     EXPECT_EQ(frame[0].getType().getKind(), TYPE_BOOL);
 }
 
-TEST(HandleTest, SelfAndInnerAssignmentAreSafe)
-{
+TEST(HandleTest, SelfAndInnerAssignmentAreSafe) {
     type_t t = type_t::createArray(prim(TYPE_INT), intRange(0, 1)).createPrefix(CONSTANT);
     t = t;
     t = t[0];
@@ -270,8 +253,7 @@ TEST(HandleTest, SelfAndInnerAssignmentAreSafe)
     static_assert(sizeof(expression_t) == sizeof(void*));
 }
 
-TEST(RangeTest, IntervalArithmetic)
-{
+TEST(RangeTest, IntervalArithmetic) {
     range_t empty;
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_EQ(empty.size(), 0u);
