@@ -251,6 +251,7 @@ TEST(DBMHandle, EveryOperationIsCopyOnWriteAndMatchesThePlainOperation) {
 TEST(DBMHandle, InterningSharesEqualZonesAndReleasingUnlinks) {
     ZoneGenerator gen(7);
     const Matrix zone = random_matrix(gen, 3);
+    DBMPool::initialise(true);
     const uint32_t before = DBMPool::internedCount();
     {
         DBMHandle a(zone.data(), 3);
