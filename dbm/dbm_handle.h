@@ -151,7 +151,7 @@ class DBMHandle {
 
     // Convex unions (entry-wise maximum).
     void unionRaw(const dbm_bound_t* dbm, uint32_t n);
-    void unionHandle(const DBMHandle& other);  // empty allowed on both sides
+    void unionHandle(const DBMHandle& other);       // empty allowed on both sides
     void unionOrAssignRaw(const dbm_bound_t* dbm);  // empty allowed
     // Convex union with every member of a federation, in member order (empty
     // allowed).
@@ -161,8 +161,8 @@ class DBMHandle {
     // contains the plain zone and is shared: nothing changed, and the caller
     // should adopt the plain zone instead.
     bool intersectInPlace(const dbm_bound_t* dbm, uint32_t n);
-    void intersect(const DBMHandle& other);      // empty allowed on both sides
-    void intersectRaw(const dbm_bound_t* dbm);   // empty allowed
+    void intersect(const DBMHandle& other);     // empty allowed on both sides
+    void intersectRaw(const dbm_bound_t* dbm);  // empty allowed
 
     // Whole-zone assignments (empty allowed).
     void assignRaw(const dbm_bound_t* dbm, uint32_t n);

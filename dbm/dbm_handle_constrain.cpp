@@ -69,8 +69,8 @@ bool DBMHandle::constrainIndexed(const uint32_t* index, const dbm_constraint_t* 
     if (isEmpty()) return false;
     const uint32_t n = dimension();
     if (isShared()) {
-        switch (classify(bounds(), n, constraints, count,
-                         [index](uint32_t k) { return index[k]; })) {
+        switch (
+            classify(bounds(), n, constraints, count, [index](uint32_t k) { return index[k]; })) {
             case Outcome::unchanged:
                 return true;
             case Outcome::contradicted:

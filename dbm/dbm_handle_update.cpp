@@ -66,8 +66,7 @@ bool copy_changes(const dbm_bound_t* dbm, uint32_t n, uint32_t x, uint32_t y) {
     return false;
 }
 
-bool assign_sum_changes(const dbm_bound_t* dbm, uint32_t n, uint32_t x, uint32_t y,
-                        int32_t value) {
+bool assign_sum_changes(const dbm_bound_t* dbm, uint32_t n, uint32_t x, uint32_t y, int32_t value) {
     const dbm_bound_t delta = dbm_lt(value);
     for (uint32_t i = 0; i < n; ++i) {
         if (i == x) continue;
@@ -337,9 +336,8 @@ void DBMHandle::extrapolateLU(const int32_t* lower, const int32_t* upper) {
 void DBMHandle::extrapolateDiagonalMax(const int32_t* max) {
     const uint32_t n = dimension();
     if (isShared() && !extrapolate_diagonal_max_changes(bounds(), n, max)) return;
-    extrapolate(*this, [max](dbm_bound_t* dbm, uint32_t n) {
-        dbm_extrapolate_diagonal_max(dbm, n, max);
-    });
+    extrapolate(*this,
+                [max](dbm_bound_t* dbm, uint32_t n) { dbm_extrapolate_diagonal_max(dbm, n, max); });
 }
 
 void DBMHandle::extrapolateDiagonalLU(const int32_t* lower, const int32_t* upper) {

@@ -96,8 +96,7 @@ class Federation {
     const_iterator end() const { return const_iterator(endCell); }
 
     // Pools and raw lists.
-    static FederationHead* allocateHead(uint32_t dimension, uint32_t count,
-                                        FederationCell* first);
+    static FederationHead* allocateHead(uint32_t dimension, uint32_t count, FederationCell* first);
     static FederationCell* allocateCell(FederationCell* next);
     static void releaseHead(FederationHead* head);
     static void releaseCell(FederationCell* cell);

@@ -38,8 +38,7 @@ void intersect_list(FederationCell*& first, uint32_t& count, const DBMHandle& zo
     intersect_list(first, count, zone.bounds(), n, [&zone] { return zone; });
 }
 
-FederationCell* join_lists(FederationCell* a, uint32_t countA, FederationCell* b,
-                           uint32_t countB) {
+FederationCell* join_lists(FederationCell* a, uint32_t countA, FederationCell* b, uint32_t countB) {
     return countB < countA ? Federation::appendCells(b, a) : Federation::appendCells(a, b);
 }
 

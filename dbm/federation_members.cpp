@@ -11,8 +11,7 @@
 #include "dbm/scratch.h"
 #include "dbm/unconstrained.h"
 
-Federation::Federation(const DBMHandle& zone)
-    : head_(allocateHead(zone.dimension(), 0, nullptr)) {
+Federation::Federation(const DBMHandle& zone) : head_(allocateHead(zone.dimension(), 0, nullptr)) {
     if (zone.isEmpty()) return;
     head_->first = allocateCell(endCell);
     head_->first->zone = zone;
@@ -170,7 +169,7 @@ void Federation::memberBounds(const dbm_bound_t** out) const {
 uint32_t Federation::hash() const {
     const uint32_t m = head_->count;
     const uint32_t size = head_->dimension * head_->dimension;
-    dbm_detail::ScratchArray<uint32_t, 64> hashes(m);
+    dbm_detail::ScratchArray<uint32_t, 256> hashes(m);
     uint32_t k = 0;
     for (const FederationCell* cell = head_->first; cell != endCell; cell = cell->next) {
         hashes[k++] = base_hash_words(cell->zone.bounds(), size, size);
@@ -210,8 +209,8 @@ void Federation::changeDimension(const int32_t* oldIndex, uint32_t m) {
     head_->dimension = m;
 }
 
-void Federation::changeDimension(const uint32_t* oldBits, const uint32_t* newBits,
-                                 uint32_t words, uint32_t* newIndex) {
+void Federation::changeDimension(const uint32_t* oldBits, const uint32_t* newBits, uint32_t words,
+                                 uint32_t* newIndex) {
     if (base_words_equal(oldBits, newBits, words)) {
         // Same clocks: the caller still gets the table it asked for.
         base_bits_to_indices(newBits, words, newIndex);
@@ -304,7 +303,6 @@ void Federation::extrapolateLU(const int32_t* lower, const int32_t* upper) {
 void Federation::extrapolateDiagonalLU(const int32_t* lower, const int32_t* upper) {
     transformMembers([&](DBMHandle& zone) { zone.extrapolateDiagonalLU(lower, upper); });
 }
-
 
 // Member-wise constraints.
 

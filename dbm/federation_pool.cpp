@@ -49,8 +49,7 @@ void grow_cells() {
     for (uint32_t k = 0; k < kCellsPerBlock; ++k) {
         // A fresh cell holds the empty zone, so that whatever code takes it
         // first finds a zone it may overwrite.
-        FederationCell* cell =
-            new (&block->cells[k]) FederationCell{nullptr, DBMHandle::empty(1)};
+        FederationCell* cell = new (&block->cells[k]) FederationCell{nullptr, DBMHandle::empty(1)};
         cell->next = k + 1 < kCellsPerBlock ? &block->cells[k + 1] : nullptr;
     }
     pools.freeCells = &block->cells[0];

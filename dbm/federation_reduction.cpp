@@ -43,8 +43,9 @@ PairShape compare_pair(const dbm_bound_t* m1, const dbm_bound_t* m2, uint32_t n)
             const dbm_bound_t a_ji = m1[j * n + i];
             const dbm_bound_t b_ij = m2[i * n + j];
             const dbm_bound_t b_ji = m2[j * n + i];
-            const bool gap = Relaxed ? leaves_relaxed_gap(a_ij, b_ji) || leaves_relaxed_gap(a_ji, b_ij)
-                                     : leaves_gap(a_ij, b_ji) || leaves_gap(a_ji, b_ij);
+            const bool gap = Relaxed
+                                 ? leaves_relaxed_gap(a_ij, b_ji) || leaves_relaxed_gap(a_ji, b_ij)
+                                 : leaves_gap(a_ij, b_ji) || leaves_gap(a_ji, b_ij);
             if (gap) {
                 s.separated = true;
                 return s;
@@ -75,7 +76,7 @@ void Federation::reduceIncluded() {
     const uint32_t m = head_->count;
     if (m < 2) return;
     const uint32_t n = head_->dimension;
-    dbm_detail::ScratchArray<const dbm_bound_t*, 64> members(m);
+    dbm_detail::ScratchArray<const dbm_bound_t*, 256> members(m);
     memberBounds(members.get());
     uint32_t last = m;  // the last index cleared, m for none
     for (uint32_t i = 0; i + 1 < m; ++i) {

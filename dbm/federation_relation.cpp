@@ -40,7 +40,7 @@ dbm_relation_t Federation::approxRelation(const Federation& other) const {
     const uint32_t mine = head_->count;
     const uint32_t theirs = other.head_->count;
     const uint32_t size = mine > theirs ? mine : theirs;
-    dbm_detail::ScratchArray<uint32_t, 64> flags(size);
+    dbm_detail::ScratchArray<uint32_t, 256> flags(size);
     for (uint32_t k = 0; k < size; ++k) flags[k] = 0;
     uint32_t i = 0;
     for (const FederationCell* a = head_->first; a != endCell; a = a->next, ++i) {

@@ -23,8 +23,7 @@ uint32_t subtrahend_graph(const dbm_bound_t* b, uint32_t n, uint32_t* matrix) {
     return dbm_drop_implied_lower_bounds(b, n, matrix, count);
 }
 
-FederationCell* join_lists(FederationCell* a, uint32_t countA, FederationCell* b,
-                           uint32_t countB) {
+FederationCell* join_lists(FederationCell* a, uint32_t countA, FederationCell* b, uint32_t countB) {
     return countB < countA ? Federation::appendCells(b, a) : Federation::appendCells(a, b);
 }
 

@@ -115,8 +115,7 @@ void Federation::add(const Federation& other) {
 namespace {
 
 // Links two lists, walking the shorter one; returns the first cell.
-FederationCell* join_lists(FederationCell* a, uint32_t countA, FederationCell* b,
-                           uint32_t countB) {
+FederationCell* join_lists(FederationCell* a, uint32_t countA, FederationCell* b, uint32_t countB) {
     return countB < countA ? Federation::appendCells(b, a) : Federation::appendCells(a, b);
 }
 

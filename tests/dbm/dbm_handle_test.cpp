@@ -82,63 +82,168 @@ std::vector<Operation> operations() {
     using M = Matrix&;
     using A = const Args&;
     return {
-        {"future", [](H h, A) { h.future(); return true; },
-         [](M m, uint32_t n, A) { dbm_future(m.data(), n); return true; }},
-        {"past", [](H h, A) { h.past(); return true; },
-         [](M m, uint32_t n, A) { dbm_past(m.data(), n, 1); return true; }},
-        {"freeClock", [](H h, A a) { h.freeClock(a.x); return true; },
-         [](M m, uint32_t n, A a) { dbm_free_clock(m.data(), n, a.x); return true; }},
-        {"freeUpper", [](H h, A a) { h.freeUpper(a.x); return true; },
-         [](M m, uint32_t n, A a) { dbm_free_upper(m.data(), n, a.x); return true; }},
-        {"freeLower", [](H h, A a) { h.freeLower(a.x); return true; },
-         [](M m, uint32_t n, A a) { dbm_free_lower(m.data(), n, a.x); return true; }},
-        {"freeAllUpper", [](H h, A) { h.freeAllUpper(); return true; },
-         [](M m, uint32_t n, A) { dbm_free_all_upper(m.data(), n); return true; }},
-        {"freeAllLower", [](H h, A) { h.freeAllLower(); return true; },
-         [](M m, uint32_t n, A) { dbm_free_all_lower(m.data(), n); return true; }},
-        {"assignClock", [](H h, A a) { h.assignClock(a.x, a.value < 0 ? 0 : a.value); return true; },
+        {"future",
+         [](H h, A) {
+             h.future();
+             return true;
+         },
+         [](M m, uint32_t n, A) {
+             dbm_future(m.data(), n);
+             return true;
+         }},
+        {"past",
+         [](H h, A) {
+             h.past();
+             return true;
+         },
+         [](M m, uint32_t n, A) {
+             dbm_past(m.data(), n, 1);
+             return true;
+         }},
+        {"freeClock",
+         [](H h, A a) {
+             h.freeClock(a.x);
+             return true;
+         },
+         [](M m, uint32_t n, A a) {
+             dbm_free_clock(m.data(), n, a.x);
+             return true;
+         }},
+        {"freeUpper",
+         [](H h, A a) {
+             h.freeUpper(a.x);
+             return true;
+         },
+         [](M m, uint32_t n, A a) {
+             dbm_free_upper(m.data(), n, a.x);
+             return true;
+         }},
+        {"freeLower",
+         [](H h, A a) {
+             h.freeLower(a.x);
+             return true;
+         },
+         [](M m, uint32_t n, A a) {
+             dbm_free_lower(m.data(), n, a.x);
+             return true;
+         }},
+        {"freeAllUpper",
+         [](H h, A) {
+             h.freeAllUpper();
+             return true;
+         },
+         [](M m, uint32_t n, A) {
+             dbm_free_all_upper(m.data(), n);
+             return true;
+         }},
+        {"freeAllLower",
+         [](H h, A) {
+             h.freeAllLower();
+             return true;
+         },
+         [](M m, uint32_t n, A) {
+             dbm_free_all_lower(m.data(), n);
+             return true;
+         }},
+        {"assignClock",
+         [](H h, A a) {
+             h.assignClock(a.x, a.value < 0 ? 0 : a.value);
+             return true;
+         },
          [](M m, uint32_t n, A a) {
              dbm_assign_clock(m.data(), n, a.x, a.value < 0 ? 0 : a.value);
              return true;
          }},
-        {"copyClock", [](H h, A a) { h.copyClock(a.x, a.y); return true; },
-         [](M m, uint32_t n, A a) { dbm_copy_clock(m.data(), n, a.x, a.y); return true; }},
-        {"update", [](H h, A a) { h.update(a.x, a.y, a.value); return true; },
+        {"copyClock",
+         [](H h, A a) {
+             h.copyClock(a.x, a.y);
+             return true;
+         },
+         [](M m, uint32_t n, A a) {
+             dbm_copy_clock(m.data(), n, a.x, a.y);
+             return true;
+         }},
+        {"update",
+         [](H h, A a) {
+             h.update(a.x, a.y, a.value);
+             return true;
+         },
          [](M m, uint32_t n, A a) {
              dbm_assign_clock_sum(m.data(), n, a.x, a.y, a.value);
              return true;
          }},
-        {"relaxAll", [](H h, A) { h.relaxAll(); return true; },
-         [](M m, uint32_t n, A) { dbm_relax_all(m.data(), n); return true; }},
-        {"relaxRow", [](H h, A a) { h.relaxRow(a.y); return true; },
-         [](M m, uint32_t n, A a) { dbm_relax_row(m.data(), n, a.y); return true; }},
-        {"relaxColumn", [](H h, A a) { h.relaxColumn(a.y); return true; },
-         [](M m, uint32_t n, A a) { dbm_relax_column(m.data(), n, a.y); return true; }},
-        {"extrapolateMax", [](H h, A a) { h.extrapolateMax(a.upper.data()); return true; },
+        {"relaxAll",
+         [](H h, A) {
+             h.relaxAll();
+             return true;
+         },
+         [](M m, uint32_t n, A) {
+             dbm_relax_all(m.data(), n);
+             return true;
+         }},
+        {"relaxRow",
+         [](H h, A a) {
+             h.relaxRow(a.y);
+             return true;
+         },
+         [](M m, uint32_t n, A a) {
+             dbm_relax_row(m.data(), n, a.y);
+             return true;
+         }},
+        {"relaxColumn",
+         [](H h, A a) {
+             h.relaxColumn(a.y);
+             return true;
+         },
+         [](M m, uint32_t n, A a) {
+             dbm_relax_column(m.data(), n, a.y);
+             return true;
+         }},
+        {"extrapolateMax",
+         [](H h, A a) {
+             h.extrapolateMax(a.upper.data());
+             return true;
+         },
          [](M m, uint32_t n, A a) {
              dbm_extrapolate_max(m.data(), n, a.upper.data());
              return true;
          }},
         {"extrapolateLU",
-         [](H h, A a) { h.extrapolateLU(a.lower.data(), a.upper.data()); return true; },
+         [](H h, A a) {
+             h.extrapolateLU(a.lower.data(), a.upper.data());
+             return true;
+         },
          [](M m, uint32_t n, A a) {
              dbm_extrapolate_lu(m.data(), n, a.lower.data(), a.upper.data());
              return true;
          }},
         {"extrapolateDiagonalMax",
-         [](H h, A a) { h.extrapolateDiagonalMax(a.upper.data()); return true; },
+         [](H h, A a) {
+             h.extrapolateDiagonalMax(a.upper.data());
+             return true;
+         },
          [](M m, uint32_t n, A a) {
              dbm_extrapolate_diagonal_max(m.data(), n, a.upper.data());
              return true;
          }},
         {"extrapolateDiagonalLU",
-         [](H h, A a) { h.extrapolateDiagonalLU(a.lower.data(), a.upper.data()); return true; },
+         [](H h, A a) {
+             h.extrapolateDiagonalLU(a.lower.data(), a.upper.data());
+             return true;
+         },
          [](M m, uint32_t n, A a) {
              dbm_extrapolate_diagonal_lu(m.data(), n, a.lower.data(), a.upper.data());
              return true;
          }},
-        {"unionRaw", [](H h, A a) { h.unionRaw(a.other.data(), h.dimension()); return true; },
-         [](M m, uint32_t n, A a) { dbm_convex_union(m.data(), a.other.data(), n); return true; }},
+        {"unionRaw",
+         [](H h, A a) {
+             h.unionRaw(a.other.data(), h.dimension());
+             return true;
+         },
+         [](M m, uint32_t n, A a) {
+             dbm_convex_union(m.data(), a.other.data(), n);
+             return true;
+         }},
         {"constrain", [](H h, A a) { return h.constrain(a.x, a.y == a.x ? 0 : a.y, a.bound); },
          [](M m, uint32_t n, A a) {
              return dbm_constrain(m.data(), n, a.x, a.y == a.x ? 0 : a.y, a.bound);
@@ -161,19 +266,31 @@ std::vector<Operation> operations() {
                                           uint32_t(a.constraints.size()));
          }},
         {"constrainClockEqual", [](H h, A a) { return h.constrainClockEqual(a.x, a.value); },
-         [](M m, uint32_t n, A a) {
-             return dbm_constrain_clock_equal(m.data(), n, a.x, a.value);
-         }},
+         [](M m, uint32_t n, A a) { return dbm_constrain_clock_equal(m.data(), n, a.x, a.value); }},
         {"intersectRaw",
          [](H h, A a) {
              h.intersectRaw(a.other.data());
              return !h.isEmpty();
          },
          [](M m, uint32_t n, A a) { return dbm_intersect(m.data(), a.other.data(), n); }},
-        {"setUnconstrained", [](H h, A) { h.setUnconstrained(); return true; },
-         [](M m, uint32_t n, A) { dbm_init_unconstrained(m.data(), n); return true; }},
-        {"assignRaw", [](H h, A a) { h.assignRaw(a.other.data(), h.dimension()); return true; },
-         [](M m, uint32_t, A a) { m = a.other; return true; }},
+        {"setUnconstrained",
+         [](H h, A) {
+             h.setUnconstrained();
+             return true;
+         },
+         [](M m, uint32_t n, A) {
+             dbm_init_unconstrained(m.data(), n);
+             return true;
+         }},
+        {"assignRaw",
+         [](H h, A a) {
+             h.assignRaw(a.other.data(), h.dimension());
+             return true;
+         },
+         [](M m, uint32_t, A a) {
+             m = a.other;
+             return true;
+         }},
     };
 }
 
@@ -436,8 +553,7 @@ TEST(DBMHandle, ResizingByBits) {
     h.resizeByBits(&old_bits, &new_bits, 1, table);
     Matrix expected(9);
     uint32_t expected_table[32];
-    dbm_change_dimension(zone.data(), expected.data(), 4, &old_bits, &new_bits, 1,
-                         expected_table);
+    dbm_change_dimension(zone.data(), expected.data(), 4, &old_bits, &new_bits, 1, expected_table);
     EXPECT_EQ(bounds_of(h), expected);
     EXPECT_EQ(table[4], 2u);
 

@@ -82,7 +82,11 @@ std::string first_difference(const Federation& f, Expected expected) {
         const bool got = covers(f, p);
         if (got != expected(p)) {
             out = got ? "extra point" : "missing point";
-            for (uint32_t k = 1; k < n; ++k) out += " " + std::to_string(p[k]) + "/8";
+            for (uint32_t k = 1; k < n; ++k) {
+                out += ' ';
+                out += std::to_string(p[k]);
+                out += "/8";
+            }
         }
     });
     return out;
@@ -95,9 +99,8 @@ inline std::string first_difference(const Federation& f, const Federation& g) {
 // Inclusion of covered grid points.
 inline bool grid_subset(const Federation& f, const Federation& g) {
     bool inside = true;
-    for_each_point(f.dimension(), grid_step(f.dimension()), kBox, [&](const Point& p) {
-        inside = inside && (!covers(f, p) || covers(g, p));
-    });
+    for_each_point(f.dimension(), grid_step(f.dimension()), kBox,
+                   [&](const Point& p) { inside = inside && (!covers(f, p) || covers(g, p)); });
     return inside;
 }
 

@@ -17,7 +17,7 @@ using namespace federation_oracle;
 // Delays are searched in sixteenths of a unit: from a point of the eighths
 // grid, every interval of delays a zone with integer constants allows either
 // is a single eighth or contains a sixteenth.
-constexpr int kStep = 1;                    // sixteenths
+constexpr int kStep = 1;                      // sixteenths
 constexpr int kLongestDelay = 6 * 2 * kUnit;  // beyond every bounded goal
 
 bool in_matrix16(const Point& p16, const dbm_bound_t* dbm, uint32_t n) {
@@ -67,22 +67,20 @@ TEST(FederationPredecessors, AvoidingZonesAndFederationsMatchesTheDelayLine) {
 
             Federation by_plain = goal;
             by_plain.predecessorsAvoiding(zone.data(), n);
-            EXPECT_EQ(first_difference(by_plain,
-                                       [&](const Point& p) {
-                                           return brute_predecessor(p, goal, bad_zone);
-                                       }),
-                      "");
+            EXPECT_EQ(
+                first_difference(
+                    by_plain, [&](const Point& p) { return brute_predecessor(p, goal, bad_zone); }),
+                "");
             Federation by_handle = goal;
             by_handle.predecessorsAvoiding(DBMHandle(zone.data(), n));
             EXPECT_EQ(first_difference(by_handle, by_plain), "");
 
             Federation by_federation = goal;
             by_federation.predecessorsAvoiding(bad);
-            EXPECT_EQ(first_difference(by_federation,
-                                       [&](const Point& p) {
-                                           return brute_predecessor(p, goal, bad);
-                                       }),
-                      "");
+            EXPECT_EQ(
+                first_difference(by_federation,
+                                 [&](const Point& p) { return brute_predecessor(p, goal, bad); }),
+                "");
             EXPECT_TRUE(well_formed(by_federation));
 
             // Inclusion in the predecessors: the set itself, a part of it and

@@ -57,8 +57,8 @@ TEST(FederationReductions, EveryReductionKeepsTheSetOfPoints) {
     std::vector<uint32_t> before(reductions().size()), after(reductions().size());
     for (uint32_t n = 2; n <= kMaxDim; ++n) {
         for (int c = 0; c < 40; ++c) {
-            const Federation original = c % 2 == 0 ? fragmented(gen, n)
-                                                   : random_federation(gen, n, 6, c % 4 == 1);
+            const Federation original =
+                c % 2 == 0 ? fragmented(gen, n) : random_federation(gen, n, 6, c % 4 == 1);
             for (size_t k = 0; k < reductions().size(); ++k) {
                 const Reduction& r = reductions()[k];
                 SCOPED_TRACE(std::string(r.name) + " n=" + std::to_string(n) + " case " +
@@ -190,9 +190,8 @@ TEST(FederationReductions, ComponentsNeverJoinMembersWhoseClosuresAreApart) {
             for (size_t a = 0; a < members.size(); ++a) {
                 for (size_t b = 0; b < members.size(); ++b) {
                     dbm_bound_t scratch[9];
-                    if (group[a] != group[b] &&
-                        dbm_intersect_relaxed(scratch, members[a]->bounds(),
-                                              members[b]->bounds(), n)) {
+                    if (group[a] != group[b] && dbm_intersect_relaxed(scratch, members[a]->bounds(),
+                                                                      members[b]->bounds(), n)) {
                         const size_t from = std::max(group[a], group[b]);
                         const size_t to = std::min(group[a], group[b]);
                         for (size_t& g : group) g = g == from ? to : g;

@@ -88,27 +88,26 @@ TEST(FederationSets, IntersectionKeepsCommonPoints) {
             const Federation f = random_federation(gen, n, 4, c % 2 == 0);
             const Federation g = random_federation(gen, n, 4, c % 3 == 0);
             const Matrix z = c % 4 == 0 && !f.isEmpty()
-                                 ? nearby_matrix(gen, Matrix(f.firstCell()->zone.bounds(),
-                                                             f.firstCell()->zone.bounds() + n * n),
+                                 ? nearby_matrix(gen,
+                                                 Matrix(f.firstCell()->zone.bounds(),
+                                                        f.firstCell()->zone.bounds() + n * n),
                                                  n)
                                  : random_matrix(gen, n, false);
             const std::vector<uintptr_t> f_words = member_words(f);
 
             Federation a = f;
             a.intersect(z.data());
-            EXPECT_EQ(first_difference(a, [&](const Point& p) {
-                          return covers(f, p) && in_matrix(p, z, n);
-                      }),
+            EXPECT_EQ(first_difference(
+                          a, [&](const Point& p) { return covers(f, p) && in_matrix(p, z, n); }),
                       "");
             Federation b = f;
             b.intersect(DBMHandle(z.data(), n));
             EXPECT_EQ(first_difference(a, b), "");
             Federation d = f;
             d.intersect(g);
-            EXPECT_EQ(first_difference(d, [&](const Point& p) {
-                          return covers(f, p) && covers(g, p);
-                      }),
-                      "");
+            EXPECT_EQ(
+                first_difference(d, [&](const Point& p) { return covers(f, p) && covers(g, p); }),
+                "");
             EXPECT_EQ(member_words(f), f_words);
             for (const Federation* r : {&a, &b, &d}) EXPECT_TRUE(well_formed(*r));
         }
@@ -136,17 +135,17 @@ TEST(FederationSets, SubtractionLeavesExactlyTheDifference) {
             EXPECT_EQ(first_difference(b, f_minus_z), "");
             Federation d = f;
             d.subtract(g);
-            EXPECT_EQ(first_difference(d, [&](const Point& p) {
-                          return covers(f, p) && !covers(g, p);
-                      }),
-                      "");
+            EXPECT_EQ(
+                first_difference(d, [&](const Point& p) { return covers(f, p) && !covers(g, p); }),
+                "");
             EXPECT_EQ(member_words(f), f_words);
 
             const Matrix y = random_matrix(gen, n, c % 2 == 0);
             const Federation pieces = Federation::difference(y.data(), z.data(), n);
-            EXPECT_EQ(first_difference(pieces, [&](const Point& p) {
-                          return in_matrix(p, y, n) && !in_matrix(p, z, n);
-                      }),
+            EXPECT_EQ(first_difference(pieces,
+                                       [&](const Point& p) {
+                                           return in_matrix(p, y, n) && !in_matrix(p, z, n);
+                                       }),
                       "");
             EXPECT_TRUE(pairwise_disjoint(pieces));
             for (const Federation* r : {&a, &b, &d}) EXPECT_TRUE(well_formed(*r));
