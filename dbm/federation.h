@@ -18,7 +18,10 @@
 //
 // Zone arguments are closed, of the federation's dimension, and given as a
 // DBMHandle, or as a plain matrix (n * n bounds) with or without its
-// dimension. Relation codes are those of dbm/relation.h.
+// dimension. A plain matrix must not be the bounds of one of the federation's
+// own members (pass the member's handle instead: handles keep their zone
+// alive). One federation may be passed as both operands of an operation; it
+// is then copied first. Relation codes are those of dbm/relation.h.
 
 #include <cstdint>
 #include <iterator>
@@ -128,7 +131,7 @@ class Federation {
     // Hands the cells over to the caller (their zones included), in list
     // order; returns their number and leaves the federation empty.
     uint32_t takeCells(FederationCell** cells);
-    // The given cells (at least one) become the members, in array order.
+    // The given cells become the members, in array order.
     void setCells(FederationCell** cells, uint32_t count);
     void pushCell(FederationCell* cell);
     // Removes the first member that is the very node of zone.

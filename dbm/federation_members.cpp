@@ -118,6 +118,7 @@ uint32_t Federation::takeCells(FederationCell** cells) {
 void Federation::setCells(FederationCell** cells, uint32_t count) {
     clear();
     makePrivate();
+    if (count == 0) return;
     for (uint32_t k = 0; k + 1 < count; ++k) cells[k]->next = cells[k + 1];
     cells[count - 1]->next = endCell;
     head_->first = cells[0];

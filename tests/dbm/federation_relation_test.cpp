@@ -176,4 +176,54 @@ TEST(FederationRelations, EdgeCases) {
     EXPECT_FALSE(from_two.isUnbounded());
 }
 
+TEST(FederationRelations, MemberQueriesAndRemovals) {
+    const Matrix a = interval(0, 2), b = interval(1, 3), inner = interval(1, 1);
+    Federation f(2);
+    f.add(a.data());
+    f.add(b.data());
+    const DBMHandle b_copy(b.data(), 2);
+    EXPECT_TRUE(f.hasMemberEqual(b_copy));
+    EXPECT_TRUE(f.hasMemberEqual(b.data(), 2));
+    EXPECT_FALSE(f.hasMemberEqual(b.data(), 3));
+    EXPECT_FALSE(f.hasHandle(b_copy));  // equal, but another node
+    FederationCell* cell = nullptr;
+    EXPECT_TRUE(f.hasHandle(f.firstCell()->zone, &cell));
+    EXPECT_EQ(cell, f.firstCell());
+    EXPECT_TRUE(f.hasMemberContaining(inner.data(), 2));
+    EXPECT_FALSE(f.hasMemberContaining(interval(0, 3).data(), 2));
+    EXPECT_TRUE(f.hasMemberContaining(DBMHandle::empty(2)));
+    EXPECT_FALSE(f.hasEmptyMember());
+    const dbm_bound_t* bounds[2];
+    f.memberBounds(bounds);
+    EXPECT_EQ(bounds[0], f.firstCell()->zone.bounds());
+
+    // Members that a member of the other federation contains leave; the rest
+    // stay.
+    Federation covering(2);
+    covering.add(interval(0, 2).data());
+    Federation g = f;
+    g.add(inner.data());  // inside both: not added
+    g.removeCoveredBy(covering);
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_TRUE(g.firstCell()->zone.equalsRaw(b.data()));
+    EXPECT_EQ(f.size(), 2u);
+
+    // Members inside or equal to a zone leave; the answer says whether one
+    // strictly contains it.
+    Federation h = f;
+    EXPECT_TRUE(h.removeIncludedIn(interval(0, 2).data(), 2));
+    EXPECT_EQ(h.size(), 1u);
+    EXPECT_FALSE(h.removeIncludedIn(inner.data(), 2));
+    EXPECT_EQ(h.size(), 1u);
+
+    // A cell left holding the empty zone is found and removed.
+    Federation e = f;
+    e.makePrivate();
+    e.firstCell()->zone.setEmpty(2);
+    EXPECT_TRUE(e.hasEmptyMember());
+    e.removeEmpty();
+    EXPECT_EQ(e.size(), 1u);
+    EXPECT_FALSE(e.hasEmptyMember());
+}
+
 }  // namespace
