@@ -1,0 +1,4 @@
+tessel_benchmark(federation_bench
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/federation_bench.cpp
+  DEPS tessel_dbm
+)
