@@ -5,11 +5,17 @@
 #include <sstream>
 #include <tuple>
 
+#include "cdd/hooks.h"
+#include "cdd/level.h"
+#include "cdd/package.h"
+#include "cdd/reduce.h"
+#include "cdd/zone_conversion.h"
 #include "dbm/constrain.h"
 #include "dbm/properties.h"
 #include "dbm/unconstrained.h"
 #include "tests/verifier/model/network_builder.h"
 #include "verifier/model/region.h"
+#include "verifier/model/region_cdd.h"
 
 namespace {
 
@@ -144,6 +150,25 @@ TEST_F(RegionTest, MaxBoundGap) {
     add(r.get(), 1, 0, 7, false);
     add(r.get(), 1, 2, 3, false);
     EXPECT_EQ(region::maxBoundGap(r.get(), 2), 4);
+}
+
+TEST_F(RegionTest, ConvertsToADiagramOfTheSameValuations) {
+    ASSERT_EQ(cdd_init(64, 1024, 64), 0);
+    cdd_set_gc_hook(nullptr);
+    cdd_set_rehash_hook(nullptr);
+    cdd_add_clocks(3);
+    {
+        RegionPtr r = unconstrained(3);
+        add(r.get(), 1, 0, 4, false);
+        add(r.get(), 0, 2, -1, true);
+        add(r.get(), 2, 1, 2, false);
+        CDDHandle diagram = region::toCDD(r.get());
+        RegionPtr back = unconstrained(3);
+        CDDHandle rest = cdd_extract_dbm(diagram, back.get() + 1, 3);
+        EXPECT_TRUE(region::equal(back.get(), r.get()));
+        EXPECT_EQ(cdd_reduce(rest), cdd_false);
+    }
+    cdd_done();
 }
 
 }  // namespace
