@@ -92,9 +92,11 @@ TEST_F(RegionTest, RelaxedCopyMakesUpperBoundsNonStrict) {
 
 TEST_F(RegionTest, PickValuationChoosesInsideTheBounds) {
     // (lower, lower strict, upper or -1 for none, upper strict) -> value
-    const std::tuple<int, bool, int, bool, float> cases[] = {
-        {1, false, 3, true, 1.0f},  {1, true, 2, true, 1.5f},  {1, true, 2, false, 2.0f},
-        {1, true, -1, false, 2.0f}, {0, false, 0, false, 0.0f}};
+    const std::tuple<int, bool, int, bool, float> cases[] = {{1, false, 3, true, 1.0f},
+                                                             {1, true, 2, true, 1.5f},
+                                                             {1, true, 2, false, 2.0f},
+                                                             {1, true, -1, false, 2.0f},
+                                                             {0, false, 0, false, 0.0f}};
     for (const auto& [low, lowStrict, high, highStrict, expected] : cases) {
         RegionPtr r = unconstrained(2);
         add(r.get(), 0, 1, -low, lowStrict);
@@ -109,9 +111,9 @@ TEST_F(RegionTest, PickValuationChoosesInsideTheBounds) {
 
 TEST_F(RegionTest, PickValuationRespectsClocksChosenBefore) {
     RegionPtr r = unconstrained(3);
-    add(r.get(), 0, 1, -1, true);   // x > 1
-    add(r.get(), 1, 0, 5, false);   // x <= 5
-    add(r.get(), 1, 2, 0, false);   // x - y <= 0
+    add(r.get(), 0, 1, -1, true);  // x > 1
+    add(r.get(), 1, 0, 5, false);  // x <= 5
+    add(r.get(), 1, 2, 0, false);  // x - y <= 0
     float values[3] = {0, 0, 2.5f};
     uint8_t mask[3] = {0, 1, 0};
     region::pickValuation(r.get(), values, mask);
