@@ -38,6 +38,11 @@ TEST_F(RegionTest, AllocateWritesDimensionAndUnconstrainedZone) {
     RegionPtr r = unconstrained(3);
     EXPECT_EQ(r[0], 3);
     EXPECT_EQ(region::sizeInWords(3), 10u);
+    // The dimension word holds the full dimension, beyond 8 bits too.
+    RegionPtr wide = unconstrained(300);
+    EXPECT_EQ(wide[0], 300);
+    EXPECT_EQ(region::sizeInWords(300), 90001u);
+    EXPECT_EQ(wide[90000], dbm_le_zero);
     for (uint32_t i = 0; i < 3; ++i) {
         for (uint32_t j = 0; j < 3; ++j) {
             EXPECT_EQ(r[1 + i * 3 + j], i == 0 || i == j ? dbm_le_zero : dbm_infinity);
