@@ -147,7 +147,7 @@ bool TypeChecker::typeCheckExpression(expression_t expression) {
     const kind_t kind = expression.getKind();
     auto operandType = [&expression](uint32_t i) {
         return i < expression.getSize() && !expression[i].empty() ? expression[i].getType()
-                                                                   : type_t();
+                                                                  : type_t();
     };
     const type_t t0 = operandType(0);
     const type_t t1 = operandType(1);

@@ -30,7 +30,9 @@ TEST(Edges, GuardsSynchronisationsAndUpdates) {
     for (const Case& row : std::vector<Case>{
              {"", {}, {}},
              {"guard x > 1 && i < 2; sync c!; assign i = 1, x = 0;", {}, {}},
-             {"guard x != 3;", {"Expression of type (constraint) cannot be used as a guard @ x != 3"}, {}},
+             {"guard x != 3;",
+              {"Expression of type (constraint) cannot be used as a guard @ x != 3"},
+              {}},
              {"guard x - 1;", {"Expression of type (clock) cannot be used as a guard @ x - 1"}, {}},
              {"guard setG();", {"Guard must be side effect free @ setG()"}, {}},
              {"guard b + c;", {"Type error @ b + c"}, {}},
@@ -43,9 +45,13 @@ TEST(Edges, GuardsSynchronisationsAndUpdates) {
              {"guard b + c; sync uc?;",
               {"Type error @ b + c", "Clock guards are not allowed on urgent edges @ uc?"},
               {}},
-             {"guard x > 2; sync bc?;", {"Clock guards are not allowed on broadcast receivers @ bc?"}, {}},
+             {"guard x > 2; sync bc?;",
+              {"Clock guards are not allowed on broadcast receivers @ bc?"},
+              {}},
              {"guard x > 2; sync bc!;", {}, {}},
-             {"guard x > 2; sync ubc?;", {"Clock guards are not allowed on urgent edges @ ubc?"}, {}},
+             {"guard x > 2; sync ubc?;",
+              {"Clock guards are not allowed on urgent edges @ ubc?"},
+              {}},
              {"assign reset();", {}, {}},
              {"assign 1;", {}, {}},
              {"assign 0;", {}, {"Expression does not have any effect @ 0"}},
@@ -59,9 +65,8 @@ TEST(Edges, GuardsSynchronisationsAndUpdates) {
              {"select q : int[0,3]; guard ia[q] > 0; assign ia[q] = 1;", {}, {}},
              {"select q : int[0,i];", {"Must be computable at compile time @ i"}, {}},
          }) {
-        expectFindings(std::string(kGlobals) +
-                           "process P() { state A, B; init A; trans A -> B { " + row.text +
-                           " }; }\nsystem P;",
+        expectFindings(std::string(kGlobals) + "process P() { state A, B; init A; trans A -> B { " +
+                           row.text + " }; }\nsystem P;",
                        row);
     }
 }
@@ -126,9 +131,9 @@ TEST(ChannelPriorities, NameChannelsByConstantIndices) {
               {}},
              {"chan priority ca[0];", {}, {}},
          }) {
-        expectFindings(std::string(kGlobals) + row.text +
-                           "\nprocess P() { state A; init A; }\nsystem P;",
-                       row);
+        expectFindings(
+            std::string(kGlobals) + row.text + "\nprocess P() { state A; init A; }\nsystem P;",
+            row);
     }
 }
 

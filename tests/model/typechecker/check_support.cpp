@@ -19,9 +19,8 @@ uint32_t textOffset(const position_index_t::line_t& line, uint32_t position) {
 std::string describe(const error_t& finding, const std::string& source) {
     uint32_t start = textOffset(finding.startLine, finding.start);
     uint32_t end = textOffset(finding.endLine, finding.end);
-    std::string covered = start <= end && end <= source.size()
-                              ? source.substr(start, end - start)
-                              : "<outside the text>";
+    std::string covered = start <= end && end <= source.size() ? source.substr(start, end - start)
+                                                               : "<outside the text>";
     return finding.message + " @ " + covered;
 }
 

@@ -24,9 +24,7 @@ struct CheckedModel {
     bool accepted = false;
 
     std::vector<std::string> errors() const { return describeAll(system->getErrors(), source); }
-    std::vector<std::string> warnings() const {
-        return describeAll(system->getWarnings(), source);
-    }
+    std::vector<std::string> warnings() const { return describeAll(system->getWarnings(), source); }
     /// The stored initialiser of a global variable, as text.
     std::string initialiser(const std::string& name) const;
     symbol_t symbol(const std::string& name) const;

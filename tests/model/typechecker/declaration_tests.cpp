@@ -89,8 +89,10 @@ TEST(VariableInitialisers, RecordListsFillFieldsInOrderOrByName) {
              {"{a: 1, a: 2}",
               {"Multiple initialisers for field @ 2", "Incomplete initialiser @ {a: 1, a: 2}"}},
              {"{c: 1}", {"Unknown field @ 1", "Incomplete initialiser @ {c: 1}"}},
-             {"{b: 1, 2}", {"Excess elements in intialiser @ 2", "Incomplete initialiser @ {b: 1, 2}"}},
-             {"{b: 2, 1}", {"Excess elements in intialiser @ 1", "Incomplete initialiser @ {b: 2, 1}"}},
+             {"{b: 1, 2}",
+              {"Excess elements in intialiser @ 2", "Incomplete initialiser @ {b: 1, 2}"}},
+             {"{b: 2, 1}",
+              {"Excess elements in intialiser @ 1", "Incomplete initialiser @ {b: 2, 1}"}},
              {"{a: 1, {2}}", {"Invalid initialiser @ {2}"}},
          }) {
         expectErrors({record + "R v = " + row.list + ";", row.errors});
@@ -129,8 +131,9 @@ TEST(VariableInitialisers, AnInitialiserReadingTheStateIsWrittenToStandardError)
     ::testing::internal::CaptureStderr();
     CheckedModel model = checkDeclarations("int y; int w; int v = y + 1; int u = w;");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "y + 1\nw\n");
-    EXPECT_EQ(model.errors(), (std::vector<std::string>{"Must be computable at compile time @ y + 1",
-                                                        "Must be computable at compile time @ w"}));
+    EXPECT_EQ(model.errors(),
+              (std::vector<std::string>{"Must be computable at compile time @ y + 1",
+                                        "Must be computable at compile time @ w"}));
 }
 
 }  // namespace

@@ -70,8 +70,7 @@ TEST(Instances, FreeProcessParametersAreBoundedAndSizeNoArray) {
               {"Free process parameters must not be used directly or indirectly in an array "
                "declaration. @ const int[1,3]"}},
              // Bound by an instantiation, the parameter is no longer free.
-             {"process T(const int[1,3] n) { int a[n]; state A; init A; } P = T(2); system P;",
-              {}},
+             {"process T(const int[1,3] n) { int a[n]; state A; init A; } P = T(2); system P;", {}},
              {"process T(const int n) { int a[n]; state A; init A; } system T;",
               {"Free process parameters must be a bounded integer or scalar. @ const int",
                "Free process parameters must not be used directly or indirectly in an array "
