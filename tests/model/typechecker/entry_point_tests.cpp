@@ -88,6 +88,17 @@ TEST(LoadModelBuffer, TellsWhetherTheModelHasErrors) {
               (std::vector<std::string>{"Type error @ b + c"}));
 }
 
+TEST(LoadModelBuffer, ReadsTheSyntaxItIsAskedFor) {
+    // Old syntax: assignment with ":=", templates without parameter lists.
+    const std::string text =
+        "clock x; int i; process P { state A { x < 3 }; init A; "
+        "trans A -> A { guard x > 1; assign i := x; }; } system P;";
+    TimedAutomataSystem oldSyntax;
+    EXPECT_FALSE(loadModelBuffer(text.c_str(), &oldSyntax, false));
+    EXPECT_EQ(describeAll(oldSyntax.getErrors(), text),
+              (std::vector<std::string>{"Incompatible types @ i := x"}));
+}
+
 TEST(LoadModelFile, ReadsTheModelFromAStream) {
     std::string text = "clock x; process P() { state A { x > 1 }; init A; } system P;";
     FILE* stream = fmemopen(text.data(), text.size(), "r");

@@ -81,7 +81,8 @@ class CostRates : public InMemoryModel {
     }
 
     location_t& check(const expression_t& invariant) {
-        location_t& location = system.addLocation(*templ, "L" + std::to_string(count++), invariant);
+        location_t& location =
+            system.addLocation(*templ, std::string("L").append(std::to_string(count++)), invariant);
         TypeChecker checker(&system);
         checker.visitLocation(location);
         return location;

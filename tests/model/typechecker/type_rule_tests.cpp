@@ -15,7 +15,8 @@ type_t prim(kind_t kind) {
 
 type_t record(const std::vector<type_t>& fields) {
     std::vector<std::string> names;
-    for (size_t i = 0; i < fields.size(); ++i) names.push_back("f" + std::to_string(i));
+    for (size_t i = 0; i < fields.size(); ++i)
+        names.push_back(std::string("f").append(std::to_string(i)));
     return type_t::createRecord(fields, names);
 }
 
