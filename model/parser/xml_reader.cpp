@@ -296,7 +296,11 @@ bool XMLReader::readLocation() {
         bool losing = begin(XML_LOSING, false);
         if (losing) read();
 
-        if (isOnlyBlanks(name)) name = "_" + std::string(id ? chars(id) : "");
+        if (isOnlyBlanks(name)) {
+            std::string generated(1, '_');
+            if (id) generated += chars(id);
+            name.swap(generated);
+        }
         if (id) {
             names[chars(id)] = name;
         } else {
