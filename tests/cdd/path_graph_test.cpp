@@ -89,4 +89,17 @@ TEST_F(PathGraph, StrictZeroCycles) {
     EXPECT_TRUE(cdd_path_feasible());
 }
 
+// Path sums beyond the 32-bit range: nine steps of -(2^28 - 1) around a
+// cycle closed by +2^29 sum to about -1.9e9 - still negative, never wrapped.
+TEST_F(PathGraph, LargeBoundsDoNotWrap) {
+    constexpr int32_t big = (1 << 28) - 1;
+    cdd_path_init(10);
+    for (uint32_t k = 0; k < 9; ++k) cdd_path_add(k, k + 1, dbm_le(-big));
+    EXPECT_TRUE(cdd_path_feasible());
+    cdd_path_add(9, 0, dbm_le(1 << 29));
+    EXPECT_FALSE(cdd_path_feasible());
+    cdd_path_remove(9);
+    EXPECT_TRUE(cdd_path_feasible());
+}
+
 }  // namespace
