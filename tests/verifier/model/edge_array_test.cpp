@@ -1,0 +1,98 @@
+// The split-growing hash table and interned edge arrays.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "tests/verifier/model/network_builder.h"
+#include "verifier/model/const_edge_array.h"
+#include "verifier/model/hash_table.h"
+
+namespace {
+
+struct Node : HashTable::Node {
+    int payload;
+};
+
+TEST(HashTableTest, GrowsBySplittingBucketsAndKeepsEveryNodeFindable) {
+    HashTable table(12);
+    EXPECT_EQ(table.getBucketCount(), 4096u);
+    std::vector<std::unique_ptr<Node>> nodes;
+    for (uint32_t k = 0; k < 8193; ++k) {
+        auto node = std::make_unique<Node>();
+        node->hash = k * 2654435761u;
+        node->payload = static_cast<int>(k);
+        table.insert(node.get());
+        nodes.push_back(std::move(node));
+        if (k == 8191) {
+            EXPECT_EQ(table.getBucketCount(), 4096u);
+        }
+    }
+    EXPECT_EQ(table.getBucketCount(), 8192u);
+    EXPECT_EQ(table.size(), 8193u);
+    for (const auto& node : nodes) {
+        bool found = false;
+        for (HashTable::Node* n = table.bucket(node->hash >> 19); n != nullptr; n = n->next) {
+            found = found || n == node.get();
+        }
+        ASSERT_TRUE(found) << node->payload;
+    }
+    table.remove(nodes[5].get());
+    EXPECT_EQ(nodes[5]->next, nullptr);
+    EXPECT_EQ(table.size(), 8192u);
+}
+
+TEST(HashTableTest, SplitFollowsTheBitBelowTheBucketBits) {
+    HashTable table(1);
+    Node a, b, c;
+    a.hash = 0x00000000;  // bucket 0, then 0
+    b.hash = 0x40000000;  // bucket 0, then 1
+    c.hash = 0x80000000;  // bucket 1, then 2
+    for (Node* n : {&a, &b, &c}) table.insert(n);
+    Node d, e;
+    d.hash = 0xc0000000;
+    e.hash = 0x10000000;
+    table.insert(&d);
+    table.insert(&e);  // five nodes in two buckets: grows to four
+    ASSERT_EQ(table.getBucketCount(), 4u);
+    EXPECT_EQ(table.bucketOf(b.hash), 1u);
+    EXPECT_EQ(table.bucket(1), &b);
+    EXPECT_EQ(table.bucket(3), &d);
+
+    EXPECT_EQ(table.takeBucket(2), &c);
+    EXPECT_EQ(table.size(), 4u);
+    EXPECT_EQ(table.takeBucket(2), nullptr);
+    EXPECT_EQ(table.size(), 4u);
+}
+
+using EdgeArrays = testnet::VerifierTest;
+
+TEST_F(EdgeArrays, EqualArraysInternToOneCanonicalCopy) {
+    testnet::NetworkBuilder builder(2);
+    Process* p = builder.process("P", 2);
+    Location* l0 = builder.location(p, 0, "A");
+    Location* l1 = builder.location(p, 1, "B");
+    Edge* e0 = builder.edge(p, l0, l1);
+    Edge* e1 = builder.edge(p, l1, l0);
+    base::Ref<System> system = builder.finish();
+
+    Edge* first[] = {e0, e1, nullptr};
+    Edge* second[] = {e0, e1, nullptr};
+    Edge* prefix[] = {e0, nullptr};
+    const uint32_t before = ConstEdgeArray::internedCount();
+    ConstEdgeArray a = ConstEdgeArray::intern(first);
+    ConstEdgeArray b = ConstEdgeArray::intern(second);
+    ConstEdgeArray c = ConstEdgeArray::intern(prefix);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_NE(a.get(), first);
+    EXPECT_FALSE(a == c);
+    EXPECT_EQ(a.size(), 3u);
+    EXPECT_EQ(ConstEdgeArray::internedCount(), before + 2);
+    EXPECT_TRUE(ConstEdgeArray(first) == ConstEdgeArray(second));
+
+    EXPECT_EQ(ConstEdgeArray::empty.size(), 1u);
+    EXPECT_TRUE(ConstEdgeArray::empty.isEmpty());
+}
+
+}  // namespace

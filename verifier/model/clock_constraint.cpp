@@ -1,0 +1,53 @@
+#include "verifier/model/clock_constraint.h"
+
+#include <utility>
+
+#include "dbm/bound.h"
+#include "verifier/model/cannot_evaluate_expression.h"
+#include "verifier/model/constant.h"
+#include "verifier/model/product.h"
+
+namespace {
+
+int32_t wrappingNegation(int32_t value) {
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(value));
+}
+
+}  // namespace
+
+ClockConstraint::ClockConstraint(ExpressionRef i, ExpressionRef j, ExpressionRef bound,
+                                 bool strict, std::set<int32_t> possibleI,
+                                 std::set<int32_t> possibleJ, int32_t lower, int32_t upper,
+                                 QAMO::position_t position)
+    : i(std::move(i)),
+      j(std::move(j)),
+      bound(std::move(bound)),
+      strict(strict),
+      possibleI(std::move(possibleI)),
+      possibleJ(std::move(possibleJ)),
+      lower(lower),
+      upper(upper),
+      position(position) {}
+
+ClockConstraint ClockConstraint::negate() const {
+    ExpressionRef negated(new Product(ExpressionRef(new Constant(-1)), bound));
+    return ClockConstraint(j, i, negated, !strict, possibleJ, possibleI, wrappingNegation(upper),
+                           wrappingNegation(lower), position);
+}
+
+void ClockConstraint::encode(PublicState* state, uint32_t clocks, bool relaxLowerStrict,
+                             int32_t* out) const {
+    const int32_t first = i->evaluate(state);
+    const int32_t second = j->evaluate(state);
+    const int32_t constant = bound->evaluate(state);
+    if (first < 0 || static_cast<uint32_t>(first) >= clocks || second < 0 ||
+        static_cast<uint32_t>(second) >= clocks) {
+        throw CannotEvaluateExpression("Index out of range", position);
+    }
+    if (constant <= -kClockConstantLimit || constant >= kClockConstantLimit) {
+        throw CannotEvaluateExpression("Clock constant is out of range", position);
+    }
+    out[0] = first;
+    out[1] = second;
+    out[2] = dbm_bound(constant, strict && !(relaxLowerStrict && first == 0));
+}

@@ -1,0 +1,110 @@
+#include "verifier/model/const_edge_array.h"
+
+#include <new>
+#include <ostream>
+
+#include "base/hash.h"
+#include "verifier/model/edge.h"
+#include "verifier/model/hash_table.h"
+#include "verifier/model/process.h"
+
+const ConstEdgeArray ConstEdgeArray::empty;
+
+namespace {
+
+// An interned array lives right after its node header.
+Edge** arrayOf(HashTable::Node* node) {
+    return reinterpret_cast<Edge**>(node + 1);
+}
+
+// The interning table. Its arrays stay valid until the process ends, when
+// the table frees them.
+class InternTable {
+  public:
+    ~InternTable() {
+        for (uint32_t b = 0; b < table.getBucketCount(); ++b) {
+            for (HashTable::Node* node = table.takeBucket(b); node != nullptr;) {
+                HashTable::Node* following = node->next;
+                ::operator delete(node);
+                node = following;
+            }
+        }
+    }
+
+    HashTable table{12};
+};
+
+InternTable& internTable() {
+    static InternTable interned;
+    return interned;
+}
+
+// Hashes what identifies each edge in its model (its process's index and
+// its own), not its address, so the table behaves the same in every run.
+uint32_t hashOf(ConstEdgeArray array) {
+    uint32_t hash = 0;
+    for (Edge* edge : array) {
+        const uint32_t words[2] = {
+            static_cast<uint32_t>(edge->process != nullptr ? edge->process->index : -1),
+            static_cast<uint32_t>(edge->index)};
+        hash = base_hash_words(words, 2, hash);
+    }
+    return hash;
+}
+
+}  // namespace
+
+Edge* const* ConstEdgeArray::end() const {
+    if (edges == nullptr) return nullptr;
+    Edge* const* p = edges;
+    while (*p != nullptr) ++p;
+    return p;
+}
+
+uint32_t ConstEdgeArray::size() const {
+    return static_cast<uint32_t>(end() - edges) + 1;
+}
+
+bool ConstEdgeArray::operator==(const ConstEdgeArray& other) const {
+    if (edges == other.edges) return true;
+    if (edges == nullptr || other.edges == nullptr) return false;
+    uint32_t k = 0;
+    while (edges[k] == other.edges[k]) {
+        if (edges[k] == nullptr) return true;
+        ++k;
+    }
+    return false;
+}
+
+void ConstEdgeArray::copy(Edge** destination) const {
+    uint32_t k = 0;
+    do {
+        destination[k] = edges[k];
+    } while (edges[k++] != nullptr);
+}
+
+ConstEdgeArray ConstEdgeArray::intern(ConstEdgeArray array) {
+    if (array.isNull()) return array;
+    HashTable& table = internTable().table;
+    const uint32_t hash = hashOf(array);
+    for (HashTable::Node* node = table.chain(hash); node != nullptr; node = node->next) {
+        if (node->hash == hash && ConstEdgeArray(arrayOf(node)) == array) {
+            return ConstEdgeArray(arrayOf(node));
+        }
+    }
+    auto* node = static_cast<HashTable::Node*>(
+        ::operator new(sizeof(HashTable::Node) + sizeof(Edge*) * array.size()));
+    node->hash = hash;
+    array.copy(arrayOf(node));
+    table.insert(node);
+    return ConstEdgeArray(arrayOf(node));
+}
+
+uint32_t ConstEdgeArray::internedCount() {
+    return internTable().table.size();
+}
+
+std::ostream& ConstEdgeArray::print(std::ostream& out) const {
+    for (Edge* edge : *this) edge->printDebug(out, 0);
+    return out << "\n";
+}

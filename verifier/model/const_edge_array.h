@@ -1,0 +1,53 @@
+#ifndef TESSEL_VERIFIER_MODEL_CONST_EDGE_ARRAY_H
+#define TESSEL_VERIFIER_MODEL_CONST_EDGE_ARRAY_H
+
+// The name of one transition: a null-terminated array of Edge pointers (one
+// edge, or the edges of a synchronisation). Interned arrays are canonical, so
+// equal transitions share one array and compare by pointer; the interning
+// table lives until the process ends and frees its arrays then.
+
+#include <cstdint>
+#include <iosfwd>
+
+class Edge;
+
+class ConstEdgeArray {
+  public:
+    // The array of no edges: the transition that brings the initial state.
+    static const ConstEdgeArray empty;
+
+    constexpr ConstEdgeArray() : edges(emptyWords) {}
+    constexpr explicit ConstEdgeArray(Edge* const* edges) : edges(edges) {}
+
+    Edge* const* get() const { return edges; }
+    Edge* operator[](uint32_t k) const { return edges[k]; }
+    Edge* const* begin() const { return edges; }
+    // Null for a null array; else the terminating null's position.
+    Edge* const* end() const;
+    bool isNull() const { return edges == nullptr; }
+    // No edges (or no array at all).
+    bool isEmpty() const { return edges == nullptr || edges[0] == nullptr; }
+
+    // Words including the terminating null.
+    uint32_t size() const;
+    // Same pointer, or the same edges in the same order.
+    bool operator==(const ConstEdgeArray& other) const;
+
+    // Copies the array, terminator included, into destination.
+    void copy(Edge** destination) const;
+
+    // The canonical array equal to the given one, which may be a temporary.
+    static ConstEdgeArray intern(ConstEdgeArray array);
+    static ConstEdgeArray intern(Edge* const* edges) { return intern(ConstEdgeArray(edges)); }
+    static uint32_t internedCount();
+
+    // Every edge's debug line, then "\n".
+    std::ostream& print(std::ostream& out) const;
+
+  private:
+    static constexpr Edge* emptyWords[1] = {nullptr};
+
+    Edge* const* edges;
+};
+
+#endif

@@ -1,0 +1,90 @@
+#ifndef TESSEL_VERIFIER_MODEL_EDGE_H
+#define TESSEL_VERIFIER_MODEL_EDGE_H
+
+// One compiled transition of one process: source and target, the guard as a
+// formula (which restricts zones) and as an expression (which only tests
+// them), the synchronisation, the update, their source texts, and the
+// channels, clocks and variables it touches. Filled once by the compiler,
+// completed by Process::finalise, read-only afterwards.
+//
+// testGuard, constrainGuard, applyUpdate and collectResets let only
+// CannotEvaluateExpression out (std::bad_alloc aside).
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <set>
+#include <string>
+
+#include "base/object.h"
+#include "verifier/model/expression.h"
+#include "verifier/model/model_element.h"
+#include "verifier/model/reset_indicator.h"
+#include "verifier/model/tctl_expression.h"
+
+class Location;
+class Process;
+class PublicState;
+
+class Edge : public base::Object, public ModelElement {
+  public:
+    Edge();
+    ~Edge() override;
+
+    // The new references are taken before the old ones are dropped.
+    void setGuard(ExpressionRef expression, TCTLExpressionRef formula, std::string text);
+    void setSync(ExpressionRef expression, std::set<int32_t> ids, std::string text);
+    void setUpdate(ExpressionRef expression, std::string text);
+    // The edge keeps the written sets.
+    void setVariableSets(const std::set<int32_t>& read, const std::set<int32_t>& written);
+    void setClockSets(const std::set<int32_t>& read, const std::set<int32_t>& written);
+    void setProcess(Process* owner) { process = owner; }
+
+    // The guard holds on the state; its clock constraints are only tested.
+    bool testGuard(PublicState& state);
+    // The guard's formula on the state: restricts the zone; false when the
+    // guard cannot hold.
+    bool constrainGuard(PublicState& state);
+    // Runs the update, if any.
+    void applyUpdate(PublicState& state);
+    // values[clock] becomes the last value the update assigns to each clock
+    // (below count); the state and other entries stay as they are.
+    template <typename T>
+    void collectResets(PublicState& state, T* values, std::size_t count);
+
+    void accept(ModelVisitor& visitor) override;
+    // The transition line of the protocol: process index, " ", index + 1, "\n".
+    std::ostream& printIds(std::ostream& out) const;
+    // P.A->P.B { guard, sync, update } after `tabs` tabs, and `tabs` more
+    // after the brace; no line end.
+    std::ostream& printDebug(std::ostream& out, int tabs) const;
+    // Never to be used: raises Bug.
+    [[noreturn]] void print() const;
+
+    std::string guardText;
+    std::string syncText;
+    std::string updateText;
+    Location* source = nullptr;
+    Location* target = nullptr;
+    Process* process = nullptr;
+    // Position in the process's edge list.
+    int32_t index = 0;
+    // +id for a send, -id for a receive, 0 without synchronisation.
+    ExpressionRef syncExpression;
+    TCTLExpressionRef guardFormula;
+    ExpressionRef guardExpression;
+    ExpressionRef updateExpression;
+    // Every signed channel id the synchronisation may name.
+    std::set<int32_t> channelIds;
+    std::set<int32_t> clocksWritten;
+    std::set<int32_t> variablesWritten;
+};
+
+template <typename T>
+void Edge::collectResets(PublicState& state, T* values, std::size_t count) {
+    if (!updateExpression) return;
+    ResetIndicator<T> indicator(state, values, count);
+    updateExpression->evaluate(&indicator);
+}
+
+#endif

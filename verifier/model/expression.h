@@ -1,0 +1,30 @@
+#ifndef TESSEL_VERIFIER_MODEL_EXPRESSION_H
+#define TESSEL_VERIFIER_MODEL_EXPRESSION_H
+
+// A compiled integer expression of the model (guards, updates, data
+// conditions, clock-constraint operands, progress measures), evaluated on a
+// state. Shared through counted references.
+//
+// evaluate lets exactly one error out: CannotEvaluateExpression, with the
+// position of the code that failed. Allocation failures (std::bad_alloc)
+// pass through as they are.
+
+#include <cstdint>
+
+#include "base/object.h"
+
+class ExpressionVisitor;
+class PublicState;
+
+class Expression : public base::Object {
+  public:
+    // Hands the expression, operands first, to the visitor.
+    virtual void accept(ExpressionVisitor& visitor) = 0;
+    // The value on a state. Values that depend on no state may be asked for
+    // with a null state.
+    virtual int32_t evaluate(PublicState* state) = 0;
+};
+
+using ExpressionRef = base::Ref<Expression>;
+
+#endif

@@ -1,0 +1,55 @@
+#ifndef TESSEL_VERIFIER_MODEL_HASH_TABLE_H
+#define TESSEL_VERIFIER_MODEL_HASH_TABLE_H
+
+// An intrusive chained hash table whose bucket is the top bits of a 32-bit
+// hash that the user computes. It grows by splitting every bucket in two, so
+// no hash is ever recomputed. The users allocate and free the nodes (which
+// start with a HashTable::Node and carry their payload after it) and walk the
+// chains themselves for lookups; the table owns only its bucket array.
+
+#include <cstdint>
+
+class HashTable {
+  public:
+    struct Node {
+        Node* next;
+        uint32_t hash;
+    };
+
+    // 2^bits buckets.
+    explicit HashTable(uint32_t bits = 12);
+    HashTable(const HashTable&) = delete;
+    HashTable& operator=(const HashTable&) = delete;
+    ~HashTable();
+
+    // (A table of one bucket shifts by 32, hence the wide shift.)
+    uint32_t bucketOf(uint32_t hash) const { return static_cast<uint32_t>(uint64_t{hash} >> shift); }
+    Node* bucket(uint32_t index) const { return buckets[index]; }
+    // First node of the chain of a hash's bucket.
+    Node* chain(uint32_t hash) const { return buckets[bucketOf(hash)]; }
+
+    // Links a node whose hash is set at the head of its bucket; grows when
+    // the table holds more than twice as many nodes as buckets.
+    void insert(Node* node);
+    // Unlinks a node that is in the table; its next becomes null.
+    void remove(Node* node);
+    // Empties every bucket without touching the nodes.
+    void clear();
+    // Detaches a bucket's whole chain and returns its first node.
+    Node* takeBucket(uint32_t index);
+
+    uint32_t size() const { return count; }
+    uint32_t getBucketCount() const { return bucketCount; }
+    uint32_t getShift() const { return shift; }
+
+  private:
+    void grow();
+
+    Node** buckets;
+    uint32_t bucketCount;
+    uint32_t capacity;
+    uint32_t shift;
+    uint32_t count = 0;
+};
+
+#endif

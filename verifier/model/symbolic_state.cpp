@@ -1,0 +1,285 @@
+#include "verifier/model/symbolic_state.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <ostream>
+
+#include "dbm/constrain.h"
+#include "dbm/delay.h"
+#include "dbm/properties.h"
+#include "dbm/scratch.h"
+#include "dbm/update.h"
+#include "verifier/model/bug.h"
+#include "verifier/model/channel_info.h"
+#include "verifier/model/clock_info.h"
+#include "verifier/model/edge.h"
+#include "verifier/model/location.h"
+#include "verifier/model/process.h"
+#include "verifier/model/region.h"
+#include "verifier/model/system.h"
+#include "verifier/model/variable_info.h"
+
+namespace {
+
+SymbolicState::CostFunction costFunction = nullptr;
+
+static_assert(sizeof(SymbolicState) % 8 == 0, "location pointers follow the object");
+
+}  // namespace
+
+SymbolicState::SymbolicState(System& owner, uint32_t processes, int32_t* zone,
+                             IntVector* variables, IntVector* metaVariables)
+    : processCount(processes),
+      zone(zone),
+      variables(variables),
+      metaVariables(metaVariables),
+      storeFlag(0),
+      traceId(-1),
+      system(&owner) {}
+
+uint32_t SymbolicState::sizeInWords(const System& system) {
+    const auto processes = static_cast<uint32_t>(system.processes.size());
+    const uint32_t clocks = ClockInfo::size();
+    const uint32_t words = static_cast<uint32_t>(sizeof(SymbolicState) / 4) +
+                           processes * static_cast<uint32_t>(sizeof(Location*) / 4) +
+                           IntVector::sizeInWords(VariableInfo::ordinary().size()) +
+                           IntVector::sizeInWords(VariableInfo::meta().size()) +
+                           region::sizeInWords(clocks);
+    return (words + 1) & ~uint32_t{1};
+}
+
+SymbolicState* SymbolicState::createIn(System& system, void* memory) {
+    const auto processes = static_cast<uint32_t>(system.processes.size());
+    auto* object = static_cast<SymbolicState*>(memory);
+    auto* words = reinterpret_cast<int32_t*>(reinterpret_cast<Location**>(object + 1) + processes);
+    const uint32_t v = VariableInfo::ordinary().size();
+    const uint32_t m = VariableInfo::meta().size();
+    IntVector* variables = IntVector::initAt(words, v);
+    words += IntVector::sizeInWords(v);
+    IntVector* metaVariables = IntVector::initAt(words, m);
+    words += IntVector::sizeInWords(m);
+    int32_t* zone = region::initAt(ClockInfo::size(), false, words);
+    auto* state = ::new (memory) SymbolicState(system, processes, zone, variables, metaVariables);
+    state->layoutWords = sizeInWords(system);
+    return state;
+}
+
+SymbolicState* SymbolicState::allocate(System& system) {
+    const uint32_t words = sizeInWords(system);
+    if (SymbolicState* recycled = system.takeFreeBlock(words)) return recycled;
+    void* memory = ::operator new(sizeof(int32_t) * words);
+    return createIn(system, memory);
+}
+
+void SymbolicState::release(SymbolicState* state) {
+    if (state != nullptr) state->system->pushFreeBlock(state);
+}
+
+SymbolicState* SymbolicState::clone(const SymbolicState* state) {
+    SymbolicState* copy = allocate(*state->system);
+    copy->copyFrom(*state);
+    return copy;
+}
+
+SymbolicState* SymbolicState::cloneWithoutZone(const SymbolicState* state) {
+    SymbolicState* copy = allocate(*state->system);
+    copy->copyDiscrete(*state);
+    return copy;
+}
+
+SymbolicState* SymbolicState::cloneInto(const SymbolicState* state, void* memory) {
+    SymbolicState* copy = createIn(*state->system, memory);
+    copy->copyFrom(*state);
+    return copy;
+}
+
+void SymbolicState::freeBlock(SymbolicState* block) {
+    ::operator delete(static_cast<void*>(block));
+}
+
+void SymbolicState::copyFrom(const SymbolicState& other) {
+    std::memcpy(locations(), other.locations(), sizeof(Location*) * processCount);
+    region::assign(zone, other.zone);
+    variables->assign(*other.variables);
+    metaVariables->assign(*other.metaVariables);
+    traceId = other.traceId;
+    storeFlag = other.storeFlag;
+}
+
+void SymbolicState::copyDiscrete(const SymbolicState& other) {
+    std::memcpy(locations(), other.locations(), sizeof(Location*) * processCount);
+    variables->assign(*other.variables);
+    metaVariables->assign(*other.metaVariables);
+    traceId = other.traceId;
+    storeFlag = other.storeFlag;
+}
+
+void SymbolicState::operator delete(void*) {
+    std::fputs("delete called on SymbolicState\n", stderr);
+    std::abort();
+}
+
+bool SymbolicState::constrain(const int32_t* triples, uint32_t count) {
+    const uint32_t n = region::dimension(zone);
+    dbm_bound_t* matrix = region::matrix(zone);
+    if (count == 1) {
+        return dbm_constrain(matrix, n, static_cast<uint32_t>(triples[0]),
+                             static_cast<uint32_t>(triples[1]), triples[2]);
+    }
+    if (count == 0) return !dbm_is_empty(matrix, n);
+    return dbm_constrain_many(matrix, n, reinterpret_cast<const dbm_constraint_t*>(triples),
+                              count);
+}
+
+void SymbolicState::assignClock(int32_t clock, int32_t value) {
+    dbm_assign_clock(region::matrix(zone), region::dimension(zone), static_cast<uint32_t>(clock),
+                     value);
+}
+
+void SymbolicState::assignClockWithResult(int32_t clock, int32_t value, AssignmentResult& result) {
+    assignClock(clock, value);
+    result.state = this;
+    result.extra = nullptr;
+}
+
+void SymbolicState::delay() {
+    dbm_future(region::matrix(zone), region::dimension(zone));
+}
+
+bool SymbolicState::isUnbounded() const {
+    return zone != nullptr && dbm_is_unbounded(region::matrix(zone), region::dimension(zone));
+}
+
+bool SymbolicState::isCommitted() const {
+    for (uint32_t p = 0; p < processCount; ++p) {
+        if (locations()[p]->committed) return true;
+    }
+    return false;
+}
+
+bool SymbolicState::isUrgentOrCommitted() const {
+    for (uint32_t p = 0; p < processCount; ++p) {
+        const Location* location = locations()[p];
+        if (location->committed || location->urgent) return true;
+    }
+    return false;
+}
+
+bool SymbolicState::noLoopEntryTargets(ConstEdgeArray edges) const {
+    if (edges.isEmpty()) return false;
+    for (const Edge* edge : edges) {
+        if (locations()[edge->process->index]->loopEntry) return false;
+    }
+    return true;
+}
+
+bool SymbolicState::checkInvariants() {
+    for (uint32_t p = 0; p < processCount; ++p) {
+        Location* location = locations()[p];
+        if (location->invariant && !location->invariant->evaluate(*this)) return false;
+    }
+    return true;
+}
+
+bool SymbolicState::hasUrgentTransition() {
+    if (ChannelInfo::urgentCount() == 0) return false;
+    // Candidates are few; room for the common case lives on the stack.
+    dbm_detail::ScratchArray<uint32_t, 64> candidates(processCount);
+    uint32_t candidateCount = 0;
+    for (uint32_t p = 0; p < processCount; ++p) {
+        Location* location = locations()[p];
+        for (const base::Ref<Edge>& edge : location->urgentBroadcastSends) {
+            if (edge->testGuard(*this)) return true;
+        }
+        if (location->urgentChannelBits.any()) candidates[candidateCount++] = p;
+    }
+    for (uint32_t a = 0; a < candidateCount; ++a) {
+        Location* first = locations()[candidates[a]];
+        for (uint32_t b = a + 1; b < candidateCount; ++b) {
+            Location* second = locations()[candidates[b]];
+            if (!first->urgentChannelBits.synchronisesWith(second->urgentChannelBits)) continue;
+            for (const base::Ref<Edge>& e1 : first->urgentEdges) {
+                const int32_t s1 = e1->syncExpression->evaluate(this);
+                if (!e1->testGuard(*this)) continue;
+                for (const base::Ref<Edge>& e2 : second->urgentEdges) {
+                    const int32_t s2 = e2->syncExpression->evaluate(this);
+                    if (static_cast<int64_t>(s1) + s2 == 0 && e2->testGuard(*this)) return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool SymbolicState::equalDiscrete(const SymbolicState& other) const {
+    return std::memcmp(locations(), other.locations(), sizeof(Location*) * processCount) == 0 &&
+           variables->equal(*other.variables);
+}
+
+bool SymbolicState::equal(const SymbolicState& other) const {
+    return equalDiscrete(other) && region::equal(zone, other.zone);
+}
+
+uint32_t SymbolicState::relation(const SymbolicState& other) const {
+    if (!equalDiscrete(other)) return 0;
+    const uint32_t zones = region::relation(zone, other.zone);
+    if (costFunction == nullptr) return zones;
+    const int32_t mine = costFunction(this);
+    const int32_t theirs = costFunction(&other);
+    switch (zones) {
+        case 0:
+            return 0;
+        case 1:
+            return mine <= theirs ? 1 : 0;
+        case 2:
+            return theirs <= mine ? 2 : 0;
+        case 3:
+            return mine > theirs ? 2 : mine == theirs ? 3 : 1;
+        default:
+            throw Bug("Strange result from region::relation");
+    }
+}
+
+void SymbolicState::setCostFunction(CostFunction function) {
+    costFunction = function;
+}
+
+SymbolicState::CostFunction SymbolicState::getCostFunction() {
+    return costFunction;
+}
+
+int32_t SymbolicState::getCost() const {
+    return costFunction != nullptr ? costFunction(this) : 0;
+}
+
+int32_t SymbolicState::getCostRate() {
+    uint32_t sum = 0;
+    for (uint32_t p = 0; p < processCount; ++p) {
+        Location* location = locations()[p];
+        if (location->costRate) sum += static_cast<uint32_t>(location->costRate->evaluate(this));
+    }
+    return static_cast<int32_t>(sum);
+}
+
+void SymbolicState::pricedDelay() {
+    throw Bug("Not implemented");
+}
+
+std::ostream& SymbolicState::printLocations(std::ostream& out) const {
+    out << "( ";
+    for (uint32_t p = 0; p < processCount; ++p) {
+        out << system->processes[p]->name << "." << locations()[p]->name << " ";
+    }
+    return out << ")\n";
+}
+
+std::ostream& SymbolicState::debugPrint(std::ostream& out) const {
+    out << "\n";
+    printLocations(out);
+    region::printConstraints(zone, out) << " ";
+    variables->print(out, VariableInfo::ordinary()) << " ";
+    metaVariables->print(out, VariableInfo::meta());
+    return out << "\n";
+}

@@ -1,0 +1,102 @@
+#include "verifier/model/system.h"
+
+#include <ostream>
+#include <utility>
+
+#include "verifier/model/comma_expression.h"
+#include "verifier/model/increment_meta.h"
+#include "verifier/model/symbolic_state.h"
+#include "verifier/model/variable_info.h"
+
+System::System(uint32_t locationCount) : locations(locationCount) {}
+
+System::~System() {
+    freeAllBlocks();
+}
+
+void System::addProcess(Process* process) {
+    process->index = static_cast<int32_t>(processes.size());
+    processes.emplace_back(process);
+}
+
+namespace {
+
+void addHook(ExpressionRef& hook, ExpressionRef expression) {
+    if (!hook) {
+        hook = std::move(expression);
+    } else {
+        hook = new CommaExpression(hook, std::move(expression));
+    }
+}
+
+}  // namespace
+
+void System::addBeforeUpdate(ExpressionRef expression) {
+    addHook(beforeUpdate, std::move(expression));
+}
+
+void System::addAfterUpdate(ExpressionRef expression) {
+    addHook(afterUpdate, std::move(expression));
+}
+
+void System::addDepthCounter() {
+    VariableInfo& meta = VariableInfo::meta();
+    if (meta.find("#depth") != -1) return;
+    const int32_t index = meta.add("#depth", 0, 2147483647, 0);
+    addAfterUpdate(ExpressionRef(new IncrementMeta(index)));
+}
+
+void System::finalise() {
+    for (const base::Ref<Process>& process : processes) process->finalise();
+}
+
+uint32_t System::stateSizeInBytes() const {
+    return 4 * SymbolicState::sizeInWords(*this);
+}
+
+void System::accept(ModelVisitor& visitor) {
+    for (const base::Ref<Process>& process : processes) process->accept(visitor);
+    visitor.visitSystem(this);
+}
+
+std::ostream& System::print(std::ostream& out) const {
+    out << "The system has " << processes.size() << " processes.\n\n";
+    for (const base::Ref<Process>& process : processes) process->print(out);
+    return out;
+}
+
+SymbolicState* System::takeFreeBlock(uint32_t words) {
+    if (words != blockWords) {
+        // The tables changed since the waiting blocks were laid out (or no
+        // block was made yet): they no longer fit, so none is handed out.
+        freeAllBlocks();
+        blockWords = words;
+        return nullptr;
+    }
+    SymbolicState* block = freeStates;
+    if (block == nullptr) return nullptr;
+    freeStates = block->nextFree;
+    block->nextFree = nullptr;
+    --freeCount;
+    return block;
+}
+
+void System::pushFreeBlock(SymbolicState* block) {
+    if (block->layoutWords != blockWords) {
+        // Laid out before the tables last changed: of no further use.
+        SymbolicState::freeBlock(block);
+        return;
+    }
+    block->nextFree = freeStates;
+    freeStates = block;
+    ++freeCount;
+}
+
+void System::freeAllBlocks() {
+    while (freeStates != nullptr) {
+        SymbolicState* block = freeStates;
+        freeStates = block->nextFree;
+        SymbolicState::freeBlock(block);
+    }
+    freeCount = 0;
+}

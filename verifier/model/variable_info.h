@@ -1,0 +1,56 @@
+#ifndef TESSEL_VERIFIER_MODEL_VARIABLE_INFO_H
+#define TESSEL_VERIFIER_MODEL_VARIABLE_INFO_H
+
+// The integer variables of the compiled model. There are two process-wide
+// tables: the ordinary variables (the model's state) and the meta variables
+// (bookkeeping such as the hidden "#depth"); a variable's index is its
+// position in its table and in the matching vector of every state. Names
+// beginning with "#" belong to the model checker and are never shown.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VariableEntry {
+    int32_t lower;
+    int32_t upper;
+    int32_t initial;
+    int32_t index;
+    std::string name;
+};
+
+class VariableInfo {
+  public:
+    // The two tables.
+    static VariableInfo& ordinary();
+    static VariableInfo& meta();
+
+    // Appends a variable and returns its index; a name already in this table
+    // raises std::runtime_error "Duplicate variables added to VariableInfo."
+    // and leaves the table unchanged.
+    int32_t add(const std::string& name, int32_t lower, int32_t upper, int32_t initial);
+    // Index of the variable of that name, -1 when there is none.
+    int32_t find(std::string_view name) const;
+    void clear() { entries.clear(); }
+
+    uint32_t size() const { return static_cast<uint32_t>(entries.size()); }
+    const VariableEntry& operator[](uint32_t index) const { return entries[index]; }
+    std::vector<VariableEntry>::const_iterator begin() const { return entries.begin(); }
+    std::vector<VariableEntry>::const_iterator end() const { return entries.end(); }
+
+    // "Variable " name " (" index ")\n  Domain: [" lower ", " upper "] = " initial "\n"
+    static std::ostream& printEntry(std::ostream& out, const VariableEntry& entry);
+    std::ostream& print(std::ostream& out) const;
+
+  private:
+    std::vector<VariableEntry> entries;
+};
+
+// True for the names of the model checker's own items, which no client sees.
+inline bool isHiddenName(std::string_view name) {
+    return !name.empty() && name.front() == '#';
+}
+
+#endif
