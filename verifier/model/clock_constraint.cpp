@@ -15,10 +15,9 @@ int32_t wrappingNegation(int32_t value) {
 
 }  // namespace
 
-ClockConstraint::ClockConstraint(ExpressionRef i, ExpressionRef j, ExpressionRef bound,
-                                 bool strict, std::set<int32_t> possibleI,
-                                 std::set<int32_t> possibleJ, int32_t lower, int32_t upper,
-                                 QAMO::position_t position)
+ClockConstraint::ClockConstraint(ExpressionRef i, ExpressionRef j, ExpressionRef bound, bool strict,
+                                 std::set<int32_t> possibleI, std::set<int32_t> possibleJ,
+                                 int32_t lower, int32_t upper, QAMO::position_t position)
     : i(std::move(i)),
       j(std::move(j)),
       bound(std::move(bound)),

@@ -30,7 +30,7 @@ void ClockInfo::clear() {
 
 std::string ClockInfo::nameOf(uint32_t index) {
     if (index < size()) return at(index).name;
-    return "#" + std::to_string(index);
+    return std::string("#").append(std::to_string(index));
 }
 
 std::ostream& ClockInfo::printEntry(std::ostream& out, const ClockEntry& entry) {

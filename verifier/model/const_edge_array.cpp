@@ -105,6 +105,6 @@ uint32_t ConstEdgeArray::internedCount() {
 }
 
 std::ostream& ConstEdgeArray::print(std::ostream& out) const {
-    for (Edge* edge : *this) edge->printDebug(out, 0);
-    return out << "\n";
+    for (Edge* edge : *this) edge->printDebug(out, 0) << "\n";
+    return out;
 }

@@ -41,7 +41,7 @@ class ConstEdgeArray {
     static ConstEdgeArray intern(Edge* const* edges) { return intern(ConstEdgeArray(edges)); }
     static uint32_t internedCount();
 
-    // Every edge's debug line, then "\n".
+    // Every edge's debug line, each ended by "\n".
     std::ostream& print(std::ostream& out) const;
 
   private:

@@ -23,7 +23,9 @@ class HashTable {
     ~HashTable();
 
     // (A table of one bucket shifts by 32, hence the wide shift.)
-    uint32_t bucketOf(uint32_t hash) const { return static_cast<uint32_t>(uint64_t{hash} >> shift); }
+    uint32_t bucketOf(uint32_t hash) const {
+        return static_cast<uint32_t>(uint64_t{hash} >> shift);
+    }
     Node* bucket(uint32_t index) const { return buckets[index]; }
     // First node of the chain of a hash's bucket.
     Node* chain(uint32_t hash) const { return buckets[bucketOf(hash)]; }

@@ -8,7 +8,8 @@
 SymbolicState* System::getInitialState() {
     SymbolicState* state = SymbolicState::allocate(*this);
     try {
-        for (uint32_t p = 0; p < processes.size(); ++p) state->setLocation(p, processes[p]->initial);
+        for (uint32_t p = 0; p < processes.size(); ++p)
+            state->setLocation(p, processes[p]->initial);
         region::setZero(state->zone);
         state->variables->fillInitial(VariableInfo::ordinary());
         state->metaVariables->fillInitial(VariableInfo::meta());

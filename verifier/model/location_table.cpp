@@ -3,7 +3,8 @@
 #include "verifier/model/runtime_error.h"
 
 LocationTable::LocationTable(uint32_t n) : room(n) {
-    if (n > kMaxLocations) throw RuntimeError("Cannot handle systems with more than 65535 locations");
+    if (n > kMaxLocations)
+        throw RuntimeError("Cannot handle systems with more than 65535 locations");
     locations.reserve(n);
 }
 

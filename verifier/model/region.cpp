@@ -202,8 +202,8 @@ int32_t maxBoundGap(const int32_t* region, uint32_t k) {
     int64_t gap = 0;
     for (uint32_t i = 1; i < n; ++i) {
         if (!dbm_bound_is_finite(m[i * n])) continue;
-        const int64_t candidate = int64_t{dbm_bound_constant(m[i * n])} -
-                                  int64_t{dbm_bound_constant(m[i * n + k])};
+        const int64_t candidate =
+            int64_t{dbm_bound_constant(m[i * n])} - int64_t{dbm_bound_constant(m[i * n + k])};
         if (!found || candidate > gap) gap = candidate;
         found = true;
     }

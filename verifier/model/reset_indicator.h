@@ -28,7 +28,8 @@ class ResetIndicator : public PublicState {
     int32_t* getMetaVariables() override { return metaVariables.get(); }
     bool constrain(const int32_t*, uint32_t) override { return true; }
     void assignClock(int32_t clock, int32_t value) override {
-        if (clock >= 0 && static_cast<std::size_t>(clock) < count) values[clock] = static_cast<T>(value);
+        if (clock >= 0 && static_cast<std::size_t>(clock) < count)
+            values[clock] = static_cast<T>(value);
     }
     Location* getLocation(int32_t process) override { return state.getLocation(process); }
     SymbolicState* getSymbolicState() override { return nullptr; }

@@ -23,7 +23,8 @@ void expectEnd(StateTextInput& input, const char* message) {
 uint32_t readClockIndex(StateTextInput& input, const std::string& line, uint32_t clocks) {
     const int32_t index = input.toInteger(line);
     if (index < 0) input.fail("Bad constraint");
-    if (static_cast<uint32_t>(index) >= clocks) input.fail("State inconsistent with current system");
+    if (static_cast<uint32_t>(index) >= clocks)
+        input.fail("State inconsistent with current system");
     return static_cast<uint32_t>(index);
 }
 

@@ -1,5 +1,6 @@
 #include "verifier/model/symbolic_state.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +30,8 @@ static_assert(sizeof(SymbolicState) % 8 == 0, "location pointers follow the obje
 
 }  // namespace
 
-SymbolicState::SymbolicState(System& owner, uint32_t processes, int32_t* zone,
-                             IntVector* variables, IntVector* metaVariables)
+SymbolicState::SymbolicState(System& owner, uint32_t processes, int32_t* zone, IntVector* variables,
+                             IntVector* metaVariables)
     : processCount(processes),
       zone(zone),
       variables(variables),
@@ -124,16 +125,21 @@ void SymbolicState::operator delete(void*) {
 bool SymbolicState::constrain(const int32_t* triples, uint32_t count) {
     const uint32_t n = region::dimension(zone);
     dbm_bound_t* matrix = region::matrix(zone);
+    // Callers check clock indices where they compute them.
+    for (uint32_t k = 0; k < count; ++k) {
+        assert(static_cast<uint32_t>(triples[3 * k]) < n);
+        assert(static_cast<uint32_t>(triples[3 * k + 1]) < n);
+    }
     if (count == 1) {
         return dbm_constrain(matrix, n, static_cast<uint32_t>(triples[0]),
                              static_cast<uint32_t>(triples[1]), triples[2]);
     }
     if (count == 0) return !dbm_is_empty(matrix, n);
-    return dbm_constrain_many(matrix, n, reinterpret_cast<const dbm_constraint_t*>(triples),
-                              count);
+    return dbm_constrain_many(matrix, n, reinterpret_cast<const dbm_constraint_t*>(triples), count);
 }
 
 void SymbolicState::assignClock(int32_t clock, int32_t value) {
+    assert(clock > 0 && static_cast<uint32_t>(clock) < region::dimension(zone));
     dbm_assign_clock(region::matrix(zone), region::dimension(zone), static_cast<uint32_t>(clock),
                      value);
 }

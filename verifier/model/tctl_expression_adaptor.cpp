@@ -18,7 +18,8 @@ std::ostream& TCTLExpressionAdaptor::print(std::ostream& out) const {
 }
 
 TCTLExpressionRef TCTLExpressionAdaptor::negate() {
-    return TCTLExpressionRef(new TCTLExpressionAdaptor(ExpressionRef(new NotExpression(expression))));
+    return TCTLExpressionRef(
+        new TCTLExpressionAdaptor(ExpressionRef(new NotExpression(expression))));
 }
 
 bool TCTLExpressionAdaptor::evaluate(PublicState& state) {

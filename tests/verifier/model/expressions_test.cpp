@@ -40,7 +40,8 @@ TEST(Expressions, FailureStopsEvaluationAtTheFailingOperand) {
     std::vector<std::string> log;
     Product product(ExpressionRef(new Logged("first", 1, &log)), ExpressionRef(new Failing()));
     EXPECT_THROW(product.evaluate(nullptr), CannotEvaluateExpression);
-    CommaExpression comma(ExpressionRef(new Failing()), ExpressionRef(new Logged("second", 1, &log)));
+    CommaExpression comma(ExpressionRef(new Failing()),
+                          ExpressionRef(new Logged("second", 1, &log)));
     try {
         comma.evaluate(nullptr);
         FAIL();

@@ -81,8 +81,8 @@ TEST_F(Filtering, DataConditionsKeepSatisfyingStatesInOrder) {
 TEST_F(Filtering, DisjunctionSplitsAStateIntoItsDisjointParts) {
     // x - y < 3 or y - x < -5
     add(7);
-    TCTLExpressionRef formula(new OrExpr(clocks({constraint(1, 2, 3, true)}),
-                                         clocks({constraint(2, 1, -5, true)})));
+    TCTLExpressionRef formula(
+        new OrExpr(clocks({constraint(1, 2, 3, true)}), clocks({constraint(2, 1, -5, true)})));
     formula->filter(list);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(column(1, 2), (std::vector<dbm_bound_t>{dbm_lt(3), dbm_infinity}));
@@ -120,8 +120,8 @@ TEST_F(Filtering, PartsOfDifferentOriginAreNeverCompared) {
     SymbolicState* narrow = add(2, 0, 1);
     // x < 5 or x < 3: the copy of narrow (x <= 1) lies inside wide's first
     // part, but only narrow's own first part may drop it.
-    TCTLExpressionRef formula(new OrExpr(clocks({constraint(1, 0, 5, true)}),
-                                         clocks({constraint(1, 0, 3, true)})));
+    TCTLExpressionRef formula(
+        new OrExpr(clocks({constraint(1, 0, 5, true)}), clocks({constraint(1, 0, 3, true)})));
     formula->filter(list);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0], wide);

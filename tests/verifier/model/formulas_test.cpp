@@ -111,8 +111,8 @@ TEST_F(Formulas, NegatedClockConstraintSwapsClocksAndRange) {
     EXPECT_EQ(n.bound->evaluate(nullptr), -5);
 
     // Three constraints negate into ((not c0 or not c1) or not c2).
-    TCTLExpressionRef three = clocks({constraint(1, 0, 1, false), constraint(2, 0, 2, false),
-                                      constraint(1, 2, 3, false)});
+    TCTLExpressionRef three = clocks(
+        {constraint(1, 0, 1, false), constraint(2, 0, 2, false), constraint(1, 2, 3, false)});
     TCTLExpressionRef negated = three->negate();
     EXPECT_EQ(text(*negated), "((clock or clock) or clock)");
 }
@@ -187,8 +187,8 @@ TEST_F(Formulas, OrEvaluatesOnlyConvexDisjunctions) {
 TEST_F(Formulas, DisjunctsOfAConjunctionAreTheCrossProduct) {
     TCTLExpressionRef p = data(constant(1)), q = data(constant(2));
     TCTLExpressionRef r = data(constant(3)), s = data(constant(4));
-    TCTLExpressionRef formula(new AndExpr(TCTLExpressionRef(new OrExpr(p, q)),
-                                          TCTLExpressionRef(new OrExpr(r, s))));
+    TCTLExpressionRef formula(
+        new AndExpr(TCTLExpressionRef(new OrExpr(p, q)), TCTLExpressionRef(new OrExpr(r, s))));
     Disjuncts disjuncts;
     formula->collectDisjuncts(disjuncts);
     const std::vector<std::vector<TCTLExpression*>> expected = {

@@ -279,7 +279,7 @@ class Walk : public ModelVisitor {
     void visitSystem(System*) override { seen += "S"; }
     void visitProcess(Process* p) override { seen += p->name; }
     void visitLocation(Location* l) override { seen += l->name; }
-    void visitEdge(Edge* e) override { seen += "e" + std::to_string(e->index); }
+    void visitEdge(Edge* e) override { seen += std::string("e").append(std::to_string(e->index)); }
     std::string seen;
 };
 

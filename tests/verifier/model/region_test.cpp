@@ -38,6 +38,11 @@ TEST_F(RegionTest, AllocateWritesDimensionAndUnconstrainedZone) {
     RegionPtr r = unconstrained(3);
     EXPECT_EQ(r[0], 3);
     EXPECT_EQ(region::sizeInWords(3), 10u);
+    // The dimension word holds the full dimension, beyond 8 bits too.
+    RegionPtr wide = unconstrained(300);
+    EXPECT_EQ(wide[0], 300);
+    EXPECT_EQ(region::sizeInWords(300), 90001u);
+    EXPECT_EQ(wide[90000], dbm_le_zero);
     for (uint32_t i = 0; i < 3; ++i) {
         for (uint32_t j = 0; j < 3; ++j) {
             EXPECT_EQ(r[1 + i * 3 + j], i == 0 || i == j ? dbm_le_zero : dbm_infinity);
@@ -92,9 +97,11 @@ TEST_F(RegionTest, RelaxedCopyMakesUpperBoundsNonStrict) {
 
 TEST_F(RegionTest, PickValuationChoosesInsideTheBounds) {
     // (lower, lower strict, upper or -1 for none, upper strict) -> value
-    const std::tuple<int, bool, int, bool, float> cases[] = {
-        {1, false, 3, true, 1.0f},  {1, true, 2, true, 1.5f},  {1, true, 2, false, 2.0f},
-        {1, true, -1, false, 2.0f}, {0, false, 0, false, 0.0f}};
+    const std::tuple<int, bool, int, bool, float> cases[] = {{1, false, 3, true, 1.0f},
+                                                             {1, true, 2, true, 1.5f},
+                                                             {1, true, 2, false, 2.0f},
+                                                             {1, true, -1, false, 2.0f},
+                                                             {0, false, 0, false, 0.0f}};
     for (const auto& [low, lowStrict, high, highStrict, expected] : cases) {
         RegionPtr r = unconstrained(2);
         add(r.get(), 0, 1, -low, lowStrict);
@@ -109,9 +116,9 @@ TEST_F(RegionTest, PickValuationChoosesInsideTheBounds) {
 
 TEST_F(RegionTest, PickValuationRespectsClocksChosenBefore) {
     RegionPtr r = unconstrained(3);
-    add(r.get(), 0, 1, -1, true);   // x > 1
-    add(r.get(), 1, 0, 5, false);   // x <= 5
-    add(r.get(), 1, 2, 0, false);   // x - y <= 0
+    add(r.get(), 0, 1, -1, true);  // x > 1
+    add(r.get(), 1, 0, 5, false);  // x <= 5
+    add(r.get(), 1, 2, 0, false);  // x - y <= 0
     float values[3] = {0, 0, 2.5f};
     uint8_t mask[3] = {0, 1, 0};
     region::pickValuation(r.get(), values, mask);

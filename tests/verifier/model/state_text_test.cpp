@@ -22,9 +22,11 @@ class StateText : public VerifierTest {
     base::Ref<System> build() {
         NetworkBuilder builder(6);
         Process* p = builder.process("P", 3);
-        for (int n = 0; n < 3; ++n) builder.location(p, n, "p" + std::to_string(n));
+        for (int n = 0; n < 3; ++n)
+            builder.location(p, n, std::string("p").append(std::to_string(n)));
         Process* q = builder.process("Q", 3);
-        for (int n = 0; n < 3; ++n) builder.location(q, n, "q" + std::to_string(n));
+        for (int n = 0; n < 3; ++n)
+            builder.location(q, n, std::string("q").append(std::to_string(n)));
         return builder.finish();
     }
 
@@ -176,7 +178,7 @@ TEST_F(StateText, EdgeLines) {
     NetworkBuilder builder(8);
     Process* processes[4];
     for (int k = 0; k < 4; ++k) {
-        processes[k] = builder.process("P" + std::to_string(k), 2);
+        processes[k] = builder.process(std::string("P").append(std::to_string(k)), 2);
         builder.location(processes[k], 0, "a");
         builder.location(processes[k], 1, "b");
     }

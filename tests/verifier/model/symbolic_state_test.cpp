@@ -184,8 +184,7 @@ TEST_F(States, RelationFollowsZonesAndCosts) {
     EXPECT_EQ(same->relation(*small), 0u);
 
     // The cost is the meta variable m.
-    SymbolicState::setCostFunction(
-        [](const SymbolicState* s) { return s->getMetaVariables()[0]; });
+    SymbolicState::setCostFunction([](const SymbolicState* s) { return s->getMetaVariables()[0]; });
     StatePtr cheap(SymbolicState::clone(small.get()));
     StatePtr dear(SymbolicState::clone(small.get()));
     cheap->getMetaVariables()[0] = 1;
@@ -268,8 +267,8 @@ TEST_F(Urgency, UrgentSynchronisationNeedsBothGuardsAndCancellingValues) {
         bool expected;
     };
     const Case cases[] = {
-        {urgent, -urgent, 1, true},   {-urgent, urgent, 1, true}, {urgent, -urgent, 0, false},
-        {urgent, urgent, 1, false},   {plain, -plain, 1, false},  {broadcast, 0, 0, true},
+        {urgent, -urgent, 1, true}, {-urgent, urgent, 1, true}, {urgent, -urgent, 0, false},
+        {urgent, urgent, 1, false}, {plain, -plain, 1, false},  {broadcast, 0, 0, true},
         {-broadcast, 0, 1, false},
     };
     for (const Case& k : cases) {

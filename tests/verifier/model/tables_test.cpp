@@ -23,7 +23,8 @@ TEST_F(Tables, ClocksAreNumberedInOrderAndMayRepeat) {
     EXPECT_EQ(ClockInfo::find("y"), -1);
     std::ostringstream out;
     ClockInfo::print(out);
-    EXPECT_EQ(out.str(), "ClockInfo:\n  Clock #0  t(0) (0)\n  Clock #1  x (1)\n  Clock #2  x (2)\n");
+    EXPECT_EQ(out.str(),
+              "ClockInfo:\n  Clock #0  t(0) (0)\n  Clock #1  x (1)\n  Clock #2  x (2)\n");
 }
 
 TEST_F(Tables, DuplicateVariableIsRefusedOnlyInItsOwnTable) {
