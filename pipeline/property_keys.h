@@ -20,7 +20,7 @@ extern const char KEY_EXTRAPOLATE_LU[];
 extern const char KEY_EDGESELECTOR[];
 // Pointer to a statistics collector the lists register with.
 extern const char KEY_STATISTICS[];
-// Function pointer int32_t(int32_t): priority of the priority waiting order.
+// Function pointer int32_t(const SymbolicState*): priority of the priority waiting order.
 extern const char KEY_PRIORITYFUNCTION[];
 // Any pointer, non-null means on: the priority order inserts at a random end.
 extern const char KEY_RANDOMISE[];
