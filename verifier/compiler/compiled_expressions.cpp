@@ -26,7 +26,7 @@ ExpressionRef Compiler::compileExpression(const QAMO::expression_t& e) {
         analyser->writeSet(e, writes);
         compileOnlyRows().addExpressionRow(start, reads, writes, e.toString(false));
     }
-    return ExpressionRef(new ProgramExpression(program, start));
+    return ExpressionRef(new ProgramExpression(program.get(), start));
 }
 
 ExpressionRef Compiler::buildExpression(const QAMO::expression_t& e) {
@@ -42,7 +42,7 @@ ExpressionRef Compiler::buildExpression(const QAMO::expression_t& e) {
         analyser->collectPossibleIndex(e, cells);
         for (const Cell& cell : cells) reads.insert(cell.offset);
         compileOnlyRows().addExpressionRow(start, reads, writes, e.toString(false));
-        return ExpressionRef(new ProgramExpression(program, start));
+        return ExpressionRef(new ProgramExpression(program.get(), start));
     }
 
     switch (e.getKind()) {
@@ -62,7 +62,7 @@ ExpressionRef Compiler::buildExpression(const QAMO::expression_t& e) {
     const int32_t start = program->label();
     emitValue(e);
     program->emit(e.getPosition(), Operation::HALT);
-    return ExpressionRef(new ProgramExpression(program, start));
+    return ExpressionRef(new ProgramExpression(program.get(), start));
 }
 
 // The variable-table entry an identifier names, through a reference.

@@ -83,7 +83,7 @@ ExpressionRef Compiler::makeConstant(int32_t value) {
         const int32_t start = program->label();
         program->emit(none, Operation::PUSH, value);
         program->emit(none, Operation::HALT);
-        return ExpressionRef(new ProgramExpression(program, start));
+        return ExpressionRef(new ProgramExpression(program.get(), start));
     }
     ExpressionRef& entry = constantCache()[value];
     if (!entry) entry = new Constant(value);

@@ -338,14 +338,14 @@ Symbol* Compiler::emitInlineIf(const QAMO::expression_t& e) {
     if (second != nullptr && first == nullptr) program->emit(at, Operation::LOAD);
     const int32_t end = program->label();
     if (first != nullptr && second == nullptr) {
-        program->getCode(placeholders) = code(Operation::LOAD);
-        program->getCode(placeholders + 1) = code(Operation::JMP);
+        program->getCode(placeholders) = opcode(Operation::LOAD);
+        program->getCode(placeholders + 1) = opcode(Operation::JMP);
         program->getCode(placeholders + 2) = end;
         return nullptr;
     }
-    program->getCode(placeholders) = code(Operation::JMP);
+    program->getCode(placeholders) = opcode(Operation::JMP);
     program->getCode(placeholders + 1) = end;
-    program->getCode(placeholders + 2) = code(Operation::NOP);
+    program->getCode(placeholders + 2) = opcode(Operation::NOP);
     return first;
 }
 

@@ -10,6 +10,8 @@
 
 namespace {
 
+uint64_t nextSerial = 0;
+
 // The type with every reference node dropped; prefixes above one are kept.
 QAMO::type_t stripReference(const QAMO::type_t& type) {
     if (type.getKind() == QAMO::TYPE_REF) {
@@ -42,6 +44,8 @@ bool containsIntegers(const QAMO::type_t& type) {
 }
 
 }  // namespace
+
+Symbol::Symbol() : serial(nextSerial++) {}
 
 Symbol::~Symbol() {
     // A long sibling list is released one by one rather than by recursion.

@@ -28,7 +28,7 @@
 
 class Symbol : public base::Object, public QAMO::AbstractStatementVisitor {
   public:
-    Symbol() = default;
+    Symbol();
     Symbol(const Symbol&) = delete;
     Symbol& operator=(const Symbol&) = delete;
     ~Symbol() override;
@@ -60,6 +60,12 @@ class Symbol : public base::Object, public QAMO::AbstractStatementVisitor {
     // statements are only walked.
     int32_t visitBlockStatement(QAMO::BlockStatement* block) override;
     int32_t visitIterationStatement(QAMO::IterationStatement* iteration) override;
+
+    // Creation order, so that ordered sets of nodes iterate the same in
+    // every run.
+    uint64_t getSerial() const { return serial; }
+    Symbol* getFirstChild() const { return firstChild.get(); }
+    Symbol* getNextSibling() const { return nextSibling.get(); }
 
     // Declared name; empty for an array element, "return value" for a
     // function's result.
@@ -93,6 +99,7 @@ class Symbol : public base::Object, public QAMO::AbstractStatementVisitor {
     Symbol* parent = nullptr;
 
   private:
+    uint64_t serial;
     // Where addChild appends.
     Symbol* lastChild = nullptr;
 };
