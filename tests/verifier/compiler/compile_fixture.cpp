@@ -4,6 +4,7 @@
 #include "model/typechecker/type_checker.h"
 #include "verifier/model/channel_info.h"
 #include "verifier/model/clock_info.h"
+#include "verifier/model/compile_error.h"
 #include "verifier/model/location.h"
 #include "verifier/model/variable_info.h"
 
@@ -24,6 +25,19 @@ CompiledModel compileModel(const std::string& text) {
     compiled.system = compiled.compiler->compile();
     compiled.system->finalise();
     return compiled;
+}
+
+std::string compileError(const std::string& text, bool allowCheckErrors) {
+    clearTables();
+    CheckedModel model = checkedModel(text, allowCheckErrors);
+    base::Ref<Compiler> compiler(new Compiler(model.system.get()));
+    try {
+        compiler->compile();
+    } catch (const CompileError& error) {
+        return std::string(error.what()) + " @ " +
+               model.textAt(error.getPosition().start, error.getPosition().end);
+    }
+    return "compiled";
 }
 
 QAMO::expression_t CompiledModel::expression(const std::string& text) {

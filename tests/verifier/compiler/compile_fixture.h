@@ -38,6 +38,10 @@ struct CompiledModel {
 // propagate.
 CompiledModel compileModel(const std::string& text);
 
+// The compile error of a model as "message @ text it covers", or
+// "compiled".
+std::string compileError(const std::string& text, bool allowCheckErrors = false);
+
 // A symbolic state that releases itself.
 class StateHolder {
   public:

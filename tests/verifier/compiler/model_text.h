@@ -18,12 +18,16 @@ struct CheckedModel {
 
     // The global symbol of that name (the last one declared under it).
     QAMO::symbol_t global(const std::string& name) const;
-    // The model text a position span covers.
-    std::string textAt(uint32_t start, uint32_t end) const;
+    // The text a position span covers: of the model, or of a text parsed
+    // after it (an expression).
+    std::string textAt(uint32_t start, uint32_t end) const { return textAt(start, end, source); }
+    std::string textAt(uint32_t start, uint32_t end, const std::string& text) const;
 };
 
-// Loads and checks the text; a model with errors fails the current test.
-CheckedModel checkedModel(const std::string& text);
+// Loads and checks the text; a model with errors fails the current test,
+// unless `allowErrors` is set (the errors are then cleared, to compile what
+// the checker would have refused).
+CheckedModel checkedModel(const std::string& text, bool allowErrors = false);
 
 }  // namespace compiler_testing
 
