@@ -213,10 +213,14 @@ TEST_F(Analyser, FormsWithoutAnIntervalAreCompileErrorsAtTheExpression) {
             EXPECT_NE(dynamic_cast<const UndefinedRangeException*>(&error), nullptr);
         }
     }
-    try {
-        analyser->valueRange(sync);
-    } catch (const UndefinedRangeException& error) {
-        EXPECT_EQ(error.getPosition(), QAMO::position_t(50, 51));
+    // Reported at the expression, also when the type has no text.
+    for (const auto& [e, position] :
+         {std::pair{sync, QAMO::position_t(50, 51)}, std::pair{id("c"), QAMO::position_t(1, 2)}}) {
+        try {
+            analyser->valueRange(e);
+        } catch (const UndefinedRangeException& error) {
+            EXPECT_EQ(error.getPosition(), position);
+        }
     }
     EXPECT_THROW(analyser->valueRange(binary(QAMO::PLUS, id("c"), constant(1))),
                  UndefinedRangeException);
