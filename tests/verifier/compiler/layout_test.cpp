@@ -64,9 +64,14 @@ TEST(Layout, ConstantsMetaVariablesAndLongNames) {
     const std::string field(60, 'f');
     CompiledModel m = compileModel(
         "const int K = 7; meta int[0,9] mv = 2;\n"
-        "typedef struct { int " + field + "[2]; } L1; typedef struct { L1 " + field + "; } L2;\n"
-        "typedef struct { L2 " + field + "; } L3; typedef struct { L3 " + field + "; } L4;\n"
-        "L4 " + field + ";" + kProcess);
+        "typedef struct { int " +
+        field + "[2]; } L1; typedef struct { L1 " + field +
+        "; } L2;\n"
+        "typedef struct { L2 " +
+        field + "; } L3; typedef struct { L3 " + field +
+        "; } L4;\n"
+        "L4 " +
+        field + ";" + kProcess);
     const std::string longName = field + "." + field + "." + field + "." + field + "." + field;
     EXPECT_EQ(VariableInfo::ordinary().find("K"), -1);
     EXPECT_EQ(VariableInfo::ordinary().find("mv"), -1);
@@ -75,16 +80,17 @@ TEST(Layout, ConstantsMetaVariablesAndLongNames) {
     EXPECT_EQ(VariableInfo::meta()[static_cast<uint32_t>(meta)].initial, 2);
     // Element names are never cut.
     EXPECT_GE(VariableInfo::ordinary().find(longName + "[1]"), 0);
-    EXPECT_EQ(rows(m, 1), (std::vector<std::string>{"1:const:7", "2:meta:0:9:2:0:mv",
-                                                     "3:var:-32767:32767:0:0:" + longName + "[0]",
-                                                     "4:var:-32767:32767:0:1:" + longName + "[1]",
-                                                     "5:location::A"}));
+    EXPECT_EQ(rows(m, 1),
+              (std::vector<std::string>{
+                  "1:const:7", "2:meta:0:9:2:0:mv", "3:var:-32767:32767:0:0:" + longName + "[0]",
+                  "4:var:-32767:32767:0:1:" + longName + "[1]", "5:location::A"}));
 }
 
 TEST(Layout, FunctionFramesAreStaticSlots) {
     CompiledModel m = compileModel(
         "typedef struct { int f; int g; } R;\n"
-        "int fun(int[0,9] x, const int &y) { bool b; int a[3]; R r; for (i : int[1,2]) { b = y > i; } "
+        "int fun(int[0,9] x, const int &y) { bool b; int a[3]; R r; for (i : int[1,2]) { b = y > "
+        "i; } "
         "return x + y; }\n"
         "int v;\n"
         "int use() { return fun(1, v) + fun(2, 3); }" +
@@ -130,7 +136,8 @@ TEST(Layout, ConstantsAreEvaluatedWithoutTrace) {
     EXPECT_EQ(words, (std::vector<int32_t>{1, 2, 3}));
     words.clear();
     EXPECT_TRUE(c.evaluateToList(m.expression("g"), words, true));
-    EXPECT_EQ(words, std::vector<int32_t>{c.getRoot()->lookup(m.model.global("g"))->getAbsoluteOffset()});
+    EXPECT_EQ(words,
+              std::vector<int32_t>{c.getRoot()->lookup(m.model.global("g"))->getAbsoluteOffset()});
     EXPECT_THROW(c.evaluateConstant(m.expression("1 / (A[0] - 1)")), CannotEvaluateExpression);
     EXPECT_EQ(c.getProgram()->size(), code);
     EXPECT_EQ(c.getVariableTable()->size(), slots);
@@ -153,8 +160,8 @@ TEST(Layout, NonZeroClockAssignments) {
              {"n = 1, x = n - 3", false},
          }) {
         CompiledModel m = compileModel(
-            "clock x; int[0,3] n;\nprocess P() { state A; init A; trans A -> A { assign " +
-            update + "; }; }\nsystem P;");
+            "clock x; int[0,3] n;\nprocess P() { state A; init A; trans A -> A { assign " + update +
+            "; }; }\nsystem P;");
         EXPECT_EQ(m.compiler->hasNonZeroClockAssignments(), expected) << update;
     }
 }

@@ -48,7 +48,8 @@ struct Reduction {
 
     void place(SymbolicState& state, std::vector<int32_t> numbers) const {
         for (uint32_t p = 0; p < numbers.size(); ++p) {
-            state.setLocation(p, m.system->processes[p]->locations[static_cast<size_t>(numbers[p])]);
+            state.setLocation(p,
+                              m.system->processes[p]->locations[static_cast<size_t>(numbers[p])]);
         }
     }
     void set(SymbolicState& state, const std::string& name, int32_t value) const {
@@ -68,9 +69,9 @@ dbm_bound_t bound(SymbolicState& state, const std::string& a, const std::string&
 }
 
 TEST(ScalarInfo, RecordsElementsOfProcessesArraysAndVariables) {
-    CompiledModel m = compileModel(
-        "typedef scalar[2] id_t; id_t last; int count[id_t]; clock per[id_t];\n" +
-        std::string(kProcesses));
+    CompiledModel m =
+        compileModel("typedef scalar[2] id_t; id_t last; int count[id_t]; clock per[id_t];\n" +
+                     std::string(kProcesses));
     const auto& sets = m.compiler->getScalarInfo().getScalarsets();
     ASSERT_EQ(sets.size(), 1u);
     const Scalarset& set = sets.front();
