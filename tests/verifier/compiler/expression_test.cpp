@@ -52,6 +52,7 @@ TEST(Expressions, OperatorsAndForms) {
              {globals, "forall (i : int[0,3]) arr[i]", 0},
              {globals, "forall (i : int[2,3]) arr[i]", 4},  // the last instance's value
              {globals, "exists (i : int[0,3]) arr[i] == 3", 1},
+             {globals, "forall (i : int[2147483646,2147483647]) i > 0", 1},
              {globals, "off[2] + off[5]", 17},
              {globals, "r1 == r2", 1},
              {globals, "r1 != r3", 1},
