@@ -6,7 +6,6 @@
 
 #include "dbm/bound.h"
 #include "dbm/max_constants.h"
-#include "verifier/model/bug.h"
 #include "verifier/model/clock_expr.h"
 #include "verifier/model/clock_info.h"
 #include "verifier/model/edge.h"
@@ -43,8 +42,14 @@ void NormalisationInfo::visitEdge(Edge* edge) {
     if (edge->updateExpression) edge->updateExpression->accept(*this);
 }
 
+void NormalisationInfo::ensure(uint32_t clock) {
+    if (clock < lower.size()) return;
+    lower.resize(clock + 1, dbm_no_max_constant);
+    upper.resize(clock + 1, dbm_no_max_constant);
+}
+
 void NormalisationInfo::raise(std::vector<int32_t>& bounds, uint32_t clock, int64_t value) {
-    if (clock >= bounds.size()) throw Bug("Clock of a constraint outside the clock table");
+    ensure(clock);
     value = std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                 std::numeric_limits<int32_t>::max());
     bounds[clock] = std::max(bounds[clock], static_cast<int32_t>(value));
@@ -73,12 +78,8 @@ void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
             for (uint32_t i : first) raise(upper, i, mx);
             continue;
         }
-        for (uint32_t c : first) {
-            if (c >= lower.size()) throw Bug("Clock of a constraint outside the clock table");
-        }
-        for (uint32_t c : second) {
-            if (c >= lower.size()) throw Bug("Clock of a constraint outside the clock table");
-        }
+        for (uint32_t c : first) ensure(c);
+        for (uint32_t c : second) ensure(c);
         if (mx >= 0) {
             for (uint32_t i : first) {
                 raise(lower, i, mx);

@@ -8,7 +8,7 @@
 // invariants, guards and query formulas; only clock constraints contribute.
 //
 // The vectors have one entry per clock of the clock table when the info is
-// made (at least one); entry 0, the reference clock, is 0 and every other
+// made (at least one), and grow when a constraint names a later clock; entry 0, the reference clock, is 0 and every other
 // entry starts at dbm_no_max_constant (-1073741823, no constant). Difference
 // constraints are triples (i, j, encoded bound) ordered by i, j (unsigned)
 // and the bound (signed): the order in which the split filters are chained.
@@ -78,6 +78,9 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
     std::ostream& print(std::ostream& out) const;
 
   private:
+    // Grows the vectors to hold the clock (an info made before the clock
+    // table was complete).
+    void ensure(uint32_t clock);
     void raise(std::vector<int32_t>& bounds, uint32_t clock, int64_t value);
 
     std::vector<int32_t> lower;
