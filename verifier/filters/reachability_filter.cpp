@@ -44,8 +44,8 @@ ReachabilityFilter::ReachabilityFilter(const FilterConfiguration& configuration)
     delayFilter = stage<PairFilter>(configuration, filter_names::DELAY);
     queryFilter = stage<StateFilter>(configuration, filter_names::QUERY);
     successorFilter = stage<PairFilter>(configuration, filter_names::SUCCESSOR);
-    transitionFilter =
-        stage<pipeline::Filter<SymbolicState, SuccessorPair>>(configuration, filter_names::TRANSITION);
+    transitionFilter = stage<pipeline::Filter<SymbolicState, SuccessorPair>>(
+        configuration, filter_names::TRANSITION);
     progressFilter = stage<StateFilter>(configuration, filter_names::PROGRESS);
     traceStoreFilter = stage<PairFilter>(configuration, filter_names::TRACESTORE);
     toStateFilter = new SuccessorToSymbolicStateFilter();

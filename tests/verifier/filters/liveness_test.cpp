@@ -52,8 +52,9 @@ base::Ref<System> single(int32_t bound, bool loop) {
         p, 0, "A", bound < 0 ? TCTLExpressionRef() : clocks({constraint(1, 0, bound, false)}));
     if (loop) {
         builder
-            .edge(p, a, a, clocks({constraint(1, 0, bound, false), constraint(0, 1, -bound, false)}),
-                  0, ExpressionRef(new ResetClock(1, 0)))
+            .edge(p, a, a,
+                  clocks({constraint(1, 0, bound, false), constraint(0, 1, -bound, false)}), 0,
+                  ExpressionRef(new ResetClock(1, 0)))
             ->setClockSets({}, {1});
     }
     return builder.finish();
@@ -112,8 +113,9 @@ TEST_F(Liveness, PrioritiesBlockTheLoop) {
         Location* a = builder.location(p, 0, "A", clocks({constraint(1, 0, 1, false)}));
         Location* s = builder.location(q, 0, "S");
         Location* gone = builder.location(q, 1, "Gone");
-        builder.edge(p, a, a, clocks({constraint(0, 1, -1, false)}), 0,
-                     ExpressionRef(new ResetClock(1, 0)))
+        builder
+            .edge(p, a, a, clocks({constraint(0, 1, -1, false)}), 0,
+                  ExpressionRef(new ResetClock(1, 0)))
             ->setClockSets({}, {1});
         builder.edge(q, s, gone);
         base::Ref<System> system = builder.finish();
@@ -141,8 +143,8 @@ TEST_F(Liveness, DelayInsideADisjunctionChainsIntoTheOtherDisjunct) {
     };
     const Case cases[] = {
         // x < 2 or x > 5: the second disjunct is out of reach.
-        {TCTLExpressionRef(new OrExpr(clocks({constraint(1, 0, 2, true)}),
-                                      clocks({constraint(0, 1, -5, true)}))),
+        {TCTLExpressionRef(
+             new OrExpr(clocks({constraint(1, 0, 2, true)}), clocks({constraint(0, 1, -5, true)}))),
          {{dbm_le(0), dbm_lt(2)}}},
         // x <= 3 or x >= 3: the chained part first.
         {TCTLExpressionRef(new OrExpr(clocks({constraint(1, 0, 3, false)}),
@@ -173,7 +175,8 @@ class LeadsTo : public CheckerTest {
         NormalisationInfo info;
         formula->accept(info);
         std::unique_ptr<ReachabilityFilter> reachability(ReachabilityFilter::create(registry));
-        std::unique_ptr<LeadsToChecker> checker(LeadsToChecker::create(reachability.get(), registry));
+        std::unique_ptr<LeadsToChecker> checker(
+            LeadsToChecker::create(reachability.get(), registry));
         setCommonProperties(*checker, &system, store.get(), &info, &spaceOptimisation);
         WitnessSink sink(checker.get());
         checker->connect(&sink);
