@@ -35,7 +35,7 @@ void ExpansionFilter2::setProperty(const char* key, const void* value) {
             list = listFactoryFrom<PassedWaitingListFactory>(value)();
             members.add(list);
         }
-    } else if (key == pipeline::KEY_SPACEOPT) {
+    } else if (key == pipeline::KEY_SPACEOPT && value != nullptr) {
         spaceOptimisation = *static_cast<const int32_t*>(value);
     }
 }

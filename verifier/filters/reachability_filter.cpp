@@ -66,7 +66,7 @@ ReachabilityFilter::~ReachabilityFilter() = default;
 void ReachabilityFilter::setProperty(const char* key, const void* value) {
     if (key == pipeline::KEY_STOP) {
         stopped = true;
-    } else if (key == pipeline::KEY_SILENT) {
+    } else if (key == pipeline::KEY_SILENT && value != nullptr) {
         silent = *static_cast<const bool*>(value);
     } else if (key == pipeline::KEY_SYSTEM) {
         system = static_cast<System*>(const_cast<void*>(value));
