@@ -13,7 +13,9 @@ StateSetEntry* entryOf(StateKey key) {
 }  // namespace
 
 void AbstractStateSet::setProperty(const char* key, const void* value) {
-    if (key == pipeline::KEY_REUSE_KEYS) reuseKeys = *static_cast<const bool*>(value);
+    if (key == pipeline::KEY_REUSE_KEYS && value != nullptr) {
+        reuseKeys = *static_cast<const bool*>(value);
+    }
 }
 
 uint32_t* AbstractStateSet::locationWords(uint32_t processes) {

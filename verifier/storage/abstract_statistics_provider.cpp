@@ -18,5 +18,6 @@ void AbstractStatisticsProvider::detach() {
 
 void AbstractStatisticsProvider::registerStatistic(int32_t id, const char* category,
                                                    const char* name) {
+    if (!collector) return;
     collector->addStatistic(StatisticInfo{id, this, category, name, "states", false, true, 1});
 }

@@ -24,8 +24,8 @@ class AbstractStatisticsProvider : public StatisticsProvider {
     // Detaches and drops the collector; for destructors of providers whose
     // own parts the collector must no longer reach.
     void detach();
-    // Registers one statistic with the attached collector, as every list of
-    // this system does: unit "states", hints false, true and 1.
+    // Registers one statistic with the attached collector (none: nothing), as
+    // every list of this system does: unit "states", hints false, true and 1.
     void registerStatistic(int32_t id, const char* category, const char* name);
 
   private:

@@ -93,7 +93,7 @@ class BitStateHashingPassedWaitingList : public CompoundPassedWaitingList,
 
     void setProperty(const char* key, const void* value) override {
         CompoundPassedWaitingList::setProperty(key, value);
-        if (key == pipeline::KEY_PASSEDSIZE) {
+        if (key == pipeline::KEY_PASSEDSIZE && value != nullptr) {
             bits.resize(*static_cast<const uint32_t*>(value));
         } else if (key == pipeline::KEY_STATISTICS) {
             attach(static_cast<StatisticsCollector*>(const_cast<void*>(value)));

@@ -18,5 +18,6 @@ void BitStatePassedList::add(SymbolicState* state) {
 }
 
 void BitStatePassedList::setProperty(const char* key, const void* value) {
-    if (key == pipeline::KEY_PASSEDSIZE) bits.resize(*static_cast<const uint32_t*>(value));
+    if (key == pipeline::KEY_PASSEDSIZE && value != nullptr)
+        bits.resize(*static_cast<const uint32_t*>(value));
 }

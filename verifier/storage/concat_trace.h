@@ -17,7 +17,8 @@ class ConcatTrace : public Trace {
     void reset() override;
     void next() override;
     int32_t size() override { return first->size() + second->size(); }
-    ConstEdgeArray current() override { return active->current(); }
+    // The empty edge array past the end.
+    ConstEdgeArray current() override { return active ? active->current() : ConstEdgeArray::empty; }
     bool atEnd() override { return !active; }
 
   private:

@@ -16,7 +16,7 @@ void CostSortingFilter::setProperty(const char* key, const void* value) {
 }
 
 bool CostSortingFilter::put(SuccessorPair* item) {
-    const int32_t itemCost = cost(item->first);
+    const int32_t itemCost = cost != nullptr ? cost(item->first) : 0;
     const auto random = static_cast<uint32_t>(std::rand());
     buffer.push_back(Record{itemCost, random, item->first, item->second});
     return true;

@@ -4,7 +4,7 @@
 // Passes the successors of each explored state on from the highest cost to
 // the lowest, so that a last-in-first-out order explores the cheapest first;
 // equal costs are ordered by a random draw. The cost function comes as
-// "old-quellant:PRUNING" and must be set before the first put.
+// "old-quellant:PRUNING"; without one every cost is 0.
 
 #include <cstdint>
 #include <vector>

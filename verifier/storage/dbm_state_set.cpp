@@ -53,7 +53,7 @@ void DBMStateSet::setSystem(System* newSystem) {
 void DBMStateSet::setProperty(const char* key, const void* value) {
     if (key == pipeline::KEY_SYSTEM) {
         setSystem(static_cast<System*>(const_cast<void*>(value)));
-    } else if (key == pipeline::KEY_REDUCE) {
+    } else if (key == pipeline::KEY_REDUCE && value != nullptr) {
         if (liveEntries() == 0) reduce = *static_cast<const bool*>(value);
     }
     AbstractStateSet::setProperty(key, value);

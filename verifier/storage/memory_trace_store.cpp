@@ -20,6 +20,11 @@ TraceRef MemoryTraceStore::createFullTrace(int32_t id) {
     for (;;) {
         const Entry& entry = entries[id];
         if (entry.predecessor == -1) break;
+        // Entries only ever lead back to older ones; anything else would
+        // never reach a root.
+        if (entry.predecessor < 0 || entry.predecessor >= id) {
+            throw Bug("Invalid predecessor in MemoryTraceStore::createFullTrace");
+        }
         trace->prepend(entry.step);
         id = entry.predecessor;
     }
@@ -32,8 +37,9 @@ TraceRef MemoryTraceStore::createTrace(int32_t from, int32_t to) {
     base::Ref<MTSTrace> trace(new MTSTrace);
     while (to != from) {
         const Entry& entry = entries[to];
-        if (entry.predecessor < 0)
+        if (entry.predecessor < 0 || entry.predecessor >= to) {
             throw Bug("Invalid arguments in call to MemoryTraceStore::createTrace");
+        }
         trace->prepend(entry.step);
         to = entry.predecessor;
     }

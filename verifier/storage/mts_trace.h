@@ -18,7 +18,8 @@ class MTSTrace : public Trace {
         if (!atEnd()) ++cursor;
     }
     int32_t size() override { return static_cast<int32_t>(steps.size()); }
-    ConstEdgeArray current() override { return steps[cursor]; }
+    // The empty edge array past the end.
+    ConstEdgeArray current() override { return atEnd() ? ConstEdgeArray::empty : steps[cursor]; }
     bool atEnd() override { return cursor >= steps.size(); }
 
   private:

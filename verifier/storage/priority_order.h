@@ -4,7 +4,7 @@
 // Smallest priority first; among equal priorities the newest entry first,
 // unless "old-quellant:RANDOMISE" makes each entry join a random end of its
 // priority's list. The priority function ("old-quellant:PRIORITYFUNCTION")
-// must be set before the first put.
+// decides; without one every entry has priority 0.
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +29,9 @@ class PriorityOrder : public StateOrder<T> {
     }
 
     void put(SymbolicState* state, const T& entry) override {
-        std::deque<T>& list = lists[priority(state)];
+        // Orders cloned for new layers start without a function: until one
+        // arrives, every entry has priority 0.
+        std::deque<T>& list = lists[priority != nullptr ? priority(state) : 0];
         ++count;
         if (randomise && (std::rand() & 1) != 0) {
             list.push_back(entry);

@@ -47,7 +47,7 @@ void SharedStateSet::setProperty(const char* key, const void* value) {
     if (key == pipeline::KEY_SYSTEM) {
         system = static_cast<System*>(const_cast<void*>(value));
         processCount = static_cast<uint32_t>(system->processes.size());
-    } else if (key == pipeline::KEY_REDUCE) {
+    } else if (key == pipeline::KEY_REDUCE && value != nullptr) {
         if (liveEntries() == 0) reduce = *static_cast<const bool*>(value);
     }
     AbstractStateSet::setProperty(key, value);

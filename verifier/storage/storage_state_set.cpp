@@ -37,7 +37,7 @@ void StorageStateSet::setProperty(const char* key, const void* value) {
     if (key == pipeline::KEY_SYSTEM) {
         system = static_cast<System*>(const_cast<void*>(value));
         processCount = static_cast<uint32_t>(system->processes.size());
-    } else if (key == pipeline::KEY_REDUCE) {
+    } else if (key == pipeline::KEY_REDUCE && value != nullptr) {
         const bool reduced = *static_cast<const bool*>(value);
         // Entries hold handles into the stores, so the stores change only
         // while none exists; the memory of the old ones is all free then.

@@ -92,3 +92,18 @@ TEST(StateOrder, AnEmptiedPriorityComesBackAnew) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clone has no priority function; it must still work (the sweep-line list
+// clones its prototype for every layer).
+TEST(StateOrder, WithoutAPriorityFunctionEverythingHasPriorityZero) {
+    PriorityOrder<char> order;
+    std::unique_ptr<StateOrder<char>> copy(order.clone());
+    FakeState state{4};
+    copy->put(asState(state), 'a');
+    copy->put(asState(state), 'b');
+    EXPECT_EQ(drain(*copy), "ba");
+}
+
+}  // namespace

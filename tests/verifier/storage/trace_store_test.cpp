@@ -8,6 +8,7 @@
 #include "verifier/model/bug.h"
 #include "verifier/storage/concat_trace.h"
 #include "verifier/storage/memory_trace_store.h"
+#include "verifier/storage/mts_trace.h"
 #include "verifier/storage/null_trace.h"
 #include "verifier/storage/one_step_trace.h"
 #include "verifier/storage/trace_store_filter.h"
@@ -76,6 +77,14 @@ TEST_F(TraceStoreTest, AFromOffTheChainIsABug) {
             EXPECT_STREQ(bug.what(), "Invalid arguments in call to MemoryTraceStore::createTrace");
         }
     }
+}
+
+TEST_F(TraceStoreTest, AnEntryLeadingForwardIsABugNotALoop) {
+    const int32_t loop = store->push(e1, 4);
+    EXPECT_THROW(store->createFullTrace(loop), Bug);
+    EXPECT_THROW(store->createTrace(0, loop), Bug);
+    base::Ref<MTSTrace> empty(new MTSTrace);
+    EXPECT_EQ(empty->current().get(), ConstEdgeArray::empty.get()) << "past the end";
 }
 
 TEST_F(TraceStoreTest, PopGivesTheIdBack) {
