@@ -47,7 +47,8 @@ cdd_ref_t cdd_apply_recursion(cdd_ref_t a, cdd_ref_t b) {
         a = b;
         b = t;
     }
-    const uint32_t slot = cdd_apply_cache_index(a, b, op, static_cast<uint32_t>(p.applyCache.size()));
+    const uint32_t slot =
+        cdd_apply_cache_index(a, b, op, static_cast<uint32_t>(p.applyCache.size()));
     {
         const cdd_cache_entry_t& e = p.applyCache[slot];
         if (e.a == a && e.b == b && e.tag == op) {
@@ -60,7 +61,8 @@ cdd_ref_t cdd_apply_recursion(cdd_ref_t a, cdd_ref_t b) {
     const uint32_t levelB = cdd_level_of(b);
     const uint32_t top = levelA < levelB ? levelA : levelB;
     if (cdd_level_is_boolean(top)) {
-        const cdd_ref_t low = cdd_apply_recursion(cdd_low_cofactor(a, top), cdd_low_cofactor(b, top));
+        const cdd_ref_t low =
+            cdd_apply_recursion(cdd_low_cofactor(a, top), cdd_low_cofactor(b, top));
         cdd_protect(low);
         const cdd_ref_t high =
             cdd_apply_recursion(cdd_high_cofactor(a, top), cdd_high_cofactor(b, top));
@@ -97,18 +99,17 @@ cdd_ref_t cdd_apply_recursion(cdd_ref_t a, cdd_ref_t b) {
     return result;
 }
 
-
 cdd_ref_t cdd_apply(cdd_ref_t a, cdd_ref_t b, uint32_t op) {
-    const cdd_argument_guard ga(a);
-    const cdd_argument_guard gb(b);
+    cdd_argument_guard ga(a);
+    cdd_argument_guard gb(b);
     cdd_package.op = op;
-    return cdd_apply_recursion(a, b);
+    return cdd_finish(cdd_apply_recursion(a, b), ga, gb);
 }
 
 cdd_ref_t cdd_ite(cdd_ref_t f, cdd_ref_t g, cdd_ref_t h) {
-    const cdd_argument_guard gf(f);
-    const cdd_argument_guard gg(g);
-    const cdd_argument_guard gh(h);
+    cdd_argument_guard gf(f);
+    cdd_argument_guard gg(g);
+    cdd_argument_guard gh(h);
     cdd_package.op = cdd_op_and;
     const cdd_ref_t x = cdd_apply_recursion(f, g);
     cdd_protect(x);
@@ -119,12 +120,12 @@ cdd_ref_t cdd_ite(cdd_ref_t f, cdd_ref_t g, cdd_ref_t h) {
     cdd_deref(x);
     cdd_deref(y);
     cdd_unprotect(z);
-    return cdd_not(z);
+    return cdd_finish(cdd_not(z), gf, gg, gh);
 }
 
 cdd_ref_t cdd_and_interval(cdd_ref_t a, uint32_t level, dbm_bound_t lower, dbm_bound_t upper) {
     if (lower <= cdd_minus_infinity && upper >= dbm_infinity) return a;
-    const cdd_argument_guard ga(a);
+    cdd_argument_guard ga(a);
     const cdd_ref_t interval = cdd_interval(level, lower, upper);
     cdd_protect(interval);
     cdd_package.op = cdd_op_and;
@@ -132,5 +133,5 @@ cdd_ref_t cdd_and_interval(cdd_ref_t a, uint32_t level, dbm_bound_t lower, dbm_b
     cdd_protect(result);
     cdd_deref(interval);
     cdd_unprotect(result);
-    return result;
+    return cdd_finish(result, ga);
 }

@@ -1,8 +1,10 @@
 #ifndef TESSEL_CDD_APPLY_H
 #define TESSEL_CDD_APPLY_H
 
-// Boolean combinations of diagrams. Results are unreferenced; arguments are
-// not consumed.
+// Boolean combinations of diagrams. Results are unreferenced. Referenced
+// arguments are left as they were; an argument nobody holds (another
+// operation's result) is released when the operation is done with it, so
+// operations can be chained without leaving garbage behind.
 
 #include <cstdint>
 

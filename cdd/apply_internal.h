@@ -1,7 +1,7 @@
 #ifndef TESSEL_CDD_APPLY_INTERNAL_H
 #define TESSEL_CDD_APPLY_INTERNAL_H
 
-// The apply recursion and the pieces the one-pass apply-and-reduce shares
+// The apply recursion and the helpers the one-pass apply-and-reduce shares
 // with it. The recursion runs with the operator in cdd_package.op and needs
 // its operands protected by the caller.
 

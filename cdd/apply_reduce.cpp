@@ -29,7 +29,11 @@ cdd_ref_t apply_reduce(cdd_ref_t a, cdd_ref_t b) {
             const cdd_ref_t hit = e.result;
             cdd_protect(hit);
             result = cdd_reduce_under_path(hit);
-            cdd_unprotect(hit);
+            // The hit may have been dead; it dies again unless the result
+            // holds it.
+            cdd_protect(result);
+            cdd_deref(hit);
+            cdd_unprotect(result);
             return result;
         }
     }
@@ -114,9 +118,9 @@ cdd_ref_t apply_reduce(cdd_ref_t a, cdd_ref_t b) {
 }  // namespace
 
 cdd_ref_t cdd_apply_reduce(cdd_ref_t a, cdd_ref_t b, uint32_t op) {
-    const cdd_argument_guard ga(a);
-    const cdd_argument_guard gb(b);
+    cdd_argument_guard ga(a);
+    cdd_argument_guard gb(b);
     cdd_path_init();
     cdd_package.op = op;
-    return apply_reduce(a, b);
+    return cdd_finish(apply_reduce(a, b), ga, gb);
 }

@@ -5,21 +5,24 @@
 
 #include "base/word_array.h"
 #include "cdd/apply_internal.h"
+#include "cdd/protect.h"
 #include "dbm/constrain.h"
 
 void cdd_copy_words(uint32_t* dst, const uint32_t* src, uint32_t n) {
     std::memcpy(dst, src, size_t{n} * sizeof(uint32_t));
 }
 
-bool cdd_contains(cdd_ref_t cdd, const dbm_bound_t* dbm, uint32_t dim) {
+namespace {
+
+bool contains(cdd_ref_t cdd, const dbm_bound_t* dbm, uint32_t dim) {
     if (cdd == cdd_true) return true;
     if (cdd == cdd_false) return false;
     const uint32_t c = cdd_complement_bit(cdd);
     const uint32_t level = cdd_node_level(cdd);
     const cdd_level_t& l = cdd_package.levels[level];
     if (l.type == cdd_level_boolean) {
-        return cdd_contains(cdd_node_low(cdd) ^ c, dbm, dim) &&
-               cdd_contains(cdd_node_high(cdd) ^ c, dbm, dim);
+        return contains(cdd_node_low(cdd) ^ c, dbm, dim) &&
+               contains(cdd_node_high(cdd) ^ c, dbm, dim);
     }
     const uint32_t i = static_cast<uint32_t>(l.i);
     const uint32_t j = static_cast<uint32_t>(l.j);
@@ -41,11 +44,20 @@ bool cdd_contains(cdd_ref_t cdd, const dbm_bound_t* dbm, uint32_t dim) {
             const dbm_constraint_t interval[2] = {{j, i, cdd_negate_bound(lower)},
                                                   {i, j, pairs[k].bound}};
             if (dbm_constrain_many(copy.data(), dim, interval, 2) &&
-                !cdd_contains(child, copy.data(), dim)) {
+                !contains(child, copy.data(), dim)) {
                 return false;
             }
         }
         lower = pairs[k].bound;
     }
     return true;
+}
+
+}  // namespace
+
+bool cdd_contains(cdd_ref_t cdd, const dbm_bound_t* dbm, uint32_t dim) {
+    cdd_argument_guard guard(cdd);
+    const bool inside = contains(cdd, dbm, dim);
+    guard.end();
+    return inside;
 }

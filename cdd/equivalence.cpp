@@ -9,9 +9,17 @@
 #include "cdd/reduce.h"
 
 bool cdd_equiv(cdd_ref_t a, cdd_ref_t b) {
-    const CDDHandle difference(cdd_xor(a, b));
-    const CDDHandle reduced(cdd_reduce(difference));
-    return reduced == cdd_false;
+    cdd_argument_guard ga(a);
+    cdd_argument_guard gb(b);
+    bool same;
+    {
+        const CDDHandle difference(cdd_xor(a, b));
+        const CDDHandle reduced(cdd_reduce(difference));
+        same = reduced == cdd_false;
+    }
+    gb.end();
+    ga.end();
+    return same;
 }
 
 namespace {
@@ -70,6 +78,6 @@ cdd_ref_t merge(cdd_ref_t r) {
 }  // namespace
 
 cdd_ref_t cdd_merge_intervals(cdd_ref_t cdd) {
-    const cdd_argument_guard guard(cdd);
-    return merge(cdd);
+    cdd_argument_guard guard(cdd);
+    return cdd_finish(merge(cdd), guard);
 }

@@ -41,9 +41,9 @@ void cdd_collect_garbage(cdd_node_table_t* table) {
     table->collectionTime += elapsed;
     p.collectionTime += elapsed;
     if (p.gcHook != nullptr) {
-        cdd_gc_stats_t stats{static_cast<int>(table->totalNodes), static_cast<int>(table->freeNodes),
-                             static_cast<int>(elapsed), static_cast<int>(p.collectionTime),
-                             static_cast<int>(p.collections)};
+        cdd_gc_stats_t stats{static_cast<int>(table->totalNodes),
+                             static_cast<int>(table->freeNodes), static_cast<int>(elapsed),
+                             static_cast<int>(p.collectionTime), static_cast<int>(p.collections)};
         p.gcHook(&stats);
     }
 }

@@ -32,7 +32,8 @@ void cdd_print_gc_stats(cdd_gc_stats_t* s) {
 }
 
 void cdd_print_rehash_stats(cdd_rehash_stats_t* s) {
-    std::fprintf(stderr, "Rehash #%d: level %d / %d buckets / %d keys / %d max / %.1fs / %.1fs total\n",
+    std::fprintf(stderr,
+                 "Rehash #%d: level %d / %d buckets / %d keys / %d max / %.1fs / %.1fs total\n",
                  s->rehash, s->level, s->buckets, s->keys, s->capacity, s->time / 1000.0,
                  s->totalTime / 1000.0);
 }

@@ -17,7 +17,7 @@ struct cdd_gc_stats_t {
 
 struct cdd_rehash_stats_t {
     int level;
-    int buckets;   // after doubling
+    int buckets;  // after doubling
     int keys;
     int capacity;  // after doubling
     int rehash;    // number of this rehash, over all subtables

@@ -1,5 +1,6 @@
 #include "cdd/node_constructors.h"
 
+#include <bit>
 #include <cstring>
 
 #include "cdd/node_table.h"
@@ -21,12 +22,25 @@ uint32_t* bool_position(const cdd_subtable_t* sub, uint32_t hash, cdd_ref_t low,
     }
 }
 
+static_assert(std::endian::native == std::endian::little);
+
+// The order of an unsigned byte comparison of the two pair lists in memory
+// (as memcmp has it), a word at a time: byte-swapped little-endian words
+// compare like their bytes.
+int compare_pairs(const uint32_t* a, const cdd_pair_t* pairs, uint32_t n) {
+    const uint32_t* b = reinterpret_cast<const uint32_t*>(pairs);
+    for (uint32_t k = 0; k < 2 * n; ++k) {
+        if (a[k] != b[k]) return __builtin_bswap32(a[k]) < __builtin_bswap32(b[k]) ? -1 : 1;
+    }
+    return 0;
+}
+
 uint32_t* interval_position(const cdd_subtable_t* sub, uint32_t hash, const cdd_pair_t* pairs,
                             uint32_t n) {
     uint32_t* link = &sub->buckets[hash >> sub->shift];
     for (;;) {
         uint32_t* words = cdd_arena_words(*link);
-        if (std::memcmp(words + 2, pairs, 8 * size_t{n}) <= 0) return link;
+        if (compare_pairs(words + 2, pairs, n) <= 0) return link;
         link = &words[0];
     }
 }
@@ -74,8 +88,7 @@ cdd_ref_t cdd_make_interval_node(uint32_t level, const cdd_pair_t* pairs, uint32
     cdd_subtable_t* sub = cdd_subtable(table, level);
     const uint32_t hash = cdd_hash_interval_node(reinterpret_cast<const uint32_t*>(pairs), n);
     uint32_t* link = interval_position(sub, hash, pairs, n);
-    if (*link != table->sentinel &&
-        std::memcmp(cdd_arena_words(*link) + 2, pairs, 8 * size_t{n}) == 0) {
+    if (*link != table->sentinel && compare_pairs(cdd_arena_words(*link) + 2, pairs, n) == 0) {
         const cdd_ref_t node = *link;
         cdd_revive(node);
         return node;

@@ -23,8 +23,9 @@ uint32_t hash_interval_payload(const uint32_t* payload, uint32_t pairs) {
 // header names the table).
 void take_page(cdd_node_table_t* table) {
     const uint64_t need = uint64_t{cdd_page_header_bytes} + table->nodeSize;
-    const uint64_t block =
-        need <= cdd_page_size ? cdd_page_size : (need + cdd_page_size - 1) & ~uint64_t{cdd_page_size - 1};
+    const uint64_t block = need <= cdd_page_size
+                               ? cdd_page_size
+                               : (need + cdd_page_size - 1) & ~uint64_t{cdd_page_size - 1};
     const uint32_t page = cdd_arena_take(static_cast<uint32_t>(block));
     uint32_t* header = cdd_arena_words(page);
     header[0] = table->lastPage;
@@ -154,12 +155,9 @@ void cdd_rehash_level(cdd_node_table_t* table, cdd_subtable_t* sub) {
     const int64_t elapsed = cdd_ticks() - start;
     p.rehashTime += elapsed;
     if (p.rehashHook != nullptr) {
-        cdd_rehash_stats_t stats{static_cast<int>(sub->level),
-                                 static_cast<int>(sub->bucketCount),
-                                 static_cast<int>(sub->keys),
-                                 static_cast<int>(sub->capacity),
-                                 static_cast<int>(p.rehashes),
-                                 static_cast<int>(elapsed),
+        cdd_rehash_stats_t stats{static_cast<int>(sub->level),  static_cast<int>(sub->bucketCount),
+                                 static_cast<int>(sub->keys),   static_cast<int>(sub->capacity),
+                                 static_cast<int>(p.rehashes),  static_cast<int>(elapsed),
                                  static_cast<int>(p.rehashTime)};
         p.rehashHook(&stats);
     }

@@ -70,7 +70,9 @@ class cdd_pair_frame {
     size_t base() const { return base_; }
     uint32_t count() const { return static_cast<uint32_t>(cdd_package.pairStack.size() - base_); }
     cdd_pair_t* pairs() const { return cdd_package.pairStack.data() + base_; }
-    void push(cdd_ref_t child, dbm_bound_t bound) { cdd_package.pairStack.push_back({child, bound}); }
+    void push(cdd_ref_t child, dbm_bound_t bound) {
+        cdd_package.pairStack.push_back({child, bound});
+    }
 
   private:
     size_t base_;

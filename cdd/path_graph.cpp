@@ -20,7 +20,8 @@ bool shorter(Distance p, Distance q) {
 
 // An edge without a bound never relaxes anything.
 bool relaxes(const cdd_path_graph_t& g, uint32_t from, const cdd_path_graph_t::Edge& e) {
-    return e.bound < dbm_infinity && shorter(plus(g.distance[from], weight(e.bound)), g.distance[e.to]);
+    return e.bound < dbm_infinity &&
+           shorter(plus(g.distance[from], weight(e.bound)), g.distance[e.to]);
 }
 
 void enqueue(cdd_path_graph_t& g, uint32_t k) {

@@ -103,8 +103,7 @@ cdd_ref_t propagate(const uint32_t* clockMask, cdd_ref_t c, dbm_bound_t lo, uint
                 const dbm_bound_t F = neg(matrix[dp + dq * n]);
                 const dbm_bound_t R = matrix[dq + dp * n];
                 if (F < B || w < R) {
-                    CDDHandle constraint(
-                        cdd_interval_clocks(dp, dq, F > B ? F : B, w < R ? w : R));
+                    CDDHandle constraint(cdd_interval_clocks(dp, dq, F > B ? F : B, w < R ? w : R));
                     r = cdd_and(r, constraint);
                 }
             }
@@ -179,14 +178,15 @@ cdd_ref_t exist(Quantification& q, cdd_ref_t r) {
 
 cdd_ref_t cdd_propagate(cdd_ref_t c, const uint32_t* clockMask, dbm_bound_t lower, uint32_t i,
                         uint32_t j, dbm_bound_t upper, const dbm_bound_t* matrix) {
-    const cdd_argument_guard guard(c);
-    return propagate(clockMask, c, lower, i, j, upper, matrix, cdd_package.clockCount);
+    cdd_argument_guard guard(c);
+    return cdd_finish(propagate(clockMask, c, lower, i, j, upper, matrix, cdd_package.clockCount),
+                      guard);
 }
 
 cdd_ref_t cdd_exist(cdd_ref_t cdd, const uint32_t* boolMask, const uint32_t* clockMask) {
-    const cdd_argument_guard guard(cdd);
+    cdd_argument_guard guard(cdd);
     Quantification q{boolMask, clockMask, {}, cdd_package.clockCount};
     q.matrix.assign(size_t{q.n} * q.n, dbm_infinity);
     ++cdd_package.stamp;
-    return exist(q, cdd);
+    return cdd_finish(exist(q, cdd), guard);
 }

@@ -79,7 +79,7 @@ cdd_ref_t cdd_reduce_under_path(cdd_ref_t r) {
 }
 
 cdd_ref_t cdd_reduce(cdd_ref_t cdd) {
-    const cdd_argument_guard guard(cdd);
+    cdd_argument_guard guard(cdd);
     cdd_path_init();
-    return cdd_reduce_under_path(cdd);
+    return cdd_finish(cdd_reduce_under_path(cdd), guard);
 }

@@ -50,7 +50,7 @@ cdd_ref_t replace(cdd_ref_t r, const uint32_t* levelMap, const uint32_t* clockMa
 }  // namespace
 
 cdd_ref_t cdd_replace(cdd_ref_t cdd, const uint32_t* levelMap, const uint32_t* clockMap) {
-    const cdd_argument_guard guard(cdd);
+    cdd_argument_guard guard(cdd);
     ++cdd_package.stamp;
-    return replace(cdd, levelMap, clockMap);
+    return cdd_finish(replace(cdd, levelMap, clockMap), guard);
 }

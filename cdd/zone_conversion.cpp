@@ -37,8 +37,9 @@ cdd_ref_t path_conjunction(const std::vector<Step>& steps, bool zoneSteps) {
     CDDHandle result(cdd_true);
     for (const Step& s : steps) {
         if (s.inZone && !zoneSteps) continue;
-        CDDHandle literal(s.boolean ? (s.high ? cdd_bdd_var(s.level) : cdd_not(cdd_bdd_var(s.level)))
-                                    : cdd_interval(s.level, s.lower, s.upper));
+        CDDHandle literal(s.boolean
+                              ? (s.high ? cdd_bdd_var(s.level) : cdd_not(cdd_bdd_var(s.level)))
+                              : cdd_interval(s.level, s.lower, s.upper));
         result = cdd_and(result, literal);
     }
     return result.release();
@@ -50,7 +51,8 @@ cdd_ref_t cdd_from_dbm(const dbm_bound_t* dbm, uint32_t dim) {
     cdd_package_t& p = cdd_package;
     if (dim <= 1) return cdd_true;
     if (dbm[0] < dbm_le_zero) return cdd_false;
-    if (dim > p.clockCount) throw std::invalid_argument("zone has more clocks than the diagram package");
+    if (dim > p.clockCount)
+        throw std::invalid_argument("zone has more clocks than the diagram package");
     std::vector<uint32_t>& graph = p.bits;
     graph.assign(dbm_bit_matrix_words(dim), 0);
     dbm_minimal_graph(dbm, dim, graph.data());
@@ -97,7 +99,7 @@ cdd_ref_t cdd_from_dbm(const dbm_bound_t* dbm, uint32_t dim) {
 
 cdd_ref_t cdd_extract_dbm(cdd_ref_t cdd, dbm_bound_t* dbm, uint32_t dim) {
     cdd_package_t& p = cdd_package;
-    const cdd_argument_guard guard(cdd);
+    cdd_argument_guard guard(cdd);
     dbm_init_unconstrained(dbm, dim);
     std::vector<uint32_t>& touched = p.bits;
     touched.assign((dim + 31) / 32 + 1, 0);
@@ -154,5 +156,5 @@ cdd_ref_t cdd_extract_dbm(cdd_ref_t cdd, dbm_bound_t* dbm, uint32_t dim) {
     }
     CDDHandle result(cdd_and(cdd, cdd_not(taken)));
     taken = cdd_false;
-    return result.release();
+    return cdd_finish(result.release(), guard);
 }

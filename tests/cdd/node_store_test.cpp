@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "cdd/node_constructors.h"
 #include "cdd/node_table.h"
 #include "cdd/package.h"
+#include "cdd/page_arena.h"
 #include "cdd/reference_count.h"
 #include "tests/cdd/cdd_test_support.h"
 
@@ -57,6 +59,17 @@ TEST(Package, ReportLines) {
               "CDD Error: -21\n"
               "Garbage collection #3: 100 nodes / 40 free / 1.5s / 2.5s total\n"
               "Rehash #2: level 7 / 512 buckets / 1025 keys / 2048 max / 0.0s / 0.2s total\n");
+}
+
+// The node arena hands out offsets within its 4 GiB reservation only.
+TEST_F(NodeStore, ArenaRefusesBeyondItsReservation) {
+    const uint32_t pages = cdd_arena_pages();
+    EXPECT_THROW(cdd_arena_take(0xffff0000u), std::bad_alloc);
+    EXPECT_THROW(cdd_arena_take(0), std::bad_alloc);
+    EXPECT_EQ(cdd_arena_pages(), pages);
+    const uint32_t offset = cdd_arena_take(cdd_page_size);
+    EXPECT_EQ(offset % cdd_page_size, 0u);
+    EXPECT_EQ(cdd_arena_pages(), pages + 1);
 }
 
 TEST_F(NodeStore, LevelsFollowTheClockPairs) {
@@ -161,7 +174,8 @@ TEST_F(NodeStore, ReleasingTwiceIsReported) {
 TEST_F(NodeStore, ReleasedNodesAreRevivedWithTheirChildren) {
     const uint32_t top = cdd_pair_level(1, 0);
     const cdd_ref_t child = cdd_interval(cdd_pair_level(2, 0), dbm_le(0), dbm_le(4));
-    const cdd_pair_t pairs[3] = {{cdd_false, dbm_le(1)}, {child, dbm_le(2)}, {cdd_false, dbm_infinity}};
+    const cdd_pair_t pairs[3] = {
+        {cdd_false, dbm_le(1)}, {child, dbm_le(2)}, {cdd_false, dbm_infinity}};
     const cdd_ref_t parent = cdd_make_interval_node(top, pairs, 3);
     cdd_node_table_t* table = cdd_interval_table(3);
     const uint32_t used = table->usedNodes;

@@ -104,7 +104,8 @@ TEST_F(Operations, ZoneDiagramsHoldTheZonesPoints) {
     for (int c = 0; c < 60; ++c) {
         const RandomZone z = random_zone(gen, c % 4 != 0);
         const CDDHandle d(z.dbm.data(), kDim);
-        ASSERT_EQ(disagreement(d, [&](const Point& p) { return in_dbm(p, z.dbm.data(), kDim); }), "")
+        ASSERT_EQ(disagreement(d, [&](const Point& p) { return in_dbm(p, z.dbm.data(), kDim); }),
+                  "")
             << "zone " << c;
         EXPECT_TRUE(paths_feasible(d));
         EXPECT_EQ(cdd_reduce(d), d.get());
@@ -129,7 +130,8 @@ TEST_F(Operations, CombinationsHoldTheCombinedPoints) {
         EXPECT_EQ(disagreement(both, [&](const Point& p) { return A(p) && B(p); }), "");
         const CDDHandle either(cdd_or(a, b));
         EXPECT_EQ(disagreement(either, [&](const Point& p) { return A(p) || B(p); }), "");
-        EXPECT_EQ(disagreement(cdd_not(either), [&](const Point& p) { return !A(p) && !B(p); }), "");
+        EXPECT_EQ(disagreement(cdd_not(either), [&](const Point& p) { return !A(p) && !B(p); }),
+                  "");
         const CDDHandle one(cdd_xor(a, b));
         EXPECT_EQ(disagreement(one, [&](const Point& p) { return A(p) != B(p); }), "");
         const CDDHandle minus(cdd_minus(either, x));
@@ -143,7 +145,8 @@ TEST_F(Operations, CombinationsHoldTheCombinedPoints) {
         EXPECT_EQ(cdd_apply(minus, cdd_not(minus), cdd_op_xor), cdd_true);
         EXPECT_EQ(cdd_apply(minus, cdd_true, cdd_op_xor), cdd_not(minus));
 
-        const CDDHandle lifted(cdd_and_interval(minus, cdd_pair_level(2, 1), dbm_lt(-1), dbm_le(2)));
+        const CDDHandle lifted(
+            cdd_and_interval(minus, cdd_pair_level(2, 1), dbm_lt(-1), dbm_le(2)));
         EXPECT_EQ(disagreement(lifted,
                                [&](const Point& p) {
                                    const int d = p[2] - p[1];
@@ -315,7 +318,8 @@ TEST_F(Operations, EquivalenceAndIntervalMerging) {
     const uint32_t level = cdd_pair_level(1, 0);
     const CDDHandle below(cdd_upper_clocks(2, 1, dbm_le(0)));
     const CDDHandle either(cdd_or(below, cdd_upper_clocks(2, 0, dbm_le(2))));
-    const cdd_pair_t pairs[3] = {{cdd_false, dbm_lt(0)}, {either, dbm_le(2)}, {below, dbm_infinity}};
+    const cdd_pair_t pairs[3] = {
+        {cdd_false, dbm_lt(0)}, {either, dbm_le(2)}, {below, dbm_infinity}};
     const CDDHandle split(cdd_make_interval_node(level, pairs, 3));
     const CDDHandle merged(cdd_merge_intervals(split));
     EXPECT_TRUE(cdd_equiv(merged, split));

@@ -1,0 +1,4 @@
+tessel_benchmark(cdd_bench
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cdd_bench.cpp
+  DEPS tessel_cdd
+)
