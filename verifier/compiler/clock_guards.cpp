@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "verifier/compiler/clock_constant_limit.h"
+#include "verifier/model/clock_constant_limit.h"
 #include "verifier/compiler/compiler.h"
 #include "verifier/compiler/difference_form.h"
 #include "verifier/compiler/expression_analyser.h"
@@ -146,7 +146,7 @@ void Compiler::checkClockBound(const QAMO::expression_t& where,
     if (!constantValue(constant, value)) return;
     const int64_t magnitude = std::llabs(int64_t{value});
     if (clockConstantsChecked) {
-        if (magnitude > maxClockConstant(ClockInfo::size())) {
+        if (magnitude > maxClockConstant(ClockInfo::size() + 1)) {
             throw CompileError("Clock constant is out of range", where.getPosition());
         }
     } else if (magnitude > largestClockConstant.first) {
@@ -156,7 +156,7 @@ void Compiler::checkClockBound(const QAMO::expression_t& where,
 
 void Compiler::checkClockConstants() {
     clockConstantsChecked = true;
-    if (largestClockConstant.first > maxClockConstant(ClockInfo::size())) {
+    if (largestClockConstant.first > maxClockConstant(ClockInfo::size() + 1)) {
         throw CompileError("Clock constant is out of range", largestClockConstant.second);
     }
 }

@@ -2,12 +2,12 @@
 
 #include <ostream>
 
-#include "verifier/model/clock_constraint.h"
+#include "verifier/model/clock_constant_limit.h"
 #include "verifier/model/clock_info.h"
 #include "verifier/model/public_state.h"
 
 bool ClockVariable::setValue(PublicState* state, int32_t value) {
-    if (value < 0 || value >= kClockConstantLimit) return false;
+    if (value < 0 || !clockConstantFits(value, ClockInfo::size())) return false;
     if (clock == 0) return value == 0;
     if (state == nullptr) stateMissing();
     state->assignClock(clock, value);

@@ -7,7 +7,8 @@
 #include "verifier/compiler/variable.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/cannot_evaluate_expression.h"
-#include "verifier/model/clock_constraint.h"
+#include "verifier/model/clock_constant_limit.h"
+#include "verifier/model/clock_info.h"
 #include "verifier/model/public_state.h"
 #include "verifier/model/region.h"
 #include "verifier/model/symbolic_state.h"
@@ -26,12 +27,12 @@ int32_t wrap(uint32_t value) {
 // (strict) or <= c; 1 as well when there is no zone to ask.
 int32_t clockConstraintHolds(PublicState* state, int32_t i, int32_t j, int32_t c, bool strict,
                              QAMO::position_t position) {
-    if (c <= -kClockConstantLimit || c >= kClockConstantLimit) {
+    SymbolicState* symbolic = state == nullptr ? nullptr : state->getSymbolicState();
+    const uint32_t n = symbolic == nullptr ? ClockInfo::size() : region::dimension(symbolic->zone);
+    if (!clockConstantFits(c, n)) {
         throw CannotEvaluateExpression("Clock constant is out of range", position);
     }
-    SymbolicState* symbolic = state == nullptr ? nullptr : state->getSymbolicState();
     if (symbolic == nullptr) return 1;
-    const uint32_t n = region::dimension(symbolic->zone);
     if (i < 0 || static_cast<uint32_t>(i) >= n || j < 0 || static_cast<uint32_t>(j) >= n) {
         throw CannotEvaluateExpression("Index out of range", position);
     }

@@ -4,6 +4,7 @@
 
 #include "dbm/bound.h"
 #include "verifier/model/cannot_evaluate_expression.h"
+#include "verifier/model/clock_constant_limit.h"
 #include "verifier/model/constant.h"
 #include "verifier/model/product.h"
 
@@ -43,7 +44,7 @@ void ClockConstraint::encode(PublicState* state, uint32_t clocks, bool relaxLowe
         static_cast<uint32_t>(second) >= clocks) {
         throw CannotEvaluateExpression("Index out of range", position);
     }
-    if (constant <= -kClockConstantLimit || constant >= kClockConstantLimit) {
+    if (!clockConstantFits(constant, clocks)) {
         throw CannotEvaluateExpression("Clock constant is out of range", position);
     }
     out[0] = first;

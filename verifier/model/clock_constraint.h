@@ -13,10 +13,6 @@
 
 class PublicState;
 
-// Clock constants must stay below this in magnitude, so that no sum of two
-// bounds along a path can overflow the bound encoding.
-constexpr int32_t kClockConstantLimit = int32_t{1} << 28;
-
 struct ClockConstraint {
     ClockConstraint(ExpressionRef i, ExpressionRef j, ExpressionRef bound, bool strict,
                     std::set<int32_t> possibleI, std::set<int32_t> possibleJ, int32_t lower,

@@ -6,7 +6,7 @@
 #include "dbm/closure.h"
 #include "dbm/properties.h"
 #include "dbm/unconstrained.h"
-#include "verifier/model/clock_constraint.h"
+#include "verifier/model/clock_constant_limit.h"
 #include "verifier/model/clock_info.h"
 #include "verifier/model/process.h"
 #include "verifier/model/region.h"
@@ -37,7 +37,7 @@ void readZone(StateTextInput& input, int32_t* zone) {
         const uint32_t j = readClockIndex(input, input.nextLine(), n);
         const dbm_bound_t bound = input.toInteger(input.nextLine()) ^ 1;
         const int32_t constant = dbm_bound_constant(bound);
-        if (constant <= -kClockConstantLimit || constant >= kClockConstantLimit) {
+        if (!clockConstantFits(constant, n)) {
             input.fail("Bad constraint");
         }
         m[i * n + j] = bound;

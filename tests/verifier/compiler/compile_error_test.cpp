@@ -23,17 +23,21 @@ TEST(CompileErrors, AreReportedAtTheirText) {
               "Clock constant is out of range @ x - 0 >= C"},
              {withProcess("clock x;", "assign x = 268435456;"),
               "Clock constant is out of range @ x = 268435456"},
-             // Five clocks: chains of five bounds must stay inside the zones.
-             {withProcess("clock x1, x2, x3, x4, x5;", "guard x1 < 200000000;"),
-              "Clock constant is out of range @ x1 < 200000000"},
+             // The limit shrinks with the clock count (one clock more is
+             // allowed for the model checker's own): closing a zone adds
+             // paths of constants, which must not leave the bound encoding.
+             {withProcess("clock x1, x2;", "guard x1 - x2 < -178956971;"),
+              "Clock constant is out of range @ x1 - x2 < -178956971"},
+             {withProcess("clock x1, x2, x3, x4, x5;", "guard x1 < 89478486;"),
+              "Clock constant is out of range @ x1 < 89478486"},
              {withProcess("int[5,0] w;"), "Upper bound must be larger than lower bound @ int[5,0]"},
              {withProcess("int a[3] = {1, 2};"),
               "Wrong number of elements in array initialiser @ {1, 2}"},
              {withProcess("void f() { int[3,1] q; }"),
               "Upper bound must be larger than lower bound @ int[3,1]"},
              {withProcess("clock x;", "guard x < 268435455;"), "compiled"},
-             {withProcess("clock x1, x2;", "guard x1 - x2 < -268435455;"), "compiled"},
-             {withProcess("clock x1, x2, x3, x4, x5;", "guard x1 < 150000000;"), "compiled"},
+             {withProcess("clock x1, x2;", "guard x1 - x2 < -178956970;"), "compiled"},
+             {withProcess("clock x1, x2, x3, x4, x5;", "guard x1 < 89478485;"), "compiled"},
          }) {
         EXPECT_EQ(compileError(model), expected) << model;
     }
