@@ -109,7 +109,13 @@ class GuardTest : public Expression {
         SymbolicState* symbolic = state->getSymbolicState();
         if (symbolic == nullptr) return formula->evaluate(*state) ? 1 : 0;
         SymbolicState* copy = SymbolicState::clone(symbolic);
-        const bool holds = formula->evaluate(*copy);
+        bool holds = false;
+        try {
+            holds = formula->evaluate(*copy);
+        } catch (...) {
+            SymbolicState::release(copy);
+            throw;
+        }
         SymbolicState::release(copy);
         return holds ? 1 : 0;
     }
