@@ -1,0 +1,182 @@
+#include "verifier/storage/zone_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+#include "dbm/convex_union.h"
+#include "dbm/relation.h"
+#include "pipeline/property_keys.h"
+#include "tests/verifier/storage/random_zones.h"
+#include "verifier/storage/abstract_zone_storage.h"
+#include "verifier/storage/dbm_storage.h"
+
+namespace {
+
+using storage::AbstractZoneStorage;
+using storage::ZoneHandle;
+using storage::ZoneStorage;
+using storage_test::hashOf;
+using storage_test::randomZone;
+using storage_test::Zone;
+
+class ZoneStorageTest : public ::testing::TestWithParam<uint32_t> {
+  protected:
+    ZoneStorageTest() : store(ZoneStorage::create(&allocator, false, GetParam())) {}
+
+    AbstractZoneStorage& table() { return dynamic_cast<AbstractZoneStorage&>(*store); }
+    ZoneHandle put(const Zone& zone, uint32_t n) {
+        return store->store(zone.data(), n, hashOf(zone));
+    }
+
+    DataAllocator allocator;
+    std::unique_ptr<ZoneStorage> store;
+};
+
+TEST_P(ZoneStorageTest, EqualZonesShareOneItemAndReadBack) {
+    std::mt19937 rng(GetParam());
+    for (uint32_t n : {2u, 3u, 5u, 16u}) {
+        for (int round = 0; round < 50; ++round) {
+            const Zone a = randomZone(n, rng);
+            const Zone b = randomZone(n, rng);
+            const uint32_t before = table().itemCount();
+            const ZoneHandle first = put(a, n);
+            const ZoneHandle again = put(a, n);
+            EXPECT_EQ(first, again);
+            const ZoneHandle other = put(b, n);
+            EXPECT_EQ(a == b, first == other);
+
+            Zone out(n * n, 0);
+            EXPECT_EQ(store->read(out.data(), first), n);
+            EXPECT_EQ(out, a);
+            EXPECT_EQ(store->dimension(first), n);
+
+            store->release(first);
+            store->release(other);
+            EXPECT_EQ(store->read(out.data(), first), n) << "one reference is left";
+            store->release(first);
+            EXPECT_EQ(table().itemCount(), before);
+        }
+    }
+}
+
+TEST_P(ZoneStorageTest, RelationToStoredZoneAgreesWithTheZoneLibrary) {
+    std::mt19937 rng(100 + GetParam());
+    for (uint32_t n : {2u, 3u, 4u, 15u}) {
+        int related = 0;
+        for (int round = 0; round < 300; ++round) {
+            const Zone a = randomZone(n, rng, 3);
+            const Zone b = randomZone(n, rng, 3);
+            const ZoneHandle stored = put(b, n);
+            const uint32_t expected = dbm_relation(a.data(), b.data(), n);
+            related += expected != dbm_relation_different;
+            EXPECT_EQ(store->relation(a.data(), n, stored), expected);
+
+            Zone joined = a;
+            store->readUnion(joined.data(), n, stored);
+            Zone reference = a;
+            dbm_convex_union(reference.data(), b.data(), n);
+            EXPECT_EQ(joined, reference);
+            store->release(stored);
+        }
+        EXPECT_GT(related, 30) << "the draws must exercise inclusion";
+    }
+}
+
+TEST_P(ZoneStorageTest, DimensionOneIsTheNullHandle) {
+    const Zone single{dbm_le_zero};
+    const ZoneHandle handle = put(single, 1);
+    EXPECT_EQ(handle, nullptr);
+    dbm_bound_t out = 7;
+    EXPECT_EQ(store->read(&out, nullptr), 1u);
+    EXPECT_EQ(out, dbm_le_zero);
+    EXPECT_EQ(store->dimension(nullptr), 1u);
+    EXPECT_EQ(store->relation(single.data(), 1, nullptr), dbm_relation_equal);
+    const bool inexact = false;
+    store->setProperty(pipeline::KEY_EXACT_RELATION, &inexact);
+    EXPECT_EQ(store->relation(single.data(), 1, nullptr), dbm_relation_subset);
+    EXPECT_EQ(table().itemCount(), 0u);
+}
+
+TEST_P(ZoneStorageTest, ReferenceCountSaturates) {
+    std::mt19937 rng(7);
+    const Zone zone = randomZone(3, rng);
+    const ZoneHandle handle = put(zone, 3);
+    for (int k = 0; k < 0xfffd; ++k) put(zone, 3);
+    EXPECT_EQ(AbstractZoneStorage::referenceCount(handle), 0xfffeu);
+    put(zone, 3);
+    put(zone, 3);
+    EXPECT_EQ(AbstractZoneStorage::referenceCount(handle), 0xffffu);
+    for (int k = 0; k < 0x10005; ++k) store->release(handle);
+    EXPECT_EQ(AbstractZoneStorage::referenceCount(handle), 0xffffu);
+    EXPECT_EQ(table().itemCount(), 1u);
+}
+
+TEST_P(ZoneStorageTest, OnlyTheHighHashBitsAreKept) {
+    std::mt19937 rng(3);
+    const Zone zone = randomZone(3, rng);
+    // Same bucket, different high halves: the two are never compared, so the
+    // zone is stored twice. The same hash always finds the first copy.
+    const ZoneHandle first = store->store(zone.data(), 3, 0x00010005);
+    const ZoneHandle second = store->store(zone.data(), 3, 0x00020005);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(store->store(zone.data(), 3, 0x00010005), first);
+}
+
+TEST_P(ZoneStorageTest, TableDoublesPastOneItemPerBucket) {
+    Zone zone(4);
+    uint32_t k = 0;
+    auto storeNext = [&] {
+        zone = {dbm_le_zero, dbm_le_zero, dbm_le(static_cast<int32_t>(k)), dbm_le_zero};
+        store->store(zone.data(), 2, k++);
+    };
+    while (k < 0xffff) storeNext();
+    EXPECT_EQ(table().bucketMask(), 0xffffu);
+    storeNext();
+    EXPECT_EQ(table().bucketMask(), 0x1ffffu);
+    EXPECT_EQ(table().itemCount(), 0x10000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, ZoneStorageTest, ::testing::Values(0u, 1u, 2u, 3u, 4u),
+                         [](const auto& info) { return "Type" + std::to_string(info.param); });
+
+TEST(ZoneStorageFactory, UnknownTypesFallBackToTheCopyWithoutDiagonal) {
+    EXPECT_STREQ(ZoneStorage::typeName(4), "DBM minimal graph reduction on int16");
+    EXPECT_STREQ(ZoneStorage::typeName(0), "Simple DBM copy");
+    EXPECT_STREQ(ZoneStorage::typeName(9), "DBM copy without diagonal");
+    DataAllocator allocator;
+    std::unique_ptr<ZoneStorage> store(ZoneStorage::create(&allocator, false, 9));
+    auto* dbm = dynamic_cast<storage::DBMStorage*>(store.get());
+    ASSERT_NE(dbm, nullptr);
+}
+
+TEST(InexactSimpleStorage, ReportsOnlyInclusion) {
+    DataAllocator allocator;
+    std::unique_ptr<ZoneStorage> store(ZoneStorage::create(&allocator, false, 0));
+    const bool inexact = false;
+    store->setProperty(pipeline::KEY_EXACT_RELATION, &inexact);
+    store->setProperty(pipeline::KEY_EXACT_RELATION, nullptr);
+    EXPECT_FALSE(store->isExactRelation());
+    const Zone small{dbm_le_zero, dbm_le_zero, dbm_le(2), dbm_le_zero};
+    const Zone large{dbm_le_zero, dbm_le_zero, dbm_le(5), dbm_le_zero};
+    const ZoneHandle stored = store->store(small.data(), 2, hashOf(small));
+    EXPECT_EQ(store->relation(small.data(), 2, stored), dbm_relation_subset) << "equal";
+    EXPECT_EQ(store->relation(large.data(), 2, stored), dbm_relation_different) << "superset";
+}
+
+TEST(EncodedZoneStorage, ScratchGrowsWithTwoSpareDimensionsAndNeverShrinks) {
+    DataAllocator allocator;
+    storage::DBMStorage store(&allocator, false, true);
+    std::mt19937 rng(5);
+    EXPECT_EQ(store.scratchDimension(), 13u);
+    const Zone big = randomZone(14, rng);
+    const ZoneHandle handle = store.store(big.data(), 14, hashOf(big));
+    store.relation(big.data(), 14, handle);
+    EXPECT_EQ(store.scratchDimension(), 16u);
+    const Zone small = randomZone(4, rng);
+    store.relation(small.data(), 4, store.store(small.data(), 4, hashOf(small)));
+    EXPECT_EQ(store.scratchDimension(), 16u);
+}
+
+}  // namespace

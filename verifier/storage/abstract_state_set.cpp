@@ -1,0 +1,203 @@
+#include "verifier/storage/abstract_state_set.h"
+
+#include "pipeline/property_keys.h"
+#include "verifier/model/symbolic_state.h"
+#include "verifier/storage/state_hash.h"
+
+namespace {
+
+StateSetEntry* entryOf(StateKey key) {
+    return const_cast<StateSetEntry*>(static_cast<const StateSetEntry*>(key));
+}
+
+}  // namespace
+
+void AbstractStateSet::setProperty(const char* key, const void* value) {
+    if (key == pipeline::KEY_REUSE_KEYS && value != nullptr) {
+        reuseKeys = *static_cast<const bool*>(value);
+    }
+}
+
+uint32_t* AbstractStateSet::locationWords(uint32_t processes) {
+    if (locations.size() < processes) locations.resize(processes);
+    return locations.data();
+}
+
+uint32_t AbstractStateSet::hashState(const SymbolicState& state) {
+    uint32_t* words = locationWords(state.processCount);
+    stateLocationWords(state, words);
+    return discreteHash(state, words);
+}
+
+StateSetEntry* AbstractStateSet::newEntry(SymbolicState* state) {
+    StateSetEntry* entry = pack(state);
+    ++live;
+    return entry;
+}
+
+void AbstractStateSet::dropEntry(StateSetEntry* entry) {
+    --live;
+    freeEntry(entry);
+}
+
+uint32_t AbstractStateSet::add(SymbolicState* state, bool lock, StateKey& out, bool mark) {
+    markMode = mark;
+    const uint32_t h = hashState(*state);
+    uint32_t result = kStored;
+    bool decided = false;
+    for (HashTable::Node* node = table.chain(h); node != nullptr && !decided;) {
+        auto* entry = static_cast<StateSetEntry*>(node);
+        // The comparison may take the entry out of the table.
+        HashTable::Node* following = node->next;
+        if (entry->hash == h) {
+            switch (compareForAdd(entry, state)) {
+                case 0:
+                    if (markMode) entry->flags |= StateSetEntry::kMarked;
+                    out = entry;
+                    if (lock && !entry->has(StateSetEntry::kLocked)) {
+                        entry->flags |= StateSetEntry::kLocked;
+                        result = kStored | kKeyHandedOut;
+                    }
+                    decided = true;
+                    break;
+                case 1:
+                    if (markMode) entry->flags |= StateSetEntry::kMarked;
+                    result = 0;
+                    decided = true;
+                    break;
+                default:
+                    break;
+            }
+        }
+        node = following;
+    }
+    if (!decided) {
+        StateSetEntry* entry = newEntry(state);
+        entry->flags |= StateSetEntry::kInSet;
+        entry->hash = h;
+        table.insert(entry);
+        if (markMode) entry->flags |= StateSetEntry::kMarked;
+        if (pendingKey != nullptr) {
+            entry->flags |= StateSetEntry::kLocked;
+            pendingKey->next = entry;
+            pendingKey->flags =
+                (pendingKey->flags & ~StateSetEntry::kLocked) | StateSetEntry::kForwarded;
+            pendingKey = nullptr;
+            out = nullptr;
+        } else if (lock) {
+            entry->flags |= StateSetEntry::kLocked;
+            out = entry;
+            result = kStored | kKeyHandedOut;
+        }
+    }
+    // A key that found no successor stays locked outside the set until its
+    // holder gives it back.
+    pendingKey = nullptr;
+    return result;
+}
+
+bool AbstractStateSet::contains(SymbolicState* state) {
+    const uint32_t h = hashState(*state);
+    for (HashTable::Node* node = table.chain(h); node != nullptr; node = node->next) {
+        auto* entry = static_cast<StateSetEntry*>(node);
+        if (entry->hash == h && isCovered(entry, state)) return true;
+    }
+    return false;
+}
+
+void AbstractStateSet::removeCovered(StateSetEntry* entry) {
+    entry->flags &= ~StateSetEntry::kInSet;
+    table.remove(entry);
+    if (entry->has(StateSetEntry::kMarked)) markMode = true;
+    if (entry->has(StateSetEntry::kLocked)) {
+        if (reuseKeys && pendingKey == nullptr) pendingKey = entry;
+    } else {
+        dropEntry(entry);
+    }
+}
+
+StateSetEntry* AbstractStateSet::follow(StateKey key) {
+    StateSetEntry* entry = entryOf(key);
+    while (entry->has(StateSetEntry::kForwarded)) entry = entry->successor();
+    return entry;
+}
+
+StateSetEntry* AbstractStateSet::resolve(StateKey key) {
+    StateSetEntry* entry = entryOf(key);
+    while (entry->has(StateSetEntry::kForwarded)) {
+        StateSetEntry* successor = entry->successor();
+        dropEntry(entry);
+        entry = successor;
+    }
+    return entry;
+}
+
+void AbstractStateSet::remove(StateKey key) {
+    StateSetEntry* entry = follow(key);
+    if (!entry->has(StateSetEntry::kInSet)) return;
+    entry->flags &= ~StateSetEntry::kInSet;
+    table.remove(entry);
+    if (entry->has(StateSetEntry::kLocked)) return;
+    resolve(key);
+    dropEntry(entry);
+}
+
+void AbstractStateSet::release(StateKey key) {
+    StateSetEntry* entry = resolve(key);
+    entry->flags &= ~StateSetEntry::kLocked;
+    if (!entry->has(StateSetEntry::kInSet)) dropEntry(entry);
+}
+
+bool AbstractStateSet::isStored(StateKey key) {
+    return follow(key)->has(StateSetEntry::kInSet);
+}
+
+bool AbstractStateSet::isMarked(StateKey key) {
+    return follow(key)->has(StateSetEntry::kMarked);
+}
+
+void AbstractStateSet::sweep() {
+    for (uint32_t bucket = 0; bucket < table.getBucketCount(); ++bucket) {
+        for (HashTable::Node* node = table.takeBucket(bucket); node != nullptr;) {
+            auto* entry = static_cast<StateSetEntry*>(node);
+            node = node->next;
+            if (entry->has(StateSetEntry::kLocked) || entry->has(StateSetEntry::kMarked)) {
+                table.insert(entry);
+            } else {
+                dropEntry(entry);
+            }
+        }
+    }
+}
+
+void AbstractStateSet::clear() {
+    for (uint32_t bucket = 0; bucket < table.getBucketCount(); ++bucket) {
+        for (HashTable::Node* node = table.takeBucket(bucket); node != nullptr;) {
+            auto* entry = static_cast<StateSetEntry*>(node);
+            node = node->next;
+            dropEntry(entry);
+        }
+    }
+    pendingKey = nullptr;
+}
+
+Enumerator<StateKey>* AbstractStateSet::enumerate() {
+    return new SetEnumerator(table);
+}
+
+AbstractStateSet::SetEnumerator::SetEnumerator(const HashTable& table)
+    : table(table), bucketCount(table.getBucketCount()) {
+    advanceToFilledBucket();
+}
+
+void AbstractStateSet::SetEnumerator::advanceToFilledBucket() {
+    while (current == nullptr && bucket < bucketCount) current = table.bucket(bucket++);
+}
+
+bool AbstractStateSet::SetEnumerator::next(StateKey& out) {
+    if (current == nullptr) return false;
+    out = current;
+    current = current->next;
+    advanceToFilledBucket();
+    return true;
+}

@@ -1,0 +1,105 @@
+#ifndef TESSEL_VERIFIER_STORAGE_ABSTRACT_STATE_SET_H
+#define TESSEL_VERIFIER_STORAGE_ABSTRACT_STATE_SET_H
+
+// The table, the keys and the logic of adding, finding, removing and
+// releasing that every state set shares. The kinds differ in how an entry
+// holds a state (pack, unpack, freeEntry) and how a state compares with an
+// entry (compareForAdd, isCovered).
+//
+// Entries are compared only when the hashes of their discrete parts are
+// equal; the zone is never hashed, so all zones of one discrete part share a
+// bucket chain and are told apart by their relation. Keys are entry
+// addresses.
+//
+// When a state replaces a stored entry whose key is held and key reuse is on
+// ("old-quellant:REUSE_KEYS"), the old entry forwards its key holder to the
+// new one, which inherits the lock. Without reuse the old entry waits outside
+// the set, still locked, until its key comes back.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/data_allocator.h"
+#include "verifier/model/hash_table.h"
+#include "verifier/storage/state_set.h"
+#include "verifier/storage/state_set_entry.h"
+
+class AbstractStateSet : public StateSet<StateKey> {
+  public:
+    class SetEnumerator;
+
+    AbstractStateSet() = default;
+    AbstractStateSet(const AbstractStateSet&) = delete;
+    AbstractStateSet& operator=(const AbstractStateSet&) = delete;
+
+    void setProperty(const char* key, const void* value) override;
+    uint32_t add(SymbolicState* state, bool lock, StateKey& out, bool mark) override;
+    bool contains(SymbolicState* state) override;
+    void remove(StateKey key) override;
+    void release(StateKey key) override;
+    bool isStored(StateKey key) override;
+    bool isMarked(StateKey key) override;
+    void sweep() override;
+    Enumerator<StateKey>* enumerate() override;
+    uint32_t size() override { return table.size(); }
+
+    // Entries not yet freed: those in the set and those held outside it.
+    uint32_t liveEntries() const { return live; }
+    bool reusesKeys() const { return reuseKeys; }
+
+  protected:
+    // A new entry for the state, flags 0, not linked.
+    virtual StateSetEntry* pack(SymbolicState* state) = 0;
+    // Frees an entry and what it holds.
+    virtual void freeEntry(StateSetEntry* entry) = 0;
+    // Frees every entry in the set; for the destructors of the kinds.
+    virtual void clear();
+    // 0 the entry now stands for the state (merged or equal), 1 the entry
+    // covers the state, 2 neither. May take the entry out (removeCovered).
+    virtual uint32_t compareForAdd(StateSetEntry* entry, SymbolicState* state) = 0;
+    virtual bool isCovered(StateSetEntry* entry, SymbolicState* state) = 0;
+
+    // Takes out an entry that the state being added replaces.
+    void removeCovered(StateSetEntry* entry);
+    // The live entry a key leads to.
+    static StateSetEntry* follow(StateKey key);
+
+    // The global location indices of the state being added, looked up or
+    // unpacked, written by hashState.
+    uint32_t* locationWords(uint32_t processes);
+    uint32_t hashState(const SymbolicState& state);
+
+    // Pool memory for entries and the stores of the kinds; it lives longer
+    // than everything a kind keeps in it.
+    DataAllocator memory;
+
+  private:
+    StateSetEntry* newEntry(SymbolicState* state);
+    void dropEntry(StateSetEntry* entry);
+    // follow, freeing every forwarding entry on the way.
+    StateSetEntry* resolve(StateKey key);
+
+    HashTable table;
+    bool reuseKeys = false;
+    StateSetEntry* pendingKey = nullptr;
+    bool markMode = false;
+    uint32_t live = 0;
+    std::vector<uint32_t> locations;
+};
+
+// Visits the entries of the table bucket by bucket, each chain from its head.
+class AbstractStateSet::SetEnumerator : public Enumerator<StateKey> {
+  public:
+    explicit SetEnumerator(const HashTable& table);
+    bool next(StateKey& out) override;
+
+  private:
+    void advanceToFilledBucket();
+
+    const HashTable& table;
+    uint32_t bucket = 0;
+    uint32_t bucketCount;
+    const HashTable::Node* current = nullptr;
+};
+
+#endif

@@ -1,0 +1,70 @@
+#ifndef TESSEL_VERIFIER_STORAGE_ABSTRACT_ZONE_STORAGE_H
+#define TESSEL_VERIFIER_STORAGE_ABSTRACT_ZONE_STORAGE_H
+
+// The hash table shared by the zone stores. Items are doubly linked so that a
+// release unlinks its item without walking the chain, and carry a counter
+// word: the high 16 bits of the caller's hash over a 16-bit reference count,
+// which saturates at 0xffff (the item then stays for good).
+
+#include <cstdint>
+
+#include "base/data_allocator.h"
+#include "verifier/storage/pool_words.h"
+#include "verifier/storage/zone_storage.h"
+
+namespace storage {
+
+class AbstractZoneStorage : public ZoneStorage {
+  public:
+    AbstractZoneStorage(DataAllocator* allocator, bool halfLoad);
+    AbstractZoneStorage(const AbstractZoneStorage&) = delete;
+    AbstractZoneStorage& operator=(const AbstractZoneStorage&) = delete;
+    ~AbstractZoneStorage() override;
+
+    void clear() override;
+
+    uint32_t itemCount() const { return count; }
+    uint32_t bucketMask() const { return mask; }
+    // The reference count of a stored zone (0xffff when saturated).
+    static uint32_t referenceCount(ZoneHandle handle) { return itemOf(handle)->hash & 0xffff; }
+
+  protected:
+    // Header in front of every stored form; `hash` is the counter word.
+    struct Item {
+        Item* next;
+        Item** back;
+        uint32_t hash;
+        uint32_t unused;
+    };
+    static constexpr uint32_t kItemWords = wordsOf<Item>();
+    static constexpr uint32_t kSaturated = 0xffff;
+
+    static Item* itemOf(ZoneHandle handle) { return reinterpret_cast<Item*>(handle - kItemWords); }
+    static ZoneHandle handleOf(Item* item) {
+        return reinterpret_cast<uint32_t*>(item) + kItemWords;
+    }
+    static uint32_t keyOf(uint32_t hash) { return hash & 0xffff0000u; }
+
+    Item* chain(uint32_t hash) const { return buckets[hash & mask]; }
+    // One more reference to an item found equal.
+    static ZoneHandle share(Item* item);
+    // Counter word from the hash, links the item at the head of its bucket
+    // and grows the table when it is due.
+    ZoneHandle link(Item* item, uint32_t hash);
+    // Drops one reference; true when the item was unlinked and its words
+    // must go back to the allocator.
+    bool unreference(Item* item);
+
+    DataAllocator* allocator;
+
+  private:
+    uint32_t count = 0;
+    uint32_t mask = 0xffff;
+    uint32_t loadShift;
+    bool growable = true;
+    Item** buckets;
+};
+
+}  // namespace storage
+
+#endif

@@ -1,0 +1,75 @@
+#include "verifier/storage/dbm_storage.h"
+
+#include "dbm/encoded_convex_union.h"
+#include "dbm/encoded_equality.h"
+#include "dbm/encoded_reader.h"
+#include "dbm/encoded_relation.h"
+#include "dbm/encoded_writer.h"
+#include "pipeline/property_keys.h"
+
+namespace storage {
+
+DBMStorage::DBMStorage(DataAllocator* allocator, bool halfLoad, bool int16)
+    : AbstractZoneStorage(allocator, halfLoad),
+      int16(int16),
+      scratch(new dbm_bound_t[scratchDim * scratchDim]) {}
+
+void DBMStorage::setProperty(const char* key, const void* value) {
+    if (key == pipeline::KEY_EXACT_RELATION && value != nullptr) {
+        exact = *static_cast<const bool*>(value);
+    }
+}
+
+dbm_bound_t* DBMStorage::scratchFor(uint32_t n) {
+    if (scratchDim < n) {
+        scratchDim = n + 2;
+        scratch.reset(new dbm_bound_t[scratchDim * scratchDim]);
+    }
+    return scratch.get();
+}
+
+uint32_t DBMStorage::read(dbm_bound_t* out, ZoneHandle handle) {
+    if (handle == nullptr) {
+        out[0] = dbm_le_zero;
+        return 1;
+    }
+    return dbm_read_encoded(out, handle);
+}
+
+ZoneHandle DBMStorage::store(const dbm_bound_t* bounds, uint32_t n, uint32_t hash) {
+    if (n <= 1) return nullptr;
+    const uint32_t key = keyOf(hash);
+    for (Item* item = chain(hash); item != nullptr; item = item->next) {
+        if (keyOf(item->hash) == key && dbm_equal_encoded(bounds, n, handleOf(item))) {
+            return share(item);
+        }
+    }
+    return adopt(dbm_write_encoded(bounds, n, false, int16, allocator, allocateEvenCallback,
+                                   deallocateEvenCallback, kItemWords),
+                 hash);
+}
+
+void DBMStorage::release(ZoneHandle handle) {
+    if (handle == nullptr) return;
+    Item* item = itemOf(handle);
+    if (unreference(item)) {
+        deallocateEven(*allocator, reinterpret_cast<uint32_t*>(item),
+                       dbm_encoded_size(handle) + kItemWords);
+    }
+}
+
+uint32_t DBMStorage::relation(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {
+    if (handle == nullptr) return exact ? dbm_relation_equal : dbm_relation_subset;
+    return dbm_relation_encoded(bounds, n, handle, exact ? scratchFor(n) : nullptr);
+}
+
+void DBMStorage::readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {
+    if (handle == nullptr) return;
+    dbm_convex_union_encoded(bounds, n, handle, scratchFor(n));
+}
+
+uint32_t DBMStorage::dimension(ZoneHandle handle) const {
+    return handle == nullptr ? 1 : dbm_encoded_dimension(handle);
+}
+
+}  // namespace storage

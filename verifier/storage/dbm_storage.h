@@ -1,0 +1,47 @@
+#ifndef TESSEL_VERIFIER_STORAGE_DBM_STORAGE_H
+#define TESSEL_VERIFIER_STORAGE_DBM_STORAGE_H
+
+// Zones stored as the zone library's encoded full copy without the diagonal,
+// in 16-bit values when allowed and every finite bound fits.
+
+#include <cstdint>
+#include <memory>
+
+#include "verifier/storage/abstract_zone_storage.h"
+
+namespace storage {
+
+class DBMStorage : public AbstractZoneStorage {
+  public:
+    DBMStorage(DataAllocator* allocator, bool halfLoad, bool int16);
+
+    void setProperty(const char* key, const void* value) override;
+    uint32_t read(dbm_bound_t* out, ZoneHandle handle) override;
+    ZoneHandle store(const dbm_bound_t* bounds, uint32_t n, uint32_t hash) override;
+    void release(ZoneHandle handle) override;
+    uint32_t relation(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
+    bool isExactRelation() const override { return exact; }
+    void readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
+    uint32_t dimension(ZoneHandle handle) const override;
+
+    uint32_t scratchDimension() const { return scratchDim; }
+
+  protected:
+    // The scratch matrix, grown with two spare dimensions when n exceeds it,
+    // so that a search over zones of one dimension allocates it once.
+    dbm_bound_t* scratchFor(uint32_t n);
+    ZoneHandle adopt(uint32_t* words, uint32_t hash) {
+        return link(reinterpret_cast<Item*>(words), hash);
+    }
+
+    bool int16;
+
+  private:
+    bool exact = true;
+    uint32_t scratchDim = 13;
+    std::unique_ptr<dbm_bound_t[]> scratch;
+};
+
+}  // namespace storage
+
+#endif
