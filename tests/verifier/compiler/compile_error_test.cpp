@@ -1,0 +1,51 @@
+// Model errors found by the compiler, with the text they are reported at.
+
+#include <gtest/gtest.h>
+
+#include "compile_fixture.h"
+
+namespace compiler_testing {
+namespace {
+
+std::string withProcess(const std::string& globals, const std::string& edge = "") {
+    return globals + "\nprocess P() { state A; init A; trans A -> A { " + edge +
+           " }; }\nsystem P;";
+}
+
+TEST(CompileErrors, AreReportedAtTheirText) {
+    for (const auto& [model, expected] : std::vector<std::pair<std::string, std::string>>{
+             {withProcess("int[0,5] v = 6;"), "Initial value out of range @ int[0,5]"},
+             {withProcess("const int z = 0; int a[10 / z];"), "Division by zero @ 10 / z"},
+             {withProcess("const int A[3] = {1, 2, 3}; const int k = A[5]; int b[k];"),
+              "Index out of range @ A[5]"},
+             {withProcess("clock x;", "guard x > 268435456;"),
+              "Clock constant is out of range @ x > 268435456"},
+             {withProcess("clock x; const int C = -300000000;", "guard x - 0 >= C;"),
+              "Clock constant is out of range @ x - 0 >= C"},
+             {withProcess("clock x;", "assign x = 268435456;"),
+              "Clock constant is out of range @ x = 268435456"},
+             // Five clocks: chains of five bounds must stay inside the zones.
+             {withProcess("clock x1, x2, x3, x4, x5;", "guard x1 < 200000000;"),
+              "Clock constant is out of range @ x1 < 200000000"},
+             {withProcess("int[5,0] w;"), "Upper bound must be larger than lower bound @ int[5,0]"},
+             {withProcess("int a[3] = {1, 2};"),
+              "Wrong number of elements in array initialiser @ {1, 2}"},
+             {withProcess("void f() { int[3,1] q; }"),
+              "Upper bound must be larger than lower bound @ int[3,1]"},
+             {withProcess("clock x;", "guard x < 268435455;"), "compiled"},
+             {withProcess("clock x1, x2;", "guard x1 - x2 < -268435455;"), "compiled"},
+             {withProcess("clock x1, x2, x3, x4, x5;", "guard x1 < 150000000;"), "compiled"},
+         }) {
+        EXPECT_EQ(compileError(model), expected) << model;
+    }
+}
+
+// The type checker refuses recursion already; the compiler does not rely on
+// it, since static frames cannot hold two activations.
+TEST(CompileErrors, RecursionIsRefusedAtTheCall) {
+    EXPECT_EQ(compileError(withProcess("int f(int n) { return n > 0 ? f(n - 1) : 0; }"), true),
+              "Recursive function calls are not supported @ f(n - 1)");
+}
+
+}  // namespace
+}  // namespace compiler_testing

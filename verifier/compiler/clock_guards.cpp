@@ -1,0 +1,182 @@
+// Clock comparisons: as byte code (the cexpr test, which only asks whether a
+// zone meets the constraint) and as state formulas (which restrict zones);
+// the clock part of edge guards; progress measures; and the limit on the
+// constants a zone of the model can hold.
+
+#include <cstdlib>
+
+#include "verifier/compiler/clock_constant_limit.h"
+#include "verifier/compiler/compiler.h"
+#include "verifier/compiler/difference_form.h"
+#include "verifier/compiler/expression_analyser.h"
+#include "verifier/compiler/undefined_range_exception.h"
+#include "verifier/compiler/program.h"
+#include "verifier/model/bug.h"
+#include "verifier/model/cannot_evaluate_expression.h"
+#include "verifier/model/clock_expr.h"
+#include "verifier/model/clock_info.h"
+#include "verifier/model/compile_error.h"
+#include "verifier/model/constant.h"
+#include "verifier/model/make_and.h"
+#include "verifier/model/or_expr.h"
+#include "verifier/model/product.h"
+
+namespace {
+
+int32_t wrappingNegation(int32_t value) {
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(value));
+}
+
+}  // namespace
+
+void Compiler::emitClockConstraint(const QAMO::expression_t& i, const QAMO::expression_t& j,
+                                   bool negateBound, const QAMO::expression_t& c, bool strict) {
+    const QAMO::position_t none;
+    if (i.empty()) {
+        program->emit(none, Operation::PUSH, 0);
+    } else {
+        emitValue(i);
+    }
+    if (j.empty()) {
+        program->emit(none, Operation::PUSH, 0);
+    } else {
+        emitValue(j);
+    }
+    if (c.empty()) {
+        program->emit(none, Operation::PUSH, 0);
+    } else {
+        emitValue(c);
+        if (negateBound) program->emit(none, Operation::UMINUS);
+    }
+    program->emit(none, Operation::CEXPR, strict ? 1 : 0);
+}
+
+ExpressionRef Compiler::compileClockTerm(const QAMO::expression_t& term,
+                                         std::set<int32_t>& clocks) {
+    if (term.empty()) return makeConstant(0);
+    CellSet cells;
+    analyser->collectPossibleIndex(term, cells);
+    evaluateCells(cells, clocks);
+    return buildExpression(term);
+}
+
+TCTLExpressionRef Compiler::compileClockConstraint(const QAMO::expression_t& e) {
+    DifferenceForm parts;
+    addDifferenceTerm(parts, e[0], true);
+    addDifferenceTerm(parts, e[1], false);
+
+    std::set<int32_t> clocksI;
+    std::set<int32_t> clocksJ;
+    ExpressionRef x = compileClockTerm(parts.i, clocksI);
+    ExpressionRef y = compileClockTerm(parts.j, clocksJ);
+    ExpressionRef bound;
+    QAMO::range_t range(0, 0);
+    if (parts.c.empty()) {
+        bound = makeConstant(0);
+    } else {
+        checkClockBound(e, parts.c);
+        bound = buildExpression(parts.c);
+        range = analyser->valueRange(parts.c);
+    }
+    const int32_t lo = range.lower;
+    const int32_t hi = range.upper;
+    const QAMO::position_t at = e.getPosition();
+    auto negated = [&] { return ExpressionRef(new Product(ExpressionRef(new Constant(-1)), bound)); };
+    auto formula = [](ClockConstraint constraint) {
+        return TCTLExpressionRef(new ClockExpr(std::move(constraint)));
+    };
+
+    switch (e.getKind()) {
+        case QAMO::LT:
+        case QAMO::LEQ:
+            return formula(ClockConstraint(x, y, bound, e.getKind() == QAMO::LT, clocksI, clocksJ,
+                                           lo, hi, at));
+        case QAMO::EQ:
+            return makeAnd(
+                formula(ClockConstraint(x, y, bound, false, clocksI, clocksJ, lo, hi, at)),
+                formula(ClockConstraint(y, x, negated(), false, clocksJ, clocksI,
+                                        wrappingNegation(hi), wrappingNegation(lo), at)));
+        case QAMO::NEQ:
+            return TCTLExpressionRef(new OrExpr(
+                formula(ClockConstraint(x, y, bound, true, clocksI, clocksJ, lo, hi, at)),
+                formula(ClockConstraint(y, x, negated(), true, clocksJ, clocksI,
+                                        wrappingNegation(hi), wrappingNegation(lo), at))));
+        case QAMO::GEQ:
+        case QAMO::GT:
+            return formula(ClockConstraint(y, x, negated(), e.getKind() == QAMO::GT, clocksJ,
+                                           clocksI, wrappingNegation(hi), wrappingNegation(lo),
+                                           at));
+        default:
+            throw Bug("Cannot normalise constraint of this kind");
+    }
+}
+
+QAMO::expression_t Compiler::extractClockGuard(const QAMO::expression_t& guard) {
+    if (guard.getKind() == QAMO::AND) {
+        QAMO::expression_t first = extractClockGuard(guard[0]);
+        QAMO::expression_t second = extractClockGuard(guard[1]);
+        if (first.empty()) return second;
+        if (second.empty()) return first;
+        return QAMO::expression_t::createBinary(
+            QAMO::AND, first, second, QAMO::position_t(),
+            QAMO::type_t::createPrimitive(QAMO::TYPE_CONSTRAINT));
+    }
+    const QAMO::type_t type = guard.getType();
+    if (type.isGuard() && !type.isIntegral()) return guard;
+    return QAMO::expression_t();
+}
+
+void Compiler::compileProgressMeasures(const std::list<QAMO::progress_t>& measures) {
+    for (const QAMO::progress_t& progress : measures) {
+        ProgressMeasure compiled;
+        if (!progress.guard.empty()) compiled.guard = buildExpression(progress.guard);
+        compiled.measure = buildExpression(progress.measure);
+        system->progressMeasures.push_back(std::move(compiled));
+    }
+}
+
+// Constants are checked against the limit of the clock count, which is known
+// only once every process is declared: until then they are remembered.
+void Compiler::checkClockBound(const QAMO::expression_t& comparison,
+                               const QAMO::expression_t& bound) {
+    if (bound.empty()) return;
+    int32_t value = 0;
+    if (!constantValue(bound, value)) return;
+    const int64_t magnitude = std::llabs(int64_t{value});
+    if (clockConstantsChecked) {
+        if (magnitude > maxClockConstant(ClockInfo::size())) {
+            throw CompileError("Clock constant is out of range", comparison.getPosition());
+        }
+    } else if (magnitude > largestClockConstant.first) {
+        largestClockConstant = {magnitude, comparison.getPosition()};
+    }
+}
+
+void Compiler::checkClockValue(const QAMO::expression_t& assignment,
+                               const QAMO::expression_t& value) {
+    checkClockBound(assignment, value);
+}
+
+void Compiler::checkClockConstants() {
+    clockConstantsChecked = true;
+    if (largestClockConstant.first > maxClockConstant(ClockInfo::size())) {
+        throw CompileError("Clock constant is out of range", largestClockConstant.second);
+    }
+}
+
+bool Compiler::constantValue(const QAMO::expression_t& e, int32_t& value) {
+    if (e.getKind() == QAMO::CONSTANT) {
+        value = e.getValue();
+        return true;
+    }
+    try {
+        const QAMO::range_t range = analyser->valueRange(e);
+        if (range.lower != range.upper) return false;
+        value = range.lower;
+        return true;
+    } catch (const UndefinedRangeException&) {
+        return false;
+    } catch (const CannotEvaluateExpression&) {
+        return false;
+    }
+}

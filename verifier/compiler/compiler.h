@@ -1,0 +1,202 @@
+#ifndef TESSEL_VERIFIER_COMPILER_COMPILER_H
+#define TESSEL_VERIFIER_COMPILER_COMPILER_H
+
+// The model compiler: turns a parsed, type-checked model into the verifier's
+// network of processes, locations and edges, with byte code for every guard,
+// invariant, update and function and state formulas for clock conditions.
+// After compile() the compiler keeps its program, variable table, analyser
+// and scope tree, so that the predicates of later queries compile into the
+// same program and resolve in the same scopes (compilePredicate).
+//
+// Model errors found while compiling are CompileError with the offending
+// text's position; conditions a checked model cannot produce raise Bug.
+//
+// The operations are grouped by concern in separate sources:
+//   expression_emitter.cpp     byte code of expressions and calls
+//   compiled_expressions.cpp   stand-alone compiled expressions
+//   clock_guards.cpp           difference form, clock constraints, progress
+//   statements.cpp             function bodies
+//   predicate_compiler.cpp     state formulas
+//   variable_declarations.cpp  slots and global tables, locations
+//   constant_evaluation.cpp    values at compile time, shared constants
+//   layout.cpp                 shapes, initial values, static slots
+//   function_compiler.cpp      function frames, channel priorities
+//   edge_compiler.cpp          edges
+//   process_instantiation.cpp  processes, process sets, selects
+//   compile_driver.cpp         the whole compilation and its dumps
+
+#include <cstdint>
+#include <iosfwd>
+#include <list>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/object.h"
+#include "model/declarations.h"
+#include "model/edge.h"
+#include "model/expression.h"
+#include "model/statement_visitor.h"
+#include "model/timed_automata_system.h"
+#include "verifier/compiler/cell.h"
+#include "verifier/compiler/constant_evaluator.h"
+#include "verifier/compiler/operation.h"
+#include "verifier/compiler/scalar_info.h"
+#include "verifier/compiler/symbol.h"
+#include "verifier/model/expression.h"
+#include "verifier/model/system.h"
+#include "verifier/model/tctl_expression.h"
+
+class Edge;
+class ExpressionAnalyser;
+class Process;
+class Program;
+class VariableTable;
+
+class Compiler : public base::Object,
+                 public QAMO::StatementVisitor,
+                 public ConstantEvaluator {
+  public:
+    explicit Compiler(QAMO::TimedAutomataSystem* model);
+    ~Compiler() override;
+    Compiler(const Compiler&) = delete;
+    Compiler& operator=(const Compiler&) = delete;
+
+    // ---- the compile driver
+    // Compiles the model once; the compiler keeps a second reference to the
+    // System. A failed compile-time evaluation is a CompileError with the
+    // virtual machine's message and position. With TESSEL_COMPILE_ONLY (and
+    // not TESSEL_DEBUG_VM) the layout dump is written and the process ends
+    // with status 0.
+    base::Ref<System> compile();
+
+    QAMO::TimedAutomataSystem* getModel() const { return model; }
+    ScalarInfo& getScalarInfo() { return scalarInfo; }
+    bool hasScalarsets() const { return !scalarInfo.isEmpty(); }
+    // Some edge update assigns a clock a value that can be positive.
+    bool hasNonZeroClockAssignments();
+    bool containsNonZeroClockAssignment(const QAMO::expression_t& e);
+
+    System* getSystem() const { return system.get(); }
+    Program* getProgram() const { return program.get(); }
+    VariableTable* getVariableTable() const { return variableTable.get(); }
+    ExpressionAnalyser* getAnalyser() const { return analyser.get(); }
+    Symbol* getScope() const { return scope; }
+    Symbol* getRoot() const { return root.get(); }
+    // Makes the node the current scope of the compiler and the analyser.
+    void setScope(Symbol* node);
+
+    // ---- expression emission
+    // Appends e's code; returns the node describing the storage whose first
+    // slot index the code leaves, or null when it leaves a value.
+    Symbol* emitExpression(const QAMO::expression_t& e);
+    // e's code leaving its value (all slots of a location, in order).
+    void emitValue(const QAMO::expression_t& e);
+    // e's code leaving the index of the storage it denotes.
+    Symbol* emitReference(const QAMO::expression_t& e);
+    // e as a stand-alone program entry, ending in halt.
+    ExpressionRef compileExpression(const QAMO::expression_t& e);
+    // The next initial word of the node being declared.
+    int32_t nextValue();
+
+    // ---- compiled expressions and clock conditions
+    ExpressionRef buildExpression(const QAMO::expression_t& e);
+    void emitClockConstraint(const QAMO::expression_t& i, const QAMO::expression_t& j,
+                             bool negateBound, const QAMO::expression_t& c, bool strict);
+    TCTLExpressionRef compileClockConstraint(const QAMO::expression_t& e);
+    QAMO::expression_t extractClockGuard(const QAMO::expression_t& guard);
+    void compileProgressMeasures(const std::list<QAMO::progress_t>& measures);
+
+    // ---- state formulas
+    TCTLExpressionRef compilePredicate(const QAMO::expression_t& e);
+
+    // ---- statements
+    int32_t visitEmptyStatement(QAMO::EmptyStatement* statement) override;
+    int32_t visitExprStatement(QAMO::ExprStatement* statement) override;
+    int32_t visitForStatement(QAMO::ForStatement* statement) override;
+    int32_t visitIterationStatement(QAMO::IterationStatement* statement) override;
+    int32_t visitWhileStatement(QAMO::WhileStatement* statement) override;
+    int32_t visitDoWhileStatement(QAMO::DoWhileStatement* statement) override;
+    int32_t visitBlockStatement(QAMO::BlockStatement* statement) override;
+    int32_t visitSwitchStatement(QAMO::SwitchStatement* statement) override;
+    int32_t visitCaseStatement(QAMO::CaseStatement* statement) override;
+    int32_t visitDefaultStatement(QAMO::DefaultStatement* statement) override;
+    int32_t visitIfStatement(QAMO::IfStatement* statement) override;
+    int32_t visitBreakStatement(QAMO::BreakStatement* statement) override;
+    int32_t visitContinueStatement(QAMO::ContinueStatement* statement) override;
+    int32_t visitReturnStatement(QAMO::ReturnStatement* statement) override;
+    void emitLocalInitialiser(Symbol* node, const QAMO::expression_t& initialiser);
+
+    // ---- values at compile time
+    int32_t evaluateConstant(const QAMO::expression_t& e) override;
+    bool evaluateToList(const QAMO::expression_t& e, std::vector<int32_t>& list,
+                        bool asLocation) override;
+    void evaluateCells(const CellSet& cells, std::set<int32_t>& out);
+    ExpressionRef makeConstant(int32_t value);
+
+    // ---- layout, declarations, functions
+    void computeLayout(Symbol* node);
+    QAMO::expression_t defaultInitialiser(Symbol* node);
+    void computeInitialValues(Symbol* node);
+    void addStaticVariables(const std::string& prefix, Symbol* node);
+    void compileFunction(Symbol* node);
+    int32_t setChannelPriority(int32_t id, const QAMO::type_t& type, int32_t level);
+    void declareVariables(const std::string& prefix, Symbol* node);
+    void compileLocation(Symbol* node);
+
+    // ---- the network
+    base::Ref<Edge> compileEdge(Process* process, const QAMO::edge_t& edge);
+    void compileProcess(std::string name, Symbol* node, std::vector<int32_t>& values);
+
+    // The scope tree, variable table and byte code (TESSEL_DEBUG_VM).
+    void writeDebugDump(std::ostream& out) const;
+
+  private:
+    static Operation binaryOperation(QAMO::kind_t kind);
+    // The variable-table entry an identifier names, through a reference.
+    ExpressionRef storageOf(const QAMO::expression_t& identifier);
+    // True with the value when e's value is known at compile time.
+    bool constantValue(const QAMO::expression_t& e, int32_t& value);
+    Symbol* emitCall(const QAMO::expression_t& e);
+    void emitQuantifier(const QAMO::expression_t& e);
+    Symbol* emitAssignment(const QAMO::expression_t& e);
+    Symbol* emitInlineIf(const QAMO::expression_t& e);
+    void emitList(const QAMO::expression_t& e);
+    // The clock part of a clock comparison as a compiled clock index, with
+    // the clocks it may denote.
+    ExpressionRef compileClockTerm(const QAMO::expression_t& term, std::set<int32_t>& clocks);
+    // A constant bound of a clock comparison, or a constant assigned to a
+    // clock, must fit the zones of this model (maxClockConstant). Until
+    // every clock is declared the largest one is remembered;
+    // checkClockConstants then judges it, and later constants (of queries)
+    // are judged at once. The error is a CompileError "Clock constant is out
+    // of range" at the comparison or assignment.
+    void checkClockBound(const QAMO::expression_t& comparison, const QAMO::expression_t& bound);
+    void checkClockValue(const QAMO::expression_t& assignment, const QAMO::expression_t& value);
+    void checkClockConstants();
+    // Functions whose bodies are being compiled or run by a call being
+    // emitted: a call of one of them is recursion.
+    bool isActive(const Symbol* function) const;
+    // One edge per combination of the edge's select values.
+    void compileSelectEdges(Process* process, const QAMO::edge_t& edge, int32_t edgeIndex,
+                            std::vector<base::Ref<Edge>>& edges);
+
+    ScalarInfo scalarInfo;
+    QAMO::TimedAutomataSystem* model;
+    base::Ref<System> system;
+    base::Ref<VariableTable> variableTable;
+    base::Ref<Program> program;
+    base::Ref<ExpressionAnalyser> analyser;
+    Symbol* scope = nullptr;
+    std::vector<int32_t> values;
+    size_t valueCursor = 0;
+    SymbolRef root;
+    // Function nodes whose bodies are being compiled, innermost last.
+    std::vector<const Symbol*> activeFunctions;
+    bool clockConstantsChecked = false;
+    // Magnitude and place of the largest constant clock bound so far.
+    std::pair<int64_t, QAMO::position_t> largestClockConstant{0, QAMO::position_t()};
+};
+
+#endif

@@ -1,0 +1,290 @@
+// The value intervals of the expression analyser.
+
+#include <algorithm>
+#include <limits>
+
+#include "verifier/compiler/expression_analyser.h"
+#include "verifier/compiler/range_rules.h"
+#include "verifier/compiler/undefined_range_exception.h"
+#include "verifier/model/bug.h"
+
+using QAMO::expression_t;
+using QAMO::range_t;
+
+namespace {
+
+// The node describing a value's own shape: a reference's referenced value.
+Symbol* shapeOf(Symbol* node) {
+    return node != nullptr && node->reference ? node->firstChild.get() : node;
+}
+
+// The operator a compound assignment applies.
+QAMO::kind_t operatorOf(QAMO::kind_t assignment) {
+    switch (assignment) {
+        case QAMO::ASSPLUS:
+            return QAMO::PLUS;
+        case QAMO::ASSMINUS:
+            return QAMO::MINUS;
+        case QAMO::ASSDIV:
+            return QAMO::DIV;
+        case QAMO::ASSMOD:
+            return QAMO::MOD;
+        case QAMO::ASSMULT:
+            return QAMO::MULT;
+        case QAMO::ASSAND:
+            return QAMO::BIT_AND;
+        case QAMO::ASSOR:
+            return QAMO::BIT_OR;
+        case QAMO::ASSXOR:
+            return QAMO::BIT_XOR;
+        case QAMO::ASSLSHIFT:
+            return QAMO::BIT_LSHIFT;
+        default:
+            return QAMO::BIT_RSHIFT;
+    }
+}
+
+bool isReferenceForm(QAMO::kind_t kind) {
+    return kind == QAMO::IDENTIFIER || kind == QAMO::ARRAY || kind == QAMO::DOT;
+}
+
+}  // namespace
+
+bool ExpressionAnalyser::isBound(const Symbol* node) {
+    return node->parameter && !node->initialiser.empty();
+}
+
+Symbol* ExpressionAnalyser::getSymbol(const expression_t& expression) const {
+    switch (expression.getKind()) {
+        case QAMO::ARRAY: {
+            Symbol* array = shapeOf(getSymbol(expression[0]));
+            return array == nullptr ? nullptr : array->firstChild.get();
+        }
+        case QAMO::DOT: {
+            Symbol* record = shapeOf(getSymbol(expression[0]));
+            return record == nullptr ? nullptr : record->findField(expression.getIndex());
+        }
+        default: {
+            const QAMO::symbol_t symbol = expression.getSymbol();
+            if (symbol.isNull() || scope == nullptr) return nullptr;
+            return scope->lookup(symbol);
+        }
+    }
+}
+
+template <typename Rule>
+range_t ExpressionAnalyser::truthValued(Rule rule) {
+    try {
+        return rule();
+    } catch (const UndefinedRangeException&) {
+        // Comparisons of clocks and the like: still a truth value.
+        return range_t(0, 1);
+    }
+}
+
+range_t ExpressionAnalyser::binaryRange(QAMO::kind_t kind, const expression_t& expression,
+                                        const expression_t& left, const expression_t& right) {
+    const std::optional<range_t> result =
+        range_rules::binary(kind, valueRange(left), valueRange(right));
+    if (!result) throw UndefinedRangeException(expression.getPosition());
+    return *result;
+}
+
+range_t ExpressionAnalyser::valueRange(const expression_t& expression) {
+    const QAMO::kind_t kind = expression.getKind();
+    switch (kind) {
+        case QAMO::CONSTANT:
+            return range_t(expression.getValue());
+        case QAMO::IDENTIFIER:
+        case QAMO::ARRAY:
+        case QAMO::DOT:
+            return referenceRange(expression);
+        case QAMO::AND:
+        case QAMO::OR:
+        case QAMO::LT:
+        case QAMO::LEQ:
+        case QAMO::EQ:
+        case QAMO::NEQ:
+        case QAMO::GEQ:
+        case QAMO::GT:
+            return truthValued(
+                [&] { return binaryRange(kind, expression, expression[0], expression[1]); });
+        case QAMO::PLUS:
+        case QAMO::MINUS:
+        case QAMO::MULT:
+        case QAMO::DIV:
+        case QAMO::MOD:
+        case QAMO::BIT_AND:
+        case QAMO::BIT_OR:
+        case QAMO::BIT_XOR:
+        case QAMO::BIT_LSHIFT:
+        case QAMO::BIT_RSHIFT:
+        case QAMO::MIN:
+        case QAMO::MAX:
+            return binaryRange(kind, expression, expression[0], expression[1]);
+        case QAMO::NOT:
+            return truthValued([&] { return range_rules::logicalNot(valueRange(expression[0])); });
+        case QAMO::FORALL:
+        case QAMO::EXISTS:
+            return range_t(0, 1);
+        case QAMO::UNARY_MINUS:
+            return range_rules::negate(valueRange(expression[0]));
+        case QAMO::PREINCREMENT:
+        case QAMO::PREDECREMENT: {
+            // The stored value is in the target's range; only a target that
+            // takes every value can see the step wrap.
+            const range_t target = referenceRange(expression[0]);
+            if (target == range_rules::everything()) return target;
+            if (kind == QAMO::PREINCREMENT) {
+                if (target.lower == std::numeric_limits<int32_t>::max()) return range_t();
+                return range_t(target.lower + 1, target.upper);
+            }
+            if (target.upper == std::numeric_limits<int32_t>::min()) return range_t();
+            return range_t(target.lower, target.upper - 1);
+        }
+        case QAMO::POSTINCREMENT:
+        case QAMO::POSTDECREMENT:
+            return valueRange(expression[0]);
+        case QAMO::ASSIGN:
+        case QAMO::ASSPLUS:
+        case QAMO::ASSMINUS:
+        case QAMO::ASSDIV:
+        case QAMO::ASSMOD:
+        case QAMO::ASSMULT:
+        case QAMO::ASSAND:
+        case QAMO::ASSOR:
+        case QAMO::ASSXOR:
+        case QAMO::ASSLSHIFT:
+        case QAMO::ASSRSHIFT: {
+            const expression_t& target = expression[0];
+            auto stored = [&] {
+                return kind == QAMO::ASSIGN
+                           ? valueRange(expression[1])
+                           : binaryRange(operatorOf(kind), expression, target, expression[1]);
+            };
+            // A boolean target stores the truth value of what is assigned.
+            const Symbol* node = getSymbol(target);
+            const QAMO::type_t targetType = node != nullptr ? node->type : target.getType();
+            if (targetType.is(QAMO::TYPE_BOOL)) {
+                return truthValued([&] { return range_rules::truth(stored()); });
+            }
+            return referenceRange(target).intersect(stored());
+        }
+        case QAMO::INLINEIF: {
+            const range_t condition =
+                truthValued([&] { return range_rules::truth(valueRange(expression[0])); });
+            if (condition.lower == 0 && condition.upper == 0) return valueRange(expression[2]);
+            if (condition.lower == 1) return valueRange(expression[1]);
+            return valueRange(expression[1]).join(valueRange(expression[2]));
+        }
+        case QAMO::COMMA:
+            return valueRange(expression[1]);
+        case QAMO::FUNCALL:
+            return typeRange(expression.getType());
+        default:
+            if (expression.getType().is(QAMO::TYPE_BOOL)) return range_t(0, 1);
+            throw UndefinedRangeException(expression.getPosition());
+    }
+}
+
+range_t ExpressionAnalyser::referenceRange(const expression_t& expression) {
+    Symbol* node = getSymbol(expression);
+    if (node == nullptr) throw UndefinedRangeException(expression.getPosition());
+
+    if (isBound(node)) {
+        const expression_t& argument = node->initialiser;
+        // A reference aliases its argument's storage, whose own range holds;
+        // a value parameter has exactly its argument's values.
+        if (node->reference && isReferenceForm(argument.getKind())) {
+            return referenceRange(argument);
+        }
+        if (node->reference && !argument.getSymbol().isNull()) {
+            return typeRange(argument.getSymbol().getType());
+        }
+        return valueRange(argument);
+    }
+    if (node->reference) return typeRange(node->type);
+    if (node->type.is(QAMO::CONSTANT)) {
+        std::vector<int32_t> values;
+        constantValues(expression, values);
+        if (values.empty()) throw UndefinedRangeException(expression.getPosition());
+        const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+        return range_t(*lowest, *highest);
+    }
+    return typeRange(node->type);
+}
+
+Symbol* ExpressionAnalyser::constantValues(const expression_t& expression,
+                                           std::vector<int32_t>& values) {
+    // Keeps, in every block of `blockSize` values, those from `first` up to
+    // but excluding `last`.
+    auto select = [&values, &expression](int64_t blockSize, int64_t first, int64_t last) {
+        if (blockSize <= 0 || static_cast<int64_t>(values.size()) % blockSize != 0) {
+            throw UndefinedRangeException(expression.getPosition());
+        }
+        std::vector<int32_t> kept;
+        for (int64_t block = 0; block < static_cast<int64_t>(values.size()); block += blockSize) {
+            for (int64_t i = first; i < last; ++i) kept.push_back(values[block + i]);
+        }
+        values.swap(kept);
+    };
+
+    switch (expression.getKind()) {
+        case QAMO::ARRAY: {
+            Symbol* array = shapeOf(constantValues(expression[0], values));
+            if (array == nullptr || !array->firstChild) {
+                throw UndefinedRangeException(expression.getPosition());
+            }
+            Symbol* element = array->firstChild.get();
+            const range_t index =
+                valueRange(expression[1]).intersect(range_t(array->lower, array->upper));
+            const int64_t width = element->size;
+            if (index.isEmpty()) {
+                select(array->size, 0, 0);
+            } else {
+                select(array->size, (int64_t{index.lower} - array->lower) * width,
+                       (int64_t{index.upper} - array->lower + 1) * width);
+            }
+            return element;
+        }
+        case QAMO::DOT: {
+            Symbol* record = shapeOf(constantValues(expression[0], values));
+            Symbol* field = record == nullptr ? nullptr : record->findField(expression.getIndex());
+            if (field == nullptr) throw UndefinedRangeException(expression.getPosition());
+            select(record->size, field->offset, int64_t{field->offset} + field->size);
+            return field;
+        }
+        default: {
+            std::vector<int32_t> words;
+            compiler.evaluateToList(expression, words, false);
+            values.insert(values.end(), words.begin(), words.end());
+            const QAMO::symbol_t symbol = expression.getSymbol();
+            return symbol.isNull() || scope == nullptr ? nullptr : scope->lookup(symbol);
+        }
+    }
+}
+
+range_t ExpressionAnalyser::typeRange(const QAMO::type_t& type) {
+    const QAMO::kind_t kind = type.getKind();
+    switch (kind) {
+        case QAMO::TYPE_RANGE: {
+            const auto bounds = type.getRange();
+            const int32_t lower = compiler.evaluateConstant(bounds.first);
+            const int32_t upper = compiler.evaluateConstant(bounds.second);
+            return range_t(lower, upper);
+        }
+        case QAMO::TYPE_BOOL:
+        case QAMO::TYPE_LOCATION:
+            return range_t(0, 1);
+        case QAMO::ARRAY:
+        case QAMO::TYPE_LABEL:
+        case QAMO::TYPE_REF:
+            if (type.size() > 0) return typeRange(type[0]);
+            break;
+        default:
+            // Prefixes: const, meta, urgent, committed and the like.
+            if (type.isPrefix() && type.size() > 0) return typeRange(type[0]);
+            break;
+    }
+    throw UndefinedRangeException(type.getPosition());
+}

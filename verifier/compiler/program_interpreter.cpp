@@ -1,0 +1,336 @@
+// The interpreter of the byte code: one dense switch over the operations,
+// registers in locals, the top of the stack in the accumulator.
+
+#include <climits>
+
+#include "verifier/compiler/program.h"
+#include "verifier/compiler/variable.h"
+#include "verifier/model/bug.h"
+#include "verifier/model/cannot_evaluate_expression.h"
+#include "verifier/model/clock_constraint.h"
+#include "verifier/model/public_state.h"
+#include "verifier/model/region.h"
+#include "verifier/model/symbolic_state.h"
+
+namespace {
+
+[[noreturn]] void raise(const char* message, QAMO::position_t position) {
+    throw CannotEvaluateExpression(message, position);
+}
+
+int32_t wrap(uint32_t value) {
+    return static_cast<int32_t>(value);
+}
+
+// 1 when some valuation of the state's zone satisfies x_i - x_j < c
+// (strict) or <= c; 1 as well when there is no zone to ask.
+int32_t clockConstraintHolds(PublicState* state, int32_t i, int32_t j, int32_t c, bool strict,
+                             QAMO::position_t position) {
+    if (c <= -kClockConstantLimit || c >= kClockConstantLimit) {
+        throw CannotEvaluateExpression("Clock constant is out of range", position);
+    }
+    SymbolicState* symbolic = state == nullptr ? nullptr : state->getSymbolicState();
+    if (symbolic == nullptr) return 1;
+    const uint32_t n = region::dimension(symbolic->zone);
+    if (i < 0 || static_cast<uint32_t>(i) >= n || j < 0 || static_cast<uint32_t>(j) >= n) {
+        throw CannotEvaluateExpression("Index out of range", position);
+    }
+    const dbm_bound_t* zone = region::matrix(symbolic->zone);
+    const int32_t bound = strict ? 2 * c : 2 * c + 1;
+    if (zone[static_cast<uint32_t>(i) * n + static_cast<uint32_t>(j)] <= bound) return 1;
+    // 1 - bound encodes the complement x_j - x_i (<' ) -c.
+    if (zone[static_cast<uint32_t>(j) * n + static_cast<uint32_t>(i)] <= 1 - bound) return 0;
+    return 1;
+}
+
+}  // namespace
+
+int32_t Program::run(PublicState* state, int32_t start) {
+    const int32_t* const words = code.data();
+    const uint32_t codeSize = static_cast<uint32_t>(code.size());
+    Variable* const* const cells = variableTable->data();
+    const uint32_t cellCount = variableTable->size();
+    int32_t* const stk = stack.get();
+    const uint32_t capacity = stackCapacity;
+
+    uint32_t pc = static_cast<uint32_t>(start);
+    uint32_t at = pc;  // address of the instruction being executed
+    int32_t a = 0;     // accumulator: the top of the stack
+    uint32_t sp = 0;   // words stored below the accumulator
+    int32_t fp = -1;   // frame pointer; none before the first call
+
+    auto fail = [&](const char* message) { raise(message, positions[at]); };
+    auto cell = [&](int32_t index) -> Variable* {
+        if (static_cast<uint32_t>(index) >= cellCount) throw Bug("Variable index out of range");
+        return cells[index];
+    };
+    auto push = [&](int32_t value) {
+        if (sp >= capacity) fail("Stack overflow");
+        stk[sp++] = a;
+        a = value;
+    };
+    auto pushBelow = [&](int32_t value) {
+        if (sp >= capacity) fail("Stack overflow");
+        stk[sp++] = value;
+    };
+    auto need = [&](uint32_t words) {
+        if (sp < words) throw Bug("Stack underflow");
+    };
+    // Removes S1 and answers it.
+    auto popSecond = [&]() -> int32_t {
+        need(1);
+        return stk[--sp];
+    };
+    auto operand = [&]() -> int32_t { return words[pc++]; };
+
+    try {
+        for (;;) {
+            if (pc >= codeSize) throw Bug("Program counter out of range");
+            at = pc;
+            const int32_t op = words[pc++];
+            switch (op) {
+                case opcode(Operation::PUSH):
+                    push(operand());
+                    break;
+                case opcode(Operation::LOAD):
+                    a = cell(a)->evaluate(state);
+                    break;
+                case opcode(Operation::LOADN): {
+                    const int32_t n = operand();
+                    const int32_t base = a;
+                    for (int32_t i = 0; i < n; ++i) {
+                        pushBelow(cell(wrap(static_cast<uint32_t>(base) + i))->evaluate(state));
+                    }
+                    need(1);
+                    a = stk[--sp];
+                    break;
+                }
+                case opcode(Operation::LID): {
+                    const int32_t index = operand();
+                    push(cell(index)->evaluate(state));
+                    break;
+                }
+                case opcode(Operation::PLUS): {
+                    const int32_t x = popSecond();
+                    a = wrap(static_cast<uint32_t>(x) + static_cast<uint32_t>(a));
+                    break;
+                }
+                case opcode(Operation::MULT): {
+                    const int32_t x = popSecond();
+                    a = wrap(static_cast<uint32_t>(x) * static_cast<uint32_t>(a));
+                    break;
+                }
+                case opcode(Operation::DIV): {
+                    const int32_t x = popSecond();
+                    if (a == 0) fail("Division by zero");
+                    a = (x == INT_MIN && a == -1) ? INT_MIN : x / a;
+                    break;
+                }
+                case opcode(Operation::MOD): {
+                    const int32_t x = popSecond();
+                    if (a == 0) fail("Division by zero");
+                    a = (x == INT_MIN && a == -1) ? 0 : x % a;
+                    break;
+                }
+                case opcode(Operation::BAND): {
+                    const int32_t x = popSecond();
+                    a = x & a;
+                    break;
+                }
+                case opcode(Operation::BOR): {
+                    const int32_t x = popSecond();
+                    a = x | a;
+                    break;
+                }
+                case opcode(Operation::BXOR): {
+                    const int32_t x = popSecond();
+                    a = x ^ a;
+                    break;
+                }
+                case opcode(Operation::BLSH): {
+                    const int32_t x = popSecond();
+                    if (a < 0) fail("Left shift count is negative");
+                    a = wrap(static_cast<uint32_t>(x) << (a & 31));
+                    break;
+                }
+                case opcode(Operation::BRSH): {
+                    const int32_t x = popSecond();
+                    if (a < 0) fail("Right shift count is negative");
+                    a = x >> (a & 31);
+                    break;
+                }
+                case opcode(Operation::AND): {
+                    const int32_t x = popSecond();
+                    a = (x != 0 && a != 0) ? 1 : 0;
+                    break;
+                }
+                case opcode(Operation::LT): {
+                    const int32_t x = popSecond();
+                    a = x < a ? 1 : 0;
+                    break;
+                }
+                case opcode(Operation::LE): {
+                    const int32_t x = popSecond();
+                    a = x <= a ? 1 : 0;
+                    break;
+                }
+                case opcode(Operation::EQ): {
+                    const int32_t x = popSecond();
+                    a = x == a ? 1 : 0;
+                    break;
+                }
+                case opcode(Operation::MIN): {
+                    const int32_t x = popSecond();
+                    a = a < x ? a : x;
+                    break;
+                }
+                case opcode(Operation::MAX): {
+                    const int32_t x = popSecond();
+                    a = a > x ? a : x;
+                    break;
+                }
+                case opcode(Operation::STORE): {
+                    const int32_t target = popSecond();
+                    if (!cell(target)->setValue(state, a)) fail("Assignment is out of range");
+                    a = target;
+                    break;
+                }
+                case opcode(Operation::STOREN): {
+                    const int32_t n = operand();
+                    if (n <= 0) break;
+                    need(static_cast<uint32_t>(n));
+                    const uint32_t base = sp - static_cast<uint32_t>(n);
+                    const int32_t target = stk[base];
+                    for (int32_t i = 0; i < n; ++i) {
+                        const int32_t value =
+                            i + 1 < n ? stk[base + 1 + static_cast<uint32_t>(i)] : a;
+                        Variable* destination = cell(wrap(static_cast<uint32_t>(target) + i));
+                        if (!destination->setValue(state, value))
+                            fail("Assignment is out of range");
+                    }
+                    sp = base;
+                    a = target;
+                    break;
+                }
+                case opcode(Operation::ASSIGNN): {
+                    const int32_t n = operand();
+                    const int32_t target = popSecond();
+                    for (int32_t i = 0; i < n; ++i) {
+                        const int32_t value =
+                            cell(wrap(static_cast<uint32_t>(a) + i))->evaluate(state);
+                        Variable* destination = cell(wrap(static_cast<uint32_t>(target) + i));
+                        if (!destination->setValue(state, value))
+                            fail("Assignment is out of range");
+                    }
+                    a = target;
+                    break;
+                }
+                case opcode(Operation::INCREMENT): {
+                    const int32_t target = popSecond();
+                    if (!cell(target)->increment(state, a)) fail("Assignment is out of range");
+                    a = target;
+                    break;
+                }
+                case opcode(Operation::COMPAREN): {
+                    const int32_t n = operand();
+                    const int32_t other = popSecond();
+                    int32_t equal = 1;
+                    for (int32_t i = 0; i < n; ++i) {
+                        const int32_t left =
+                            cell(wrap(static_cast<uint32_t>(a) + i))->evaluate(state);
+                        const int32_t right =
+                            cell(wrap(static_cast<uint32_t>(other) + i))->evaluate(state);
+                        if (left != right) {
+                            equal = 0;
+                            break;
+                        }
+                    }
+                    a = equal;
+                    break;
+                }
+                case opcode(Operation::UMINUS):
+                    a = wrap(0u - static_cast<uint32_t>(a));
+                    break;
+                case opcode(Operation::NOT):
+                    a = a == 0 ? 1 : 0;
+                    break;
+                case opcode(Operation::COPY):
+                    push(a);
+                    break;
+                case opcode(Operation::POP):
+                    need(1);
+                    a = stk[--sp];
+                    break;
+                case opcode(Operation::SWAP): {
+                    need(1);
+                    const int32_t x = stk[sp - 1];
+                    stk[sp - 1] = a;
+                    a = x;
+                    break;
+                }
+                case opcode(Operation::CEXPR): {
+                    const bool strict = operand() != 0;
+                    need(2);
+                    const int32_t j = stk[sp - 1];
+                    const int32_t i = stk[sp - 2];
+                    sp -= 2;
+                    a = clockConstraintHolds(state, i, j, a, strict, positions[at]);
+                    break;
+                }
+                case opcode(Operation::ARRAY): {
+                    const int32_t count = operand();
+                    const int32_t width = operand();
+                    const int32_t base = popSecond();
+                    if (a < 0 || a >= count) fail("Index out of range");
+                    a = wrap(static_cast<uint32_t>(base) +
+                             static_cast<uint32_t>(a) * static_cast<uint32_t>(width));
+                    break;
+                }
+                case opcode(Operation::JMP):
+                    pc = static_cast<uint32_t>(words[pc]);
+                    break;
+                case opcode(Operation::JMPZ): {
+                    const int32_t target = operand();
+                    const int32_t condition = a;
+                    need(1);
+                    a = stk[--sp];
+                    if (condition == 0) pc = static_cast<uint32_t>(target);
+                    break;
+                }
+                case opcode(Operation::HALT):
+                    if (sp >= capacity) fail("Stack overflow");
+                    stk[sp] = a;
+                    return static_cast<int32_t>(sp);
+                case opcode(Operation::CALL): {
+                    const int32_t function = a;
+                    pushBelow(static_cast<int32_t>(pc));
+                    a = fp;
+                    fp = static_cast<int32_t>(sp);
+                    pc = static_cast<uint32_t>(cell(function)->evaluate(state));
+                    break;
+                }
+                case opcode(Operation::RETURN): {
+                    if (sp >= capacity) fail("Stack overflow");
+                    stk[sp] = a;
+                    if (fp < 2 || static_cast<uint32_t>(fp) > sp)
+                        throw Bug("Return without a call");
+                    const uint32_t frame = static_cast<uint32_t>(fp);
+                    pc = static_cast<uint32_t>(stk[frame - 1]);
+                    a = stk[frame - 2];
+                    sp = frame - 2;
+                    fp = stk[frame];
+                    break;
+                }
+                case opcode(Operation::NOP):
+                    break;
+                default:
+                    throw Bug("Unsupported operation");
+            }
+        }
+    } catch (const CannotEvaluateExpression& error) {
+        // Cells do not know where they are used: their errors get the
+        // position of the instruction that reached them.
+        if (!error.getPosition().isDefault()) throw;
+        throw CannotEvaluateExpression(error.what(), positions[at]);
+    }
+}

@@ -1,0 +1,117 @@
+#include "verifier/compiler/scalar_info.h"
+
+#include "verifier/compiler/compiler.h"
+#include "verifier/model/bug.h"
+
+namespace {
+
+// The type below its reference, constant and meta prefixes.
+QAMO::type_t withoutPrefixes(QAMO::type_t type) {
+    while ((type.getKind() == QAMO::TYPE_REF || type.getKind() == QAMO::CONSTANT ||
+            type.getKind() == QAMO::TYPE_META) &&
+           type.size() > 0) {
+        type = type[0];
+    }
+    return type;
+}
+
+// Scalarsets are told apart by the name of their type.
+bool sameScalarset(const QAMO::type_t& a, const QAMO::type_t& b) {
+    QAMO::type_t x = withoutPrefixes(a);
+    QAMO::type_t y = withoutPrefixes(b);
+    if (x.getKind() != QAMO::TYPE_LABEL || y.getKind() != QAMO::TYPE_LABEL) return x == y;
+    return x.getLabel(0) == y.getLabel(0);
+}
+
+void append(std::vector<int32_t>& to, const std::vector<int32_t>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+}  // namespace
+
+ScalarInfo::ScalarInfo(Compiler* owner) : compiler(owner) {}
+
+void ScalarInfo::pushRange(const QAMO::type_t& type) {
+    rangeStack.push_back(getScalarset(type));
+    elementStack.emplace_back();
+}
+
+void ScalarInfo::pushIndex(int32_t value) {
+    indexStack.push_back(value);
+}
+
+void ScalarInfo::popIndex() {
+    indexStack.pop_back();
+}
+
+void ScalarInfo::popRange() {
+    if (Scalarset* scalarset = rangeStack.back()) {
+        for (const auto& [value, collected] : elementStack.back()) {
+            if (value < 0 || value >= scalarset->size) {
+                throw Bug("Scalarset element out of range");
+            }
+            ElementData& element = scalarset->elements[static_cast<size_t>(value)];
+            append(element.locations, collected.locations);
+            append(element.variables, collected.variables);
+            append(element.clocks, collected.clocks);
+        }
+    }
+    rangeStack.pop_back();
+    elementStack.pop_back();
+}
+
+ElementData& ScalarInfo::entry(size_t level) {
+    const int32_t value = indexStack.at(level);
+    auto [it, added] = elementStack[level].try_emplace(value);
+    if (added) it->second.value = value;
+    return it->second;
+}
+
+void ScalarInfo::addVariable(const QAMO::type_t& type, int32_t index) {
+    if (Scalarset* own = getScalarset(type)) own->data.push_back(index);
+    for (size_t level = 0; level < rangeStack.size(); ++level) {
+        entry(level).variables.push_back(index);
+    }
+}
+
+void ScalarInfo::addClock(int32_t index) {
+    for (size_t level = 0; level < rangeStack.size(); ++level) {
+        entry(level).clocks.push_back(index);
+    }
+}
+
+void ScalarInfo::addLocation(int32_t processIndex) {
+    for (size_t level = 0; level < rangeStack.size(); ++level) {
+        entry(level).locations.push_back(processIndex);
+    }
+}
+
+void ScalarInfo::addMeta(const QAMO::type_t& type) {
+    if (type.is(QAMO::TYPE_SCALAR) || hasActiveScalarset()) {
+        throw Bug("ScalarInfo::addMeta() not implemented");
+    }
+}
+
+Scalarset* ScalarInfo::getScalarset(const QAMO::type_t& type) {
+    if (!type.is(QAMO::TYPE_SCALAR)) return nullptr;
+    for (Scalarset& known : scalarsets) {
+        if (sameScalarset(known.type, type)) return &known;
+    }
+    auto [lowerBound, upperBound] = type.getRange();
+    const int32_t lower = compiler->evaluateConstant(lowerBound);
+    const int32_t upper = compiler->evaluateConstant(upperBound);
+    const int64_t count = int64_t{upper} - lower + 1;
+    Scalarset& added = scalarsets.emplace_back();
+    added.type = type;
+    added.size = count > 0 ? static_cast<int32_t>(count) : 0;
+    added.elements.resize(static_cast<size_t>(added.size));
+    for (int32_t i = 0; i < added.size; ++i) added.elements[static_cast<size_t>(i)].value = i;
+    return &added;
+}
+
+bool ScalarInfo::hasActiveScalarset() const {
+    for (const Scalarset* range : rangeStack) {
+        if (range != nullptr) return true;
+    }
+    return false;
+}
