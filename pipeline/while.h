@@ -14,6 +14,8 @@ class While : public Filter<T, T> {
   public:
     // Appends; connecting a sink twice offers it the item twice.
     void connect(Sink<T>* sink) override { sinks.push_back(sink); }
+    // Forgets every sink, so that an owner can wire the element afresh.
+    void disconnectAll() { sinks.clear(); }
 
     // True exactly when every sink took the item (so with no sinks).
     bool put(T* item) override {

@@ -1,0 +1,271 @@
+// Clock constants of formulas and networks, and the filters built on them:
+// extrapolation that respects difference constraints, the per-location
+// analyses, and active clock reduction.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "dbm/max_constants.h"
+#include "dbm/unconstrained.h"
+#include "tests/verifier/filters/pipeline_fixture.h"
+#include "verifier/filters/active_clock_reduction_filter.h"
+#include "verifier/filters/local_normalisation_filter.h"
+#include "verifier/filters/lu_local_normalisation_filter.h"
+#include "verifier/filters/normalisation_filter.h"
+#include "verifier/filters/normalisation_info.h"
+
+namespace {
+
+using namespace filtertest;
+
+constexpr int32_t none = dbm_no_max_constant;
+
+// x_i - x_j < bound (strict) or <= bound with the possible clocks and the
+// bound's range as the compiler gives them: an empty set is the reference
+// clock.
+TCTLExpressionRef compiled(std::set<int32_t> first, std::set<int32_t> second, int32_t low,
+                           int32_t high, bool strict) {
+    const int32_t i = first.empty() ? 0 : *first.begin();
+    const int32_t j = second.empty() ? 0 : *second.begin();
+    return TCTLExpressionRef(new ClockExpr(ClockConstraint(
+        constant(i), constant(j), constant(low), strict, first, second, low, high)));
+}
+
+using Triple = NormalisationInfo::Difference;
+
+class Normalisation : public FilterTest {
+  protected:
+    static NormalisationInfo infoOf(const TCTLExpressionRef& formula) {
+        NormalisationInfo info;
+        formula->accept(info);
+        return info;
+    }
+};
+
+TEST_F(Normalisation, InfoCollectsBoundsAndDifferenceConstraints) {
+    struct Case {
+        const char* what;
+        TCTLExpressionRef formula;
+        std::vector<int32_t> lower, upper;
+        std::vector<Triple> differences;
+    };
+    const Case cases[] = {
+        {"nothing", data(constant(1)), {0, none, none}, {0, none, none}, {}},
+        {"x > 3", compiled({}, {1}, -3, -3, true), {0, 3, none}, {0, none, none}, {}},
+        {"x <= 5", compiled({1}, {}, 5, 5, false), {0, none, none}, {0, 5, none}, {}},
+        {"x - y <= 2", compiled({1}, {2}, 2, 2, false), {0, 2, none}, {0, 2, none},
+         {{1, 2, dbm_le(2)}}},
+        {"x - y < 0", compiled({1}, {2}, 0, 0, true), {0, 0, 0}, {0, 0, 0},
+         {{1, 2, dbm_lt(0)}, {2, 1, dbm_le(0)}}},
+        {"x - y <= -2", compiled({1}, {2}, -2, -2, false), {0, none, 2}, {0, none, 2},
+         {{2, 1, dbm_lt(2)}}},
+        {"x - y <= [1, 3]", compiled({1}, {2}, 1, 3, false), {0, 3, none}, {0, 3, none},
+         {{1, 2, dbm_le(1)}, {1, 2, dbm_le(2)}, {1, 2, dbm_le(3)}}},
+        {"{x, y} - 0 < 4", compiled({1, 2}, {}, 4, 4, true), {0, none, none}, {0, 4, 4}, {}},
+        {"y - {x, y} < 1: a clock against itself counts too",
+         compiled({2}, {1, 2}, 1, 1, true), {0, none, 1}, {0, none, 1},
+         {{2, 1, dbm_lt(1)}, {2, 2, dbm_lt(1)}}},
+    };
+    for (const Case& k : cases) {
+        const NormalisationInfo info = infoOf(k.formula);
+        EXPECT_EQ(info.getLower(), k.lower) << k.what;
+        EXPECT_EQ(info.getUpper(), k.upper) << k.what;
+        EXPECT_EQ(std::vector<Triple>(info.getDifferences().begin(), info.getDifferences().end()),
+                  k.differences)
+            << k.what;
+    }
+}
+
+TEST_F(Normalisation, InfosCompareMergeAndPrint) {
+    const TCTLExpressionRef upper = compiled({1}, {}, 5, 5, false);
+    NormalisationInfo a = infoOf(upper);
+    NormalisationInfo b = infoOf(upper);
+    EXPECT_TRUE(a == b);
+    compiled({1}, {2}, 2, 2, false)->accept(b);
+    EXPECT_TRUE(a != b);
+
+    a.getLower()[0] = 7;
+    a.merge(b);
+    EXPECT_EQ(a.getLower(), (std::vector<int32_t>{7, 2, none}));  // entry 0 untouched
+    EXPECT_EQ(a.getUpper(), (std::vector<int32_t>{0, 5, none}));  // never lowered
+    EXPECT_EQ(a.getDifferences().size(), 1u);
+
+    std::ostringstream text;
+    text << infoOf(upper);
+    EXPECT_EQ(text.str(),
+              "Maximum lower bounds: 0 -1073741823 -1073741823 \n"
+              "Maximum upper bounds: 0 5 -1073741823 \n"
+              "Difference constraints: \n");
+    std::ostringstream differences;
+    differences << infoOf(compiled({1}, {2}, 0, 0, true));
+    EXPECT_NE(differences.str().find("Difference constraints: x-y<0 y-x<=0 \n"),
+              std::string::npos);
+
+    ClockInfo::clear();
+    EXPECT_EQ(NormalisationInfo().getLower(), std::vector<int32_t>{0});
+}
+
+// One process, location A (invariant x <= 10) looping on itself; y is
+// compared with nothing in the model.
+class NormalisationFilters : public Normalisation {
+  protected:
+    base::Ref<System> loop(TCTLExpressionRef guard = {}) {
+        NetworkBuilder builder(1);
+        Process* p = builder.process("P", 1);
+        Location* a = builder.location(p, 0, "A", clocks({constraint(1, 0, 10, false)}));
+        builder.edge(p, a, a, guard);
+        return builder.finish();
+    }
+    // A state of the system with x - y in [low, high], x <= 10.
+    static SymbolicState* differing(System& system, int32_t low, int32_t high) {
+        SymbolicState* s = system.getInitialState();
+        dbm_init_unconstrained(region::matrix(s->zone), region::dimension(s->zone));
+        restrict(s, 1, 0, 10);
+        restrict(s, 2, 0, 20);
+        restrict(s, 1, 2, high);
+        restrict(s, 2, 1, -low);
+        return s;
+    }
+};
+
+TEST_F(NormalisationFilters, DifferenceConstraintsSplitZonesAndSurviveExtrapolation) {
+    base::Ref<System> system = loop();
+    struct Case {
+        bool withDifference;  // the query compares x - y < 3
+        int32_t low, high;
+        size_t chain, passed;
+    };
+    const Case cases[] = {
+        {false, 1, 5, 2, 1},
+        {true, 1, 5, 3, 2},
+        {true, 0, 2, 3, 1},
+    };
+    for (const Case& k : cases) {
+        NormalisationInfo query;
+        if (k.withDifference) compiled({1}, {2}, 3, 3, true)->accept(query);
+        PairRecorder out(true);
+        NormalisationFilter filter;
+        filter.connect(&out);
+        filter.setProperty(pipeline::KEY_SYSTEM, system.get());
+        filter.setProperty(pipeline::KEY_EXPRESSION_INFO, &query);
+        filter.initialise();
+        filter.initialise();  // again: the chain is replaced, not doubled
+        EXPECT_EQ(filter.chainLength(), k.chain);
+        SuccessorPair item(differing(*system, k.low, k.high), ConstEdgeArray::empty);
+        EXPECT_TRUE(filter.put(&item));
+        ASSERT_EQ(out.states.size(), k.passed);
+        if (k.withDifference && k.passed == 2) {
+            // x - y < 3, then x - y >= 3; y is freed by active clock
+            // reduction unless the query mentions it.
+            EXPECT_EQ(entry(*out.states[0], 1, 2), dbm_lt(3));
+            EXPECT_EQ(entry(*out.states[1], 2, 1), dbm_le(-3));
+        }
+        if (!k.withDifference) {
+            EXPECT_EQ(entry(*out.states[0], 2, 0), dbm_infinity);  // y is inactive
+        }
+    }
+}
+
+TEST_F(NormalisationFilters, BasicExtrapolationKeepsTheSideOfADifferenceConstraint) {
+    // The model tests x - y < 3 itself; x is compared with 10 and y with 0.
+    base::Ref<System> system = loop(compiled({1}, {2}, 3, 3, true));
+    NormalisationInfo query;
+    PairRecorder out(true);
+    NormalisationFilter filter;
+    filter.connect(&out);
+    filter.setProperty(pipeline::KEY_SYSTEM, system.get());
+    filter.setProperty(pipeline::KEY_EXPRESSION_INFO, &query);
+    filter.initialise();
+    // x - y in [1, 2] with y in [5, 8]: extrapolating y alone would lose
+    // x - y < 3.
+    SymbolicState* s = differing(*system, 1, 2);
+    restrict(s, 0, 2, -5);
+    restrict(s, 2, 0, 8);
+    SuccessorPair item(s, ConstEdgeArray::empty);
+    filter.put(&item);
+    ASSERT_EQ(out.states.size(), 1u);
+    EXPECT_LE(entry(*out.states[0], 1, 2), dbm_lt(3));
+}
+
+TEST_F(NormalisationFilters, LocalConstantsFlowBackAlongEdgesThatKeepTheClock) {
+    // A --(x := 0)--> B, A --> C; B tests x >= 7, C tests x <= 4 and y >= 9.
+    NetworkBuilder builder(3);
+    Process* p = builder.process("P", 3);
+    Location* a = builder.location(p, 0, "A");
+    Location* b = builder.location(p, 1, "B");
+    Location* c = builder.location(p, 2, "C");
+    Edge* reset = builder.edge(p, a, b, {}, 0, ExpressionRef(new ResetClock(1, 0)));
+    reset->setClockSets({}, {1});
+    builder.edge(p, a, c);
+    builder.edge(p, b, b, compiled({}, {1}, -7, -7, false));
+    builder.edge(p, c, c, clocks({constraint(1, 0, 4, false)}));
+    builder.edge(p, c, c, compiled({}, {2}, -9, -9, false));
+    base::Ref<System> system = builder.finish();
+    NormalisationInfo query;
+
+    LocalNormalisationFilter local;
+    local.setProperty(pipeline::KEY_SYSTEM, system.get());
+    local.setProperty(pipeline::KEY_EXPRESSION_INFO, &query);
+    local.initialise();
+    EXPECT_EQ(local.bounds(0, 1), (std::vector<int32_t>{0, 7, none}));
+    EXPECT_EQ(local.bounds(0, 2), (std::vector<int32_t>{0, 4, 9}));
+    EXPECT_EQ(local.bounds(0, 0), (std::vector<int32_t>{0, 4, 9}));  // not 7: reset on the way
+
+    for (bool lowerUpper : {true, false}) {
+        LULocalNormalisationFilter lu;
+        lu.setProperty(pipeline::KEY_SYSTEM, system.get());
+        lu.setProperty(pipeline::KEY_EXPRESSION_INFO, &query);
+        lu.setProperty(pipeline::KEY_EXTRAPOLATE_LU, &lowerUpper);
+        lu.initialise();
+        std::vector<std::vector<int32_t>> triples;
+        for (const auto& t : lu.triples(static_cast<uint32_t>(a->globalIndex))) {
+            triples.push_back({static_cast<int32_t>(t.clock), t.lower, t.upper});
+        }
+        const std::vector<std::vector<int32_t>> expected =
+            lowerUpper ? std::vector<std::vector<int32_t>>{{1, none, 4}, {2, 9, none}}
+                       : std::vector<std::vector<int32_t>>{{1, 4, 4}, {2, 9, 9}};
+        EXPECT_EQ(triples, expected) << "lower/upper " << lowerUpper;
+    }
+}
+
+TEST_F(NormalisationFilters, InactiveClocksAreFreed) {
+    // A (y <= 3) --(x := 0)--> B --> A; nothing tests x. The query mentions
+    // y only in some runs; "#tau" is never freed.
+    struct Case {
+        bool queryMentionsX;
+        int32_t tau;
+        bool xFreedInA;
+    };
+    const Case cases[] = {{false, -1, true}, {true, -1, false}, {false, 1, false}};
+    for (const Case& k : cases) {
+        tauClockIndex = k.tau;
+        NetworkBuilder builder(2);
+        Process* p = builder.process("P", 2);
+        Location* a = builder.location(p, 0, "A", clocks({constraint(2, 0, 3, false)}));
+        Location* b = builder.location(p, 1, "B");
+        builder.edge(p, a, b, {}, 0, ExpressionRef(new ResetClock(1, 0)))->setClockSets({}, {1});
+        builder.edge(p, b, a);
+        base::Ref<System> system = builder.finish();
+        NormalisationInfo query;
+        if (k.queryMentionsX) compiled({1}, {}, 2, 2, false)->accept(query);
+        PairRecorder out(true);
+        ActiveClockReductionFilter reduction;
+        reduction.connect(&out);
+        reduction.setProperty(pipeline::KEY_SYSTEM, system.get());
+        reduction.setProperty(pipeline::KEY_EXPRESSION_INFO, &query);
+        reduction.initialise();
+        SymbolicState* s = system->getInitialState();
+        restrict(s, 0, 1, 0);
+        SuccessorPair item(s, ConstEdgeArray::empty);
+        reduction.put(&item);
+        ASSERT_EQ(out.states.size(), 1u);
+        EXPECT_EQ(entry(*out.states[0], 1, 0) == dbm_infinity, k.xFreedInA);
+        EXPECT_EQ(entry(*out.states[0], 2, 0), dbm_le(0));  // y is active in A
+    }
+    tauClockIndex = -1;
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Channel and process priorities: which transitions the priority filter
+// passes on, and for which part of the zone.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/verifier/filters/pipeline_fixture.h"
+#include "verifier/filters/priority_filter.h"
+#include "verifier/filters/transition_filter.h"
+
+namespace {
+
+using namespace filtertest;
+
+// x >= c
+TCTLExpressionRef atLeast(int32_t c) {
+    return clocks({constraint(0, 1, -c, false)});
+}
+
+class Priorities : public FilterTest {
+  protected:
+    // One location per process at the given level.
+    Location* process(const std::string& name, int32_t level) {
+        Process* p = builder->process(name, 1);
+        p->priority = level;
+        processes.push_back(p);
+        return builder->location(p, 0, name + ".A");
+    }
+    void edge(uint32_t process, const std::string& name, int32_t sync,
+              TCTLExpressionRef guard = {}) {
+        Process* p = processes[process];
+        names(builder->edge(p, p->initial, p->initial, guard, sync), name);
+    }
+    // Runs the state (delayed when there are clocks) through the transition
+    // and priority filters.
+    void run(int32_t defaultPriority = 0) {
+        system = builder->finish();
+        system->hasPriorities = true;
+        system->defaultChannelPriority = defaultPriority;
+        transitions.setProperty(pipeline::KEY_SYSTEM, system.get());
+        transitions.initialise();
+        transitions.connect(&priority);
+        priority.setProperty(pipeline::KEY_SYSTEM, system.get());
+        priority.connect(&out);
+        SymbolicState* state = system->getInitialState();
+        state->delay();
+        EXPECT_TRUE(transitions.put(state));
+    }
+    std::vector<std::string> passed() const { return out.names(names); }
+    // The upper and lower bound of x in the k-th state passed on.
+    std::pair<dbm_bound_t, dbm_bound_t> xBounds(size_t k) const {
+        return {entry(*out.states[k], 1, 0), entry(*out.states[k], 0, 1)};
+    }
+
+    std::unique_ptr<NetworkBuilder> builder = std::make_unique<NetworkBuilder>(8);
+    base::Ref<System> system;
+    std::vector<Process*> processes;
+    EdgeNames names;
+    TransitionFilter transitions;
+    PriorityFilter priority;
+    PairRecorder out{true};
+};
+
+TEST_F(Priorities, EqualPrioritiesPassEveryTransitionWithItsWholeGuard) {
+    process("P", 0);
+    edge(0, "a", 0, atLeast(2));
+    edge(0, "b", 0, atLeast(5));
+    run();
+    EXPECT_EQ(passed(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(xBounds(0), std::make_pair(dbm_infinity, dbm_le(-2)));
+    EXPECT_EQ(xBounds(1), std::make_pair(dbm_infinity, dbm_le(-5)));
+}
+
+TEST_F(Priorities, AHigherChannelBlocksALowerTransitionWhereItIsEnabled) {
+    const int32_t high = ChannelInfo::add(false, false, "high", 2);
+    process("P", 0);
+    process("Q", 0);
+    edge(0, "low", 0, atLeast(2));
+    edge(0, "send", high, atLeast(5));
+    edge(1, "receive", -high);
+    run(1);
+    // The channel pair first, then the internal edge for 2 <= x < 5 only.
+    EXPECT_EQ(passed(), (std::vector<std::string>{"send+receive", "low"}));
+    EXPECT_EQ(xBounds(0), std::make_pair(dbm_infinity, dbm_le(-5)));
+    EXPECT_EQ(xBounds(1), std::make_pair(dbm_lt(5), dbm_le(-2)));
+}
+
+TEST_F(Priorities, WithoutClocksOnlyTheMaximalTransitionsPass) {
+    ClockInfo::clear();
+    ClockInfo::add("t(0)");
+    const int32_t high = ChannelInfo::add(false, false, "high", 2);
+    process("P", 0);
+    process("Q", 0);
+    edge(0, "low", 0);
+    edge(0, "other", 0);
+    edge(0, "send", high);
+    edge(1, "receive", -high);
+    run(1);
+    EXPECT_EQ(passed(), (std::vector<std::string>{"send+receive"}));
+}
+
+TEST_F(Priorities, ProcessLevelsDecideBetweenEqualChannels) {
+    process("Low", 0);
+    process("High", 2);
+    process("Mid", 1);
+    edge(0, "low", 0, atLeast(1));
+    edge(1, "high", 0, atLeast(3));
+    run();
+    EXPECT_EQ(passed(), (std::vector<std::string>{"high", "low"}));
+    EXPECT_EQ(xBounds(1), std::make_pair(dbm_lt(3), dbm_le(-1)));
+
+    // An edge at level 2 and one at level 0 against a single edge at level 2:
+    // once the level-2 counts match nothing is left to compare.
+    Edge* high = processes[1]->getEdges()[0].get();
+    Edge* low = processes[0]->getEdges()[0].get();
+    Edge* both[] = {high, low, nullptr};
+    Edge* single[] = {high, nullptr};
+    SymbolicState* state = system->getInitialState();
+    EXPECT_FALSE(priority.precedes(state, ConstEdgeArray(both), ConstEdgeArray(single)));
+    EXPECT_FALSE(priority.precedes(state, ConstEdgeArray(single), ConstEdgeArray(both)));
+    SymbolicState::release(state);
+}
+
+TEST_F(Priorities, BlockingIsDecidedPairByPair) {
+    // Same channel priorities; a = two level-1 edges, b = one level-1 edge,
+    // c = a level-1 and a level-0 edge. a precedes c, but b precedes neither
+    // and neither precedes b: only a may block c, and only where a is
+    // enabled.
+    const int32_t ca = ChannelInfo::add(false, false, "ca", 0);
+    const int32_t cc = ChannelInfo::add(false, false, "cc", 0);
+    process("P0", 1);
+    process("P1", 1);
+    process("P2", 0);
+    process("P3", 1);
+    edge(0, "aS", ca, atLeast(5));
+    edge(0, "cS", cc);
+    edge(1, "aR", -ca);
+    edge(2, "cR", -cc);
+    edge(3, "b", 0);
+    run();
+    EXPECT_EQ(passed(), (std::vector<std::string>{"b", "aS+aR", "cS+cR"}));
+    EXPECT_EQ(xBounds(0), std::make_pair(dbm_infinity, dbm_le(0)));
+    EXPECT_EQ(xBounds(1), std::make_pair(dbm_infinity, dbm_le(-5)));
+    EXPECT_EQ(xBounds(2), std::make_pair(dbm_lt(5), dbm_le(0)));
+}
+
+TEST_F(Priorities, TheEndMarkerIsAbsorbed) {
+    process("P", 0);
+    edge(0, "never", 0, data(constant(0)));
+    run();
+    EXPECT_TRUE(out.states.empty());
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#ifndef TESSEL_VERIFIER_FILTERS_BASIC_NORM_FILTER_H
+#define TESSEL_VERIFIER_FILTERS_BASIC_NORM_FILTER_H
+
+// Global extrapolation by one maximal constant per clock that never crosses
+// a difference constraint: the side of every difference constraint the zone
+// lies on is recorded first and imposed again after the extrapolation.
+// Only NormalisationFilter creates it, as the last member of its chain.
+
+#include <cstdint>
+#include <vector>
+
+#include "dbm/constrain.h"
+#include "pipeline/abstract_filter.h"
+#include "verifier/filters/normalisation_info.h"
+#include "verifier/storage/successor_pair.h"
+
+class BasicNormFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair> {
+  public:
+    BasicNormFilter(const NormalisationInfo& info, pipeline::Sink<SuccessorPair>* successor);
+
+    // The successor's answer.
+    bool put(SuccessorPair* item) override;
+
+    const std::vector<int32_t>& getMaxConstants() const { return maxConstants; }
+
+  private:
+    NormalisationInfo info;
+    // max(lower, upper) per clock of the clock table.
+    std::vector<int32_t> maxConstants;
+    // The sides recorded for the zone at hand.
+    std::vector<dbm_constraint_t> sides;
+};
+
+#endif

@@ -1,0 +1,37 @@
+#include "verifier/filters/cdd_deadlock_expr.h"
+
+#include <utility>
+
+#include "pipeline/property_keys.h"
+#include "verifier/filters/deadlock_split.h"
+#include "verifier/filters/not_deadlock_expr.h"
+#include "verifier/model/bug.h"
+#include "verifier/model/tctl_visitor.h"
+
+CDDDeadlockExpr::CDDDeadlockExpr(System* system) : helper(new DeadlockHelper()) {
+    helper->setProperty(pipeline::KEY_SYSTEM, system);
+    helper->initialise();
+}
+
+CDDDeadlockExpr::CDDDeadlockExpr(DeadlockHelperRef helper) : helper(std::move(helper)) {}
+
+void CDDDeadlockExpr::accept(TCTLVisitor& visitor) {
+    visitor.visitCDDDeadlockExpr(this);
+}
+
+TCTLExpressionRef CDDDeadlockExpr::negate() {
+    return TCTLExpressionRef(new NotDeadlockExpr(helper));
+}
+
+bool CDDDeadlockExpr::evaluate(PublicState& state) {
+    return helper->compute(deadlock_split::symbolic(state)).get() != cdd_false;
+}
+
+void CDDDeadlockExpr::filter(StateList& list) {
+    deadlock_split::replaceByParts(
+        list,
+        [](void* context, SymbolicState* state) {
+            return static_cast<DeadlockHelper*>(context)->compute(state);
+        },
+        helper.get());
+}

@@ -1,0 +1,120 @@
+#include "verifier/filters/lu_local_normalisation_filter.h"
+
+#include <algorithm>
+
+#include "dbm/extrapolation.h"
+#include "dbm/max_constants.h"
+#include "pipeline/property_keys.h"
+#include "verifier/model/clock_info.h"
+#include "verifier/model/edge.h"
+#include "verifier/model/location.h"
+#include "verifier/model/process.h"
+#include "verifier/model/region.h"
+#include "verifier/model/symbolic_state.h"
+
+void LULocalNormalisationFilter::setProperty(const char* key, const void* value) {
+    if (key == pipeline::KEY_SYSTEM) {
+        system = static_cast<System*>(const_cast<void*>(value));
+    } else if (key == pipeline::KEY_EXPRESSION_INFO && value != nullptr) {
+        info = *static_cast<const NormalisationInfo*>(value);
+    } else if (key == pipeline::KEY_EXTRAPOLATE_LU && value != nullptr) {
+        lowerUpper = *static_cast<const bool*>(value);
+    }
+}
+
+bool LULocalNormalisationFilter::raise(TripleList& list, uint32_t clock, int32_t lower,
+                                       int32_t upper) {
+    for (Triple& triple : list) {
+        if (triple.clock != clock) continue;
+        if (triple.lower >= lower && triple.upper >= upper) return false;
+        triple.lower = std::max(triple.lower, lower);
+        triple.upper = std::max(triple.upper, upper);
+        return true;
+    }
+    list.push_back({clock, lower, upper});
+    return true;
+}
+
+void LULocalNormalisationFilter::addInfo(TripleList& list, const NormalisationInfo& added) const {
+    for (uint32_t c = 0; c < clockCount; ++c) {
+        const int32_t lower = added.lowerOf(c);
+        const int32_t upper = added.upperOf(c);
+        if (c == 0) {
+            if (lower > 0 || upper > 0) raise(list, c, lower, upper);
+        } else if (lower >= dbm_no_max_constant + 1 || upper >= dbm_no_max_constant + 1) {
+            raise(list, c, lower, upper);
+        }
+    }
+}
+
+void LULocalNormalisationFilter::initialise() {
+    clockCount = std::max<uint32_t>(ClockInfo::size(), 1);
+    processCount = static_cast<uint32_t>(system->processes.size());
+    lists.assign(system->locations.size(), {});
+    lowerScratch.assign(clockCount, dbm_no_max_constant);
+    upperScratch.assign(clockCount, dbm_no_max_constant);
+    for (const base::Ref<Process>& process : system->processes) {
+        for (Location* location : process->locations) {
+            TripleList& list = lists[location->globalIndex];
+            addInfo(list, info);
+            NormalisationInfo invariant;
+            location->accept(invariant);
+            addInfo(list, invariant);
+            for (const base::Ref<Edge>& edge : process->outgoing[location->number]) {
+                NormalisationInfo guard;
+                edge->accept(guard);
+                addInfo(list, guard);
+            }
+        }
+    }
+    for (const base::Ref<Process>& process : system->processes) {
+        bool changed = true;
+        while (changed) {
+            changed = false;
+            for (const base::Ref<Edge>& edge : process->getEdges()) {
+                TripleList& source = lists[edge->source->globalIndex];
+                const TripleList& target = lists[edge->target->globalIndex];
+                for (uint32_t c = 0; c < clockCount; ++c) {
+                    if (edge->clocksWritten.count(static_cast<int32_t>(c)) != 0) continue;
+                    for (const Triple& triple : target) {
+                        if (triple.clock != c) continue;
+                        // source and target may be one list: copy first.
+                        const Triple found = triple;
+                        if (raise(source, c, found.lower, found.upper)) changed = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (!lowerUpper) {
+        for (TripleList& list : lists) {
+            for (Triple& triple : list) {
+                triple.lower = triple.upper = std::max(triple.lower, triple.upper);
+            }
+        }
+    }
+}
+
+bool LULocalNormalisationFilter::put(SuccessorPair* item) {
+    SymbolicState* state = item->first;
+    const uint32_t n = region::dimension(state->zone);
+    if (lowerScratch.size() < n) {
+        lowerScratch.resize(n);
+        upperScratch.resize(n);
+    }
+    lowerScratch[0] = 0;
+    upperScratch[0] = 0;
+    std::fill(lowerScratch.begin() + 1, lowerScratch.end(), dbm_no_max_constant);
+    std::fill(upperScratch.begin() + 1, upperScratch.end(), dbm_no_max_constant);
+    for (uint32_t p = 0; p < state->processCount; ++p) {
+        for (const Triple& triple : lists[state->locations()[p]->globalIndex]) {
+            if (triple.clock >= n) continue;
+            lowerScratch[triple.clock] = std::max(lowerScratch[triple.clock], triple.lower);
+            upperScratch[triple.clock] = std::max(upperScratch[triple.clock], triple.upper);
+        }
+    }
+    dbm_extrapolate_diagonal_lu(region::matrix(state->zone), n, lowerScratch.data(),
+                                upperScratch.data());
+    return next->put(item);
+}

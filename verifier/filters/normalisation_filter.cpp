@@ -1,0 +1,42 @@
+#include "verifier/filters/normalisation_filter.h"
+
+#include <vector>
+
+#include "pipeline/property_keys.h"
+#include "verifier/filters/active_clock_reduction_filter.h"
+#include "verifier/filters/basic_norm_filter.h"
+#include "verifier/filters/split_filter.h"
+
+void NormalisationFilter::setProperty(const char* key, const void* value) {
+    if (key == pipeline::KEY_SYSTEM) {
+        system = static_cast<System*>(const_cast<void*>(value));
+    } else if (key == pipeline::KEY_EXPRESSION_INFO && value != nullptr) {
+        info = *static_cast<const NormalisationInfo*>(value);
+    }
+    CompoundFilter::setProperty(key, value);
+}
+
+void NormalisationFilter::initialise() {
+    members.clear();
+    head = nullptr;
+    NormalisationInfo all(info);
+    system->accept(all);
+
+    auto* basic = new BasicNormFilter(all, next);
+    members.add(basic);
+    head = basic;
+    // Set order, each split in front of the previous head.
+    for (const NormalisationInfo::Difference& difference : all.getDifferences()) {
+        auto* split = new SplitFilter(system.get(), difference.i, difference.j, difference.bound,
+                                      head);
+        members.add(split);
+        head = split;
+    }
+    auto* reduction = new ActiveClockReductionFilter();
+    members.add(reduction);
+    reduction->setProperty(pipeline::KEY_SYSTEM, system.get());
+    reduction->setProperty(pipeline::KEY_EXPRESSION_INFO, &info);
+    reduction->connect(head);
+    head = reduction;
+    members.initialiseAll();
+}

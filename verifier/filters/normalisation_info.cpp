@@ -1,0 +1,150 @@
+#include "verifier/filters/normalisation_info.h"
+
+#include <algorithm>
+#include <limits>
+#include <ostream>
+
+#include "dbm/bound.h"
+#include "dbm/max_constants.h"
+#include "verifier/model/clock_expr.h"
+#include "verifier/model/clock_info.h"
+#include "verifier/model/edge.h"
+#include "verifier/model/location.h"
+#include "verifier/model/region.h"
+
+NormalisationInfo::NormalisationInfo() {
+    const uint32_t n = std::max<uint32_t>(ClockInfo::size(), 1);
+    lower.assign(n, dbm_no_max_constant);
+    upper.assign(n, dbm_no_max_constant);
+    lower[0] = 0;
+    upper[0] = 0;
+}
+
+bool NormalisationInfo::operator==(const NormalisationInfo& other) const {
+    return lower == other.lower && upper == other.upper && differences == other.differences;
+}
+
+void NormalisationInfo::merge(const NormalisationInfo& other) {
+    const std::size_t n = std::min(lower.size(), other.lower.size());
+    for (std::size_t c = 1; c < n; ++c) {
+        lower[c] = std::max(lower[c], other.lower[c]);
+        upper[c] = std::max(upper[c], other.upper[c]);
+    }
+    differences.insert(other.differences.begin(), other.differences.end());
+}
+
+void NormalisationInfo::visitLocation(Location* location) {
+    if (location->invariant) location->invariant->accept(*this);
+}
+
+void NormalisationInfo::visitEdge(Edge* edge) {
+    if (edge->guardFormula) edge->guardFormula->accept(*this);
+    if (edge->updateExpression) edge->updateExpression->accept(*this);
+}
+
+void NormalisationInfo::ensure(uint32_t clock) {
+    if (clock < lower.size()) return;
+    lower.resize(clock + 1, dbm_no_max_constant);
+    upper.resize(clock + 1, dbm_no_max_constant);
+}
+
+void NormalisationInfo::raise(std::vector<int32_t>& bounds, uint32_t clock, int64_t value) {
+    ensure(clock);
+    value = std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                std::numeric_limits<int32_t>::max());
+    bounds[clock] = std::max(bounds[clock], static_cast<int32_t>(value));
+}
+
+void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
+    for (const ClockConstraint& constraint : formula->getConstraints()) {
+        // The reference clock takes part as an empty set.
+        std::vector<uint32_t> first;
+        std::vector<uint32_t> second;
+        for (int32_t c : constraint.possibleI) {
+            if (c != 0) first.push_back(static_cast<uint32_t>(c));
+        }
+        for (int32_t c : constraint.possibleJ) {
+            if (c != 0) second.push_back(static_cast<uint32_t>(c));
+        }
+        const int64_t lo = constraint.lower;
+        const int64_t hi = constraint.upper;
+        const int64_t mx = std::max(lo, hi);
+        const int64_t mn = std::min(lo, hi);
+        if (first.empty()) {
+            for (uint32_t j : second) raise(lower, j, -mn);
+            continue;
+        }
+        if (second.empty()) {
+            for (uint32_t i : first) raise(upper, i, mx);
+            continue;
+        }
+        for (uint32_t c : first) ensure(c);
+        for (uint32_t c : second) ensure(c);
+        if (mx >= 0) {
+            for (uint32_t i : first) {
+                raise(lower, i, mx);
+                raise(upper, i, mx);
+            }
+            for (uint32_t i : first) {
+                for (uint32_t j : second) {
+                    for (int64_t k = lo; k <= hi; ++k) {
+                        differences.insert(
+                            {i, j, dbm_bound(static_cast<int32_t>(k), constraint.strict)});
+                    }
+                }
+            }
+        }
+        if (mn < 1) {
+            for (uint32_t j : second) {
+                raise(lower, j, -mn);
+                raise(upper, j, -mn);
+            }
+            for (uint32_t i : first) {
+                for (uint32_t j : second) {
+                    for (int64_t k = lo; k <= hi; ++k) {
+                        differences.insert(
+                            {j, i, dbm_bound(static_cast<int32_t>(-k), !constraint.strict)});
+                    }
+                }
+            }
+        }
+    }
+}
+
+int32_t NormalisationInfo::lowerOf(uint32_t clock) const {
+    return clock < lower.size() ? lower[clock] : dbm_no_max_constant;
+}
+
+int32_t NormalisationInfo::upperOf(uint32_t clock) const {
+    return clock < upper.size() ? upper[clock] : dbm_no_max_constant;
+}
+
+int32_t NormalisationInfo::maxOf(uint32_t clock) const {
+    return std::max(lowerOf(clock), upperOf(clock));
+}
+
+void NormalisationInfo::collectClocks(std::set<uint32_t>& clocks) const {
+    for (uint32_t c = 0; c < lower.size(); ++c) {
+        if (maxOf(c) != dbm_no_max_constant) clocks.insert(c);
+    }
+    for (const Difference& difference : differences) {
+        clocks.insert(difference.i);
+        clocks.insert(difference.j);
+    }
+}
+
+std::ostream& NormalisationInfo::print(std::ostream& out) const {
+    out << "Maximum lower bounds: ";
+    for (int32_t bound : lower) out << bound << " ";
+    out << "\nMaximum upper bounds: ";
+    for (int32_t bound : upper) out << bound << " ";
+    out << "\nDifference constraints: ";
+    for (const Difference& difference : differences) {
+        region::printConstraint(out, difference.i, difference.j, difference.bound) << " ";
+    }
+    return out << "\n";
+}
+
+std::ostream& operator<<(std::ostream& out, const NormalisationInfo& info) {
+    return info.print(out);
+}

@@ -1,0 +1,93 @@
+#ifndef TESSEL_VERIFIER_FILTERS_NORMALISATION_INFO_H
+#define TESSEL_VERIFIER_FILTERS_NORMALISATION_INFO_H
+
+// The constants clocks are compared with, for one network and one or more
+// queries: per clock the largest constant of a lower bound and of an upper
+// bound, and every difference constraint x_i - x_j < c or <= c met (with its
+// complement where the constant is not positive). Filled by visiting
+// invariants, guards and query formulas; only clock constraints contribute.
+//
+// The vectors have one entry per clock of the clock table when the info is
+// made (at least one), and grow when a constraint names a later clock; entry 0, the reference clock, is 0 and every other
+// entry starts at dbm_no_max_constant (-1073741823, no constant). Difference
+// constraints are triples (i, j, encoded bound) ordered by i, j (unsigned)
+// and the bound (signed): the order in which the split filters are chained.
+
+#include <cstdint>
+#include <iosfwd>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "verifier/model/expression_visitor.h"
+#include "verifier/model/model_visitor.h"
+#include "verifier/model/tctl_visitor.h"
+
+class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public TCTLVisitor {
+  public:
+    struct Difference {
+        uint32_t i;
+        uint32_t j;
+        // dbm_bound_t encoding.
+        int32_t bound;
+
+        bool operator<(const Difference& other) const {
+            return std::tie(i, j, bound) < std::tie(other.i, other.j, other.bound);
+        }
+        bool operator==(const Difference& other) const {
+            return i == other.i && j == other.j && bound == other.bound;
+        }
+    };
+
+    NormalisationInfo();
+    NormalisationInfo(const NormalisationInfo&) = default;
+    NormalisationInfo& operator=(const NormalisationInfo&) = default;
+    ~NormalisationInfo() override = default;
+
+    bool operator==(const NormalisationInfo& other) const;
+    bool operator!=(const NormalisationInfo& other) const { return !(*this == other); }
+
+    // Raises every bound of clocks 1 upwards to the other's (over the
+    // shorter length) and adds its difference constraints.
+    void merge(const NormalisationInfo& other);
+
+    void visitSystem(System*) override {}
+    // The invariant's constraints.
+    void visitLocation(Location* location) override;
+    // The guard's constraints (the update contributes nothing).
+    void visitEdge(Edge* edge) override;
+    void visitClockExpr(ClockExpr* formula) override;
+
+    std::vector<int32_t>& getLower() { return lower; }
+    std::vector<int32_t>& getUpper() { return upper; }
+    const std::vector<int32_t>& getLower() const { return lower; }
+    const std::vector<int32_t>& getUpper() const { return upper; }
+    const std::set<Difference>& getDifferences() const { return differences; }
+    uint32_t size() const { return static_cast<uint32_t>(lower.size()); }
+    // The constants of a clock, the no-constant value beyond the vectors.
+    int32_t lowerOf(uint32_t clock) const;
+    int32_t upperOf(uint32_t clock) const;
+    int32_t maxOf(uint32_t clock) const;
+
+    // Every clock with a constant, and both clocks of every difference
+    // constraint, added to `clocks`.
+    void collectClocks(std::set<uint32_t>& clocks) const;
+
+    // "Maximum lower bounds: ", "Maximum upper bounds: " and "Difference
+    // constraints: " lines, every item followed by a blank.
+    std::ostream& print(std::ostream& out) const;
+
+  private:
+    // Grows the vectors to hold the clock (an info made before the clock
+    // table was complete).
+    void ensure(uint32_t clock);
+    void raise(std::vector<int32_t>& bounds, uint32_t clock, int64_t value);
+
+    std::vector<int32_t> lower;
+    std::vector<int32_t> upper;
+    std::set<Difference> differences;
+};
+
+std::ostream& operator<<(std::ostream& out, const NormalisationInfo& info);
+
+#endif

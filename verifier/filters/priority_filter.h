@@ -1,0 +1,86 @@
+#ifndef TESSEL_VERIFIER_FILTERS_PRIORITY_FILTER_H
+#define TESSEL_VERIFIER_FILTERS_PRIORITY_FILTER_H
+
+// Enforces channel and process priorities on the transitions of one state.
+// It stands where the copy filter would: it collects the transitions of a
+// state up to the end marker, orders them so that transitions of higher
+// priority come first, and passes each one on only for the part of the zone
+// where no transition of higher priority is enabled (without clocks: only
+// the transitions that nothing precedes). Every pair passed on owns a state
+// of its own; the end marker is absorbed and its state released.
+//
+// Which transition precedes which is decided pair by pair (see precedes);
+// the order need not be transitive, so the transitions are ordered by an
+// insertion sort (valid for any comparison) and a transition is blocked
+// exactly where a transition that precedes it is enabled. When the relation
+// orders this state's transitions consistently (the usual case), the zones
+// passed for higher transitions serve as the blocking zones, in the order
+// they were passed, which gives the same pieces as grouping the sorted
+// transitions.
+//
+// The collected transitions and pieces are dropped when an exception passes
+// or the filter is initialised again.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/object.h"
+#include "dbm/dbm_handle.h"
+#include "pipeline/abstract_filter.h"
+#include "verifier/model/const_edge_array.h"
+#include "verifier/model/symbolic_state.h"
+#include "verifier/model/system.h"
+#include "verifier/storage/successor_pair.h"
+
+class PriorityFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair> {
+  public:
+    static PriorityFilter* create() { return new PriorityFilter(); }
+
+    void initialise() override { clear(); }
+    // "old-quellant:SYSTEM": process count, level counters, default channel
+    // priority.
+    void setProperty(const char* key, const void* value) override;
+    // Always true.
+    bool put(SuccessorPair* item) override;
+
+    // Whether transition a precedes (blocks) transition b in the state: the
+    // higher channel priority (of the first edge's channel, the default
+    // priority without synchronisation) wins; on equal channel priorities
+    // the process levels of the edges decide, from the highest level down.
+    bool precedes(SymbolicState* state, ConstEdgeArray a, ConstEdgeArray b);
+
+  private:
+    struct Transition {
+        ConstEdgeArray edges;
+        int32_t priority;
+    };
+
+    int32_t priorityOf(SymbolicState* state, ConstEdgeArray edges);
+    bool precedes(const Transition& a, const Transition& b);
+    void order(SymbolicState* state);
+    void passDiscrete(SymbolicState* state);
+    void passZones(SymbolicState* state);
+    // Whether every transition's predecessors come before it and include
+    // their own predecessors.
+    bool consistentOrder() const;
+    // The zone where the transition's guards hold in the state.
+    DBMHandle enabledZone(SymbolicState* state, uint32_t transition);
+    void clear();
+
+    std::vector<ConstEdgeArray> buffer;
+    std::vector<Transition> transitions;
+    // before[u * n + t]: transition u precedes transition t.
+    std::vector<uint8_t> before;
+    // Zones passed on, with the transition each was passed for.
+    std::vector<DBMHandle> pieces;
+    std::vector<uint32_t> pieceOwners;
+    std::vector<DBMHandle> enabled;
+    std::vector<uint8_t> enabledKnown;
+
+    uint32_t levelCount = 0;
+    std::vector<int32_t> levelCountsA;
+    std::vector<int32_t> levelCountsB;
+    int32_t defaultPriority = 0;
+};
+
+#endif

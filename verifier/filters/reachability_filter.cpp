@@ -1,0 +1,178 @@
+#include "verifier/filters/reachability_filter.h"
+
+#include <memory>
+
+#include "pipeline/property_keys.h"
+#include "verifier/filters/filter_names.h"
+#include "verifier/filters/successor_to_symbolic_state_filter.h"
+#include "verifier/model/bug.h"
+#include "verifier/storage/sorting_filter.h"
+#include "verifier/storage/symbolic_state_reference.h"
+
+namespace {
+
+// Stands in for a missing query filter: the sink copies what it keeps, so
+// the state is released once the sink has seen it.
+class ReleaseAfterSink : public pipeline::AbstractFilter<SymbolicState, SymbolicState> {
+  public:
+    bool put(SymbolicState* state) override {
+        bool taken;
+        try {
+            taken = next->put(state);
+        } catch (...) {
+            SymbolicState::release(state);
+            throw;
+        }
+        SymbolicState::release(state);
+        return taken;
+    }
+};
+
+}  // namespace
+
+template <typename T>
+T* ReachabilityFilter::stage(const FilterConfiguration& configuration, const char* name) {
+    T* element = nullptr;
+    configuration.create(name, element);
+    if (element != nullptr) members.add(element);
+    return element;
+}
+
+ReachabilityFilter::ReachabilityFilter(const FilterConfiguration& configuration) {
+    normalisationFilter = stage<PairFilter>(configuration, filter_names::NORMALISATION);
+    expansionFilter = stage<StateFilter>(configuration, filter_names::EXPANSION);
+    delayFilter = stage<PairFilter>(configuration, filter_names::DELAY);
+    queryFilter = stage<StateFilter>(configuration, filter_names::QUERY);
+    successorFilter = stage<PairFilter>(configuration, filter_names::SUCCESSOR);
+    transitionFilter =
+        stage<pipeline::Filter<SymbolicState, SuccessorPair>>(configuration, filter_names::TRANSITION);
+    progressFilter = stage<StateFilter>(configuration, filter_names::PROGRESS);
+    traceStoreFilter = stage<PairFilter>(configuration, filter_names::TRACESTORE);
+    toStateFilter = new SuccessorToSymbolicStateFilter();
+    members.add(toStateFilter);
+    sortingFilter = stage<SortingFilter>(configuration, filter_names::SORTING);
+    copyFilter = stage<PairFilter>(configuration, filter_names::COPY);
+    symmetryFilter = stage<PairFilter>(configuration, filter_names::SYMMETRY);
+    observableFilter = new pipeline::ObservableFilter<SymbolicState>(sortingFilter);
+    members.add(observableFilter);
+    if (queryFilter == nullptr) {
+        queryFilter = new ReleaseAfterSink();
+        members.add(queryFilter);
+    }
+}
+
+ReachabilityFilter::~ReachabilityFilter() = default;
+
+void ReachabilityFilter::setProperty(const char* key, const void* value) {
+    if (key == pipeline::KEY_STOP) {
+        stopped = true;
+    } else if (key == pipeline::KEY_SILENT) {
+        silent = *static_cast<const bool*>(value);
+    } else if (key == pipeline::KEY_SYSTEM) {
+        system = static_cast<System*>(const_cast<void*>(value));
+    } else if (key == pipeline::KEY_PWLISTFACTORY) {
+        if (!list && value != nullptr) {
+            factory = listFactoryFrom<PassedWaitingListFactory>(value);
+            list.reset(factory());
+            setProperty(pipeline::KEY_PWLIST, list.get());
+        }
+    } else if (key == pipeline::KEY_TRACESTORE) {
+        recordTrace = value != nullptr;
+    }
+    settings.note(key, value);
+    if (list) list->setProperty(key, value);
+    CompoundFilter::setProperty(key, value);
+}
+
+void ReachabilityFilter::initialise() {
+    if (!list) throw Bug("Reachability search without a passed/waiting list");
+    if (transitionFilter == nullptr) throw Bug("Reachability search without a transition filter");
+    wire();
+    list->initialise();
+    CompoundFilter::initialise();
+}
+
+void ReachabilityFilter::wire() {
+    // What waiting states enter.
+    pipeline::Sink<SymbolicState>* expansion = transitionFilter;
+    if (!silent && progressFilter != nullptr) {
+        progressFilter->connect(transitionFilter);
+        expansion = progressFilter;
+    }
+    if (sortingFilter != nullptr) {
+        observableFilter->connect(expansion);
+        entry = observableFilter;
+    } else {
+        entry = expansion;
+    }
+
+    // Successor chain, back to front.
+    pipeline::Sink<SuccessorPair>* sink = list.get();
+    auto chain = [&sink](PairFilter* filter) {
+        if (filter == nullptr) return;
+        filter->connect(sink);
+        sink = filter;
+    };
+    chain(normalisationFilter);
+    chain(symmetryFilter);
+    chain(delayFilter);
+    initialEntry = sink;
+    if (recordTrace) chain(traceStoreFilter);
+    chain(sortingFilter);
+    chain(successorFilter);
+    chain(copyFilter);
+    transitionFilter->connect(sink);
+
+    // New states.
+    queryFilter->connect(next);
+    toStateFilter->connect(queryFilter);
+    list->connect(toStateFilter);
+    if (expansionFilter != nullptr) expansionFilter->connect(queryFilter);
+}
+
+void ReachabilityFilter::finish() {
+    if (list) list->finish();
+    CompoundFilter::finish();
+}
+
+bool ReachabilityFilter::put(SymbolicState* state) {
+    stopped = false;
+    try {
+        search(state);
+    } catch (...) {
+        // The list may hold a half-expanded state: go on with a fresh one.
+        list.reset(factory());
+        settings.apply(*list);
+        CompoundFilter::setProperty(pipeline::KEY_PWLIST, list.get());
+        wire();
+        list->initialise();
+        throw;
+    }
+    return true;
+}
+
+void ReachabilityFilter::search(SymbolicState* state) {
+    std::unique_ptr<pipeline::Source<SymbolicStateReference*>> stored(list->enumerate());
+    pipeline::Sink<SymbolicState>* replay =
+        expansionFilter != nullptr ? static_cast<pipeline::Sink<SymbolicState>*>(expansionFilter)
+                                   : queryFilter;
+    SymbolicStateReference* reference = nullptr;
+    while (stored && !stopped && stored->get(&reference)) {
+        SymbolicState* replayed = SymbolicState::allocate(*system);
+        reference->getState(replayed);
+        reference->release(false);
+        replay->put(replayed);
+    }
+    if (stopped) return;
+
+    SymbolicState* initial = SymbolicState::clone(state);
+    initial->storeFlag = 1;
+    SuccessorPair item(initial, ConstEdgeArray::empty);
+    initialEntry->put(&item);
+    while (!stopped && list->get(&reference)) {
+        SymbolicState* waiting = SymbolicState::allocate(*system);
+        reference->getState(waiting);
+        reference->release(waiting->storeFlag == 0);
+        entry->put(waiting);
+    }
+}

@@ -1,0 +1,102 @@
+#ifndef TESSEL_VERIFIER_FILTERS_REACHABILITY_FILTER_H
+#define TESSEL_VERIFIER_FILTERS_REACHABILITY_FILTER_H
+
+// The forward reachability search. Its stages come from the filter registry
+// by name (a name without factory leaves its stage out) and are chained
+// around a passed/waiting list:
+//
+//   [observable] [progress] transition copy successor [sorting] [trace store]
+//   delay [symmetry] [normalisation] -> list -> to-state [query] -> sink
+//
+// put runs one search from a copy of the given state: first the states an
+// earlier search stored are replayed through the expansion and query
+// filters, then the initial state enters the delay filter, and waiting
+// states are expanded until the waiting order is empty or someone sets
+// "old-quellant:STOP" (tested only before the next waiting state is taken).
+//
+// The list and the stages persist between searches, so a later search
+// replays what earlier ones stored. When an exception leaves a search, the
+// list may hold a state whose successors were not all computed: it is
+// discarded and a fresh one made by the factory (with the settings the list
+// had received), so no later search builds on it.
+
+#include <cstdint>
+#include <memory>
+
+#include "pipeline/compound_filter.h"
+#include "pipeline/filter.h"
+#include "pipeline/observable_filter.h"
+#include "verifier/filters/filter_configuration.h"
+#include "verifier/filters/list_factories.h"
+#include "verifier/filters/list_settings.h"
+#include "verifier/model/symbolic_state.h"
+#include "verifier/model/system.h"
+#include "verifier/storage/successor_pair.h"
+
+class SuccessorToSymbolicStateFilter;
+class SortingFilter;
+
+class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, SymbolicState> {
+  public:
+    static ReachabilityFilter* create(const FilterConfiguration& configuration) {
+        return new ReachabilityFilter(configuration);
+    }
+    explicit ReachabilityFilter(const FilterConfiguration& configuration);
+    ~ReachabilityFilter() override;
+
+    // Wires the chain afresh, then initialises every member; needs the list.
+    void initialise() override;
+    // Reads STOP, SILENT, SYSTEM, PWLISTFACTORY (the first only) and
+    // TRACESTORE, then hands every key to every member.
+    void setProperty(const char* key, const void* value) override;
+    // One whole search; the state stays the caller's. True.
+    bool put(SymbolicState* state) override;
+
+    void finish() override;
+
+    PassedWaitingList* getList() const { return list.get(); }
+    bool isStopped() const { return stopped; }
+    // The stage states taken from the waiting order enter.
+    pipeline::Sink<SymbolicState>* getEntry() const { return entry; }
+
+  private:
+    template <typename T>
+    T* stage(const FilterConfiguration& configuration, const char* name);
+    void search(SymbolicState* state);
+    // Connects the chain around the current list.
+    void wire();
+
+    // Kept out of the member collection so that it can be replaced; it hears
+    // every notification before the members.
+    std::unique_ptr<PassedWaitingList> list;
+    PassedWaitingListFactory factory = nullptr;
+    ListSettings settings;
+    base::Ref<System> system;
+    bool silent = true;
+    pipeline::Sink<SymbolicState>* entry = nullptr;
+    bool stopped = false;
+
+    using StateFilter = pipeline::Filter<SymbolicState, SymbolicState>;
+    using PairFilter = pipeline::Filter<SuccessorPair, SuccessorPair>;
+    StateFilter* progressFilter = nullptr;
+    PairFilter* successorFilter = nullptr;
+    PairFilter* traceStoreFilter = nullptr;
+    PairFilter* delayFilter = nullptr;
+    PairFilter* normalisationFilter = nullptr;
+    PairFilter* copyFilter = nullptr;
+    StateFilter* expansionFilter = nullptr;
+    pipeline::Filter<SymbolicState, SuccessorPair>* transitionFilter = nullptr;
+    // The query filter, or without one a stage that releases each state
+    // after the sink has seen it (sinks copy what they keep).
+    StateFilter* queryFilter = nullptr;
+    pipeline::ObservableFilter<SymbolicState>* observableFilter = nullptr;
+    SuccessorToSymbolicStateFilter* toStateFilter = nullptr;
+    PairFilter* symmetryFilter = nullptr;
+    bool recordTrace = false;
+    SortingFilter* sortingFilter = nullptr;
+    // Where the initial state enters: the delay filter or, without one, the
+    // first stage after it.
+    pipeline::Sink<SuccessorPair>* initialEntry = nullptr;
+};
+
+#endif

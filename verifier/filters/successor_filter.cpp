@@ -1,0 +1,53 @@
+#include "verifier/filters/successor_filter.h"
+
+#include "pipeline/property_keys.h"
+#include "verifier/model/edge.h"
+#include "verifier/model/process.h"
+
+void SuccessorFilter::setProperty(const char* key, const void* value) {
+    if (key == pipeline::KEY_MINCOST) {
+        costBound = *static_cast<const int32_t*>(value);
+    } else if (key == pipeline::KEY_SYSTEM) {
+        system = static_cast<System*>(const_cast<void*>(value));
+        beforeUpdate = system ? system->getBeforeUpdate() : ExpressionRef();
+        afterUpdate = system ? system->getAfterUpdate() : ExpressionRef();
+    } else if (key == pipeline::KEY_PRUNING) {
+        pruningFunction = reinterpret_cast<SymbolicState::CostFunction>(const_cast<void*>(value));
+    } else if (key == pipeline::KEY_SPACEOPT) {
+        spaceOptimisation = *static_cast<const int32_t*>(value);
+    }
+}
+
+bool SuccessorFilter::put(SuccessorPair* item) {
+    SymbolicState* state = item->first;
+    const ConstEdgeArray edges = item->second;
+    try {
+        for (Edge* edge : edges) {
+            if (!edge->constrainGuard(*state)) {
+                SymbolicState::release(state);
+                return false;
+            }
+        }
+        for (Edge* edge : edges) {
+            state->setLocation(static_cast<uint32_t>(edge->process->index), edge->target);
+        }
+        if (beforeUpdate) beforeUpdate->evaluate(state);
+        for (Edge* edge : edges) edge->applyUpdate(*state);
+        if (afterUpdate) afterUpdate->evaluate(state);
+        if (pruningFunction != nullptr && pruningFunction(state) >= costBound) {
+            SymbolicState::release(state);
+            return false;
+        }
+        if (spaceOptimisation == 0) {
+            state->storeFlag = 1;
+        } else if (spaceOptimisation == 1) {
+            state->storeFlag = state->isCommitted() && state->noLoopEntryTargets(edges) ? 0 : 1;
+        } else {
+            state->storeFlag = state->noLoopEntryTargets(edges) ? 0 : 1;
+        }
+    } catch (...) {
+        SymbolicState::release(state);
+        throw;
+    }
+    return next->put(item);
+}

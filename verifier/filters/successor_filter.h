@@ -1,0 +1,45 @@
+#ifndef TESSEL_VERIFIER_FILTERS_SUCCESSOR_FILTER_H
+#define TESSEL_VERIFIER_FILTERS_SUCCESSOR_FILTER_H
+
+// Applies one transition to the state of a (state, edges) pair: the guards
+// restrict the zone (in edge order), the processes move to the targets, the
+// before-update hook, the updates (in edge order) and the after-update hook
+// run, a cost bound may prune the successor, and the store flag tells the
+// passed/waiting list whether to keep it. Delay and invariants come later.
+//
+// The pair's state belongs to the call: passed on, or released when the
+// guards fail, the cost prunes it, or an evaluation error leaves the call.
+
+#include <cstdint>
+
+#include "pipeline/abstract_filter.h"
+#include "verifier/model/expression.h"
+#include "verifier/model/symbolic_state.h"
+#include "verifier/model/system.h"
+#include "verifier/storage/successor_pair.h"
+
+class SuccessorFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair> {
+  public:
+    static SuccessorFilter* create() { return new SuccessorFilter(); }
+
+    // "old-quellant:MINCOST" (int32 copied), "old-quellant:SYSTEM",
+    // "old-quellant:PRUNING" (a SymbolicState::CostFunction or null),
+    // "old-quellant:SPACEOPT" (int32 copied); INFCOST and SUPCOST are accepted
+    // without effect.
+    void setProperty(const char* key, const void* value) override;
+    // False when the successor is dropped, else the successor sink's answer.
+    bool put(SuccessorPair* item) override;
+
+    int32_t getCostBound() const { return costBound; }
+    int32_t getSpaceOptimisation() const { return spaceOptimisation; }
+
+  private:
+    base::Ref<System> system;
+    SymbolicState::CostFunction pruningFunction = nullptr;
+    int32_t costBound = 0x7fffffff;
+    int32_t spaceOptimisation = 1;
+    ExpressionRef beforeUpdate;
+    ExpressionRef afterUpdate;
+};
+
+#endif
