@@ -9,8 +9,8 @@
 #include "verifier/compiler/compiler.h"
 #include "verifier/compiler/difference_form.h"
 #include "verifier/compiler/expression_analyser.h"
-#include "verifier/compiler/undefined_range_exception.h"
 #include "verifier/compiler/program.h"
+#include "verifier/compiler/undefined_range_exception.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/cannot_evaluate_expression.h"
 #include "verifier/model/clock_expr.h"
@@ -81,7 +81,9 @@ TCTLExpressionRef Compiler::compileClockConstraint(const QAMO::expression_t& e) 
     const int32_t lo = range.lower;
     const int32_t hi = range.upper;
     const QAMO::position_t at = e.getPosition();
-    auto negated = [&] { return ExpressionRef(new Product(ExpressionRef(new Constant(-1)), bound)); };
+    auto negated = [&] {
+        return ExpressionRef(new Product(ExpressionRef(new Constant(-1)), bound));
+    };
     auto formula = [](ClockConstraint constraint) {
         return TCTLExpressionRef(new ClockExpr(std::move(constraint)));
     };
@@ -137,24 +139,19 @@ void Compiler::compileProgressMeasures(const std::list<QAMO::progress_t>& measur
 
 // Constants are checked against the limit of the clock count, which is known
 // only once every process is declared: until then they are remembered.
-void Compiler::checkClockBound(const QAMO::expression_t& comparison,
-                               const QAMO::expression_t& bound) {
-    if (bound.empty()) return;
+void Compiler::checkClockBound(const QAMO::expression_t& where,
+                               const QAMO::expression_t& constant) {
+    if (constant.empty()) return;
     int32_t value = 0;
-    if (!constantValue(bound, value)) return;
+    if (!constantValue(constant, value)) return;
     const int64_t magnitude = std::llabs(int64_t{value});
     if (clockConstantsChecked) {
         if (magnitude > maxClockConstant(ClockInfo::size())) {
-            throw CompileError("Clock constant is out of range", comparison.getPosition());
+            throw CompileError("Clock constant is out of range", where.getPosition());
         }
     } else if (magnitude > largestClockConstant.first) {
-        largestClockConstant = {magnitude, comparison.getPosition()};
+        largestClockConstant = {magnitude, where.getPosition()};
     }
-}
-
-void Compiler::checkClockValue(const QAMO::expression_t& assignment,
-                               const QAMO::expression_t& value) {
-    checkClockBound(assignment, value);
 }
 
 void Compiler::checkClockConstants() {

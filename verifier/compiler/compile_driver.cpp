@@ -30,11 +30,13 @@ uint32_t countLocations(QAMO::TimedAutomataSystem& model, Symbol& root) {
         for (int32_t k = 0; k < process.unboundCount && level != nullptr; ++k) {
             const int64_t values = int64_t{level->upper} - level->lower + 1;
             factor = values > 0 ? factor * static_cast<uint64_t>(values) : 0;
-            if (factor > std::numeric_limits<uint32_t>::max()) factor = std::numeric_limits<uint32_t>::max();
+            if (factor > std::numeric_limits<uint32_t>::max())
+                factor = std::numeric_limits<uint32_t>::max();
             level = level->firstChild.get();
         }
         total += factor * process.templateRecord->locations.size();
-        if (total > std::numeric_limits<uint32_t>::max()) total = std::numeric_limits<uint32_t>::max();
+        if (total > std::numeric_limits<uint32_t>::max())
+            total = std::numeric_limits<uint32_t>::max();
     }
     return static_cast<uint32_t>(total);
 }

@@ -3,8 +3,8 @@
 #include "model/instance.h"
 #include "model/template.h"
 #include "verifier/compiler/expression_analyser.h"
-#include "verifier/compiler/undefined_range_exception.h"
 #include "verifier/compiler/program.h"
+#include "verifier/compiler/undefined_range_exception.h"
 #include "verifier/compiler/variable_table.h"
 #include "verifier/model/bug.h"
 

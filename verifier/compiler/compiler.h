@@ -14,7 +14,8 @@
 // The operations are grouped by concern in separate sources:
 //   expression_emitter.cpp     byte code of expressions and calls
 //   compiled_expressions.cpp   stand-alone compiled expressions
-//   clock_guards.cpp           difference form, clock constraints, progress
+//   clock_guards.cpp           clock constraints, clock guards, progress
+//                              measures, the limit on clock constants
 //   statements.cpp             function bodies
 //   predicate_compiler.cpp     state formulas
 //   variable_declarations.cpp  slots and global tables, locations
@@ -54,9 +55,7 @@ class Process;
 class Program;
 class VariableTable;
 
-class Compiler : public base::Object,
-                 public QAMO::StatementVisitor,
-                 public ConstantEvaluator {
+class Compiler : public base::Object, public QAMO::StatementVisitor, public ConstantEvaluator {
   public:
     explicit Compiler(QAMO::TimedAutomataSystem* model);
     ~Compiler() override;
@@ -146,8 +145,12 @@ class Compiler : public base::Object,
     void compileLocation(Symbol* node);
 
     // ---- the network
+    // One edge of the template, for the process being instantiated (the
+    // last of the System, whose scope is current).
     base::Ref<Edge> compileEdge(Process* process, const QAMO::edge_t& edge);
-    void compileProcess(std::string name, Symbol* node, std::vector<int32_t>& values);
+    // The processes of one system-line entry: one, or one per combination
+    // of values of its free parameters (`chosen` holds those fixed so far).
+    void compileProcess(std::string name, Symbol* node, std::vector<int32_t>& chosen);
 
     // The scope tree, variable table and byte code (TESSEL_DEBUG_VM).
     void writeDebugDump(std::ostream& out) const;
@@ -172,11 +175,10 @@ class Compiler : public base::Object,
     // checkClockConstants then judges it, and later constants (of queries)
     // are judged at once. The error is a CompileError "Clock constant is out
     // of range" at the comparison or assignment.
-    void checkClockBound(const QAMO::expression_t& comparison, const QAMO::expression_t& bound);
-    void checkClockValue(const QAMO::expression_t& assignment, const QAMO::expression_t& value);
+    void checkClockBound(const QAMO::expression_t& where, const QAMO::expression_t& constant);
     void checkClockConstants();
-    // Functions whose bodies are being compiled or run by a call being
-    // emitted: a call of one of them is recursion.
+    // A function whose body is being compiled: calling it is recursion,
+    // which static frames cannot hold.
     bool isActive(const Symbol* function) const;
     // One edge per combination of the edge's select values.
     void compileSelectEdges(Process* process, const QAMO::edge_t& edge, int32_t edgeIndex,

@@ -5,8 +5,8 @@ void addDifferenceTerm(DifferenceForm& parts, const QAMO::expression_t& e, bool 
         const QAMO::position_t none;
         const QAMO::type_t integer = QAMO::type_t::createPrimitive(QAMO::TYPE_INT);
         if (parts.c.empty()) {
-            parts.c = leftSide ? QAMO::expression_t::createUnary(QAMO::UNARY_MINUS, e, none, integer)
-                               : e;
+            parts.c =
+                leftSide ? QAMO::expression_t::createUnary(QAMO::UNARY_MINUS, e, none, integer) : e;
         } else {
             parts.c = QAMO::expression_t::createBinary(leftSide ? QAMO::MINUS : QAMO::PLUS, parts.c,
                                                        e, none, integer);

@@ -58,8 +58,8 @@ base::Ref<Edge> Compiler::compileEdge(Process* process, const QAMO::edge_t& edge
         compiled->setSync(buildExpression(sync), ids, sync.toString(true));
     } else {
         syncAddress = program->label();
-        compiled->setSync(buildExpression(QAMO::expression_t::createConstant(0, QAMO::position_t())),
-                          {}, "tau");
+        compiled->setSync(
+            buildExpression(QAMO::expression_t::createConstant(0, QAMO::position_t())), {}, "tau");
     }
 
     if (compileOnly()) {
@@ -69,8 +69,8 @@ base::Ref<Edge> Compiler::compileEdge(Process* process, const QAMO::edge_t& edge
         compileOnlyRows().edgeRows +=
             std::to_string(system->processes.size() - 1) + ":" +
             std::to_string(source->getAbsoluteOffset()) + ":" +
-            std::to_string(target->getAbsoluteOffset()) + ":" + std::to_string(guardAddress) +
-            ":" + std::to_string(syncAddress) + ":" + std::to_string(updateAddress) + "\n";
+            std::to_string(target->getAbsoluteOffset()) + ":" + std::to_string(guardAddress) + ":" +
+            std::to_string(syncAddress) + ":" + std::to_string(updateAddress) + "\n";
     }
     return compiled;
 }

@@ -50,6 +50,17 @@ bool isReferenceForm(QAMO::kind_t kind) {
 
 }  // namespace
 
+range_t ExpressionAnalyser::typeRangeOf(const QAMO::type_t& type, const expression_t& expression) {
+    try {
+        return typeRange(type);
+    } catch (const UndefinedRangeException& error) {
+        // Types built by the checker carry no text of their own: report the
+        // expression instead.
+        if (!error.getPosition().isDefault()) throw;
+        throw UndefinedRangeException(expression.getPosition());
+    }
+}
+
 bool ExpressionAnalyser::isBound(const Symbol* node) {
     return node->parameter && !node->initialiser.empty();
 }
@@ -180,7 +191,7 @@ range_t ExpressionAnalyser::valueRange(const expression_t& expression) {
         case QAMO::COMMA:
             return valueRange(expression[1]);
         case QAMO::FUNCALL:
-            return typeRange(expression.getType());
+            return typeRangeOf(expression.getType(), expression);
         default:
             if (expression.getType().is(QAMO::TYPE_BOOL)) return range_t(0, 1);
             throw UndefinedRangeException(expression.getPosition());
@@ -199,11 +210,11 @@ range_t ExpressionAnalyser::referenceRange(const expression_t& expression) {
             return referenceRange(argument);
         }
         if (node->reference && !argument.getSymbol().isNull()) {
-            return typeRange(argument.getSymbol().getType());
+            return typeRangeOf(argument.getSymbol().getType(), expression);
         }
         return valueRange(argument);
     }
-    if (node->reference) return typeRange(node->type);
+    if (node->reference) return typeRangeOf(node->type, expression);
     if (node->type.is(QAMO::CONSTANT)) {
         std::vector<int32_t> values;
         constantValues(expression, values);
@@ -211,7 +222,7 @@ range_t ExpressionAnalyser::referenceRange(const expression_t& expression) {
         const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
         return range_t(*lowest, *highest);
     }
-    return typeRange(node->type);
+    return typeRangeOf(node->type, expression);
 }
 
 Symbol* ExpressionAnalyser::constantValues(const expression_t& expression,

@@ -52,6 +52,9 @@ class ExpressionAnalyser : public base::Object {
     std::optional<Cell> singleCell(const QAMO::expression_t& expression);
 
   private:
+    // typeRange, its failure reported at the expression when the type has
+    // no position.
+    QAMO::range_t typeRangeOf(const QAMO::type_t& type, const QAMO::expression_t& expression);
     // Reference parameter bound to an argument that denotes storage, or a
     // value parameter bound to a value.
     static bool isBound(const Symbol* node);

@@ -263,7 +263,8 @@ Symbol* Compiler::emitExpression(const QAMO::expression_t& e) {
 }
 
 void Compiler::emitValue(const QAMO::expression_t& e) {
-    if (Symbol* shape = emitExpression(e)) program->emit(e.getPosition(), Operation::LOADN, shape->size);
+    if (Symbol* shape = emitExpression(e))
+        program->emit(e.getPosition(), Operation::LOADN, shape->size);
 }
 
 Symbol* Compiler::emitReference(const QAMO::expression_t& e) {
@@ -304,7 +305,7 @@ Symbol* Compiler::emitAssignment(const QAMO::expression_t& e) {
     Symbol* target = emitReference(e[0]);
     const QAMO::type_t type = e[0].getType();
     if (type.is(QAMO::TYPE_INT) || type.is(QAMO::TYPE_SCALAR) || type.is(QAMO::TYPE_CLOCK)) {
-        if (type.is(QAMO::TYPE_CLOCK)) checkClockValue(e, e[1]);
+        if (type.is(QAMO::TYPE_CLOCK)) checkClockBound(e, e[1]);
         emitValue(e[1]);
         program->emit(at, Operation::STORE);
     } else if (type.is(QAMO::TYPE_BOOL)) {

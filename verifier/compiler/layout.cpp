@@ -43,8 +43,8 @@ void Compiler::computeLayout(Symbol* node) {
         auto [lowerBound, upperBound] = type.getArraySize().getRange();
         node->lower = evaluateConstant(lowerBound);
         node->upper = evaluateConstant(upperBound);
-        node->size = static_cast<int32_t>(std::min<int64_t>(
-            int64_t{element->size} * elementCount(node), kMaxInt));
+        node->size = static_cast<int32_t>(
+            std::min<int64_t>(int64_t{element->size} * elementCount(node), kMaxInt));
     } else if (type.is(QAMO::TYPE_PROCESS_SET)) {
         auto* instance = static_cast<QAMO::instance_t*>(node->declaration);
         Symbol* level = node;

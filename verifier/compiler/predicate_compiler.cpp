@@ -52,8 +52,8 @@ TCTLExpressionRef Compiler::compilePredicate(const QAMO::expression_t& e) {
             for (int64_t k = lo + 1; k <= hi; ++k) {
                 TCTLExpressionRef next =
                     compilePredicate(substituteConstant(e[1], variable, static_cast<int32_t>(k)));
-                result = forall ? makeAnd(result, next)
-                                : TCTLExpressionRef(new OrExpr(result, next));
+                result =
+                    forall ? makeAnd(result, next) : TCTLExpressionRef(new OrExpr(result, next));
             }
             return result;
         }

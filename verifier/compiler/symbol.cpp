@@ -194,9 +194,9 @@ void Symbol::print(const std::string& indent) const {
 }
 
 void Symbol::print(std::ostream& out, const std::string& indent) const {
-    out << indent << "name: '" << name << "'" << ", array: " << lower << " to " << upper
-        << ", size: " << size << ", offset: " << offset << ", ref: " << (reference ? 1 : 0)
-        << ", type: " << type.toString() << std::endl;
+    out << indent << "name: '" << name << "'"
+        << ", array: " << lower << " to " << upper << ", size: " << size << ", offset: " << offset
+        << ", ref: " << (reference ? 1 : 0) << ", type: " << type.toString() << std::endl;
     const std::string deeper = indent + "    ";
     for (Symbol* child = firstChild.get(); child != nullptr; child = child->nextSibling.get()) {
         child->print(out, deeper);
@@ -209,8 +209,8 @@ int32_t Symbol::visitBlockStatement(QAMO::BlockStatement* block) {
 }
 
 int32_t Symbol::visitIterationStatement(QAMO::IterationStatement* iteration) {
-    Symbol* node = addDeclaration(iteration->variable.getName(), iteration->variable.getType(),
-                                  nullptr);
+    Symbol* node =
+        addDeclaration(iteration->variable.getName(), iteration->variable.getType(), nullptr);
     if (node != nullptr) node->symbol = iteration->variable;
     return AbstractStatementVisitor::visitIterationStatement(iteration);
 }

@@ -23,7 +23,7 @@ class Location;
 class SymbolicState;
 
 class SymmetryFilter : public pipeline::AbstractFilter<std::pair<SymbolicState*, ConstEdgeArray>,
-                                                        std::pair<SymbolicState*, ConstEdgeArray>> {
+                                                       std::pair<SymbolicState*, ConstEdgeArray>> {
   public:
     using Pair = std::pair<SymbolicState*, ConstEdgeArray>;
 

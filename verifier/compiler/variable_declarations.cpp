@@ -101,8 +101,8 @@ void Compiler::compileLocation(Symbol* node) {
     const int32_t processIndex = static_cast<int32_t>(system->processes.size()) - 1;
     const bool urgent = node->type.is(QAMO::TYPE_URGENT);
     const bool committed = node->type.is(QAMO::TYPE_COMMITTED);
-    Location* location = system->locations.add(processIndex, record->number, node->name,
-                                                committed, urgent);
+    Location* location =
+        system->locations.add(processIndex, record->number, node->name, committed, urgent);
     if (location == nullptr) throw Bug("More locations than counted");
 
     QAMO::expression_t invariant = record->invariant;

@@ -8,8 +8,7 @@ namespace compiler_testing {
 namespace {
 
 std::string withProcess(const std::string& globals, const std::string& edge = "") {
-    return globals + "\nprocess P() { state A; init A; trans A -> A { " + edge +
-           " }; }\nsystem P;";
+    return globals + "\nprocess P() { state A; init A; trans A -> A { " + edge + " }; }\nsystem P;";
 }
 
 TEST(CompileErrors, AreReportedAtTheirText) {

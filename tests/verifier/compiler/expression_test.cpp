@@ -21,9 +21,9 @@ struct Row {
 };
 
 int32_t evaluate(const Row& row) {
-    CompiledModel m = compileModel(row.declarations +
-                                   "\nprocess P() { state A; init A; trans A -> A { assign " +
-                                   row.update + "; }; }\nsystem P;");
+    CompiledModel m =
+        compileModel(row.declarations + "\nprocess P() { state A; init A; trans A -> A { assign " +
+                     row.update + "; }; }\nsystem P;");
     ExpressionRef compiled = m.compiler->buildExpression(m.expression(row.expression));
     StateHolder state(m.system->getInitialState());
     m.system->processes[0]->edges[0]->applyUpdate(*state);
@@ -45,7 +45,7 @@ TEST(Expressions, OperatorsAndForms) {
              {globals, "1 << 33", 2},
              {globals, "a && b", 0},
              {globals, "b || a", 1},
-             {globals, "a || arr[9]", 1},   // the right operand is never run
+             {globals, "a || arr[9]", 1},  // the right operand is never run
              {globals, "b && arr[9]", 0},
              {globals, "forall (i : int[2,1]) arr[i] == 7", 1},
              {globals, "exists (i : int[2,1]) arr[i] == 1", 0},
@@ -75,7 +75,8 @@ TEST(Expressions, OperatorsAndForms) {
 
 TEST(Expressions, RunTimeErrorsCarryTheirPositions) {
     const std::string globals = "int[0,10] x = 10; int arr[int[2,5]]; int zero;";
-    for (const auto& [text, message, at] : std::vector<std::tuple<std::string, std::string, std::string>>{
+    for (const auto& [text, message, at] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
              {"arr[6]", "Index out of range", "arr[6]"},
              {"arr[1]", "Index out of range", "arr[1]"},
              {"x += 1", "Assignment is out of range", "x += 1"},
@@ -105,7 +106,8 @@ TEST(Functions, ArgumentsAreEvaluatedBeforeTheFrameIsWritten) {
         "int loops(int n) { int k = 0; while (k < n) { k++; } do { k += 10; } while (k < 5); "
         "return k; }\n"
         "int fresh() { int c = 5; { int d = c + 1; c = d; } return c; }\n"
-        "int counted() { int s = 0; for (i : int[1,4]) { int t = 10; t += i; s += t; } return s; }\n"
+        "int counted() { int s = 0; for (i : int[1,4]) { int t = 10; t += i; s += t; } return s; "
+        "}\n"
         "int branch(int v) { if (v > 0) { return 1; } else if (v < 0) { return -1; } return 0; }\n"
         "void bump(int &r) { r++; }\n"
         "int viaRef(int v) { bump(v); return v; }\n"

@@ -118,8 +118,8 @@ TEST(Network, ProcessSetsExpandInOrderWithTheirParameters) {
         "system P, E;");
     std::vector<std::string> names;
     for (const auto& process : m.system->processes) names.push_back(process->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"P(0,-1)", "P(0,0)", "P(0,1)", "P(1,-1)",
-                                               "P(1,0)", "P(1,1)"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"P(0,-1)", "P(0,0)", "P(0,1)", "P(1,-1)", "P(1,0)",
+                                               "P(1,1)"}));
     EXPECT_EQ(m.system->locations.size(), 12u);
     EXPECT_EQ(m.system->processes[4]->parameters, (Pairs{{"i", "1"}, {"j", "0"}}));
     StateHolder state(m.system->getInitialState());
@@ -170,7 +170,8 @@ TEST(Network, ChannelArraysAndPriorities) {
     EXPECT_EQ(edges[0]->syncExpression->evaluate(state.get()), 1);
     EXPECT_TRUE(m.system->hasPriorities);
     std::vector<int32_t> levels;
-    for (uint32_t k = 0; k < ChannelInfo::size(); ++k) levels.push_back(ChannelInfo::at(k).priority);
+    for (uint32_t k = 0; k < ChannelInfo::size(); ++k)
+        levels.push_back(ChannelInfo::at(k).priority);
     EXPECT_EQ(m.system->defaultChannelPriority, 2);
     EXPECT_EQ(levels, (std::vector<int32_t>{1, 1, 1, 0, 2}));
     EXPECT_EQ(m.system->processes[0]->priority, 0);

@@ -79,8 +79,7 @@ TEST(Predicates, ConstraintsAreInDifferenceForm) {
     }
     // A clock array element whose index varies may be any of its clocks.
     TCTLExpressionRef element = m.predicate("c[k] < 4");
-    const ClockConstraint& c =
-        dynamic_cast<ClockExpr*>(element.get())->getConstraints().at(0);
+    const ClockConstraint& c = dynamic_cast<ClockExpr*>(element.get())->getConstraints().at(0);
     EXPECT_EQ(c.possibleI, (std::set<int32_t>{3, 4, 5}));
     EXPECT_TRUE(c.possibleJ.empty());
 }
