@@ -19,8 +19,7 @@
 #include "verifier/model/system.h"
 #include "verifier/storage/successor_pair.h"
 
-class ActiveClockReductionFilter
-    : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair> {
+class ActiveClockReductionFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair> {
   public:
     // Runs the analysis for the System set.
     void initialise() override;

@@ -101,6 +101,10 @@ void DFSStack::clear() {
         unlink(top);
         SymbolicState::release(state);
     }
+    releaseClosers();
+}
+
+void DFSStack::releaseClosers() {
     for (SymbolicState* state : closers) SymbolicState::release(state);
     closers.clear();
 }

@@ -40,6 +40,9 @@ class DFSStack : public pipeline::AbstractFilter<SuccessorPair, WitnessPair> {
     void popAll();
     // Releases every state, recording none as passed.
     void clear();
+    // Releases the successors that closed loops (kept aside until no
+    // waiting transition can name them).
+    void releaseClosers();
     // Drops the entry of a state that something else already released.
     void forget(SymbolicState* state);
 

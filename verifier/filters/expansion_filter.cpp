@@ -7,6 +7,7 @@
 #include "verifier/filters/successor_filter.h"
 #include "verifier/filters/successor_to_symbolic_state_filter.h"
 #include "verifier/filters/transition_filter.h"
+#include "verifier/model/bug.h"
 #include "verifier/model/edge.h"
 #include "verifier/model/process.h"
 #include "verifier/storage/trace_store_filter.h"
@@ -24,29 +25,23 @@ ExpansionFilter2::~ExpansionFilter2() = default;
 
 void ExpansionFilter2::setProperty(const char* key, const void* value) {
     if (key == pipeline::KEY_STATISTICS) return;
-    if (list) list->setProperty(key, value);
     CompoundFilter::setProperty(key, value);
-    settings.note(key, value);
     if (key == pipeline::KEY_SYSTEM) {
         system = static_cast<System*>(const_cast<void*>(value));
     } else if (key == pipeline::KEY_TRACESTORE) {
         recordTrace = value != nullptr;
     } else if (key == pipeline::KEY_PWLISTFACTORY) {
-        if (!list && value != nullptr) {
-            factory = listFactoryFrom<PassedWaitingListFactory>(value);
-            list.reset(factory());
+        if (list == nullptr && value != nullptr) {
+            list = listFactoryFrom<PassedWaitingListFactory>(value)();
+            members.add(list);
         }
-    } else if (key == pipeline::KEY_SPACEOPT) {
+    } else if (key == pipeline::KEY_SPACEOPT && value != nullptr) {
         spaceOptimisation = *static_cast<const int32_t*>(value);
     }
 }
 
 void ExpansionFilter2::initialise() {
-    if (list && list->storedCount() > 0 && factory != nullptr) {
-        list.reset(factory());
-        settings.apply(*list);
-    }
-    if (list) list->initialise();
+    if (list == nullptr) throw Bug("Expansion filter without a passed/waiting list");
     CompoundFilter::initialise();
 
     transitionFilter->connect(copyFilter);
@@ -60,14 +55,9 @@ void ExpansionFilter2::initialise() {
         afterSuccessor = traceStoreFilter;
     }
     successorFilter->connect(afterSuccessor);
-    delayFilter->connect(list.get());
+    delayFilter->connect(list);
     list->connect(toStateFilter);
     toStateFilter->connect(next);
-}
-
-void ExpansionFilter2::finish() {
-    if (list) list->finish();
-    CompoundFilter::finish();
 }
 
 bool ExpansionFilter2::step(SuccessorPair* item) {

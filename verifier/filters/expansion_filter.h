@@ -8,18 +8,14 @@
 // states through a private pipeline and a private passed/waiting list and
 // passes each one new to that list on, then the stored state itself.
 // Without space optimisation, states pass straight through.
-//
-// The private list starts empty in every search: a search that used it
-// gets a fresh one from the factory at its next initialise, so states
-// passed in one search are passed again in the next. When an exception
-// leaves put, the private list's waiting entries are dropped.
+// The private list gives up each entry as it is expanded, so it is empty
+// again after every put; when an exception leaves put, its waiting entries
+// are dropped.
 
 #include <cstdint>
-#include <memory>
 
 #include "pipeline/compound_filter.h"
 #include "verifier/filters/list_factories.h"
-#include "verifier/filters/list_settings.h"
 #include "verifier/model/symbolic_state.h"
 #include "verifier/model/system.h"
 #include "verifier/storage/successor_pair.h"
@@ -39,21 +35,20 @@ class ExpansionFilter2 : public pipeline::CompoundFilter<SymbolicState, Symbolic
 
     // Initialises the members and wires them; needs the list factory.
     void initialise() override;
-    void finish() override;
     // "old-quellant:STATISTICS" is kept from the members; every other key
-    // reaches them (the private list first). SYSTEM, TRACESTORE,
-    // PWLISTFACTORY and SPACEOPT are also read here.
+    // reaches them (the private list, once made, first). SYSTEM, TRACESTORE,
+    // PWLISTFACTORY (the first makes the list) and SPACEOPT are also read
+    // here.
     void setProperty(const char* key, const void* value) override;
     // The successor sink's answer for the incoming state.
     bool put(SymbolicState* state) override;
 
-    PassedWaitingList* getList() const { return list.get(); }
+    PassedWaitingList* getList() const { return list; }
 
   private:
     bool step(SuccessorPair* item);
 
-    std::unique_ptr<PassedWaitingList> list;
-    PassedWaitingListFactory factory = nullptr;
+    PassedWaitingList* list = nullptr;
     base::Ref<System> system;
     int32_t spaceOptimisation = 0;
     bool recordTrace = false;
@@ -63,7 +58,6 @@ class ExpansionFilter2 : public pipeline::CompoundFilter<SymbolicState, Symbolic
     LazyCopyFilter* copyFilter;
     TraceStoreFilter* traceStoreFilter;
     SuccessorToSymbolicStateFilter* toStateFilter;
-    ListSettings settings;
 };
 
 #endif

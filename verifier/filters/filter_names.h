@@ -24,10 +24,21 @@ inline constexpr char SYMMETRY[] = "symmetry-filter";
 
 // All fifteen, in the order above.
 inline constexpr const char* ALL[] = {
-    NORMALISATION, DIFFERENCE_NORMALISATION, LOCAL_NORMALISATION, LU_LOCAL_NORMALISATION,
-    DELAY,         SUCCESSOR,                TRANSITION,          TRACESTORE,
-    COPY,          PRIORITY,                 EXPANSION,           QUERY,
-    PROGRESS,      SORTING,                  SYMMETRY,
+    NORMALISATION,
+    DIFFERENCE_NORMALISATION,
+    LOCAL_NORMALISATION,
+    LU_LOCAL_NORMALISATION,
+    DELAY,
+    SUCCESSOR,
+    TRANSITION,
+    TRACESTORE,
+    COPY,
+    PRIORITY,
+    EXPANSION,
+    QUERY,
+    PROGRESS,
+    SORTING,
+    SYMMETRY,
 };
 
 }  // namespace filter_names

@@ -204,6 +204,7 @@ void LivenessChecker::search(SymbolicState* state) {
         WaitingStack::Item item;
         if (!waitingStack->take(item)) {
             stack->popAll();
+            stack->releaseClosers();
             return;
         }
         SymbolicState* start = item.part;

@@ -15,8 +15,7 @@
 #include "verifier/model/system.h"
 #include "verifier/storage/successor_pair.h"
 
-class LULocalNormalisationFilter
-    : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair> {
+class LULocalNormalisationFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair> {
   public:
     struct Triple {
         uint32_t clock;

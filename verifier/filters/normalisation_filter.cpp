@@ -27,8 +27,8 @@ void NormalisationFilter::initialise() {
     head = basic;
     // Set order, each split in front of the previous head.
     for (const NormalisationInfo::Difference& difference : all.getDifferences()) {
-        auto* split = new SplitFilter(system.get(), difference.i, difference.j, difference.bound,
-                                      head);
+        auto* split =
+            new SplitFilter(system.get(), difference.i, difference.j, difference.bound, head);
         members.add(split);
         head = split;
     }

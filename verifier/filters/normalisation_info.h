@@ -8,10 +8,10 @@
 // invariants, guards and query formulas; only clock constraints contribute.
 //
 // The vectors have one entry per clock of the clock table when the info is
-// made (at least one), and grow when a constraint names a later clock; entry 0, the reference clock, is 0 and every other
-// entry starts at dbm_no_max_constant (-1073741823, no constant). Difference
-// constraints are triples (i, j, encoded bound) ordered by i, j (unsigned)
-// and the bound (signed): the order in which the split filters are chained.
+// made (at least one), and grow when a constraint names a later clock; entry 0, the reference
+// clock, is 0 and every other entry starts at dbm_no_max_constant (-1073741823, no constant).
+// Difference constraints are triples (i, j, encoded bound) ordered by i, j (unsigned) and the bound
+// (signed): the order in which the split filters are chained.
 
 #include <cstdint>
 #include <iosfwd>

@@ -7,8 +7,8 @@
 #include "cdd/reduce.h"
 #include "verifier/filters/cdd_deadlock_expr.h"
 #include "verifier/filters/deadlock_split.h"
-#include "verifier/model/region_cdd.h"
 #include "verifier/model/bug.h"
+#include "verifier/model/region_cdd.h"
 #include "verifier/model/tctl_visitor.h"
 
 namespace {

@@ -164,8 +164,7 @@ DBMHandle PriorityFilter::enabledZone(SymbolicState* state, uint32_t transition)
         SymbolicState::release(copy);
         throw;
     }
-    enabled[transition] =
-        holds ? DBMHandle(region::matrix(copy->zone), n) : DBMHandle::empty(n);
+    enabled[transition] = holds ? DBMHandle(region::matrix(copy->zone), n) : DBMHandle::empty(n);
     enabledKnown[transition] = 1;
     SymbolicState::release(copy);
     return enabled[transition];

@@ -44,8 +44,8 @@ ReachabilityFilter::ReachabilityFilter(const FilterConfiguration& configuration)
     delayFilter = stage<PairFilter>(configuration, filter_names::DELAY);
     queryFilter = stage<StateFilter>(configuration, filter_names::QUERY);
     successorFilter = stage<PairFilter>(configuration, filter_names::SUCCESSOR);
-    transitionFilter =
-        stage<pipeline::Filter<SymbolicState, SuccessorPair>>(configuration, filter_names::TRANSITION);
+    transitionFilter = stage<pipeline::Filter<SymbolicState, SuccessorPair>>(
+        configuration, filter_names::TRANSITION);
     progressFilter = stage<StateFilter>(configuration, filter_names::PROGRESS);
     traceStoreFilter = stage<PairFilter>(configuration, filter_names::TRACESTORE);
     toStateFilter = new SuccessorToSymbolicStateFilter();
@@ -66,7 +66,7 @@ ReachabilityFilter::~ReachabilityFilter() = default;
 void ReachabilityFilter::setProperty(const char* key, const void* value) {
     if (key == pipeline::KEY_STOP) {
         stopped = true;
-    } else if (key == pipeline::KEY_SILENT) {
+    } else if (key == pipeline::KEY_SILENT && value != nullptr) {
         silent = *static_cast<const bool*>(value);
     } else if (key == pipeline::KEY_SYSTEM) {
         system = static_cast<System*>(const_cast<void*>(value));

@@ -51,7 +51,7 @@ void RestrictedDelayFilter::chain(SymbolicState* from, uint32_t conjunct, ConstE
                     restrict(continued, disjuncts[i]);
                 }
                 continued->delay();
-                keep = continued->checkInvariants() && restrict(continued, disjuncts[i]);
+                keep = continued->checkInvariants()&& restrict(continued, disjuncts[i]);
                 if (keep) {
                     excluded[i] = 1;
                     chain(continued, i, edges);
@@ -93,7 +93,7 @@ bool RestrictedDelayFilter::put(SuccessorPair* item) {
                 bool keep = restrict(part, disjuncts[j]);
                 if (keep && timeMayPass(*part)) {
                     part->delay();
-                    keep = part->checkInvariants() && restrict(part, disjuncts[j]);
+                    keep = part->checkInvariants()&& restrict(part, disjuncts[j]);
                     if (keep) {
                         excluded[j] = 1;
                         chain(part, j, edges);

@@ -6,6 +6,7 @@
 
 void SuccessorFilter::setProperty(const char* key, const void* value) {
     if (key == pipeline::KEY_MINCOST) {
+        if (value == nullptr) return;
         costBound = *static_cast<const int32_t*>(value);
     } else if (key == pipeline::KEY_SYSTEM) {
         system = static_cast<System*>(const_cast<void*>(value));
@@ -13,7 +14,7 @@ void SuccessorFilter::setProperty(const char* key, const void* value) {
         afterUpdate = system ? system->getAfterUpdate() : ExpressionRef();
     } else if (key == pipeline::KEY_PRUNING) {
         pruningFunction = reinterpret_cast<SymbolicState::CostFunction>(const_cast<void*>(value));
-    } else if (key == pipeline::KEY_SPACEOPT) {
+    } else if (key == pipeline::KEY_SPACEOPT && value != nullptr) {
         spaceOptimisation = *static_cast<const int32_t*>(value);
     }
 }

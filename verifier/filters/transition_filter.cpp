@@ -122,7 +122,8 @@ bool TransitionFilter::put(SymbolicState* state) {
             Location* location = state->locations()[p];
             for (const base::Ref<Edge>& handle : system->processes[p]->outgoing[location->number]) {
                 Edge* edge = handle.get();
-                const int32_t sync = edge->syncExpression ? edge->syncExpression->evaluate(state) : 0;
+                const int32_t sync =
+                    edge->syncExpression ? edge->syncExpression->evaluate(state) : 0;
                 if (!acceptSync(sync)) continue;
                 if (sync != 0) {
                     const int64_t channel = std::abs(static_cast<int64_t>(sync));

@@ -125,8 +125,8 @@ TEST_F(Deadlock, QueryFilterLooksForDeadlocksInsideTheClockConstraints) {
         std::vector<dbm_bound_t> lowerBounds;  // of x, per state passed
     };
     const Case cases[] = {
-        {clocks({constraint(1, 0, 1, true)}), {}},                     // x < 1
-        {clocks({constraint(0, 1, -5, true)}), {dbm_lt(-5)}},          // x > 5
+        {clocks({constraint(1, 0, 1, true)}), {}},             // x < 1
+        {clocks({constraint(0, 1, -5, true)}), {dbm_lt(-5)}},  // x > 5
     };
     for (const Case& k : cases) {
         TCTLExpressionRef formula(

@@ -30,8 +30,8 @@ TCTLExpressionRef compiled(std::set<int32_t> first, std::set<int32_t> second, in
                            int32_t high, bool strict) {
     const int32_t i = first.empty() ? 0 : *first.begin();
     const int32_t j = second.empty() ? 0 : *second.begin();
-    return TCTLExpressionRef(new ClockExpr(ClockConstraint(
-        constant(i), constant(j), constant(low), strict, first, second, low, high)));
+    return TCTLExpressionRef(new ClockExpr(ClockConstraint(constant(i), constant(j), constant(low),
+                                                           strict, first, second, low, high)));
 }
 
 using Triple = NormalisationInfo::Difference;
@@ -56,17 +56,31 @@ TEST_F(Normalisation, InfoCollectsBoundsAndDifferenceConstraints) {
         {"nothing", data(constant(1)), {0, none, none}, {0, none, none}, {}},
         {"x > 3", compiled({}, {1}, -3, -3, true), {0, 3, none}, {0, none, none}, {}},
         {"x <= 5", compiled({1}, {}, 5, 5, false), {0, none, none}, {0, 5, none}, {}},
-        {"x - y <= 2", compiled({1}, {2}, 2, 2, false), {0, 2, none}, {0, 2, none},
+        {"x - y <= 2",
+         compiled({1}, {2}, 2, 2, false),
+         {0, 2, none},
+         {0, 2, none},
          {{1, 2, dbm_le(2)}}},
-        {"x - y < 0", compiled({1}, {2}, 0, 0, true), {0, 0, 0}, {0, 0, 0},
+        {"x - y < 0",
+         compiled({1}, {2}, 0, 0, true),
+         {0, 0, 0},
+         {0, 0, 0},
          {{1, 2, dbm_lt(0)}, {2, 1, dbm_le(0)}}},
-        {"x - y <= -2", compiled({1}, {2}, -2, -2, false), {0, none, 2}, {0, none, 2},
+        {"x - y <= -2",
+         compiled({1}, {2}, -2, -2, false),
+         {0, none, 2},
+         {0, none, 2},
          {{2, 1, dbm_lt(2)}}},
-        {"x - y <= [1, 3]", compiled({1}, {2}, 1, 3, false), {0, 3, none}, {0, 3, none},
+        {"x - y <= [1, 3]",
+         compiled({1}, {2}, 1, 3, false),
+         {0, 3, none},
+         {0, 3, none},
          {{1, 2, dbm_le(1)}, {1, 2, dbm_le(2)}, {1, 2, dbm_le(3)}}},
         {"{x, y} - 0 < 4", compiled({1, 2}, {}, 4, 4, true), {0, none, none}, {0, 4, 4}, {}},
         {"y - {x, y} < 1: a clock against itself counts too",
-         compiled({2}, {1, 2}, 1, 1, true), {0, none, 1}, {0, none, 1},
+         compiled({2}, {1, 2}, 1, 1, true),
+         {0, none, 1},
+         {0, none, 1},
          {{2, 1, dbm_lt(1)}, {2, 2, dbm_lt(1)}}},
     };
     for (const Case& k : cases) {
@@ -101,8 +115,7 @@ TEST_F(Normalisation, InfosCompareMergeAndPrint) {
               "Difference constraints: \n");
     std::ostringstream differences;
     differences << infoOf(compiled({1}, {2}, 0, 0, true));
-    EXPECT_NE(differences.str().find("Difference constraints: x-y<0 y-x<=0 \n"),
-              std::string::npos);
+    EXPECT_NE(differences.str().find("Difference constraints: x-y<0 y-x<=0 \n"), std::string::npos);
 
     ClockInfo::clear();
     EXPECT_EQ(NormalisationInfo().getLower(), std::vector<int32_t>{0});

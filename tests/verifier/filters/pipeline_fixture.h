@@ -82,13 +82,14 @@ class PairRecorder : public pipeline::Sink<SuccessorPair> {
     std::vector<SymbolicState*> states;
 };
 
-// The same for states; it never owns what it receives.
+// The same for states.
 class StateRecorder : public pipeline::Sink<SymbolicState> {
   public:
+    explicit StateRecorder(bool owns = false) : owns(owns) {}
     ~StateRecorder() override { clear(); }
     bool put(SymbolicState* state) override {
         received.push_back(state);
-        states.push_back(SymbolicState::clone(state));
+        states.push_back(owns ? state : SymbolicState::clone(state));
         return answer;
     }
     void clear() {
@@ -97,6 +98,7 @@ class StateRecorder : public pipeline::Sink<SymbolicState> {
         received.clear();
     }
 
+    bool owns;
     bool answer = true;
     std::vector<SymbolicState*> received;
     std::vector<SymbolicState*> states;

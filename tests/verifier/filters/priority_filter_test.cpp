@@ -28,10 +28,10 @@ class Priorities : public FilterTest {
         processes.push_back(p);
         return builder->location(p, 0, name + ".A");
     }
-    void edge(uint32_t process, const std::string& name, int32_t sync,
-              TCTLExpressionRef guard = {}) {
+    Edge* edge(uint32_t process, const std::string& name, int32_t sync,
+               TCTLExpressionRef guard = {}) {
         Process* p = processes[process];
-        names(builder->edge(p, p->initial, p->initial, guard, sync), name);
+        return names(builder->edge(p, p->initial, p->initial, guard, sync), name);
     }
     // Runs the state (delayed when there are clocks) through the transition
     // and priority filters.
@@ -151,6 +151,44 @@ TEST_F(Priorities, TheEndMarkerIsAbsorbed) {
     edge(0, "never", 0, data(constant(0)));
     run();
     EXPECT_TRUE(out.states.empty());
+}
+
+}  // namespace
+
+namespace {
+
+bool guardFails = false;
+// A guard formula that fails to evaluate while guardFails is set.
+class FlakyFormula : public AbstractTCTLExpression {
+  public:
+    void accept(TCTLVisitor&) override {}
+    bool kindFlag() const override { return false; }
+    std::ostream& print(std::ostream& out) const override { return out; }
+    TCTLExpressionRef negate() override { return TCTLExpressionRef(this); }
+    bool evaluate(PublicState&) override {
+        if (guardFails) throw CannotEvaluateExpression("Division by zero", 1, 2);
+        return true;
+    }
+    bool isDataOnly() const override { return true; }
+    bool isConvex() const override { return true; }
+};
+
+TEST_F(Priorities, AnErrorDropsTheTransitionsCollectedSoFar) {
+    process("P", 0);
+    edge(0, "plain", 0);
+    edge(0, "flaky", 0)->setGuard(constant(1), TCTLExpressionRef(new FlakyFormula()), "flaky");
+    system = builder->finish();
+    transitions.setProperty(pipeline::KEY_SYSTEM, system.get());
+    transitions.initialise();
+    transitions.connect(&priority);
+    priority.setProperty(pipeline::KEY_SYSTEM, system.get());
+    priority.connect(&out);
+    guardFails = true;
+    EXPECT_THROW(transitions.put(system->getInitialState()), CannotEvaluateExpression);
+    guardFails = false;
+    out.clear();
+    transitions.put(system->getInitialState());
+    EXPECT_EQ(passed(), (std::vector<std::string>{"plain", "flaky"}));
 }
 
 }  // namespace

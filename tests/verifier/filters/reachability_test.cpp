@@ -71,8 +71,9 @@ struct Growing {
         a = builder.location(p, 0, "A");
         b = builder.location(p, 1, "B");
         c = builder.location(p, 2, "C");
-        builder.edge(p, a, a, clocks({constraint(0, 2, -1, false)}), 0,
-                     ExpressionRef(new ResetClock(2, 0)))
+        builder
+            .edge(p, a, a, clocks({constraint(0, 2, -1, false)}), 0,
+                  ExpressionRef(new ResetClock(2, 0)))
             ->setClockSets({}, {2});
         builder.edge(p, a, b, clocks({constraint(0, 1, -5, false)}));
         if (difference) builder.edge(p, a, c, clocks({constraint(1, 2, 0, true)}));
@@ -186,9 +187,9 @@ TEST_F(Reachability, StagesTheRegistryLeavesOutAndTheStopProtocol) {
                         []() -> pipeline::Connectable* { return RandomSortingFilter::create(); });
     build(net.system.get());
     filter->initialise();
-    EXPECT_EQ(dynamic_cast<pipeline::ObservableFilter<SymbolicState>*>(filter->getEntry()) !=
-                  nullptr,
-              true);
+    EXPECT_EQ(
+        dynamic_cast<pipeline::ObservableFilter<SymbolicState>*>(filter->getEntry()) != nullptr,
+        true);
     EXPECT_EQ(run(*net.system, never, false).offered, 3);
 }
 

@@ -98,8 +98,7 @@ TEST_F(SuccessorPipeline, EndMarkerRunsTheHooksAndPruningUsesTheCopiedBound) {
     PairRecorder out(true);
     SuccessorFilter filter;
     filter.setProperty(pipeline::KEY_SYSTEM, system.get());
-    filter.setProperty(pipeline::KEY_PRUNING,
-                       reinterpret_cast<const void*>(&costOfV));
+    filter.setProperty(pipeline::KEY_PRUNING, reinterpret_cast<const void*>(&costOfV));
     filter.connect(&out);
     struct Case {
         int32_t bound;  // 0: left at its default
@@ -256,8 +255,9 @@ TEST_F(SuccessorPipeline, DelayFilterDelaysWhereTimeMayPassAndAppliesInvariants)
         NetworkBuilder builder(2);
         Process* p = builder.process("P", 1);
         Process* q = builder.process("Q", 1);
-        TCTLExpressionRef invariant = k.invariant < 0 ? clocks({constraint(1, 0, 0, true)})
-                                                      : clocks({constraint(1, 0, k.invariant, false)});
+        TCTLExpressionRef invariant = k.invariant < 0
+                                          ? clocks({constraint(1, 0, 0, true)})
+                                          : clocks({constraint(1, 0, k.invariant, false)});
         Location* l = builder.location(p, 0, "A", invariant, k.committed);
         Location* m = builder.location(q, 0, "B");
         builder.edge(p, l, l, {}, u);
@@ -288,11 +288,11 @@ TEST_F(SuccessorPipeline, QueryFilterPassesOncePerSatisfiedDisjunct) {
     QueryFilter query;
     query.connect(&out);
     // x < 2 or x > 5
-    TCTLExpressionRef formula(new OrExpr(clocks({constraint(1, 0, 2, true)}),
-                                         clocks({constraint(0, 1, -5, true)})));
+    TCTLExpressionRef formula(
+        new OrExpr(clocks({constraint(1, 0, 2, true)}), clocks({constraint(0, 1, -5, true)})));
     query.setProperty(pipeline::KEY_EXPRESSION, formula.get());
     struct Case {
-        int32_t low, high;  // zone low <= x <= high
+        int32_t low, high;                                        // zone low <= x <= high
         std::vector<std::pair<dbm_bound_t, dbm_bound_t>> passed;  // (upper, lower) of x
     };
     const Case cases[] = {
