@@ -134,6 +134,21 @@ const std::string kDifference = R"(<nta>
 </nta>
 )";
 
+// b has priority over a: only the synchronisation on b is ever taken.
+const std::string kPriorities = R"(<nta>
+<declaration>chan a, b; chan priority a &lt; b;</declaration>
+<template><name>S</name><location id="s"><name>s</name></location><init ref="s"/>
+<transition><source ref="s"/><target ref="s"/><label kind="synchronisation">a!</label></transition>
+<transition><source ref="s"/><target ref="s"/><label kind="synchronisation">b!</label></transition>
+</template>
+<template><name>R</name><location id="r"><name>r</name></location><init ref="r"/>
+<transition><source ref="r"/><target ref="r"/><label kind="synchronisation">a?</label></transition>
+<transition><source ref="r"/><target ref="r"/><label kind="synchronisation">b?</label></transition>
+</template>
+<system>system S, R;</system>
+</nta>
+)";
+
 const std::string kWarning = R"(<nta>
 <declaration>int k;</declaration>
 <template><name>W</name>
@@ -272,6 +287,10 @@ std::vector<Session> loading() {
          kMutexLoaded +
              lines("ok|error|/nta/declaration.|1 9 1 10|syntax error, unexpected ';'.|.|0|") +
              errorAnswer("syntax error, unexpected '\\n'") + lines("ok|T|-1 0 |")},
+        // The hidden clock and meta variable of fastest and shortest traces
+        // are never named.
+        {"HiddenClockOfFastestTraces", options("trace 3\n") + load(kRace), kOk + kRaceLoaded},
+        {"HiddenDepthOfShortestTraces", options("trace 2\n") + load(kLoop), kOk + kLoopLoaded},
         // A set-up the options refuse answers an error and keeps the model.
         {"FastestTraceWithDifferenceConstraints",
          options("trace 3\n") + load(kDifference) + options("trace 0\n") + query("E<> D.t"),
@@ -320,6 +339,8 @@ std::vector<Session> simulation() {
         // Bound 6 is x >= 1... as 0 - x <= -1 is -2; b has no edges.
         {"OnlyDeadlocks", load(kDeadlock) + "getTransitions\n1\n.\n0\n1\n-2\n.\n.\n3\n.\n",
          kDeadlockLoaded + lines("ok|1|1|.|0|1|-2|.|.|3|.|.|")},
+        {"PrioritiesBlockTransitions", load(kPriorities) + "getTransitions\n0\n0\n.\n.\n.\n",
+         lines("ok|.|1|.|t(0) .|S|S|.|R|R|.|.|ok|0|0|0|.|.|.|2|0 2|1 2|.|0|0|.|.|.|.|")},
         // The client's i = 2 makes the guard read past the array.
         {"EvaluationError",
          load(kArray) + "getTransitions\n0\n.\n.\n0\n0\n2\n.\n" +
@@ -404,7 +425,9 @@ std::vector<Session> verdicts() {
                     "1|0 3|.|3|0|.|0|1|0|.|1|2|0|.|.|1|1|0|.|"
                     "1|1 1|.|3|1|.|0|2|0|.|2|0|4|.|2|1|0|.|.|1|1|1|.|.|"),
         verdict("Unreachable", kDeadlock, kDeadlockLoaded, someTrace, "E<> T.c", "ok|F|-1 0 |"),
-        verdict("DeadlockReachable", kDeadlock, kDeadlockLoaded, someTrace, "E<> deadlock",
+        // Trace states are written in the minimal form whatever zoneFormat says.
+        verdict("DeadlockReachable", kDeadlock, kDeadlockLoaded, someTrace + "zoneFormat 0\n",
+                "E<> deadlock",
                 "ok|T|1 0|0|.|0|1|0|.|1|0|6|.|.|0|.|1|0 1|.|1|.|0|1|-4|.|.|1|.|.|"),
         verdict("NoDeadlockFails", kDeadlock, kDeadlockLoaded, someTrace, "A[] !deadlock",
                 "ok|F|1 0|0|.|0|1|0|.|1|0|6|.|.|0|.|1|0 1|.|1|.|0|1|-4|.|.|1|.|.|"),
@@ -473,6 +496,8 @@ std::vector<Session> queries() {
          errorAnswer("No system received") + kVersionLine},
         {"CutByEndOfInput", load(kOrder) + "modelCheck\nE<> O.goal\n",
          kOrderLoaded + errorAnswer("Protocol violation when receiving property")},
+        {"QueryThatDoesNotCompile", load(kRace) + query("E<> x > 300000000") + query("E<> R.goal"),
+         kRaceLoaded + errorAnswer("Clock constant is out of range") + lines("ok|T|-1 0 |")},
         // The evaluation error does not stay with the model.
         {"AfterAnEvaluationError", load(kArray) + query("E<> i == 3") + query("E<> i == 1"),
          kArrayLoaded + lines("ok|E|-1 0 |ok|T|-1 0 |")},

@@ -34,6 +34,8 @@ int32_t valueCost(const SymbolicState* state) {
 const char* const kModel = "int v; process P() { state A; init A; } system P;";
 
 struct States {
+    explicit States(System& system) : system(system) {}
+
     System& system;
     std::vector<SymbolicState*> made;
 
