@@ -254,8 +254,8 @@ base::Ref<PropertyBuilder> ModelChecker::createPropertyBuilder() {
 
 PathRef ModelChecker::rebuildPath(const SymbolicState* initial, Trace& trace,
                                   TCTLExpression* formula) {
+    // The registry is held for the call; the trace and the formula are the
+    // caller's.
     FilterConfigurationRef registry = configuration;
-    TraceRef held(&trace);
-    TCTLExpressionRef heldFormula(formula);
     return ::rebuildPath(*registry, initial, trace, formula);
 }

@@ -79,7 +79,12 @@ void writeNames(std::ostream& out, const System& system) {
 }  // namespace
 
 ModelChecker& ensureModelChecker(ServerState& state) {
-    if (state.cachedChecker) return *state.cachedChecker;
+    // A query whose set-up failed leaves its checker without a compilation;
+    // such a checker is built afresh like a missing one.
+    if (state.cachedChecker && state.cachedChecker->getSystem() != nullptr) {
+        return *state.cachedChecker;
+    }
+    state.releaseModelChecker();
     if (!state.currentSystem) throw ProtocolError("No system received");
     QAMO::TimedAutomataSystem& model = *state.currentSystem;
     base::Ref<ModelChecker> checker(new ModelChecker(&model, state.serverOptions));

@@ -496,6 +496,14 @@ std::vector<Session> queries() {
          errorAnswer("No system received") + kVersionLine},
         {"CutByEndOfInput", load(kOrder) + "modelCheck\nE<> O.goal\n",
          kOrderLoaded + errorAnswer("Protocol violation when receiving property")},
+        // A query the set-up refuses leaves the checker to be built again.
+        {"RefusedSetUpThenSimulation",
+         load(kMutex) + options("trace 3\n") + query("E<> P0.x - P1.x > 1") +
+             "getInitialState\n",
+         kMutexLoaded + kOk +
+             errorAnswer("Cannot find slowest or fastest trace for models with difference "
+                         "constraints.") +
+             lines("ok|0|0|.|0|1|0|.|1|2|0|.|2|1|0|.|.|0|0|0|.|")},
         {"QueryThatDoesNotCompile", load(kRace) + query("E<> x > 300000000") + query("E<> R.goal"),
          kRaceLoaded + errorAnswer("Clock constant is out of range") + lines("ok|T|-1 0 |")},
         // The evaluation error does not stay with the model.
