@@ -157,6 +157,7 @@ void SymmetryFilter::sort(const Scalarset& set, std::vector<int32_t>& p,
 }
 
 bool SymmetryFilter::put(Pair* pair) {
+    if (permutations.size() != scalarsets.size()) initialise();
     SymbolicState& state = *pair->first;
     for (size_t s = 0; s < scalarsets.size(); ++s) {
         const Scalarset& set = scalarsets[s];

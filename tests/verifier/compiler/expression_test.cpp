@@ -52,6 +52,7 @@ TEST(Expressions, OperatorsAndForms) {
              {globals, "forall (i : int[0,3]) arr[i]", 0},
              {globals, "forall (i : int[2,3]) arr[i]", 4},  // the last instance's value
              {globals, "exists (i : int[0,3]) arr[i] == 3", 1},
+             {globals, "forall (i : int[2147483646,2147483647]) i > 0", 1},
              {globals, "off[2] + off[5]", 17},
              {globals, "r1 == r2", 1},
              {globals, "r1 != r3", 1},
@@ -102,6 +103,7 @@ TEST(Functions, ArgumentsAreEvaluatedBeforeTheFrameIsWritten) {
         "int g;\n"
         "void setG(int v) { g = v; }\n"
         "bool odd(int v) { return v % 2; }\n"
+        "bool nonZero(int v) { return v; }\n"
         "int sum(int n) { int s = 0; int i; for (i = 1; i <= n; i++) { s += i; } return s; }\n"
         "int loops(int n) { int k = 0; while (k < n) { k++; } do { k += 10; } while (k < 5); "
         "return k; }\n"
@@ -119,6 +121,7 @@ TEST(Functions, ArgumentsAreEvaluatedBeforeTheFrameIsWritten) {
              {functions, "twice(1) + twice(2)", 6},
              {functions, "g", 4, "setG(4)"},
              {functions, "odd(5)", 1},
+             {functions, "nonZero(7)", 1},
              {functions, "sum(4)", 10},
              {functions, "loops(3)", 13},
              {functions, "fresh() + fresh()", 12},

@@ -134,10 +134,12 @@ TEST(Network, SelectEdgesUnrollFirstParameterFastest) {
         "process P() { state A; init A;\n"
         "  trans A -> A { select i : int[0,1], j : int[2,3]; assign last = i * 10 + j; },\n"
         "        A -> A { select e : int[1,0]; assign last = e; },\n"
-        "        A -> A { select k : int[0,3]; guard a[k] == 0; assign a[k] = k + 1; }; }\n"
+        "        A -> A { select k : int[0,3]; guard a[k] == 0; assign a[k] = k + 1; },\n"
+        "        A -> A { select w : int[2147483646,2147483647]; }; }\n"
         "system P;");
     const auto& edges = m.system->processes[0]->edges;
-    ASSERT_EQ(edges.size(), 4u + 0u + 4u);
+    // An empty range selects nothing; the counters do not wrap at the top.
+    ASSERT_EQ(edges.size(), 4u + 0u + 4u + 2u);
     std::vector<std::string> updates;
     for (size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(edges[k]->index, 0);
@@ -161,7 +163,7 @@ TEST(Network, ChannelArraysAndPriorities) {
         "int[0,2] i; chan c[3]; chan d; urgent chan u;\n"
         "chan priority d < c < default;\n"
         "process P() { state A; init A; trans A -> A { sync c[i]!; }, A -> A { sync c[1]?; }; }\n"
-        "process Q() { state A; init A; }\n"
+        "process Q(const int[0,1] q) { state A; init A; }\n"
         "system P < Q;");
     const auto& edges = m.system->processes[0]->edges;
     EXPECT_EQ(edges[0]->channelIds, (std::set<int32_t>{1, 2, 3}));
@@ -175,7 +177,30 @@ TEST(Network, ChannelArraysAndPriorities) {
     EXPECT_EQ(m.system->defaultChannelPriority, 2);
     EXPECT_EQ(levels, (std::vector<int32_t>{1, 1, 1, 0, 2}));
     EXPECT_EQ(m.system->processes[0]->priority, 0);
+    // Members of a process set have the set's priority.
+    EXPECT_EQ(m.system->processes[1]->name, "Q(0)");
     EXPECT_EQ(m.system->processes[1]->priority, 1);
+    EXPECT_EQ(m.system->processes[2]->priority, 1);
+}
+
+TEST(Network, ProgressMeasuresAndUpdateHooks) {
+    CompiledModel m = compileModel(
+        "int[0,9] i = 2; int[0,9] g = 5; int[0,99] steps;\n"
+        "before_update { steps++ }\n"
+        "after_update { steps += 10 }\n"
+        "process P() { state A; init A; trans A -> A { }; }\n"
+        "system P; progress { i > 0 : i; g; }");
+    const auto& measures = m.system->progressMeasures;
+    ASSERT_EQ(measures.size(), 2u);
+    StateHolder state(m.system->getInitialState());
+    ASSERT_TRUE(measures[0].guard);
+    EXPECT_EQ(measures[0].guard->evaluate(state.get()), 1);
+    EXPECT_EQ(measures[0].measure->evaluate(state.get()), 2);
+    EXPECT_FALSE(measures[1].guard);
+    EXPECT_EQ(measures[1].measure->evaluate(state.get()), 5);
+    m.system->getBeforeUpdate()->evaluate(state.get());
+    m.system->getAfterUpdate()->evaluate(state.get());
+    EXPECT_EQ(m.value(state.get(), "steps"), 11);
 }
 
 }  // namespace
