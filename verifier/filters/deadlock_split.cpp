@@ -25,13 +25,13 @@ void replaceByParts(StateList& list, PartFunction part, void* context) {
             SymbolicState* state = list[k];
             CDDHandle rest = part(context, state);
             while (rest.get() != cdd_false) {
-                SymbolicState* piece = SymbolicState::cloneWithoutZone(state);
-                result.push_back(piece);
-                rest = cdd_extract_dbm(rest, region::matrix(piece->zone), dimension);
+                SymbolicState* zonePart = SymbolicState::cloneWithoutZone(state);
+                result.push_back(zonePart);
+                rest = cdd_extract_dbm(rest, region::matrix(zonePart->zone), dimension);
                 rest = cdd_reduce(rest);
-                if (region::isEmpty(piece->zone)) {
+                if (region::isEmpty(zonePart->zone)) {
                     result.pop_back();
-                    SymbolicState::release(piece);
+                    SymbolicState::release(zonePart);
                 }
             }
             SymbolicState::release(state);

@@ -72,8 +72,8 @@ bool PriorityFilter::precedes(const Transition& a, const Transition& b) {
 void PriorityFilter::clear() {
     buffer.clear();
     transitions.clear();
-    pieces.clear();
-    pieceOwners.clear();
+    parts.clear();
+    partOwners.clear();
     enabled.clear();
     enabledKnown.clear();
 }
@@ -182,10 +182,10 @@ void PriorityFilter::passZones(SymbolicState* state) {
     for (std::size_t t = 0; t < n; ++t) {
         Federation covered(dim);
         if (consistent) {
-            for (std::size_t k = 0; k < pieces.size(); ++k) {
-                if (before[pieceOwners[k] * n + t] == 0) continue;
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                if (before[partOwners[k] * n + t] == 0) continue;
                 FederationCell* cell = Federation::allocateCell(nullptr);
-                cell->zone = pieces[k];
+                cell->zone = parts[k];
                 covered.pushCell(cell);
             }
         } else {
@@ -219,8 +219,8 @@ void PriorityFilter::passZones(SymbolicState* state) {
                 SymbolicState::release(successor);
                 continue;
             }
-            pieces.emplace_back(region::matrix(successor->zone), dim);
-            pieceOwners.push_back(static_cast<uint32_t>(t));
+            parts.emplace_back(region::matrix(successor->zone), dim);
+            partOwners.push_back(static_cast<uint32_t>(t));
             SuccessorPair pair(successor, transitions[t].edges);
             next->put(&pair);
         }

@@ -15,10 +15,10 @@
 // exactly where a transition that precedes it is enabled. When the relation
 // orders this state's transitions consistently (the usual case), the zones
 // passed for higher transitions serve as the blocking zones, in the order
-// they were passed, which gives the same pieces as grouping the sorted
+// they were passed, which gives the same parts as grouping the sorted
 // transitions.
 //
-// The collected transitions and pieces are dropped when an exception passes
+// The collected transitions and parts are dropped when an exception passes
 // or the filter is initialised again.
 
 #include <cstdint>
@@ -72,8 +72,8 @@ class PriorityFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorP
     // before[u * n + t]: transition u precedes transition t.
     std::vector<uint8_t> before;
     // Zones passed on, with the transition each was passed for.
-    std::vector<DBMHandle> pieces;
-    std::vector<uint32_t> pieceOwners;
+    std::vector<DBMHandle> parts;
+    std::vector<uint32_t> partOwners;
     std::vector<DBMHandle> enabled;
     std::vector<uint8_t> enabledKnown;
 

@@ -6,7 +6,7 @@
 #include "verifier/model/region.h"
 
 QueryFilter::~QueryFilter() {
-    releasePieces();
+    releaseParts();
 }
 
 void QueryFilter::setProperty(const char* key, const void* value) {
@@ -25,9 +25,9 @@ void QueryFilter::setProperty(const char* key, const void* value) {
     }
 }
 
-void QueryFilter::releasePieces() {
-    for (SymbolicState* piece : pieces) SymbolicState::release(piece);
-    pieces.clear();
+void QueryFilter::releaseParts() {
+    for (SymbolicState* part : parts) SymbolicState::release(part);
+    parts.clear();
 }
 
 void QueryFilter::pass(SymbolicState* state, const Conjunct& conjunct) {
@@ -38,10 +38,10 @@ void QueryFilter::pass(SymbolicState* state, const Conjunct& conjunct) {
         next->put(state);
         return;
     }
-    pieces.push_back(SymbolicState::clone(state));
-    for (const TCTLExpressionRef& atom : conjunct.split) atom->filter(pieces);
-    for (SymbolicState* piece : pieces) next->put(piece);
-    releasePieces();
+    parts.push_back(SymbolicState::clone(state));
+    for (const TCTLExpressionRef& atom : conjunct.split) atom->filter(parts);
+    for (SymbolicState* part : parts) next->put(part);
+    releaseParts();
 }
 
 bool QueryFilter::put(SymbolicState* state) {
@@ -58,7 +58,7 @@ bool QueryFilter::put(SymbolicState* state) {
             std::copy(savedZone.begin(), savedZone.end(), state->zone);
         }
     } catch (...) {
-        releasePieces();
+        releaseParts();
         SymbolicState::release(state);
         throw;
     }

@@ -43,11 +43,11 @@ class QueryFilter : public pipeline::AbstractFilter<SymbolicState, SymbolicState
     // Passes on the part of the state that satisfies the conjunction (the
     // zone may be left restricted).
     void pass(SymbolicState* state, const Conjunct& conjunct);
-    void releasePieces();
+    void releaseParts();
 
     std::vector<Conjunct> disjuncts;
     std::vector<int32_t> savedZone;
-    StateList pieces;
+    StateList parts;
 };
 
 #endif

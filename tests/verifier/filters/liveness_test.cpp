@@ -223,3 +223,25 @@ TEST_F(LeadsTo, CounterExamplesOfTinyNetworks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Liveness, ATransitionIntoAViolatedInvariantDoesNotPreventADeadlock) {
+    // A (x <= 5) --> B without guard. With B's invariant x <= 2 the edge
+    // cannot be taken beyond x = 2, so a run can wait in A until it is stuck
+    // at x = 5; without it every run leaves A.
+    for (bool invariant : {true, false}) {
+        NetworkBuilder builder(2);
+        Process* p = builder.process("P", 2);
+        Location* a = builder.location(p, 0, "A", clocks({constraint(1, 0, 5, false)}));
+        builder.location(p, 1, "B",
+                         invariant ? clocks({constraint(1, 0, 2, false)}) : TCTLExpressionRef());
+        builder.edge(p, a, p->locations[1]);
+        base::Ref<System> system = builder.finish();
+        const std::vector<WitnessPair> expected =
+            invariant ? std::vector<WitnessPair>{{0, 0}} : std::vector<WitnessPair>{};
+        EXPECT_EQ(check(*system, at(0, a)), expected) << "invariant " << invariant;
+    }
+}
+
+}  // namespace
