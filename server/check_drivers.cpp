@@ -108,9 +108,9 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     const int32_t r = options.representation;
     const int32_t k = options.normalisationKind;
     const bool underApproximation = r == 2 || r >= 4;
-    const bool approximateExtrapolation =
-        (differenceConstraints && nonZeroClockAssignments) ||
-        (k == 3 && (!luAllowed || differenceConstraints)) || (k == 2 && differenceConstraints);
+    const bool approximateExtrapolation = (differenceConstraints && nonZeroClockAssignments) ||
+                                          (k == 3 && (!luAllowed || differenceConstraints)) ||
+                                          (k == 2 && differenceConstraints);
     const bool overApproximation = r == 3 || approximateExtrapolation;
     if (underApproximation && approximateExtrapolation) {
         job.error(
@@ -149,8 +149,7 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
 SymbolicState* ModelChecker::initialState() {
     SymbolicState* initial = system->getInitialState();
     initial->traceId =
-        traceStore ? traceStore->push(ConstEdgeArray(static_cast<Edge* const*>(nullptr)), -1)
-                   : -1;
+        traceStore ? traceStore->push(ConstEdgeArray(static_cast<Edge* const*>(nullptr)), -1) : -1;
     return initial;
 }
 

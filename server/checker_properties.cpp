@@ -50,8 +50,8 @@ PassedWaitingList* ModelChecker::createPassedWaitingList() {
     PassedWaitingList* list;
     if (!checkerEnvironment().disableSweepline && system != nullptr &&
         !system->progressMeasures.empty()) {
-        list = createSharedSweepLinePassedWaitingList(orderCode, storeKind,
-                                                      system->progressMeasures);
+        list =
+            createSharedSweepLinePassedWaitingList(orderCode, storeKind, system->progressMeasures);
     } else {
         list = createSimplePassedWaitingList(orderCode, storeKind);
     }

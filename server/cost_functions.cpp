@@ -17,7 +17,6 @@ int32_t elapsedTimeCost(const SymbolicState* state) {
 
 int32_t latestTimeCost(const SymbolicState* state) {
     const uint32_t n = region::dimension(state->zone);
-    const dbm_bound_t entry =
-        region::matrix(state->zone)[static_cast<uint32_t>(tauClockIndex) * n];
+    const dbm_bound_t entry = region::matrix(state->zone)[static_cast<uint32_t>(tauClockIndex) * n];
     return entry >> 1;
 }

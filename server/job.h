@@ -13,8 +13,7 @@
 // traces and the status the run leaves.
 class Job : public AbstractJob {
   public:
-    Job(System* system, const PropertyRecord& property)
-        : system(system), property(property) {}
+    Job(System* system, const PropertyRecord& property) : system(system), property(property) {}
 
     void setTraces(const TraceRef& first, const TraceRef& second) override;
     void setStatus(int32_t code) override { status = code; }

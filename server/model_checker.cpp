@@ -63,9 +63,7 @@ pipeline::Connectable* createSymmetryFilter() {
 }  // namespace
 
 ModelChecker::ModelChecker(QAMO::TimedAutomataSystem* model, const CheckerOptions& options)
-    : model(model),
-      options(options),
-      configuration(new FilterConfiguration()) {
+    : model(model), options(options), configuration(new FilterConfiguration()) {
     try {
         setUp(NormalisationInfo(), true);
     } catch (const CompileError& error) {
@@ -180,8 +178,7 @@ void ModelChecker::configureRegistry(int32_t normalisation) {
     configuration = new FilterConfiguration();
     configuration->setFactory(filter_names::PROGRESS, createProgressFilter);
     if (options.order == 2) configuration->setFactory(filter_names::SORTING, createSortingFilter);
-    if (compiler->hasScalarsets() && !checkerEnvironment().disableSymmetry &&
-        options.trace == 0) {
+    if (compiler->hasScalarsets() && !checkerEnvironment().disableSymmetry && options.trace == 0) {
         configuration->setFactory(filter_names::SYMMETRY, createSymmetryFilter);
     }
     if (system->hasPriorities) configuration->alias(filter_names::COPY, filter_names::PRIORITY);
@@ -198,8 +195,7 @@ void ModelChecker::configureRegistry(int32_t normalisation) {
                                                      : filter_names::LOCAL_NORMALISATION);
             break;
         case 3:
-            configuration->alias(filter_names::NORMALISATION,
-                                 filter_names::LU_LOCAL_NORMALISATION);
+            configuration->alias(filter_names::NORMALISATION, filter_names::LU_LOCAL_NORMALISATION);
             break;
         case 4:
             configuration->erase(filter_names::NORMALISATION);

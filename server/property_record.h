@@ -7,8 +7,13 @@
 // One property of a query text, as the property builder recorded it.
 struct PropertyRecord {
     // Kinds of property, by quantifier.
-    enum Kind : int32_t { AllGlobally = 0, ExistsEventually = 1, ExistsGlobally = 2,
-                          AllEventually = 3, LeadsTo = 4 };
+    enum Kind : int32_t {
+        AllGlobally = 0,
+        ExistsEventually = 1,
+        ExistsGlobally = 2,
+        AllEventually = 3,
+        LeadsTo = 4
+    };
 
     // Line of the property's closing position in the model's position table.
     int32_t line = 0;

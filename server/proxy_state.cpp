@@ -13,8 +13,7 @@ bool ProxyState::constrain(const int32_t* triples, uint32_t count) {
         return dbm_constrain(matrix, n, static_cast<uint32_t>(triples[0]),
                              static_cast<uint32_t>(triples[1]), triples[2]);
     }
-    return dbm_constrain_many(matrix, n, reinterpret_cast<const dbm_constraint_t*>(triples),
-                              count);
+    return dbm_constrain_many(matrix, n, reinterpret_cast<const dbm_constraint_t*>(triples), count);
 }
 
 void ProxyState::assignClock(int32_t clock, int32_t value) {

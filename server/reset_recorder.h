@@ -12,8 +12,8 @@ class ResetRecorder : public PublicState {
   public:
     // `flags` holds one byte per clock; `count` grows by one for every flag
     // newly set. Neither is owned.
-    ResetRecorder(PublicState& wrapped, uint32_t variableCount, uint32_t metaCount,
-                  uint8_t* flags, uint32_t clockCount, uint32_t* count);
+    ResetRecorder(PublicState& wrapped, uint32_t variableCount, uint32_t metaCount, uint8_t* flags,
+                  uint32_t clockCount, uint32_t* count);
 
     int32_t* getVariables() override { return variables.data(); }
     int32_t* getMetaVariables() override { return metaVariables.data(); }

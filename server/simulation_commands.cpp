@@ -33,8 +33,7 @@ struct HeldStates {
     }
 };
 
-void writeSuccessors(System& system, SymbolicState& state, std::ostream& out,
-                     int32_t zoneFormat) {
+void writeSuccessors(System& system, SymbolicState& state, std::ostream& out, int32_t zoneFormat) {
     pipeline::ConnectableCollection stages;
     TransitionFilter* transitions = TransitionFilter::create();
     stages.add(transitions);

@@ -20,8 +20,7 @@ class SystemException : public std::exception {
 // The same form for options that cannot be used together; nothing throws it.
 class InvalidOptionsException : public std::exception {
   public:
-    explicit InvalidOptionsException(const char* format, ...)
-        __attribute__((format(printf, 2, 3)));
+    explicit InvalidOptionsException(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     const char* what() const noexcept override { return message_; }
 

@@ -71,8 +71,8 @@ void collectCandidates(const FilterConfiguration& registry, const SymbolicState*
     stages.finishAll();
 }
 
-PathRef rebuildPath(const FilterConfiguration& registry, const SymbolicState* initial,
-                    Trace& trace, TCTLExpression* formula) {
+PathRef rebuildPath(const FilterConfiguration& registry, const SymbolicState* initial, Trace& trace,
+                    TCTLExpression* formula) {
     std::list<PathRef> candidates;
     collectCandidates(registry, initial, trace, candidates);
     if (formula == nullptr) return candidates.empty() ? PathRef() : candidates.front();

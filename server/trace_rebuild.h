@@ -20,5 +20,5 @@ void collectCandidates(const FilterConfiguration& registry, const SymbolicState*
 // The last node of the first candidate path whose final state satisfies the
 // formula at least in part; without a formula the first candidate. Null when
 // there is none.
-PathRef rebuildPath(const FilterConfiguration& registry, const SymbolicState* initial,
-                    Trace& trace, TCTLExpression* formula);
+PathRef rebuildPath(const FilterConfiguration& registry, const SymbolicState* initial, Trace& trace,
+                    TCTLExpression* formula);

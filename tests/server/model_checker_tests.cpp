@@ -11,12 +11,12 @@
 #include "server/job.h"
 #include "server/model_checker.h"
 #include "server/system_exception.h"
+#include "tests/server/test_checker.h"
 #include "verifier/filters/filter_names.h"
 #include "verifier/filters/priority_filter.h"
 #include "verifier/model/clock_info.h"
 #include "verifier/model/variable_info.h"
 #include "verifier/storage/compound_passed_waiting_list.h"
-#include "tests/server/test_checker.h"
 
 namespace {
 

@@ -248,8 +248,7 @@ std::string sessionName(const testing::TestParamInfo<Session>& info) {
 std::vector<Session> loading() {
     return {
         {"MutexProcessesWithArguments", load(kMutex), kMutexLoaded},
-        {"WarningsOnly",
-         load(kWarning) + query("E<> true"),
+        {"WarningsOnly", load(kWarning) + query("E<> true"),
          lines("ok|warning|/nta/template[1]/transition[1]/label[1].|1 1 1 6|"
                "Expression does not have any effect.|.|1|k .|t(0) .|W|W|.|.|ok|T|-1 0 |")},
         // A rejected document leaves the previous model in place.
@@ -266,8 +265,7 @@ std::vector<Session> loading() {
                "error|/nta/template[1]/transition[1]/label[2].|1 1 1 6|Incompatible types.|.|0|")},
         // Compile errors and an undefined initial state leave no model.
         {"CompileError", load(kOrder) + load(kCompileError) + query("E<> true"),
-         kOrderLoaded +
-             lines("ok|error|/nta/declaration.|1 26 1 31|Division by zero.|.|0|") +
+         kOrderLoaded + lines("ok|error|/nta/declaration.|1 26 1 31|Division by zero.|.|0|") +
              errorAnswer("No system received")},
         {"UndefinedInitialState", load(kOrder) + load(kUndefinedInitialState) + query("E<> true"),
          kOrderLoaded + lines("ok|error|/nta.|0 0 0 0|The initial state is undefined.|.|0|") +
@@ -276,8 +274,7 @@ std::vector<Session> loading() {
         // the end of the session.
         {"BrokenXMLKeepsThePreviousModel",
          load(kOrder) + load("<nta><template>\n") + query("E<> O.goal"),
-         kOrderLoaded + errorAnswer("Unexpected end of XML document") +
-             lines("ok|T|-1 0 |")},
+         kOrderLoaded + errorAnswer("Unexpected end of XML document") + lines("ok|T|-1 0 |")},
         {"DocumentCutByEndOfInput", "newXMLSystem2\n" + kOrder,
          errorAnswer("Protocol violation when receiving system")},
         // The queries of a model kept after a rejected document are placed
@@ -292,11 +289,17 @@ std::vector<Session> loading() {
         {"HiddenClockOfFastestTraces", options("trace 3\n") + load(kRace), kOk + kRaceLoaded},
         {"HiddenDepthOfShortestTraces", options("trace 2\n") + load(kLoop), kOk + kLoopLoaded},
         // A set-up the options refuse answers an error and keeps the model.
+        {"RefusedSetUpKeepsThePreviousModel",
+         load(kOrder) + options("representation 7\n") + load(kRace) +
+             options("representation 1\n") + query("E<> O.goal"),
+         kOrderLoaded + kOk + errorAnswer("Representation not supported") + kOk +
+             lines("ok|T|-1 0 |")},
+        // Without a previous model there is none afterwards.
         {"FastestTraceWithDifferenceConstraints",
          options("trace 3\n") + load(kDifference) + options("trace 0\n") + query("E<> D.t"),
-         kOk + errorAnswer(
-                   "Cannot find slowest or fastest trace for models with difference "
-                   "constraints.") +
+         kOk +
+             errorAnswer("Cannot find slowest or fastest trace for models with difference "
+                         "constraints.") +
              kOk + errorAnswer("No system received")},
         {"UnknownRepresentation",
          load(kOrder) + options("representation 7\n") + query("E<> O.goal") +
@@ -320,13 +323,12 @@ std::vector<Session> simulation() {
         // a -> b gives a successor; a -> c and the loop on a have guards that
         // hold but targets whose invariants cannot; x > 3 is deadlocked.
         {"TransitionsSuccessorsAndDeadlock", load(kDeadlock) + kStateA,
-         kDeadlockLoaded +
-             lines("ok|"
-                   "0|0|.|0|1|-4|.|.|0|.|1|0 1|.|1|.|0|1|-4|.|.|1|.|"
-                   "2|0|.|0|1|-4|.|.|0|.|1|0 2|.|"
-                   "2|0|.|0|1|-9|.|.|0|.|1|0 3|.|"
-                   "1|0|.|0|1|-5|.|.|0|.|"
-                   ".|")},
+         kDeadlockLoaded + lines("ok|"
+                                 "0|0|.|0|1|-4|.|.|0|.|1|0 1|.|1|.|0|1|-4|.|.|1|.|"
+                                 "2|0|.|0|1|-4|.|.|0|.|1|0 2|.|"
+                                 "2|0|.|0|1|-9|.|.|0|.|1|0 3|.|"
+                                 "1|0|.|0|1|-5|.|.|0|.|"
+                                 ".|")},
         {"TransitionsWithFullZones", load(kDeadlock) + options("zoneFormat 0\n") + kStateA,
          kDeadlockLoaded + kOk +
              lines("ok|"
@@ -336,7 +338,7 @@ std::vector<Session> simulation() {
                    "2|0|.|0|0|0|.|0|1|-9|.|1|1|0|.|.|0|.|1|0 3|.|"
                    "1|0|.|0|0|0|.|0|1|-5|.|1|1|0|.|.|0|.|"
                    ".|")},
-        // Bound 6 is x >= 1... as 0 - x <= -1 is -2; b has no edges.
+        // In b, which has no edges, with x >= 1 (0 - x <= -1 is written -2).
         {"OnlyDeadlocks", load(kDeadlock) + "getTransitions\n1\n.\n0\n1\n-2\n.\n.\n3\n.\n",
          kDeadlockLoaded + lines("ok|1|1|.|0|1|-2|.|.|3|.|.|")},
         {"PrioritiesBlockTransitions", load(kPriorities) + "getTransitions\n0\n0\n.\n.\n.\n",
@@ -349,8 +351,7 @@ std::vector<Session> simulation() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Simulation, ModelSession, testing::ValuesIn(simulation()),
-                         sessionName);
+INSTANTIATE_TEST_SUITE_P(Simulation, ModelSession, testing::ValuesIn(simulation()), sessionName);
 
 // A refused state text: the rest of it is dropped and the next command runs.
 Session refusedState(const char* name, const std::string& state, const std::string& message) {
@@ -394,8 +395,7 @@ TEST_P(RefusedState, IsAnsweredAndTheSessionGoesOn) {
     EXPECT_EQ(run.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, RefusedState, testing::ValuesIn(refusedStates()),
-                         sessionName);
+INSTANTIATE_TEST_SUITE_P(States, RefusedState, testing::ValuesIn(refusedStates()), sessionName);
 
 Session verdict(const char* name, const std::string& model, const std::string& loaded,
                 const std::string& optionBlock, const std::string& text,
@@ -427,8 +427,7 @@ std::vector<Session> verdicts() {
         verdict("Unreachable", kDeadlock, kDeadlockLoaded, someTrace, "E<> T.c", "ok|F|-1 0 |"),
         // Trace states are written in the minimal form whatever zoneFormat says.
         verdict("DeadlockReachable", kDeadlock, kDeadlockLoaded, someTrace + "zoneFormat 0\n",
-                "E<> deadlock",
-                "ok|T|1 0|0|.|0|1|0|.|1|0|6|.|.|0|.|1|0 1|.|1|.|0|1|-4|.|.|1|.|.|"),
+                "E<> deadlock", "ok|T|1 0|0|.|0|1|0|.|1|0|6|.|.|0|.|1|0 1|.|1|.|0|1|-4|.|.|1|.|.|"),
         verdict("NoDeadlockFails", kDeadlock, kDeadlockLoaded, someTrace, "A[] !deadlock",
                 "ok|F|1 0|0|.|0|1|0|.|1|0|6|.|.|0|.|1|0 1|.|1|.|0|1|-4|.|.|1|.|.|"),
         // The counter-example is the loop of a and b: two steps to a, then
@@ -460,8 +459,8 @@ std::vector<Session> verdicts() {
                 "A[] not (P0.cs and P1.cs)", "ok|M|-1 0 |"),
         verdict("OverApproximationViolation", kMutex, kMutexLoaded,
                 someTrace + "representation 3\n", "A[] !P1.cs", "ok|M|-1 0 |"),
-        verdict("OverApproximationUnreachable", kDeadlock, kDeadlockLoaded,
-                "representation 3\n", "E<> T.c", "ok|F|-1 0 |"),
+        verdict("OverApproximationUnreachable", kDeadlock, kDeadlockLoaded, "representation 3\n",
+                "E<> T.c", "ok|F|-1 0 |"),
         // Difference constraints with a clock set to 1 extrapolate
         // approximately.
         verdict("ApproximateExtrapolation", kDifference, kDifferenceLoaded, "", "E<> D.t",
@@ -477,11 +476,9 @@ std::vector<Session> queries() {
     return {
         // With reuse the later queries start from the states stored before.
         {"ReusedSearches",
-         load(kMutex) + options("reuse 1\n") + query("E<> P0.cs") +
-             query("A[] !(P0.cs && P1.cs)") + query("E<> P1.cs && P0.want") +
-             query("A[] P0.idle") + query("E<> P0.cs && P1.cs"),
-         kMutexLoaded + kOk +
-             lines("ok|T|-1 0 |ok|T|-1 0 |ok|T|-1 0 |ok|F|-1 0 |ok|F|-1 0 |")},
+         load(kMutex) + options("reuse 1\n") + query("E<> P0.cs") + query("A[] !(P0.cs && P1.cs)") +
+             query("E<> P1.cs && P0.want") + query("A[] P0.idle") + query("E<> P0.cs && P1.cs"),
+         kMutexLoaded + kOk + lines("ok|T|-1 0 |ok|T|-1 0 |ok|T|-1 0 |ok|F|-1 0 |ok|F|-1 0 |")},
         {"SyntaxErrorThenAGoodQuery", load(kOrder) + query("E<> O.goal &&") + query("E<> O.d"),
          kOrderLoaded + errorAnswer("syntax error, unexpected '\\n'") + lines("ok|T|-1 0 |")},
         {"UnknownMember", load(kOrder) + query("E<> O.q"),
@@ -498,8 +495,7 @@ std::vector<Session> queries() {
          kOrderLoaded + errorAnswer("Protocol violation when receiving property")},
         // A query the set-up refuses leaves the checker to be built again.
         {"RefusedSetUpThenSimulation",
-         load(kMutex) + options("trace 3\n") + query("E<> P0.x - P1.x > 1") +
-             "getInitialState\n",
+         load(kMutex) + options("trace 3\n") + query("E<> P0.x - P1.x > 1") + "getInitialState\n",
          kMutexLoaded + kOk +
              errorAnswer("Cannot find slowest or fastest trace for models with difference "
                          "constraints.") +

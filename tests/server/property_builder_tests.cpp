@@ -22,7 +22,8 @@ struct Query {
 };
 
 TEST(PropertyBuilder, RecordsCheckedPropertiesOnly) {
-    const char* const deadlockRefused = "Cannot handle deadlock predicate in E[], A<> and --> formula";
+    const char* const deadlockRefused =
+        "Cannot handle deadlock predicate in E[], A<> and --> formula";
     for (const Query& row : std::vector<Query>{
              {"A[] i < 2", {0}, nullptr},
              {"E<> P.B && x > 2", {1}, nullptr},

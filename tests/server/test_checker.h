@@ -43,4 +43,3 @@ struct Checked {
         return job->getStatus();
     }
 };
-
