@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "server/answer_format.h"
@@ -43,11 +44,19 @@ int serveClient(ServerState& state, std::istream& in, std::ostream& out, Command
         } catch (const std::bad_alloc&) {
             answerOutOfMemory(out);
             out.flush();
-        } catch (const std::exception& error) {
+        } catch (const std::logic_error& error) {
+            // An internal fault: nothing the client sent can cause it.
             out << "error\nCAUGHT EXCEPTION: ";
             writeOneLine(out, error.what());
             out << "\n.\n" << std::flush;
             return 1;
+        } catch (const std::exception& error) {
+            // Whatever else a request raises (a document the XML reader cannot
+            // read, options the model cannot be checked with, a model beyond
+            // the verifier's limits, an initial state that does not exist) is
+            // the client's input: answered, and the loop goes on.
+            writeErrorAnswer(out, error.what());
+            out.flush();
         }
     }
     state.releaseModelChecker();

@@ -8,8 +8,10 @@
 struct ServerState;
 
 // Serves one client: writes the greeting, then reads one command per line and
-// answers it until "quit", the end of the input, or an exception that is not
-// the protocol's own. Returns the process's exit status: 0 after "quit" or at
-// the end of the input, 1 after an unexpected exception.
+// answers it until "quit", the end of the input, or an internal fault (a
+// std::logic_error such as Bug). Every other exception of a request is
+// answered with "error" and its message, and the loop goes on. Returns the
+// process's exit status: 0 after "quit" or at the end of the input, 1 after
+// an internal fault.
 int serveClient(ServerState& state, std::istream& in, std::ostream& out,
                 CommandLookup lookup = lookupCommand);

@@ -2,12 +2,19 @@
 
 #include <array>
 
+#include "server/model_loading.h"
 #include "server/option_commands.h"
+#include "server/query_command.h"
+#include "server/simulation_commands.h"
 #include "server/version_command.h"
 
 namespace {
 
-constexpr std::array<Command, 4> kCommands{{
+constexpr std::array<Command, 8> kCommands{{
+    {"newXMLSystem2", newXMLSystem2},
+    {"getInitialState", getInitialState},
+    {"getTransitions", getTransitions},
+    {"modelCheck", modelCheck},
     {"setOptions", setOptions},
     {"quit", nullptr},
     {"version", version},

@@ -1,17 +1,113 @@
 #pragma once
 
-#include "base/object.h"
-#include "server/checker_options.h"
+#include <cstdint>
+#include <tuple>
+#include <vector>
 
-// The model checker built for the current model and options. It keeps its own
-// copy of the options, so a later change of the server's options never
-// reaches a checker already built; the server drops it instead.
+#include "base/object.h"
+#include "model/timed_automata_system.h"
+#include "pipeline/connectable.h"
+#include "server/abstract_job.h"
+#include "server/checker_options.h"
+#include "server/path.h"
+#include "server/property_builder.h"
+#include "verifier/compiler/compiler.h"
+#include "verifier/filters/filter_configuration.h"
+#include "verifier/filters/normalisation_info.h"
+#include "verifier/model/symbolic_state.h"
+#include "verifier/model/system.h"
+#include "verifier/model/tctl_expression.h"
+#include "verifier/storage/passed_list.h"
+#include "verifier/storage/passed_waiting_list.h"
+#include "verifier/storage/trace.h"
+#include "verifier/storage/trace_store.h"
+
+class ReachabilityFilter;
+
+// Stands between the server's commands and the verifier: holds one parsed
+// model with the options it was built with, compiles the model, configures
+// the filter registry for it, and owns the reachability checker whose
+// passed/waiting list a later query may reuse. Before every query the set-up
+// decides whether the compilation can be kept or must be redone.
+//
+// Compiling fills process-wide tables (clocks, variables, channels, the
+// clock difference diagram package), so only one checker is set up at a
+// time; every set-up starts by clearing what the previous one left.
 class ModelChecker : public base::Object {
   public:
-    explicit ModelChecker(const CheckerOptions& options) : options_(options) {}
+    // Compiles the model. A compile error, or an evaluation error during the
+    // compilation, becomes an error of the model (with its positions) and
+    // leaves the checker without a compiled system; other exceptions leave
+    // the constructor.
+    ModelChecker(QAMO::TimedAutomataSystem* model, const CheckerOptions& options);
+    ~ModelChecker() override;
+    ModelChecker(const ModelChecker&) = delete;
+    ModelChecker& operator=(const ModelChecker&) = delete;
 
-    const CheckerOptions& getOptions() const { return options_; }
+    // Makes the compilation, the registry, the reachability checker and the
+    // trace store fit a query with the clock constants of `info`.
+    void setUp(NormalisationInfo info, bool luAllowed);
+    // Drops everything compiled.
+    void reset();
+    // Passes the fourteen checker properties to a pipeline element.
+    void setProperties(pipeline::Connectable* element);
+
+    // The compiled network; null when there is none.
+    System* getSystem() const { return system.get(); }
+    QAMO::TimedAutomataSystem* getModel() const { return model; }
+    const CheckerOptions& getOptions() const { return options; }
+    const FilterConfiguration& getConfiguration() const { return *configuration; }
+    bool hasDifferenceConstraints() const { return differenceConstraints; }
+    bool isLuAllowed() const { return luAllowed; }
+
+    base::Ref<PropertyBuilder> createPropertyBuilder();
+
+    // The path of states along the trace from the initial state; with a
+    // formula, the first path whose final state satisfies it. Null when
+    // none reproduces the trace.
+    PathRef rebuildPath(const SymbolicState* initial, Trace& trace, TCTLExpression* formula);
+
+    // The state formula of the job's property: p for E<> and E[], not p for
+    // A[] and A<>, p or q (taken apart again by the leads-to checker) for
+    // p --> q.
+    TCTLExpressionRef compileProperty(AbstractJob& job);
+    // Runs one query and leaves its verdict and traces in the job.
+    void check(AbstractJob& job);
+    // Runs several; with reuse on, under one common set of clock constants.
+    void checkAll(const std::vector<AbstractJob*>& jobs);
+
+    // The factories of the passed list and the passed/waiting list, chosen
+    // by the options of the last set-up.
+    static PassedList* createPassedList();
+    static PassedWaitingList* createPassedWaitingList();
 
   private:
-    CheckerOptions options_;
+    void compile(NormalisationInfo& info, bool lu);
+    void configureRegistry(int32_t normalisation);
+    void run(const NormalisationInfo& info, AbstractJob& job);
+    void runSearch(AbstractJob& job, const NormalisationInfo& info);
+    // (found, trace id of the state found)
+    std::tuple<bool, int32_t> checkReachability(AbstractJob& job, TCTLExpression* formula);
+    // (found, first, second) of the witness
+    std::tuple<bool, int32_t, int32_t> checkLiveness(AbstractJob& job, TCTLExpression* formula);
+    std::tuple<bool, int32_t, int32_t> checkLeadsTo(AbstractJob& job, TCTLExpression* formula);
+    // The initial state, with its trace id set to the trace store's root entry.
+    SymbolicState* initialState();
+
+    QAMO::TimedAutomataSystem* model;
+    base::Ref<Compiler> compiler;
+    base::Ref<System> system;
+    bool nonZeroClockAssignments = false;
+    bool differenceConstraints = false;
+    bool luAllowed = true;
+    CheckerOptions options;
+    SymbolicState::CostFunction infCostFunction = nullptr;
+    SymbolicState::CostFunction supCostFunction = nullptr;
+    SymbolicState::CostFunction pruningFunction = nullptr;
+    SymbolicState::CostFunction costFunction = nullptr;
+    FilterConfigurationRef configuration;
+    ReachabilityFilter* reachability = nullptr;
+    AbstractJob* currentJob = nullptr;
+    NormalisationInfo normalisationInfo;
+    TraceStoreRef traceStore;
 };

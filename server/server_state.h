@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/object.h"
+#include "model/timed_automata_system.h"
 #include "server/checker_options.h"
 #include "server/model_checker.h"
 
@@ -16,10 +18,20 @@ struct ServerState {
     bool normalise = false;
     bool storeFlag = false;
 
+    // The current parsed model; null until one was accepted. Declared before
+    // the checker, which refers to it, so the checker goes first.
+    std::unique_ptr<QAMO::TimedAutomataSystem> currentSystem;
+
     // The one checker built for the current model and options; null when none
     // is built. Every option change drops it.
     base::Ref<ModelChecker> cachedChecker;
 
     // Drops the cached checker; it is destroyed once no other holder remains.
     void releaseModelChecker() { cachedChecker = nullptr; }
+
+    ~ServerState() { releaseModelChecker(); }
 };
+
+// The cached checker, built from the current model and options when there is
+// none. Throws ProtocolError "No system received" without a model.
+ModelChecker& ensureModelChecker(ServerState& state);

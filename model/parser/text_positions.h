@@ -27,4 +27,12 @@ void advanceLines(ParserBuilder* builder, uint32_t n);
 /// Starts the position count afresh, as for a new model document.
 void restartPositions();
 
+/// The running position count: where the next text will start (one further on).
+uint32_t positionCount();
+
+/// Puts the running count back to a value `positionCount` gave, so that a model whose
+/// texts were counted up to it can go on placing new texts above its own after another
+/// document was read in between and dropped.
+void restorePositionCount(uint32_t position);
+
 }  // namespace QAMO

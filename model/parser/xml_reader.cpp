@@ -438,9 +438,12 @@ int readDocument(xmlTextReaderPtr reader, ParserBuilder* builder, bool newSyntax
 }
 
 // No entity substitution, no DTD loading, no network: a document is read as
-// the text it is, whatever it declares.
-constexpr int BUFFER_OPTIONS = XML_PARSE_NOCDATA | XML_PARSE_NONET;
-constexpr int FILE_OPTIONS = XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_NONET;
+// the text it is, whatever it declares. libxml2 reports nothing itself: a
+// document it cannot parse ends the reading with our own message, and the
+// server's standard error is not the client's to fill.
+constexpr int QUIET = XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+constexpr int BUFFER_OPTIONS = XML_PARSE_NOCDATA | XML_PARSE_NONET | QUIET;
+constexpr int FILE_OPTIONS = XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_NONET | QUIET;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "server/input_error.h"
 #include "server/protocol_error.h"
 #include "server/server_state.h"
+#include "tests/server/test_checker.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST(CommandLoop, QuitLeavesTheRestUnread) {
 
 TEST(CommandLoop, EndOfInputReleasesTheCachedChecker) {
     ServerState state;
-    base::Ref<ModelChecker> held = new ModelChecker(state.serverOptions);
+    base::Ref<ModelChecker> held = makeChecker(state);
     state.cachedChecker = held;
     EXPECT_EQ(serve(state, "fine\n").status, 0);
     EXPECT_FALSE(state.cachedChecker);

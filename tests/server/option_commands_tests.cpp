@@ -8,6 +8,7 @@
 
 #include "server/protocol_error.h"
 #include "server/server_state.h"
+#include "tests/server/test_checker.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST(ApplyOptionLine, ARefusedValueChangesNothing) {
     for (const char* line : {"reduction 3", "trace 4", "zoneFormat 2", "reuse yes", "order x",
                              "normalise", "trace "}) {
         ServerState state;
-        state.cachedChecker = new ModelChecker(state.serverOptions);
+        state.cachedChecker = makeChecker(state);
         EXPECT_NE(refusal([&] { applyOptionLine(state, line); }), "accepted") << line;
         EXPECT_EQ(state.serverOptions, CheckerOptions{}) << line;
         EXPECT_EQ(state.zoneFormat, 1);
@@ -134,7 +135,7 @@ TEST(ApplyOptionLine, AChangedValueDropsTheCachedChecker) {
         const std::string second = lines.substr(lines.find('|') + 1);
         ServerState state;
         for (const std::string& line : {first, second}) {
-            base::Ref<ModelChecker> held = new ModelChecker(state.serverOptions);
+            base::Ref<ModelChecker> held = makeChecker(state);
             state.cachedChecker = held;
             applyOptionLine(state, line);
             EXPECT_FALSE(state.cachedChecker) << line;
@@ -147,7 +148,7 @@ TEST(ApplyOptionLine, AnEqualValueKeepsTheCachedChecker) {
     for (const char* line : {"order 0", "order 5", "reduction 1", "representation 1", "reuse F",
                              "trace 0", "normalise 0", "zoneFormat 1", "storeFlag F", "speed 1"}) {
         ServerState state;
-        ModelChecker* checker = new ModelChecker(state.serverOptions);
+        ModelChecker* checker = makeChecker(state);
         state.cachedChecker = checker;
         applyOptionLine(state, line);
         EXPECT_EQ(state.cachedChecker.get(), checker) << line;
@@ -156,10 +157,10 @@ TEST(ApplyOptionLine, AnEqualValueKeepsTheCachedChecker) {
 
 TEST(ApplyOptionLine, SettingTraceTwiceKeepsTheSecondChecker) {
     ServerState state;
-    state.cachedChecker = new ModelChecker(state.serverOptions);
+    state.cachedChecker = makeChecker(state);
     applyOptionLine(state, "trace 2");
     EXPECT_FALSE(state.cachedChecker);
-    ModelChecker* rebuilt = new ModelChecker(state.serverOptions);
+    ModelChecker* rebuilt = makeChecker(state);
     state.cachedChecker = rebuilt;
     applyOptionLine(state, "trace 2");
     EXPECT_EQ(state.cachedChecker.get(), rebuilt);

@@ -239,4 +239,18 @@ TEST(Scanner, PositionsRestartForANewDocument) {
     EXPECT_EQ(5u, QAMO::stepPosition(&fresh, 1));
 }
 
+TEST(Scanner, ARestoredCountGoesOnAboveTheTextsBeforeIt) {
+    RecordingBuilder kept;
+    ASSERT_EQ(0, parseWith(kept, "a + b", PART_EXPRESSION));
+    const uint32_t saved = QAMO::positionCount();
+    QAMO::restartPositions();
+    RecordingBuilder dropped;
+    ASSERT_EQ(0, parseWith(dropped, "c", PART_EXPRESSION));
+    QAMO::restorePositionCount(saved);
+    RecordingBuilder later;
+    ASSERT_EQ(0, parseWith(later, "d", PART_EXPRESSION));
+    EXPECT_EQ(saved + 1, later.lineStarts.front().position);
+    EXPECT_EQ(1u, later.lineStarts.front().line);
+}
+
 }  // namespace

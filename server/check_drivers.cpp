@@ -1,0 +1,228 @@
+// Running one query: the property becomes a state formula, the set-up fits
+// the compilation to it, the checker chosen by the property kind searches
+// from the initial state, and the outcome becomes the job's verdict and
+// traces. Every question is a search for something that exists; A[], A<>
+// and leads-to answer the opposite of their search.
+
+#include <memory>
+
+#include "pipeline/property_keys.h"
+#include "server/model_checker.h"
+#include "server/stop_sink.h"
+#include "server/trace_stop_sink.h"
+#include "verifier/filters/leads_to_checker.h"
+#include "verifier/filters/liveness_checker.h"
+#include "verifier/filters/reachability_filter.h"
+#include "verifier/model/bug.h"
+#include "verifier/model/cannot_evaluate_expression.h"
+#include "verifier/model/compile_error.h"
+#include "verifier/model/or_expr.h"
+#include "verifier/storage/statistics_collector.h"
+
+namespace {
+
+template <typename Exception>
+void addModelError(QAMO::TimedAutomataSystem& model, const Exception& error) {
+    const QAMO::position_t position = error.getPosition();
+    model.addError(position.start, position.end, error.what());
+}
+
+// Releases the initial state of a run however the run ends.
+struct StateHolder {
+    SymbolicState* state;
+    ~StateHolder() { SymbolicState::release(state); }
+};
+
+}  // namespace
+
+TCTLExpressionRef ModelChecker::compileProperty(AbstractJob& job) {
+    const QAMO::expression_t property = job.getProperty();
+    switch (job.getPropertyKind()) {
+        case 1:
+        case 2:
+            return compiler->compilePredicate(property[0]);
+        case 0:
+        case 3:
+            return compiler->compilePredicate(property[0])->negate();
+        case 4: {
+            TCTLExpressionRef p = compiler->compilePredicate(property[0]);
+            TCTLExpressionRef q = compiler->compilePredicate(property[1]);
+            return TCTLExpressionRef(new OrExpr(p, q));
+        }
+        default:
+            throw Bug("Invalid property type");
+    }
+}
+
+void ModelChecker::check(AbstractJob& job) {
+    // A set-up that failed left nothing compiled to compile the query with.
+    if (!system) setUp(NormalisationInfo(), luAllowed);
+    NormalisationInfo info;
+    {
+        // This compilation only collects the query's clock constants; it is
+        // dropped before the set-up may start a new compilation.
+        TCTLExpressionRef formula = compileProperty(job);
+        formula->accept(info);
+    }
+    run(info, job);
+}
+
+void ModelChecker::checkAll(const std::vector<AbstractJob*>& jobs) {
+    if (!options.reuse()) {
+        for (AbstractJob* job : jobs) check(*job);
+        return;
+    }
+    if (!system) setUp(NormalisationInfo(), luAllowed);
+    NormalisationInfo info;
+    for (AbstractJob* job : jobs) {
+        TCTLExpressionRef formula = compileProperty(*job);
+        formula->accept(info);
+    }
+    for (AbstractJob* job : jobs) run(info, *job);
+}
+
+void ModelChecker::run(const NormalisationInfo& info, AbstractJob& job) {
+    currentJob = &job;
+    job.setStatus(JobRunning);
+    try {
+        runSearch(job, info);
+    } catch (const CompileError& error) {
+        addModelError(*model, error);
+        job.setStatus(JobError);
+    } catch (const CannotEvaluateExpression& error) {
+        addModelError(*model, error);
+        job.setStatus(JobError);
+    } catch (...) {
+        job.setStatus(JobError);
+        throw;
+    }
+}
+
+void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
+    const int32_t kind = job.getPropertyKind();
+    bool lu = false;
+    if (kind == 0 || kind == 1) lu = !containsDeadlock(job.getProperty());
+    setUp(info, lu);
+    TCTLExpressionRef formula = compileProperty(job);
+
+    const int32_t r = options.representation;
+    const int32_t k = options.normalisationKind;
+    const bool underApproximation = r == 2 || r >= 4;
+    const bool approximateExtrapolation = (differenceConstraints && nonZeroClockAssignments) ||
+                                          (k == 3 && (!luAllowed || differenceConstraints)) ||
+                                          (k == 2 && differenceConstraints);
+    const bool overApproximation = r == 3 || approximateExtrapolation;
+    if (underApproximation && approximateExtrapolation) {
+        job.error(
+            "Cannot use under-approximation for system with expressions over clock differences "
+            "and non-zero assignments to clocks.");
+        return;
+    }
+
+    bool found = false;
+    int32_t first = -1;
+    int32_t second = -1;
+    switch (kind) {
+        case 0:
+        case 1:
+            std::tie(found, first) = checkReachability(job, formula.get());
+            break;
+        case 2:
+        case 3:
+            std::tie(found, first, second) = checkLiveness(job, formula.get());
+            break;
+        default:
+            std::tie(found, first, second) = checkLeadsTo(job, formula.get());
+            break;
+    }
+
+    // 0 holds as searched, 1 maybe, 2 does not hold as searched.
+    int32_t verdict = found ? (overApproximation ? 1 : 0) : (underApproximation ? 1 : 2);
+    if (kind == 0 || kind == 3 || kind == 4) verdict = 2 - verdict;
+
+    if (found && !overApproximation && options.trace != 0 && traceStore) {
+        job.setTraces(traceStore->createFullTrace(first), traceStore->createTrace(first, second));
+    }
+    job.setStatus(verdict == 0 ? JobHolds : verdict == 1 ? JobMaybe : JobFails);
+}
+
+SymbolicState* ModelChecker::initialState() {
+    SymbolicState* initial = system->getInitialState();
+    initial->traceId =
+        traceStore ? traceStore->push(ConstEdgeArray(static_cast<Edge* const*>(nullptr)), -1) : -1;
+    return initial;
+}
+
+std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
+                                                          TCTLExpression* formula) {
+    std::unique_ptr<StopSink> sink;
+    switch (options.trace) {
+        case 0:
+        case 1:
+            sink = std::make_unique<StopSink>(reachability, infCostFunction);
+            break;
+        case 2:
+        case 3:
+            sink = std::make_unique<MinCostSink>(reachability, infCostFunction);
+            break;
+        default:
+            throw Bug("Cannot handle the requested trace type.");
+    }
+    StateHolder initial{initialState()};
+    if (StatisticsCollector* statistics = job.getStatisticsCollector()) {
+        reachability->setProperty(pipeline::KEY_STATISTICS, statistics);
+    }
+    reachability->connect(sink.get());
+    reachability->setProperty(pipeline::KEY_JOB, &job);
+    reachability->setProperty(pipeline::KEY_EXPRESSION, formula);
+    const bool extrapolateLu = luAllowed && options.normalisationKind != 2;
+    reachability->setProperty(pipeline::KEY_EXTRAPOLATE_LU, &extrapolateLu);
+    reachability->initialise();
+    reachability->put(initial.state);
+    reachability->finish();
+
+    SymbolicState* kept = sink->getState();
+    if (kept == nullptr) return {false, -1};
+    return {true, kept->getTraceId()};
+}
+
+std::tuple<bool, int32_t, int32_t> ModelChecker::checkLiveness(AbstractJob& job,
+                                                               TCTLExpression* formula) {
+    std::unique_ptr<LivenessChecker> checker(LivenessChecker::create(*configuration));
+    TraceStopSink sink(checker.get());
+    StateHolder initial{initialState()};
+    if (StatisticsCollector* statistics = job.getStatisticsCollector()) {
+        checker->setProperty(pipeline::KEY_STATISTICS, statistics);
+    }
+    setProperties(checker.get());
+    checker->connect(&sink);
+    checker->setProperty(pipeline::KEY_JOB, &job);
+    checker->setProperty(pipeline::KEY_EXPRESSION, formula);
+    const bool extrapolateLu = false;
+    checker->setProperty(pipeline::KEY_EXTRAPOLATE_LU, &extrapolateLu);
+    checker->initialise();
+    checker->put(initial.state);
+    checker->finish();
+    return {sink.isFound(), sink.getFirst(), sink.getSecond()};
+}
+
+std::tuple<bool, int32_t, int32_t> ModelChecker::checkLeadsTo(AbstractJob& job,
+                                                              TCTLExpression* formula) {
+    std::unique_ptr<LeadsToChecker> checker(LeadsToChecker::create(reachability, *configuration));
+    TraceStopSink sink(checker.get());
+    StateHolder initial{initialState()};
+    if (StatisticsCollector* statistics = job.getStatisticsCollector()) {
+        checker->setProperty(pipeline::KEY_STATISTICS, statistics);
+    }
+    setProperties(checker.get());
+    checker->connect(&sink);
+    checker->setProperty(pipeline::KEY_JOB, &job);
+    checker->setProperty(pipeline::KEY_EXPRESSION, formula);
+    const bool extrapolateLu = false;
+    checker->setProperty(pipeline::KEY_EXTRAPOLATE_LU, &extrapolateLu);
+    checker->initialise();
+    checker->put(initial.state);
+    checker->finish();
+    // Found: a counter-example, which run turns into the verdict "F".
+    return {sink.isFound(), sink.getFirst(), sink.getSecond()};
+}

@@ -1,0 +1,257 @@
+#include "server/model_checker.h"
+
+#include "cdd/hooks.h"
+#include "cdd/level.h"
+#include "cdd/package.h"
+#include "pipeline/property_keys.h"
+#include "server/active_checker_state.h"
+#include "server/checker_environment.h"
+#include "server/cost_functions.h"
+#include "server/job_progress_filter.h"
+#include "server/system_exception.h"
+#include "server/trace_rebuild.h"
+#include "verifier/compiler/deadlock_formula.h"
+#include "verifier/compiler/symmetry_filter.h"
+#include "verifier/filters/cdd_deadlock_expr.h"
+#include "verifier/filters/filter_names.h"
+#include "verifier/filters/reachability_filter.h"
+#include "verifier/model/bug.h"
+#include "verifier/model/cannot_evaluate_expression.h"
+#include "verifier/model/channel_info.h"
+#include "verifier/model/clock_info.h"
+#include "verifier/model/compile_error.h"
+#include "verifier/model/variable_info.h"
+#include "verifier/storage/memory_trace_store.h"
+#include "verifier/storage/random_sorting_filter.h"
+
+namespace {
+
+// Upper bound given to the hidden clock "#tau" so that extrapolation never
+// widens it.
+constexpr int32_t kTauBound = 1073741823;
+
+void raiseTauBound(NormalisationInfo& info) {
+    if (tauClockIndex > 0 && static_cast<uint32_t>(tauClockIndex) < info.size()) {
+        info.getUpper()[static_cast<std::size_t>(tauClockIndex)] = kTauBound;
+    }
+}
+
+template <typename Exception>
+void addModelError(QAMO::TimedAutomataSystem& model, const Exception& error) {
+    const QAMO::position_t position = error.getPosition();
+    model.addError(position.start, position.end, error.what());
+}
+
+// The `deadlock` predicate of queries: the clock difference diagram
+// formula over the compiled network.
+TCTLExpressionRef makeDeadlockExpr(System* system) {
+    return TCTLExpressionRef(new CDDDeadlockExpr(system));
+}
+
+pipeline::Connectable* createProgressFilter() {
+    return JobProgressFilter::create();
+}
+
+pipeline::Connectable* createSortingFilter() {
+    return RandomSortingFilter::create();
+}
+
+pipeline::Connectable* createSymmetryFilter() {
+    return new SymmetryFilter();
+}
+
+}  // namespace
+
+ModelChecker::ModelChecker(QAMO::TimedAutomataSystem* model, const CheckerOptions& options)
+    : model(model), options(options), configuration(new FilterConfiguration()) {
+    try {
+        setUp(NormalisationInfo(), true);
+    } catch (const CompileError& error) {
+        addModelError(*model, error);
+    } catch (const CannotEvaluateExpression& error) {
+        addModelError(*model, error);
+    }
+}
+
+ModelChecker::~ModelChecker() {
+    reset();
+    traceStore = nullptr;
+}
+
+void ModelChecker::setUp(NormalisationInfo info, bool lu) {
+    if (system) {
+        NormalisationInfo own;
+        system->accept(own);
+        differenceConstraints = differenceConstraints || !own.getDifferences().empty() ||
+                                !info.getDifferences().empty();
+        if (options.trace == 3) raiseTauBound(info);
+        if (!differenceConstraints && info == normalisationInfo && infCostFunction == nullptr &&
+            supCostFunction == nullptr && pruningFunction == nullptr &&
+            options.representation != 2 && options.reuse() && lu == luAllowed) {
+            return;
+        }
+    }
+    try {
+        reset();
+        compile(info, lu);
+    } catch (...) {
+        reset();
+        throw;
+    }
+}
+
+void ModelChecker::compile(NormalisationInfo& info, bool lu) {
+    setDeadlockFormulaMaker(makeDeadlockExpr);
+    compiler = new Compiler(model);
+    system = compiler->compile();
+
+    if (options.trace == 2) {
+        system->addDepthCounter();
+    } else if (options.trace == 3) {
+        tauClockIndex = ClockInfo::add("#tau");
+    }
+
+    normalisationInfo = NormalisationInfo();
+    normalisationInfo.merge(info);
+    luAllowed = lu;
+    if (options.trace == 3) raiseTauBound(normalisationInfo);
+
+    if ((options.representation & 16) != 0) {
+        VariableInfo::meta().add("#passed mode", 0, 1, 0);
+    }
+    system->finalise();
+    nonZeroClockAssignments = compiler->hasNonZeroClockAssignments();
+
+    NormalisationInfo constants = normalisationInfo;
+    system->accept(constants);
+    differenceConstraints = !constants.getDifferences().empty();
+
+    infCostFunction = nullptr;
+    supCostFunction = nullptr;
+    pruningFunction = nullptr;
+    costFunction = nullptr;
+    if (options.trace == 2) {
+        infCostFunction = depthCost;
+        pruningFunction = depthCost;
+        costFunction = depthCost;
+    } else if (options.trace == 3) {
+        infCostFunction = elapsedTimeCost;
+        pruningFunction = elapsedTimeCost;
+    }
+
+    if ((options.trace == 3 || options.trace == 4) && differenceConstraints) {
+        throw SystemException(
+            "Cannot find slowest or fastest trace for models with difference constraints.");
+    }
+    // An unknown representation is the client's choice, not a fault of
+    // ours: it is refused before a list factory is asked for it.
+    if (options.representation < 0 || options.representation > 3) {
+        throw SystemException("Representation not supported");
+    }
+
+    int32_t normalisation = options.normalisationKind;
+    if (normalisation == 0) normalisation = differenceConstraints ? 1 : luAllowed ? 3 : 2;
+
+    cdd_init(96, 40000, 10000);
+    if (checkerEnvironment().showGarbageCollections) {
+        cdd_set_gc_hook(cdd_print_gc_stats);
+        cdd_set_rehash_hook(cdd_print_rehash_stats);
+    } else {
+        cdd_set_gc_hook(nullptr);
+        cdd_set_rehash_hook(nullptr);
+    }
+    cdd_add_clocks(static_cast<int>(ClockInfo::size()));
+
+    configureRegistry(normalisation);
+
+    setDepthVariableIndex(VariableInfo::meta().find("#depth"));
+    SymbolicState::setCostFunction(costFunction);
+    setActiveOptions(options);
+    setActiveSystem(system.get());
+
+    traceStore = options.trace == 0 ? nullptr : new MemoryTraceStore();
+    reachability = ReachabilityFilter::create(*configuration);
+    setProperties(reachability);
+}
+
+void ModelChecker::configureRegistry(int32_t normalisation) {
+    configuration = new FilterConfiguration();
+    configuration->setFactory(filter_names::PROGRESS, createProgressFilter);
+    if (options.order == 2) configuration->setFactory(filter_names::SORTING, createSortingFilter);
+    if (compiler->hasScalarsets() && !checkerEnvironment().disableSymmetry && options.trace == 0) {
+        configuration->setFactory(filter_names::SYMMETRY, createSymmetryFilter);
+    }
+    if (system->hasPriorities) configuration->alias(filter_names::COPY, filter_names::PRIORITY);
+    switch (normalisation) {
+        case 0:
+            throw Bug("Unreachable");
+        case 1:
+            configuration->alias(filter_names::NORMALISATION,
+                                 filter_names::DIFFERENCE_NORMALISATION);
+            break;
+        case 2:
+            configuration->alias(filter_names::NORMALISATION,
+                                 tauClockIndex != -1 ? filter_names::LU_LOCAL_NORMALISATION
+                                                     : filter_names::LOCAL_NORMALISATION);
+            break;
+        case 3:
+            configuration->alias(filter_names::NORMALISATION, filter_names::LU_LOCAL_NORMALISATION);
+            break;
+        case 4:
+            configuration->erase(filter_names::NORMALISATION);
+            break;
+        default:
+            break;
+    }
+}
+
+void ModelChecker::reset() {
+    delete reachability;
+    reachability = nullptr;
+    compiler = nullptr;
+    system = nullptr;
+    setActiveSystem(nullptr);
+    cdd_done();
+    tauClockIndex = -1;
+    ChannelInfo::clear();
+    ClockInfo::clear();
+    VariableInfo::ordinary().clear();
+    VariableInfo::meta().clear();
+    SymbolicState::setCostFunction(nullptr);
+}
+
+void ModelChecker::setProperties(pipeline::Connectable* element) {
+    const bool reuse = options.reuse();
+    element->setProperty(pipeline::KEY_REUSE, &reuse);
+    element->setProperty(pipeline::KEY_PWLISTFACTORY,
+                         listFactoryValue(&ModelChecker::createPassedWaitingList));
+    element->setProperty(pipeline::KEY_PASSEDLISTFACTORY,
+                         listFactoryValue(&ModelChecker::createPassedList));
+    element->setProperty(pipeline::KEY_SYSTEM, system.get());
+    element->setProperty(pipeline::KEY_TRACESTORE, traceStore.get());
+    element->setProperty(pipeline::KEY_EXPRESSION_INFO, &normalisationInfo);
+    const bool silent = !options.verbose();
+    element->setProperty(pipeline::KEY_SILENT, &silent);
+    const bool reuseKeys = options.order == 0;
+    element->setProperty(pipeline::KEY_REUSE_KEYS, &reuseKeys);
+    element->setProperty(pipeline::KEY_PRUNING, reinterpret_cast<const void*>(pruningFunction));
+    element->setProperty(pipeline::KEY_INFCOST, reinterpret_cast<const void*>(infCostFunction));
+    element->setProperty(pipeline::KEY_SUPCOST, reinterpret_cast<const void*>(supCostFunction));
+    const int32_t passedSize = options.passedSize;
+    element->setProperty(pipeline::KEY_PASSEDSIZE, &passedSize);
+    element->setProperty(pipeline::KEY_SPACEOPT, &options.reduction);
+    element->setProperty(pipeline::KEY_SCALARSET_INFO,
+                         compiler ? &compiler->getScalarInfo() : nullptr);
+}
+
+base::Ref<PropertyBuilder> ModelChecker::createPropertyBuilder() {
+    return base::Ref<PropertyBuilder>(new PropertyBuilder(model));
+}
+
+PathRef ModelChecker::rebuildPath(const SymbolicState* initial, Trace& trace,
+                                  TCTLExpression* formula) {
+    // The registry is held for the call; the trace and the formula are the
+    // caller's.
+    FilterConfigurationRef registry = configuration;
+    return ::rebuildPath(*registry, initial, trace, formula);
+}

@@ -1,0 +1,98 @@
+#include "server/query_command.h"
+
+#include <string>
+
+#include "server/answer_format.h"
+#include "server/client_input.h"
+#include "server/input_error.h"
+#include "server/job.h"
+#include "server/protocol_error.h"
+#include "server/server_state.h"
+#include "server/transition_printing.h"
+#include "verifier/model/bug.h"
+#include "verifier/model/cannot_evaluate_expression.h"
+#include "verifier/storage/concat_trace.h"
+
+namespace {
+
+// Each query is judged on its own messages: the model's lists are emptied
+// however the command ends.
+struct ClearedMessages {
+    QAMO::TimedAutomataSystem& model;
+    ~ClearedMessages() {
+        model.clearErrors();
+        model.clearWarnings();
+    }
+};
+
+struct HeldState {
+    SymbolicState* state;
+    ~HeldState() { SymbolicState::release(state); }
+};
+
+// The path of states along the job's traces, or null when it cannot be
+// rebuilt.
+PathRef rebuildJobPath(ModelChecker& checker, Job& job, Trace& joined) {
+    HeldState initial{checker.getSystem()->getInitialState()};
+    try {
+        TCTLExpressionRef formula;
+        if (job.getPropertyKind() != 4) formula = checker.compileProperty(job);
+        return checker.rebuildPath(initial.state, joined, formula.get());
+    } catch (const CannotEvaluateExpression&) {
+        return PathRef();
+    }
+}
+
+void writePath(std::ostream& out, Path* last, int32_t steps, int32_t loopSteps) {
+    out << steps << ' ' << loopSteps << '\n';
+    for (Path* node = Path::first(last);; node = node->getSuccessor()) {
+        node->getState()->print(out, true);
+        if (node == last) break;
+        writeTransition(out, node->getSuccessor()->getEdges());
+    }
+    out << ".\n";
+}
+
+}  // namespace
+
+void modelCheck(ServerState& state, std::istream& in, std::ostream& out) {
+    ModelChecker* checker;
+    try {
+        checker = &ensureModelChecker(state);
+    } catch (...) {
+        // The query the client sent with the command is its data, never
+        // commands.
+        discardBlockRest(in);
+        throw;
+    }
+    std::string text;
+    if (!readBlock(in, text)) throw ProtocolError("Protocol violation when receiving property");
+
+    QAMO::TimedAutomataSystem& model = *checker->getModel();
+    ClearedMessages cleared{model};
+    base::Ref<PropertyBuilder> builder = checker->createPropertyBuilder();
+    builder->parse(text.c_str());
+    if (model.hasErrors()) throw InputError(model.getErrors().front().message);
+    if (builder->getProperties().size() != 1) {
+        throw ProtocolError("Can only handle one property at a time");
+    }
+
+    base::Ref<Job> job(new Job(checker->getSystem(), builder->getProperties().front()));
+    checker->check(*job);
+    const char* letter = verdictLetter(job->getStatus());
+    if (letter == nullptr || job->getStatus() < JobHolds) throw Bug("Internal error");
+
+    PathRef path;
+    TraceRef joined;
+    if (job->getTrace1()) {
+        joined = ConcatTrace::concat(job->getTrace1(), job->getTrace2());
+        path = rebuildJobPath(*checker, *job, *joined);
+    }
+
+    out << "ok\n" << letter << '\n';
+    if (path) {
+        writePath(out, path.get(), joined->size(), job->getTrace2()->size());
+    } else {
+        out << "-1 0 \n";
+    }
+}

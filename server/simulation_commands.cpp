@@ -1,0 +1,110 @@
+#include "server/simulation_commands.h"
+
+#include <stdexcept>
+
+#include "pipeline/connectable_collection.h"
+#include "pipeline/property_keys.h"
+#include "server/client_state_input.h"
+#include "server/server_state.h"
+#include "server/transition_printing.h"
+#include "verifier/filters/cdd_deadlock_expr.h"
+#include "verifier/filters/delay_filter.h"
+#include "verifier/filters/lazy_copy_filter.h"
+#include "verifier/filters/priority_filter.h"
+#include "verifier/filters/successor_filter.h"
+#include "verifier/filters/time_may_pass.h"
+#include "verifier/filters/transition_filter.h"
+#include "verifier/model/cannot_evaluate_expression.h"
+#include "verifier/model/state_list.h"
+#include "verifier/model/system.h"
+
+namespace {
+
+// Gives a state back to its System however the command ends.
+struct HeldState {
+    SymbolicState* state;
+    ~HeldState() { SymbolicState::release(state); }
+};
+
+struct HeldStates {
+    StateList states;
+    ~HeldStates() {
+        for (SymbolicState* state : states) SymbolicState::release(state);
+    }
+};
+
+void writeSuccessors(System& system, SymbolicState& state, std::ostream& out, int32_t zoneFormat) {
+    pipeline::ConnectableCollection stages;
+    TransitionFilter* transitions = TransitionFilter::create();
+    stages.add(transitions);
+    pipeline::AbstractFilter<SuccessorPair, SuccessorPair>* copy;
+    if (system.hasPriorities) {
+        copy = PriorityFilter::create();
+    } else {
+        copy = LazyCopyFilter::create();
+    }
+    stages.add(copy);
+    auto* source = new SourceFilter(out, zoneFormat);
+    stages.add(source);
+    SuccessorFilter* successors = SuccessorFilter::create();
+    stages.add(successors);
+    DelayFilter* delay = DelayFilter::create();
+    stages.add(delay);
+    auto* sink = new PrintTransitionSink(out, *source, zoneFormat);
+    stages.add(sink);
+
+    transitions->connect(copy);
+    copy->connect(source);
+    source->connect(successors);
+    successors->connect(delay);
+    delay->connect(sink);
+
+    stages.setPropertyAll(pipeline::KEY_SYSTEM, &system);
+    stages.initialiseAll();
+    transitions->put(SymbolicState::clone(&state));
+    stages.finishAll();
+}
+
+void writeDeadlocks(System& system, const SymbolicState& state, std::ostream& out,
+                    int32_t zoneFormat) {
+    TCTLExpressionRef deadlock(new CDDDeadlockExpr(&system));
+    HeldStates parts{StateList{SymbolicState::clone(&state)}};
+    deadlock->filter(parts.states);
+    for (SymbolicState* part : parts.states) {
+        out << "1\n";
+        writeState(out, *part, zoneFormat);
+    }
+}
+
+}  // namespace
+
+void getInitialState(ServerState& state, std::istream&, std::ostream& out) {
+    ModelChecker& checker = ensureModelChecker(state);
+    HeldState initial{checker.getSystem()->getInitialState()};
+    if (timeMayPass(*initial.state)) initial.state->delay();
+    if (!initial.state->checkInvariants()) throw std::runtime_error("Initial state is not defined");
+    out << "ok\n";
+    writeState(out, *initial.state, state.zoneFormat);
+}
+
+void getTransitions(ServerState& state, std::istream& in, std::ostream& out) {
+    ModelChecker* checker;
+    try {
+        checker = &ensureModelChecker(state);
+    } catch (...) {
+        // The state text the client sent with the command is its data, never
+        // commands.
+        ClientStateInput(in).discardRest();
+        throw;
+    }
+    System& system = *checker->getSystem();
+    HeldState given{readClientState(system, in)};
+    out << "ok\n";
+    try {
+        writeSuccessors(system, *given.state, out, state.zoneFormat);
+        writeDeadlocks(system, *given.state, out, state.zoneFormat);
+    } catch (const CannotEvaluateExpression&) {
+        out << "3\n";
+    }
+    out << ".\n";
+}

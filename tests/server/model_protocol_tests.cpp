@@ -1,0 +1,531 @@
+// Drives the built tessel-server through whole sessions on small models:
+// loading, simulation, queries with their verdicts and traces, and the
+// errors after which the session goes on. Every byte it writes is compared.
+//
+// Expected answers are written with "|" for each line end.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/server/server_process.h"
+
+namespace {
+
+const char* const kServer = TESSEL_SERVER_PATH;
+
+std::string lines(std::string text) {
+    for (char& c : text) {
+        if (c == '|') c = '\n';
+    }
+    return text;
+}
+
+// Two processes of a mutual-exclusion protocol, each with its own clock.
+const std::string kMutex = R"(<nta>
+<declaration>int[0,2] turn = 0; bool flag[2];</declaration>
+<template><name>P</name><parameter>const int[0,1] id</parameter>
+<declaration>clock x;</declaration>
+<location id="idle"><name>idle</name></location>
+<location id="want"><name>want</name><label kind="invariant">x &lt;= 2</label></location>
+<location id="wait"><name>wait</name></location>
+<location id="cs"><name>cs</name></location>
+<init ref="idle"/>
+<transition><source ref="idle"/><target ref="want"/><label kind="assignment">flag[id] = true, x = 0</label></transition>
+<transition><source ref="want"/><target ref="wait"/><label kind="assignment">turn = 1 - id</label></transition>
+<transition><source ref="wait"/><target ref="cs"/><label kind="guard">!flag[1-id] || turn == id</label></transition>
+<transition><source ref="cs"/><target ref="idle"/><label kind="assignment">flag[id] = false</label></transition>
+</template>
+<system>P0 = P(0); P1 = P(1); system P0, P1;</system>
+</nta>
+)";
+
+// From a (x <= 3) at x >= 2 either to b, where nothing happens any more, or
+// to c, whose invariant no longer holds there; the loop on a needs x > 5.
+const std::string kDeadlock = R"(<nta>
+<declaration>clock x; int[0,3] n;</declaration>
+<template><name>T</name>
+<location id="a"><name>a</name><label kind="invariant">x &lt;= 3</label></location>
+<location id="b"><name>b</name></location>
+<location id="c"><name>c</name><label kind="invariant">x &lt;= 1</label></location>
+<init ref="a"/>
+<transition><source ref="a"/><target ref="b"/><label kind="guard">x &gt;= 2</label><label kind="assignment">n = n + 1</label></transition>
+<transition><source ref="a"/><target ref="c"/><label kind="guard">x &gt;= 2</label></transition>
+<transition><source ref="a"/><target ref="a"/><label kind="guard">x &gt; 5</label></transition>
+</template>
+<system>system T;</system>
+</nta>
+)";
+
+// The goal in one step after 10 time units, or in three steps after 3.
+const std::string kRace = R"(<nta>
+<declaration>clock x;</declaration>
+<template><name>R</name>
+<location id="a"><name>a</name></location><location id="b"><name>b</name></location>
+<location id="c"><name>c</name></location><location id="g"><name>goal</name></location>
+<init ref="a"/>
+<transition><source ref="a"/><target ref="g"/><label kind="guard">x &gt;= 10</label></transition>
+<transition><source ref="a"/><target ref="b"/><label kind="guard">x &gt;= 1</label><label kind="assignment">x = 0</label></transition>
+<transition><source ref="b"/><target ref="c"/><label kind="guard">x &gt;= 1</label><label kind="assignment">x = 0</label></transition>
+<transition><source ref="c"/><target ref="g"/><label kind="guard">x &gt;= 1</label></transition>
+</template>
+<system>system R;</system>
+</nta>
+)";
+
+// The goal two steps away through b, three through c and d.
+const std::string kOrder = R"(<nta>
+<template><name>O</name>
+<location id="a"><name>a</name></location><location id="b"><name>b</name></location>
+<location id="c"><name>c</name></location><location id="d"><name>d</name></location>
+<location id="g"><name>goal</name></location>
+<init ref="a"/>
+<transition><source ref="a"/><target ref="b"/></transition>
+<transition><source ref="a"/><target ref="c"/></transition>
+<transition><source ref="b"/><target ref="g"/></transition>
+<transition><source ref="c"/><target ref="d"/></transition>
+<transition><source ref="d"/><target ref="g"/></transition>
+</template>
+<system>system O;</system>
+</nta>
+)";
+
+// After s, a and b alternate for ever, one time unit each; the goal needs
+// k == 1 in s, which never holds there.
+const std::string kLoop = R"(<nta>
+<declaration>clock x; int[0,1] k;</declaration>
+<template><name>L</name>
+<location id="s"><name>s</name><label kind="invariant">x &lt;= 1</label></location>
+<location id="a"><name>a</name><label kind="invariant">x &lt;= 1</label></location>
+<location id="b"><name>b</name><label kind="invariant">x &lt;= 1</label></location>
+<location id="g"><name>goal</name></location>
+<init ref="s"/>
+<transition><source ref="s"/><target ref="a"/><label kind="assignment">x = 0</label></transition>
+<transition><source ref="a"/><target ref="b"/><label kind="guard">x == 1</label><label kind="assignment">x = 0, k = 1</label></transition>
+<transition><source ref="b"/><target ref="a"/><label kind="guard">x == 1</label><label kind="assignment">x = 0, k = 0</label></transition>
+<transition><source ref="s"/><target ref="g"/><label kind="guard">k == 1</label></transition>
+</template>
+<system>system L;</system>
+</nta>
+)";
+
+// The guard reads a[i] with i up to 3, beyond the array.
+const std::string kArray = R"(<nta>
+<declaration>int a[2]; int[0,3] i;</declaration>
+<template><name>A</name>
+<location id="s"><name>s</name></location>
+<init ref="s"/>
+<transition><source ref="s"/><target ref="s"/><label kind="guard">a[i] == 0</label><label kind="assignment">i = i + 1</label></transition>
+</template>
+<system>system A;</system>
+</nta>
+)";
+
+// A guard over a clock difference and a clock set to 1.
+const std::string kDifference = R"(<nta>
+<declaration>clock x, y;</declaration>
+<template><name>D</name>
+<location id="s"><name>s</name></location><location id="t"><name>t</name></location>
+<init ref="s"/>
+<transition><source ref="s"/><target ref="t"/><label kind="guard">x - y &lt; 2</label><label kind="assignment">x = 1</label></transition>
+</template>
+<system>system D;</system>
+</nta>
+)";
+
+// b has priority over a: only the synchronisation on b is ever taken.
+const std::string kPriorities = R"(<nta>
+<declaration>chan a, b; chan priority a &lt; b;</declaration>
+<template><name>S</name><location id="s"><name>s</name></location><init ref="s"/>
+<transition><source ref="s"/><target ref="s"/><label kind="synchronisation">a!</label></transition>
+<transition><source ref="s"/><target ref="s"/><label kind="synchronisation">b!</label></transition>
+</template>
+<template><name>R</name><location id="r"><name>r</name></location><init ref="r"/>
+<transition><source ref="r"/><target ref="r"/><label kind="synchronisation">a?</label></transition>
+<transition><source ref="r"/><target ref="r"/><label kind="synchronisation">b?</label></transition>
+</template>
+<system>system S, R;</system>
+</nta>
+)";
+
+const std::string kWarning = R"(<nta>
+<declaration>int k;</declaration>
+<template><name>W</name>
+<location id="s"><name>s</name></location>
+<init ref="s"/>
+<transition><source ref="s"/><target ref="s"/><label kind="assignment">k + 1</label></transition>
+</template>
+<system>system W;</system>
+</nta>
+)";
+
+const std::string kSyntaxError = R"(<nta>
+<declaration>int k = ;</declaration>
+<template><name>S</name><location id="s"><name>s</name></location><init ref="s"/></template>
+<system>system S;</system>
+</nta>
+)";
+
+const std::string kTypeErrors = R"(<nta>
+<declaration>int k; chan c;</declaration>
+<template><name>T</name>
+<location id="s"><name>s</name></location>
+<init ref="s"/>
+<transition><source ref="s"/><target ref="s"/><label kind="guard">c &gt; 1</label><label kind="assignment">k = c</label></transition>
+</template>
+<system>system T;</system>
+</nta>
+)";
+
+const std::string kCompileError = R"(<nta>
+<declaration>const int N = 0; int k = 5 / N;</declaration>
+<template><name>C</name><location id="s"><name>s</name></location><init ref="s"/></template>
+<system>system C;</system>
+</nta>
+)";
+
+const std::string kUndefinedInitialState = R"(<nta>
+<declaration>int k = 5;</declaration>
+<template><name>U</name><location id="s"><name>s</name><label kind="invariant">k &lt; 3</label></location><init ref="s"/></template>
+<system>system U;</system>
+</nta>
+)";
+
+std::string load(const std::string& model) {
+    return "newXMLSystem2\n" + model + ".\n";
+}
+
+std::string query(const std::string& text) {
+    return "modelCheck\n" + text + "\n.\n";
+}
+
+std::string options(const std::string& block) {
+    return "setOptions\n" + block + ".\n";
+}
+
+// The answers to loading each model.
+const std::string kMutexLoaded =
+    lines("ok|.|1|turn flag[0] flag[1] .|t(0) P0.x P1.x .|P0|P|id|0.|.|P1|P|id|1.|.|.|");
+const std::string kDeadlockLoaded = lines("ok|.|1|n .|t(0) x .|T|T|.|.|");
+const std::string kRaceLoaded = lines("ok|.|1|.|t(0) x .|R|R|.|.|");
+const std::string kOrderLoaded = lines("ok|.|1|.|t(0) .|O|O|.|.|");
+const std::string kLoopLoaded = lines("ok|.|1|k .|t(0) x .|L|L|.|.|");
+const std::string kArrayLoaded = lines("ok|.|1|a[0] a[1] i .|t(0) .|A|A|.|.|");
+const std::string kDifferenceLoaded = lines("ok|.|1|.|t(0) x y .|D|D|.|.|");
+
+const std::string kOk = "ok\n.\n";
+const std::string kNoTrace = "-1 0 \n";
+const std::string kVersionLine = "ok\nTESSEL version ";
+
+std::string errorAnswer(const std::string& message) {
+    return "error\n" + message + "\n.\n";
+}
+
+struct Session {
+    const char* name;
+    std::string input;
+    std::string output;  // after the greeting
+};
+
+void PrintTo(const Session& session, std::ostream* out) {
+    *out << session.name;
+}
+
+class ModelSession : public testing::TestWithParam<Session> {};
+
+TEST_P(ModelSession, AnswersByteForByte) {
+    const Session& session = GetParam();
+    const ServerRun run = runServer(kServer, session.input);
+    EXPECT_EQ(run.output, "ok\n.\n" + session.output);
+    EXPECT_EQ(run.status, 0);
+}
+
+std::string sessionName(const testing::TestParamInfo<Session>& info) {
+    return info.param.name;
+}
+
+std::vector<Session> loading() {
+    return {
+        {"MutexProcessesWithArguments", load(kMutex), kMutexLoaded},
+        {"WarningsOnly", load(kWarning) + query("E<> true"),
+         lines("ok|warning|/nta/template[1]/transition[1]/label[1].|1 1 1 6|"
+               "Expression does not have any effect.|.|1|k .|t(0) .|W|W|.|.|ok|T|-1 0 |")},
+        // A rejected document leaves the previous model in place.
+        {"SyntaxErrorKeepsThePreviousModel",
+         load(kOrder) + load(kSyntaxError) + query("E<> O.goal"),
+         kOrderLoaded +
+             lines("ok|error|/nta/declaration.|1 9 1 10|syntax error, unexpected ';'.|.|0|"
+                   "ok|T|-1 0 |")},
+        {"SyntaxErrorWithoutAModel", load(kSyntaxError) + query("E<> true"),
+         lines("ok|error|/nta/declaration.|1 9 1 10|syntax error, unexpected ';'.|.|0|") +
+             errorAnswer("No system received")},
+        {"TypeErrors", load(kTypeErrors),
+         lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 1 1 6|Type error.|"
+               "error|/nta/template[1]/transition[1]/label[2].|1 1 1 6|Incompatible types.|.|0|")},
+        // Compile errors and an undefined initial state leave no model.
+        {"CompileError", load(kOrder) + load(kCompileError) + query("E<> true"),
+         kOrderLoaded + lines("ok|error|/nta/declaration.|1 26 1 31|Division by zero.|.|0|") +
+             errorAnswer("No system received")},
+        {"UndefinedInitialState", load(kOrder) + load(kUndefinedInitialState) + query("E<> true"),
+         kOrderLoaded + lines("ok|error|/nta.|0 0 0 0|The initial state is undefined.|.|0|") +
+             errorAnswer("No system received")},
+        // A document the XML reader cannot take apart is an error answer, not
+        // the end of the session.
+        {"BrokenXMLKeepsThePreviousModel",
+         load(kOrder) + load("<nta><template>\n") + query("E<> O.goal"),
+         kOrderLoaded + errorAnswer("Unexpected end of XML document") + lines("ok|T|-1 0 |")},
+        {"DocumentCutByEndOfInput", "newXMLSystem2\n" + kOrder,
+         errorAnswer("Protocol violation when receiving system")},
+        // The queries of a model kept after a rejected document are placed
+        // above its own texts, so their errors are reported as usual.
+        {"QueriesAfterARejectedDocument",
+         load(kMutex) + load(kSyntaxError) + query("E<> P0.cs &&") + query("E<> P0.cs"),
+         kMutexLoaded +
+             lines("ok|error|/nta/declaration.|1 9 1 10|syntax error, unexpected ';'.|.|0|") +
+             errorAnswer("syntax error, unexpected '\\n'") + lines("ok|T|-1 0 |")},
+        // The hidden clock and meta variable of fastest and shortest traces
+        // are never named.
+        {"HiddenClockOfFastestTraces", options("trace 3\n") + load(kRace), kOk + kRaceLoaded},
+        {"HiddenDepthOfShortestTraces", options("trace 2\n") + load(kLoop), kOk + kLoopLoaded},
+        // A set-up the options refuse answers an error and keeps the model.
+        {"RefusedSetUpKeepsThePreviousModel",
+         load(kOrder) + options("representation 7\n") + load(kRace) +
+             options("representation 1\n") + query("E<> O.goal"),
+         kOrderLoaded + kOk + errorAnswer("Representation not supported") + kOk +
+             lines("ok|T|-1 0 |")},
+        // Without a previous model there is none afterwards.
+        {"FastestTraceWithDifferenceConstraints",
+         options("trace 3\n") + load(kDifference) + options("trace 0\n") + query("E<> D.t"),
+         kOk +
+             errorAnswer("Cannot find slowest or fastest trace for models with difference "
+                         "constraints.") +
+             kOk + errorAnswer("No system received")},
+        {"UnknownRepresentation",
+         load(kOrder) + options("representation 7\n") + query("E<> O.goal") +
+             options("representation 1\n") + query("E<> O.goal"),
+         kOrderLoaded + kOk + errorAnswer("Representation not supported") + kOk +
+             lines("ok|T|-1 0 |")},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Loading, ModelSession, testing::ValuesIn(loading()), sessionName);
+
+// A state of the deadlock model: location a, zone x >= 0, n = 0.
+const std::string kStateA = "getTransitions\n0\n.\n.\n0\n.\n";
+
+std::vector<Session> simulation() {
+    return {
+        {"InitialStateMinimalAndFull",
+         load(kDeadlock) + "getInitialState\n" + options("zoneFormat 0\n") + "getInitialState\n",
+         kDeadlockLoaded + lines("ok|0|.|0|1|0|.|1|0|6|.|.|0|.|") + kOk +
+             lines("ok|0|.|0|0|0|.|0|1|0|.|1|0|6|.|1|1|0|.|.|0|.|")},
+        // a -> b gives a successor; a -> c and the loop on a have guards that
+        // hold but targets whose invariants cannot; x > 3 is deadlocked.
+        {"TransitionsSuccessorsAndDeadlock", load(kDeadlock) + kStateA,
+         kDeadlockLoaded + lines("ok|"
+                                 "0|0|.|0|1|-4|.|.|0|.|1|0 1|.|1|.|0|1|-4|.|.|1|.|"
+                                 "2|0|.|0|1|-4|.|.|0|.|1|0 2|.|"
+                                 "2|0|.|0|1|-9|.|.|0|.|1|0 3|.|"
+                                 "1|0|.|0|1|-5|.|.|0|.|"
+                                 ".|")},
+        {"TransitionsWithFullZones", load(kDeadlock) + options("zoneFormat 0\n") + kStateA,
+         kDeadlockLoaded + kOk +
+             lines("ok|"
+                   "0|0|.|0|0|0|.|0|1|-4|.|1|1|0|.|.|0|.|1|0 1|.|"
+                   "1|.|0|0|0|.|0|1|-4|.|1|1|0|.|.|1|.|"
+                   "2|0|.|0|0|0|.|0|1|-4|.|1|1|0|.|.|0|.|1|0 2|.|"
+                   "2|0|.|0|0|0|.|0|1|-9|.|1|1|0|.|.|0|.|1|0 3|.|"
+                   "1|0|.|0|0|0|.|0|1|-5|.|1|1|0|.|.|0|.|"
+                   ".|")},
+        // In b, which has no edges, with x >= 1 (0 - x <= -1 is written -2).
+        {"OnlyDeadlocks", load(kDeadlock) + "getTransitions\n1\n.\n0\n1\n-2\n.\n.\n3\n.\n",
+         kDeadlockLoaded + lines("ok|1|1|.|0|1|-2|.|.|3|.|.|")},
+        {"PrioritiesBlockTransitions", load(kPriorities) + "getTransitions\n0\n0\n.\n.\n.\n",
+         lines("ok|.|1|.|t(0) .|S|S|.|R|R|.|.|ok|0|0|0|.|.|.|2|0 2|1 2|.|0|0|.|.|.|.|")},
+        // The client's i = 2 makes the guard read past the array.
+        {"EvaluationError",
+         load(kArray) + "getTransitions\n0\n.\n.\n0\n0\n2\n.\n" +
+             "getTransitions\n0\n.\n.\n0\n0\n1\n.\n",
+         kArrayLoaded + lines("ok|3|.|ok|0|0|.|.|0|0|1|.|1|0 1|.|0|.|.|0|0|2|.|.|")},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulation, ModelSession, testing::ValuesIn(simulation()), sessionName);
+
+// A refused state text: the rest of it is dropped and the next command runs.
+Session refusedState(const char* name, const std::string& state, const std::string& message) {
+    return {name, load(kDeadlock) + "getTransitions\n" + state + "version\n",
+            kDeadlockLoaded + errorAnswer(message) + kVersionLine};
+}
+
+std::vector<Session> refusedStates() {
+    return {
+        refusedState("NegativeLocation", "-1\n.\n.\n0\n.\n", "Bad control state"),
+        refusedState("LocationBeyondTheProcess", "3\n.\n.\n0\n.\n",
+                     "State inconsistent with current system"),
+        refusedState("NoDotAfterLocations", "0\n0\n.\n.\n0\n.\n",
+                     "No terminating . after control state"),
+        refusedState("NegativeClock", "0\n.\n-1\n0\n0\n.\n.\n0\n.\n", "Bad constraint"),
+        refusedState("ClockBeyondTheTable", "0\n.\n2\n0\n0\n.\n.\n0\n.\n",
+                     "State inconsistent with current system"),
+        refusedState("NoDotAfterConstraint", "0\n.\n1\n0\n6\n7\n.\n.\n0\n.\n",
+                     "No terminating . after constraint"),
+        refusedState("BoundTooLarge", "0\n.\n1\n0\n2000000000\n.\n.\n0\n.\n", "Bad constraint"),
+        refusedState("EmptyZone", "0\n.\n1\n0\n2\n.\n0\n1\n-4\n.\n.\n0\n.\n",
+                     "Empty zone in state"),
+        refusedState("MissingValue", "0\n.\n.\n.\n", "Bad integer value"),
+        refusedState("NotANumber", "a\n.\n.\n0\n.\n", "Bad integer value"),
+        refusedState("NoDotAfterValues", "0\n.\n.\n0\n1\n.\n",
+                     "No terminating . after integer assignment"),
+        {"WithoutAModel", "getTransitions\n0\n.\n1\n0\n6\n.\n.\n0\n.\nversion\n",
+         errorAnswer("No system received") + kVersionLine},
+        {"InitialStateWithoutAModel", "getInitialState\nversion\n",
+         errorAnswer("No system received") + kVersionLine},
+    };
+}
+
+// The version answer's line is only compared up to its start.
+class RefusedState : public testing::TestWithParam<Session> {};
+
+TEST_P(RefusedState, IsAnsweredAndTheSessionGoesOn) {
+    const Session& session = GetParam();
+    const ServerRun run = runServer(kServer, session.input);
+    EXPECT_EQ(run.output.substr(0, 5 + session.output.size()), "ok\n.\n" + session.output);
+    EXPECT_EQ(run.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, RefusedState, testing::ValuesIn(refusedStates()), sessionName);
+
+Session verdict(const char* name, const std::string& model, const std::string& loaded,
+                const std::string& optionBlock, const std::string& text,
+                const std::string& answer) {
+    return {name, load(model) + options(optionBlock) + query(text), loaded + kOk + lines(answer)};
+}
+
+std::vector<Session> verdicts() {
+    const std::string someTrace = "trace 1\n";
+    // The mutex model's initial state: both clocks equal, both processes idle.
+    const std::string mutexInitial = "0|0|.|0|1|0|.|1|2|0|.|2|1|0|.|.|0|0|0|.|";
+    return {
+        verdict("SafetyHolds", kMutex, kMutexLoaded, someTrace, "A[] not (P0.cs and P1.cs)",
+                "ok|T|-1 0 |"),
+        // P1 enters alone, in three steps.
+        verdict("SafetyFailsWithTrace", kMutex, kMutexLoaded, someTrace, "A[] !P1.cs",
+                "ok|F|3 0|" + mutexInitial +
+                    "1|1 1|.|0|1|.|0|2|0|.|2|0|4|.|2|1|0|.|.|0|0|1|.|"
+                    "1|1 2|.|0|2|.|0|2|0|.|2|1|0|.|.|0|0|1|.|"
+                    "1|1 3|.|0|3|.|0|2|0|.|2|1|0|.|.|0|0|1|.|.|"),
+        verdict("WithoutTraceOption", kMutex, kMutexLoaded, "trace 0\n", "A[] !P1.cs",
+                "ok|F|-1 0 |"),
+        verdict("Reachable", kMutex, kMutexLoaded, someTrace, "E<> P0.cs && P1.want",
+                "ok|T|4 0|" + mutexInitial +
+                    "1|0 1|.|1|0|.|0|1|0|.|1|0|4|.|1|2|0|.|.|0|1|0|.|"
+                    "1|0 2|.|2|0|.|0|1|0|.|1|2|0|.|.|1|1|0|.|"
+                    "1|0 3|.|3|0|.|0|1|0|.|1|2|0|.|.|1|1|0|.|"
+                    "1|1 1|.|3|1|.|0|2|0|.|2|0|4|.|2|1|0|.|.|1|1|1|.|.|"),
+        verdict("Unreachable", kDeadlock, kDeadlockLoaded, someTrace, "E<> T.c", "ok|F|-1 0 |"),
+        // Trace states are written in the minimal form whatever zoneFormat says.
+        verdict("DeadlockReachable", kDeadlock, kDeadlockLoaded, someTrace + "zoneFormat 0\n",
+                "E<> deadlock", "ok|T|1 0|0|.|0|1|0|.|1|0|6|.|.|0|.|1|0 1|.|1|.|0|1|-4|.|.|1|.|.|"),
+        verdict("NoDeadlockFails", kDeadlock, kDeadlockLoaded, someTrace, "A[] !deadlock",
+                "ok|F|1 0|0|.|0|1|0|.|1|0|6|.|.|0|.|1|0 1|.|1|.|0|1|-4|.|.|1|.|.|"),
+        // The counter-example is the loop of a and b: two steps to a, then
+        // the two steps of the loop.
+        verdict("EventuallyFailsWithLoop", kLoop, kLoopLoaded, someTrace, "A<> L.goal",
+                "ok|F|3 2|0|.|0|1|0|.|1|0|2|.|.|0|.|1|0 1|.|1|.|0|1|0|.|1|0|2|.|.|0|.|"
+                "1|0 2|.|2|.|0|1|0|.|1|0|2|.|.|1|.|1|0 3|.|1|.|0|1|0|.|1|0|2|.|.|0|.|.|"),
+        verdict("GloballyHoldsWithLoop", kLoop, kLoopLoaded, someTrace, "E[] !L.goal",
+                "ok|T|3 2|0|.|0|1|0|.|1|0|2|.|.|0|.|1|0 1|.|1|.|0|1|0|.|1|0|2|.|.|0|.|"
+                "1|0 2|.|2|.|0|1|0|.|1|0|2|.|.|1|.|1|0 3|.|1|.|0|1|0|.|1|0|2|.|.|0|.|.|"),
+        verdict("GloballyFails", kLoop, kLoopLoaded, someTrace, "E[] L.s", "ok|F|-1 0 |"),
+        verdict("LeadsToFailsWithLoop", kLoop, kLoopLoaded, someTrace, "L.a --> L.goal",
+                "ok|F|3 2|0|.|0|1|0|.|1|0|2|.|.|0|.|1|0 1|.|1|.|0|1|0|.|1|0|2|.|.|0|.|"
+                "1|0 2|.|2|.|0|1|0|.|1|0|2|.|.|1|.|1|0 3|.|1|.|0|1|0|.|1|0|2|.|.|0|.|.|"),
+        verdict("LeadsToHolds", kLoop, kLoopLoaded, someTrace, "L.s --> L.a", "ok|T|-1 0 |"),
+        // Options that change the search.
+        verdict("BreadthFirstTrace", kOrder, kOrderLoaded, someTrace, "E<> O.goal",
+                "ok|T|2 0|0|.|.|.|1|0 1|.|1|.|.|.|1|0 3|.|4|.|.|.|.|"),
+        verdict("DepthFirstTrace", kOrder, kOrderLoaded, someTrace + "order 1\n", "E<> O.goal",
+                "ok|T|3 0|0|.|.|.|1|0 2|.|2|.|.|.|1|0 4|.|3|.|.|.|1|0 5|.|4|.|.|.|.|"),
+        verdict("ShortestTrace", kRace, kRaceLoaded, "trace 2\n", "E<> R.goal",
+                "ok|T|1 0|0|.|0|1|0|.|.|.|1|0 1|.|3|.|0|1|-20|.|.|.|.|"),
+        verdict("FastestTrace", kRace, kRaceLoaded, "trace 3\n", "E<> R.goal",
+                "ok|T|3 0|0|.|0|1|0|.|.|.|1|0 2|.|1|.|0|1|0|.|.|.|1|0 3|.|2|.|0|1|0|.|.|.|"
+                "1|0 4|.|3|.|0|1|-2|.|.|.|.|"),
+        // Bit-state hashing cannot prove safety; the convex hull cannot show
+        // a violation, and gives no trace.
+        verdict("UnderApproximationSafety", kMutex, kMutexLoaded, "representation 2\n",
+                "A[] not (P0.cs and P1.cs)", "ok|M|-1 0 |"),
+        verdict("OverApproximationViolation", kMutex, kMutexLoaded,
+                someTrace + "representation 3\n", "A[] !P1.cs", "ok|M|-1 0 |"),
+        verdict("OverApproximationUnreachable", kDeadlock, kDeadlockLoaded, "representation 3\n",
+                "E<> T.c", "ok|F|-1 0 |"),
+        // Difference constraints with a clock set to 1 extrapolate
+        // approximately.
+        verdict("ApproximateExtrapolation", kDifference, kDifferenceLoaded, "", "E<> D.t",
+                "ok|M|-1 0 |"),
+        verdict("EvaluationErrorDuringSearch", kArray, kArrayLoaded, "", "E<> i == 3",
+                "ok|E|-1 0 |"),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Verdicts, ModelSession, testing::ValuesIn(verdicts()), sessionName);
+
+std::vector<Session> queries() {
+    return {
+        // With reuse the later queries start from the states stored before.
+        {"ReusedSearches",
+         load(kMutex) + options("reuse 1\n") + query("E<> P0.cs") + query("A[] !(P0.cs && P1.cs)") +
+             query("E<> P1.cs && P0.want") + query("A[] P0.idle") + query("E<> P0.cs && P1.cs"),
+         kMutexLoaded + kOk + lines("ok|T|-1 0 |ok|T|-1 0 |ok|T|-1 0 |ok|F|-1 0 |ok|F|-1 0 |")},
+        {"SyntaxErrorThenAGoodQuery", load(kOrder) + query("E<> O.goal &&") + query("E<> O.d"),
+         kOrderLoaded + errorAnswer("syntax error, unexpected '\\n'") + lines("ok|T|-1 0 |")},
+        {"UnknownMember", load(kOrder) + query("E<> O.q"),
+         kOrderLoaded + errorAnswer("O has no member named q")},
+        {"DeadlockInEventually", load(kOrder) + query("A<> deadlock || O.goal"),
+         kOrderLoaded +
+             errorAnswer("Cannot handle deadlock predicate in E[], A<> and --> formula")},
+        {"TwoProperties", load(kOrder) + query("E<> O.b\nE<> O.c"),
+         kOrderLoaded + errorAnswer("Can only handle one property at a time")},
+        // The query block sent without a model is dropped with the answer.
+        {"WithoutAModel", query("E<> x\nversion") + "version\n",
+         errorAnswer("No system received") + kVersionLine},
+        {"CutByEndOfInput", load(kOrder) + "modelCheck\nE<> O.goal\n",
+         kOrderLoaded + errorAnswer("Protocol violation when receiving property")},
+        // A query the set-up refuses leaves the checker to be built again.
+        {"RefusedSetUpThenSimulation",
+         load(kMutex) + options("trace 3\n") + query("E<> P0.x - P1.x > 1") + "getInitialState\n",
+         kMutexLoaded + kOk +
+             errorAnswer("Cannot find slowest or fastest trace for models with difference "
+                         "constraints.") +
+             lines("ok|0|0|.|0|1|0|.|1|2|0|.|2|1|0|.|.|0|0|0|.|")},
+        {"QueryThatDoesNotCompile", load(kRace) + query("E<> x > 300000000") + query("E<> R.goal"),
+         kRaceLoaded + errorAnswer("Clock constant is out of range") + lines("ok|T|-1 0 |")},
+        // The evaluation error does not stay with the model.
+        {"AfterAnEvaluationError", load(kArray) + query("E<> i == 3") + query("E<> i == 1"),
+         kArrayLoaded + lines("ok|E|-1 0 |ok|T|-1 0 |")},
+        {"UnderApproximationOfApproximateExtrapolation",
+         load(kDifference) + options("representation 2\n") + query("E<> D.t") +
+             options("representation 1\n") + query("E<> D.t"),
+         kDifferenceLoaded + kOk +
+             errorAnswer("Cannot use under-approximation for system with expressions over "
+                         "clock differences and non-zero assignments to clocks.") +
+             kOk + lines("ok|M|-1 0 |")},
+    };
+}
+
+// Sessions whose last answer is the version line are compared up to its
+// start, as RefusedState does.
+class QuerySession : public testing::TestWithParam<Session> {};
+
+TEST_P(QuerySession, AnswersByteForByte) {
+    const Session& session = GetParam();
+    const ServerRun run = runServer(kServer, session.input);
+    EXPECT_EQ(run.output.substr(0, 5 + session.output.size()), "ok\n.\n" + session.output);
+    EXPECT_EQ(run.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, QuerySession, testing::ValuesIn(queries()), sessionName);
+
+}  // namespace
