@@ -453,6 +453,14 @@ std::vector<Session> verdicts() {
         verdict("FastestTrace", kRace, kRaceLoaded, "trace 3\n", "E<> R.goal",
                 "ok|T|3 0|0|.|0|1|0|.|.|.|1|0 2|.|1|.|0|1|0|.|.|.|1|0 3|.|2|.|0|1|0|.|.|.|"
                 "1|0 4|.|3|.|0|1|-2|.|.|.|.|"),
+        // The hidden clock of fastest traces grows on every turn of a cycle;
+        // searches that never meet their goal still end.
+        verdict("FastestTraceDeadlockFreedom", kLoop, kLoopLoaded, "trace 3\n", "A[] not deadlock",
+                "ok|T|-1 0 |"),
+        verdict("FastestTraceLeadsTo", kLoop, kLoopLoaded, "trace 3\n", "L.s --> L.a",
+                "ok|T|-1 0 |"),
+        verdict("FastestTraceUnreachable", kLoop, kLoopLoaded, "trace 3\n", "E<> L.goal",
+                "ok|F|-1 0 |"),
         // Bit-state hashing cannot prove safety; the convex hull cannot show
         // a violation, and gives no trace.
         verdict("UnderApproximationSafety", kMutex, kMutexLoaded, "representation 2\n",

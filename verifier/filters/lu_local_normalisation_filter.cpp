@@ -90,7 +90,15 @@ void LULocalNormalisationFilter::initialise() {
     if (!lowerUpper) {
         for (TripleList& list : lists) {
             for (Triple& triple : list) {
-                triple.lower = triple.upper = std::max(triple.lower, triple.upper);
+                const int32_t bound = std::max(triple.lower, triple.upper);
+                triple.upper = bound;
+                // The hidden clock of fastest traces is read by no guard,
+                // invariant or formula, only by the cost of a state, which is
+                // its lower bound. Dropping its upper bounds changes nothing
+                // the other clocks can do; keeping them makes every turn of a
+                // cycle a new state, and a search that never meets its goal
+                // would run until the clock reached its bound.
+                if (static_cast<int32_t>(triple.clock) != tauClockIndex) triple.lower = bound;
             }
         }
     }
