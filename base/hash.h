@@ -34,8 +34,9 @@ uint32_t base_hash_bytes(const void* bytes, uint32_t n, uint32_t seed);
 // the node: its bucket slot or the previous node's next field), so a node can
 // be unlinked without walking its chain.
 
-template <typename Node>
-void base_rehash_slist(Node**& buckets, uint32_t& mask) {
+// The doubling both routines share; with Doubly it keeps the back links.
+template <bool Doubly, typename Node>
+void base_rehash_chains(Node**& buckets, uint32_t& mask) {
     const uint32_t oldCount = mask + 1;
     Node** grown = new Node*[2 * static_cast<uint64_t>(oldCount)];
     for (uint32_t i = 0; i < oldCount; ++i) grown[oldCount + i] = nullptr;
@@ -44,6 +45,10 @@ void base_rehash_slist(Node**& buckets, uint32_t& mask) {
         for (Node* node = buckets[i]; node != nullptr;) {
             Node* following = node->next;
             Node** head = &grown[i + (node->hash & oldCount)];
+            if constexpr (Doubly) {
+                node->back = head;
+                if (*head != nullptr) (*head)->back = &node->next;
+            }
             node->next = *head;
             *head = node;
             node = following;
@@ -55,25 +60,13 @@ void base_rehash_slist(Node**& buckets, uint32_t& mask) {
 }
 
 template <typename Node>
+void base_rehash_slist(Node**& buckets, uint32_t& mask) {
+    base_rehash_chains<false>(buckets, mask);
+}
+
+template <typename Node>
 void base_rehash_dlist(Node**& buckets, uint32_t& mask) {
-    const uint32_t oldCount = mask + 1;
-    Node** grown = new Node*[2 * static_cast<uint64_t>(oldCount)];
-    for (uint32_t i = 0; i < oldCount; ++i) grown[oldCount + i] = nullptr;
-    for (uint32_t i = 0; i < oldCount; ++i) {
-        grown[i] = nullptr;
-        for (Node* node = buckets[i]; node != nullptr;) {
-            Node* following = node->next;
-            Node** head = &grown[i + (node->hash & oldCount)];
-            node->back = head;
-            node->next = *head;
-            if (*head != nullptr) (*head)->back = &node->next;
-            *head = node;
-            node = following;
-        }
-    }
-    delete[] buckets;
-    buckets = grown;
-    mask = 2 * mask + 1;
+    base_rehash_chains<true>(buckets, mask);
 }
 
 #endif

@@ -10,13 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
+#include "bench/allocation_counter.h"
+#include "bench/random_zone.h"
 #include "cdd/apply.h"
 #include "cdd/handle.h"
 #include "cdd/hooks.h"
@@ -25,39 +24,6 @@
 #include "cdd/package.h"
 #include "cdd/reduce.h"
 #include "cdd/zone_conversion.h"
-#include "dbm/closure.h"
-#include "dbm/unconstrained.h"
-
-namespace {
-
-uint64_t heap_allocations = 0;
-
-}  // namespace
-
-// Counting replacements of the global allocation functions; malloc and free
-// pair up, which the compiler cannot see through the replaced operators.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++heap_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -66,24 +32,9 @@ using Matrix = std::vector<dbm_bound_t>;
 // Clocks of the benchmark zones, the reference clock included.
 constexpr uint32_t kDim = 6;
 
-// Constraints around a random valuation (so the zone is not empty), about
-// two per clock pair, with slack, as guards and invariants leave them.
+// About two constraints per clock pair, as guards and invariants leave them.
 Matrix random_zone(std::mt19937& rng) {
-    std::uniform_int_distribution<int32_t> value(0, 40);
-    std::uniform_int_distribution<int32_t> slack(0, 10);
-    std::uniform_int_distribution<uint32_t> clock(0, kDim - 1);
-    std::vector<int32_t> v(kDim, 0);
-    for (uint32_t k = 1; k < kDim; ++k) v[k] = value(rng);
-    Matrix m(kDim * kDim);
-    dbm_init_unconstrained(m.data(), kDim);
-    for (uint32_t c = 0; c < 2 * kDim; ++c) {
-        const uint32_t i = clock(rng), j = clock(rng);
-        if (i == j) continue;
-        const dbm_bound_t b = dbm_bound(v[i] - v[j] + slack(rng) + 1, rng() & 1);
-        m[i * kDim + j] = std::min(m[i * kDim + j], b);
-    }
-    dbm_close(m.data(), kDim);
-    return m;
+    return bench::random_zone(kDim, {40, 10, 2 * kDim, false}, rng);
 }
 
 std::vector<Matrix> zones(size_t count, uint32_t seed) {
@@ -151,7 +102,7 @@ void BM_DeadlockPattern(benchmark::State& state) {
         state.PauseTiming();
         cdd_cache_clear();
         state.ResumeTiming();
-        const uint64_t before = heap_allocations;
+        const uint64_t before = bench::heap_allocations();
         CDDHandle d(pool[0].data(), kDim);
         for (size_t k = 1; k < pool.size(); ++k) {
             const CDDHandle z(pool[k].data(), kDim);
@@ -163,7 +114,7 @@ void BM_DeadlockPattern(benchmark::State& state) {
             ++zonesOut;
         }
         benchmark::DoNotOptimize(zonesOut);
-        allocations += heap_allocations - before;
+        allocations += bench::heap_allocations() - before;
     }
     state.counters["heap_allocations"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);

@@ -6,50 +6,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
+#include "bench/allocation_counter.h"
+#include "bench/random_zone.h"
 #include "dbm/closure.h"
 #include "dbm/convex_union.h"
 #include "dbm/encoded_reader.h"
 #include "dbm/encoded_relation.h"
 #include "dbm/encoded_writer.h"
 #include "dbm/relation.h"
-#include "dbm/unconstrained.h"
-
-namespace {
-
-uint64_t heap_allocations = 0;
-
-}  // namespace
-
-// Counting replacements of the global allocation functions; malloc and free
-// pair up, which the compiler cannot see through the replaced operators.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++heap_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -57,33 +26,16 @@ using Matrix = std::vector<dbm_bound_t>;
 
 constexpr size_t kPool = 64;
 
-// Constraints around a random valuation (so the zone is not empty): about
-// two per clock pair, with slack, as a model's guards and resets leave them.
-Matrix raw_zone(uint32_t n, std::mt19937& rng) {
-    std::uniform_int_distribution<int32_t> value(0, 100);
-    std::uniform_int_distribution<int32_t> slack(0, 20);
-    std::uniform_int_distribution<uint32_t> clock(0, n - 1);
-    std::vector<int32_t> v(n, 0);
-    for (uint32_t k = 1; k < n; ++k) v[k] = value(rng);
-    Matrix m(n * n);
-    dbm_init_unconstrained(m.data(), n);
-    for (uint32_t c = 0; c < 2 * n; ++c) {
-        const uint32_t i = clock(rng), j = clock(rng);
-        if (i == j) continue;
-        const dbm_bound_t b = dbm_bound(v[i] - v[j] + slack(rng) + 1, rng() & 1);
-        m[i * n + j] = std::min(m[i * n + j], b);
-    }
-    return m;
+// About two constraints per clock pair, as a model's guards and resets leave
+// them.
+bench::ZoneShape shape(uint32_t n) {
+    return {100, 20, 2 * n, false};
 }
 
 std::vector<Matrix> closed_zones(uint32_t n, uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<Matrix> pool;
-    for (size_t k = 0; k < kPool; ++k) {
-        Matrix m = raw_zone(n, rng);
-        dbm_close(m.data(), n);
-        pool.push_back(m);
-    }
+    for (size_t k = 0; k < kPool; ++k) pool.push_back(bench::random_zone(n, shape(n), rng));
     return pool;
 }
 
@@ -101,25 +53,20 @@ struct BumpAllocator {
     static void release(uint32_t*, uint32_t, void*) {}
 };
 
-void report_allocations(benchmark::State& state, uint64_t before) {
-    state.counters["heap_allocations"] = benchmark::Counter(
-        static_cast<double>(heap_allocations - before), benchmark::Counter::kAvgIterations);
-}
-
 void BM_Close(benchmark::State& state) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     std::mt19937 rng(1);
     std::vector<Matrix> raw;
-    for (size_t k = 0; k < kPool; ++k) raw.push_back(raw_zone(n, rng));
+    for (size_t k = 0; k < kPool; ++k) raw.push_back(bench::random_constraints(n, shape(n), rng));
     Matrix work(n * n);
     size_t k = 0;
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) {
         std::copy(raw[k].begin(), raw[k].end(), work.begin());
         benchmark::DoNotOptimize(dbm_close(work.data(), n));
         k = (k + 1) % kPool;
     }
-    report_allocations(state, before);
+    bench::report_heap_allocations(state, before);
 }
 BENCHMARK(BM_Close)->Arg(4)->Arg(8)->Arg(16)->Arg(32);
 
@@ -132,12 +79,12 @@ void BM_Relation(benchmark::State& state) {
     for (size_t k = 0; k < kPool; ++k)
         dbm_convex_union(larger[k].data(), zones[(k + 1) % kPool].data(), n);
     size_t k = 0;
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(dbm_relation(zones[k].data(), larger[k].data(), n));
         k = (k + 1) % kPool;
     }
-    report_allocations(state, before);
+    bench::report_heap_allocations(state, before);
 }
 BENCHMARK(BM_Relation)->Arg(4)->Arg(8)->Arg(16)->Arg(32);
 
@@ -148,7 +95,7 @@ void BM_WriteReadEncoded(benchmark::State& state) {
     BumpAllocator alloc;
     Matrix back(n * n);
     size_t k = 0;
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) {
         alloc.used = 0;
         const uint32_t* block =
@@ -158,7 +105,7 @@ void BM_WriteReadEncoded(benchmark::State& state) {
         benchmark::ClobberMemory();
         k = (k + 1) % kPool;
     }
-    report_allocations(state, before);
+    bench::report_heap_allocations(state, before);
 }
 BENCHMARK(BM_WriteReadEncoded)->Arg(4)->Arg(8)->Arg(16)->Arg(32);
 
@@ -177,13 +124,13 @@ void BM_RelationEncodedLazy(benchmark::State& state) {
     }
     Matrix scratch(n * n);
     size_t k = 0;
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             dbm_relation_encoded_lazy(zones[k].data(), n, stored[k], scratch.data()));
         k = (k + 1) % kPool;
     }
-    report_allocations(state, before);
+    bench::report_heap_allocations(state, before);
 }
 BENCHMARK(BM_RelationEncodedLazy)->Arg(4)->Arg(8)->Arg(16)->Arg(32);
 

@@ -8,49 +8,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
+#include "bench/allocation_counter.h"
+#include "bench/random_zone.h"
 #include "dbm/closure.h"
 #include "dbm/constrain.h"
 #include "dbm/dbm_handle.h"
 #include "dbm/federation.h"
-#include "dbm/unconstrained.h"
-
-namespace {
-
-uint64_t heap_allocations = 0;
-
-}  // namespace
-
-// Counting replacements of the global allocation functions; malloc and free
-// pair up, which the compiler cannot see through the replaced operators.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++heap_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -58,28 +25,10 @@ using Matrix = std::vector<dbm_bound_t>;
 
 constexpr size_t kPool = 32;
 
-// A closed zone around a random valuation (so it is not empty), with bounds
-// on every clock and a few differences: zones drawn this way overlap often.
+// Bounds on every clock and a few differences: zones drawn this way overlap
+// often.
 Matrix random_zone(uint32_t n, std::mt19937& rng) {
-    std::uniform_int_distribution<int32_t> value(0, 20);
-    std::uniform_int_distribution<int32_t> slack(0, 8);
-    std::uniform_int_distribution<uint32_t> clock(0, n - 1);
-    std::vector<int32_t> v(n, 0);
-    for (uint32_t k = 1; k < n; ++k) v[k] = value(rng);
-    Matrix m(n * n);
-    dbm_init_unconstrained(m.data(), n);
-    for (uint32_t k = 1; k < n; ++k) {
-        m[k * n] = dbm_le(v[k] + slack(rng));
-        m[k] = dbm_le(std::min(0, slack(rng) - v[k]));
-    }
-    for (uint32_t c = 0; c < n; ++c) {
-        const uint32_t i = clock(rng), j = clock(rng);
-        if (i == j) continue;
-        const dbm_bound_t b = dbm_bound(v[i] - v[j] + slack(rng) + 1, rng() & 1);
-        m[i * n + j] = std::min(m[i * n + j], b);
-    }
-    dbm_close(m.data(), n);
-    return m;
+    return bench::random_zone(n, {20, 8, n, true}, rng);
 }
 
 Federation random_federation(uint32_t n, uint32_t members, std::mt19937& rng) {
@@ -124,8 +73,7 @@ Federation fragmented_federation(uint32_t n, uint32_t zones, std::mt19937& rng) 
 }
 
 void report(benchmark::State& state, uint64_t before, uint64_t members) {
-    state.counters["heap_allocations"] = benchmark::Counter(
-        static_cast<double>(heap_allocations - before), benchmark::Counter::kAvgIterations);
+    bench::report_heap_allocations(state, before);
     state.counters["members_after"] =
         benchmark::Counter(static_cast<double>(members), benchmark::Counter::kAvgIterations);
 }
@@ -141,7 +89,7 @@ void run(benchmark::State& state, const std::vector<Federation>& inputs, Op op) 
     }
     size_t k = 0;
     uint64_t members = 0;
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) {
         Federation f = inputs[k];
         f.makePrivate();
@@ -218,7 +166,7 @@ void BM_SharedNoChange(benchmark::State& state) {
     for (uint32_t k = 1; k < n; ++k) m[k * n] = dbm_infinity;
     dbm_close(m.data(), n);
     const DBMHandle shared(m.data(), n);
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) {
         DBMHandle h = shared;
         h.future();

@@ -8,17 +8,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/allocation_counter.h"
+#include "bench/model_tables.h"
 #include "dbm/constrain.h"
 #include "dbm/delay.h"
 #include "pipeline/property_keys.h"
 #include "pipeline/sink.h"
-#include "verifier/model/channel_info.h"
 #include "verifier/model/clock_info.h"
 #include "verifier/model/location.h"
 #include "verifier/model/process.h"
@@ -33,51 +32,19 @@
 
 namespace {
 
-uint64_t heap_allocations = 0;
-
-}  // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++heap_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
-
 constexpr uint32_t kProcesses = 6;
 constexpr uint32_t kStates = 4096;
 
 void report(benchmark::State& state, uint64_t allocationsBefore, uint64_t itemsPerIteration) {
     state.counters["heap_allocations"] =
-        benchmark::Counter(static_cast<double>(heap_allocations - allocationsBefore) /
+        benchmark::Counter(static_cast<double>(bench::heap_allocations() - allocationsBefore) /
                                static_cast<double>(itemsPerIteration),
                            benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * itemsPerIteration));
 }
 
 base::Ref<System> network() {
-    ClockInfo::clear();
-    VariableInfo::ordinary().clear();
-    VariableInfo::meta().clear();
-    ChannelInfo::clear();
+    bench::clear_model_tables();
     ClockInfo::add("t(0)");
     base::Ref<System> system(new System(2 * kProcesses));
     for (uint32_t p = 0; p < kProcesses; ++p) {
@@ -156,7 +123,7 @@ const char* kKindNames[] = {"storage reduced", "storage plain", "shared", "conve
 void BM_StateSetInsert(benchmark::State& state) {
     Workload work;
     const auto kind = static_cast<int>(state.range(0));
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) {
         std::unique_ptr<StateSet<StateKey>> set(newSet(*work.system, kind));
         StateKey key = nullptr;
@@ -175,7 +142,7 @@ void BM_StateSetCoveredAdd(benchmark::State& state) {
     std::unique_ptr<StateSet<StateKey>> set(newSet(*work.system, kind));
     StateKey key = nullptr;
     for (SymbolicState* s : work.states) set->add(s, false, key, false);
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) {
         for (SymbolicState* s : work.states)
             benchmark::DoNotOptimize(set->add(s, false, key, false));
@@ -191,7 +158,7 @@ void BM_StateSetContains(benchmark::State& state) {
     std::unique_ptr<StateSet<StateKey>> set(newSet(*work.system, kind));
     StateKey key = nullptr;
     for (uint32_t k = 0; k < kStates; k += 2) set->add(work.states[k], false, key, false);
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) {
         for (SymbolicState* s : work.states) benchmark::DoNotOptimize(set->contains(s));
     }
@@ -213,7 +180,7 @@ class Discard : public pipeline::Sink<SuccessorPair> {
 void BM_PassedWaitingListPutGet(benchmark::State& state) {
     Workload work;
     Discard discard;
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) {
         std::unique_ptr<PassedWaitingList> list(createSimplePassedWaitingList(0, 0));
         list->setProperty(pipeline::KEY_SYSTEM, work.system.get());

@@ -6,59 +6,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
+#include "bench/allocation_counter.h"
+#include "bench/model_tables.h"
 #include "model/typechecker/parse_and_check.h"
 #include "pipeline/property_keys.h"
 #include "pipeline/sink.h"
 #include "verifier/compiler/compiler.h"
 #include "verifier/compiler/symmetry_filter.h"
-#include "verifier/model/channel_info.h"
-#include "verifier/model/clock_info.h"
 #include "verifier/model/process.h"
 #include "verifier/model/symbolic_state.h"
-#include "verifier/model/variable_info.h"
 
 namespace {
-
-uint64_t heap_allocations = 0;
-
-}  // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++heap_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
-
-void clearTables() {
-    ClockInfo::clear();
-    VariableInfo::ordinary().clear();
-    VariableInfo::meta().clear();
-    ChannelInfo::clear();
-}
 
 // A mutual-exclusion protocol over a scalarset of n process ids, with a
 // function, arrays indexed by the ids, clock guards and invariants.
@@ -84,7 +45,7 @@ struct Compiled {
 };
 
 Compiled compile(const std::string& text) {
-    clearTables();
+    bench::clear_model_tables();
     Compiled c;
     c.model = std::make_unique<QAMO::TimedAutomataSystem>();
     QAMO::loadModelBuffer(text.c_str(), c.model.get(), true);
@@ -98,7 +59,7 @@ void BM_CompileModel(benchmark::State& state) {
     const std::string text = protocol(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        clearTables();
+        bench::clear_model_tables();
         auto model = std::make_unique<QAMO::TimedAutomataSystem>();
         QAMO::loadModelBuffer(text.c_str(), model.get(), true);
         state.ResumeTiming();
@@ -133,14 +94,13 @@ void BM_SymmetryFilter(benchmark::State& state) {
                                process.locations[static_cast<size_t>((n - p) % 4)]);
     }
     SymbolicState* work = SymbolicState::clone(scrambled);
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) {
         work->copyFrom(*scrambled);
         SymmetryFilter::Pair pair(work, ConstEdgeArray::empty);
         benchmark::DoNotOptimize(filter.put(&pair));
     }
-    state.counters["heap_allocations"] = benchmark::Counter(
-        static_cast<double>(heap_allocations - before), benchmark::Counter::kAvgIterations);
+    bench::report_heap_allocations(state, before);
     SymbolicState::release(work);
     SymbolicState::release(scrambled);
 }

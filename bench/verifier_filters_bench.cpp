@@ -9,10 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "bench/allocation_counter.h"
+#include "bench/model_tables.h"
 #include "pipeline/property_keys.h"
 #include "verifier/filters/delay_filter.h"
 #include "verifier/filters/filter_configuration.h"
@@ -36,40 +36,6 @@
 #include "verifier/storage/simple_passed_waiting_list.h"
 
 namespace {
-
-uint64_t heap_allocations = 0;
-
-}  // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++heap_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
-
-void report_allocations(benchmark::State& state, uint64_t before) {
-    state.counters["heap_allocations"] = benchmark::Counter(
-        static_cast<double>(heap_allocations - before), benchmark::Counter::kAvgIterations);
-}
 
 ExpressionRef constant(int32_t value) {
     return ExpressionRef(new Constant(value));
@@ -127,10 +93,7 @@ Edge* edge(Location* from, Location* to, TCTLExpressionRef guard, int32_t sync, 
 }
 
 base::Ref<System> network(uint32_t processes) {
-    ClockInfo::clear();
-    VariableInfo::ordinary().clear();
-    VariableInfo::meta().clear();
-    ChannelInfo::clear();
+    bench::clear_model_tables();
     ClockInfo::add("t(0)");
     base::Ref<System> system(new System(2 * processes));
     for (uint32_t p = 0; p < processes; ++p) {
@@ -190,9 +153,9 @@ void BM_SuccessorPipeline(benchmark::State& state) {
     }
     source->delay();
     transitions.put(SymbolicState::clone(source));
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) transitions.put(SymbolicState::clone(source));
-    report_allocations(state, before);
+    bench::report_heap_allocations(state, before);
     state.counters["successors"] =
         benchmark::Counter(static_cast<double>(drain.count), benchmark::Counter::kAvgIterations);
     SymbolicState::release(source);

@@ -8,10 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "bench/allocation_counter.h"
+#include "bench/model_tables.h"
 #include "verifier/model/channel_info.h"
 #include "verifier/model/clock_expr.h"
 #include "verifier/model/clock_info.h"
@@ -27,40 +27,6 @@
 
 namespace {
 
-uint64_t heap_allocations = 0;
-
-}  // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++heap_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
-
-void report_allocations(benchmark::State& state, uint64_t before) {
-    state.counters["heap_allocations"] = benchmark::Counter(
-        static_cast<double>(heap_allocations - before), benchmark::Counter::kAvgIterations);
-}
-
 ExpressionRef constant(int32_t value) {
     return ExpressionRef(new Constant(value));
 }
@@ -74,10 +40,7 @@ TCTLExpressionRef upperBound(int32_t clock, int32_t c) {
 // location 0 (x_p <= 10 + p) and may move to location 1, sending (even p) or
 // receiving (odd p) on its own urgent channel pair.
 base::Ref<System> network(uint32_t processes) {
-    ClockInfo::clear();
-    VariableInfo::ordinary().clear();
-    VariableInfo::meta().clear();
-    ChannelInfo::clear();
+    bench::clear_model_tables();
     ClockInfo::add("t(0)");
     base::Ref<System> system(new System(2 * processes));
     for (uint32_t p = 0; p < processes; ++p) {
@@ -111,13 +74,13 @@ void BM_CloneRelease(benchmark::State& state) {
     base::Ref<System> system = network(static_cast<uint32_t>(state.range(0)));
     SymbolicState* initial = system->getInitialState();
     SymbolicState::release(SymbolicState::clone(initial));
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) {
         SymbolicState* copy = SymbolicState::clone(initial);
         benchmark::DoNotOptimize(copy);
         SymbolicState::release(copy);
     }
-    report_allocations(state, before);
+    bench::report_heap_allocations(state, before);
     SymbolicState::release(initial);
 }
 BENCHMARK(BM_CloneRelease)->Arg(3)->Arg(7)->Arg(15);
@@ -127,9 +90,9 @@ void BM_Relation(benchmark::State& state) {
     SymbolicState* small = system->getInitialState();
     SymbolicState* large = SymbolicState::clone(small);
     large->delay();
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) benchmark::DoNotOptimize(large->relation(*small));
-    report_allocations(state, before);
+    bench::report_heap_allocations(state, before);
     SymbolicState::release(small);
     SymbolicState::release(large);
 }
@@ -139,13 +102,13 @@ void BM_DelayAndInvariants(benchmark::State& state) {
     base::Ref<System> system = network(static_cast<uint32_t>(state.range(0)));
     SymbolicState* initial = system->getInitialState();
     SymbolicState* work = SymbolicState::clone(initial);
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) {
         work->copyFrom(*initial);
         work->delay();
         benchmark::DoNotOptimize(work->checkInvariants());
     }
-    report_allocations(state, before);
+    bench::report_heap_allocations(state, before);
     SymbolicState::release(initial);
     SymbolicState::release(work);
 }
@@ -154,9 +117,9 @@ BENCHMARK(BM_DelayAndInvariants)->Arg(3)->Arg(7)->Arg(15);
 void BM_UrgencyTest(benchmark::State& state) {
     base::Ref<System> system = network(static_cast<uint32_t>(state.range(0)));
     SymbolicState* initial = system->getInitialState();
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) benchmark::DoNotOptimize(initial->hasUrgentTransition());
-    report_allocations(state, before);
+    bench::report_heap_allocations(state, before);
     SymbolicState::release(initial);
 }
 BENCHMARK(BM_UrgencyTest)->Arg(3)->Arg(7)->Arg(15);
@@ -166,9 +129,9 @@ void BM_InternKnownTransition(benchmark::State& state) {
     Edge* pair[] = {system->processes[0]->edges[0].get(), system->processes[1]->edges[0].get(),
                     nullptr};
     ConstEdgeArray::intern(pair);
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) benchmark::DoNotOptimize(ConstEdgeArray::intern(pair).get());
-    report_allocations(state, before);
+    bench::report_heap_allocations(state, before);
 }
 BENCHMARK(BM_InternKnownTransition);
 

@@ -8,13 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 
+#include "bench/allocation_counter.h"
+#include "bench/model_tables.h"
 #include "verifier/compiler/program.h"
 #include "verifier/compiler/program_expression.h"
 #include "verifier/compiler/variable_table.h"
-#include "verifier/model/channel_info.h"
 #include "verifier/model/clock_info.h"
 #include "verifier/model/location.h"
 #include "verifier/model/process.h"
@@ -24,50 +23,13 @@
 
 namespace {
 
-uint64_t heap_allocations = 0;
-
-}  // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++heap_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
-
-void report_allocations(benchmark::State& state, uint64_t before) {
-    state.counters["heap_allocations"] = benchmark::Counter(
-        static_cast<double>(heap_allocations - before), benchmark::Counter::kAvgIterations);
-}
-
 using O = Operation;
 
 // Cells: 0 the reference clock, 1 the clock x, 2..5 the array a[4], 6 i,
 // 7 n. One process in one location; a = {0, 0, 3, 0}, i = 2, n = 3.
 struct Model {
     Model() {
-        ClockInfo::clear();
-        VariableInfo::ordinary().clear();
-        VariableInfo::meta().clear();
-        ChannelInfo::clear();
+        bench::clear_model_tables();
         ClockInfo::add("t(0)");
         ClockInfo::add("x");
         const int32_t initial[] = {0, 0, 3, 0};
@@ -168,9 +130,9 @@ void BM_Guard(benchmark::State& state) {
     SymbolicState* s = model.system->getInitialState();
     s->delay();
     if (guard.evaluate(s) != 1) state.SkipWithError("the guard should hold");
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) benchmark::DoNotOptimize(guard.evaluate(s));
-    report_allocations(state, before);
+    bench::report_heap_allocations(state, before);
     state.counters["code_words"] = static_cast<double>(model.program->size());
     SymbolicState::release(s);
 }
@@ -181,9 +143,9 @@ void BM_Update(benchmark::State& state) {
     ProgramExpression update(model.program.get(), model.emitUpdate());
     SymbolicState* s = model.system->getInitialState();
     s->delay();
-    const uint64_t before = heap_allocations;
+    const uint64_t before = bench::heap_allocations();
     for (auto _ : state) benchmark::DoNotOptimize(update.evaluate(s));
-    report_allocations(state, before);
+    bench::report_heap_allocations(state, before);
     state.counters["code_words"] = static_cast<double>(model.program->size());
     SymbolicState::release(s);
 }

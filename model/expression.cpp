@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "model/counted_node.h"
 #include "model/declarations.h"
 
 namespace QAMO {
@@ -35,10 +36,8 @@ struct expression_t::node_t {
         return node;
     }
 
-    static void release(node_t* node) noexcept {
-        if (--node->count != 0) {
-            return;
-        }
+    // Runs when the last reference goes (counted::release).
+    static void destroy(node_t* node) noexcept {
         for (uint32_t i = node->size; i > 0; --i) {
             node->sub()[i - 1].~expression_t();
         }
@@ -53,43 +52,21 @@ static_assert(sizeof(expression_t) == sizeof(void*));
 // ---- handle protocol -------------------------------------------------------------
 
 expression_t::expression_t(const expression_t& other) noexcept : data(other.data) {
-    if (data) {
-        ++data->count;
-    }
+    counted::retain(data);
 }
 
 expression_t& expression_t::operator=(const expression_t& other) noexcept {
-    // Count the new node before the old one can go: `other` may live inside it
-    // (e = e[0]).
-    node_t* node = other.data;
-    if (node) {
-        ++node->count;
-    }
-    node_t* old = data;
-    data = node;
-    if (old) {
-        node_t::release(old);
-    }
+    counted::assign(data, other.data);
     return *this;
 }
 
 expression_t& expression_t::operator=(expression_t&& other) noexcept {
-    if (this != &other) {
-        node_t* node = other.data;
-        other.data = nullptr;
-        node_t* old = data;
-        data = node;
-        if (old) {
-            node_t::release(old);
-        }
-    }
+    counted::moveAssign(data, other.data);
     return *this;
 }
 
 expression_t::~expression_t() {
-    if (data) {
-        node_t::release(data);
-    }
+    counted::release(data);
 }
 
 bool expression_t::operator<(const expression_t& other) const {

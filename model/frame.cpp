@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "model/counted_node.h"
 #include "model/no_parent_exception.h"
 #include "model/symbol_node.h"
 
@@ -28,54 +29,30 @@ struct frame_t::node_t {
                 symbol.data->frame = nullptr;
             }
         }
-        if (parent && --parent->count == 0) {
-            delete parent;
-        }
+        counted::release(parent);
     }
 };
 
 frame_t::frame_t(node_t* node) noexcept : data(node) {
-    if (data) {
-        ++data->count;
-    }
+    counted::retain(data);
 }
 
 frame_t::frame_t(const frame_t& other) noexcept : data(other.data) {
-    if (data) {
-        ++data->count;
-    }
+    counted::retain(data);
 }
 
 frame_t& frame_t::operator=(const frame_t& other) noexcept {
-    node_t* node = other.data;
-    if (node) {
-        ++node->count;
-    }
-    node_t* old = data;
-    data = node;
-    if (old && --old->count == 0) {
-        delete old;
-    }
+    counted::assign(data, other.data);
     return *this;
 }
 
 frame_t& frame_t::operator=(frame_t&& other) noexcept {
-    if (this != &other) {
-        node_t* node = other.data;
-        other.data = nullptr;
-        node_t* old = data;
-        data = node;
-        if (old && --old->count == 0) {
-            delete old;
-        }
-    }
+    counted::moveAssign(data, other.data);
     return *this;
 }
 
 frame_t::~frame_t() {
-    if (data && --data->count == 0) {
-        delete data;
-    }
+    counted::release(data);
 }
 
 frame_t frame_t::createFrame() {
@@ -88,9 +65,7 @@ frame_t frame_t::createFrame(const frame_t& parent) {
     frame_t frame = createFrame();
     frame.data->hasParent = true;
     frame.data->parent = parent.data;
-    if (parent.data) {
-        ++parent.data->count;
-    }
+    counted::retain(parent.data);
     return frame;
 }
 

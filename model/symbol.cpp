@@ -1,46 +1,27 @@
 #include "model/symbol.h"
 
+#include "model/counted_node.h"
 #include "model/frame.h"
 #include "model/symbol_node.h"
 
 namespace QAMO {
 
 symbol_t::symbol_t(const symbol_t& other) noexcept : data(other.data) {
-    if (data) {
-        ++data->count;
-    }
+    counted::retain(data);
 }
 
 symbol_t& symbol_t::operator=(const symbol_t& other) noexcept {
-    node_t* node = other.data;
-    if (node) {
-        ++node->count;
-    }
-    node_t* old = data;
-    data = node;
-    if (old && --old->count == 0) {
-        delete old;
-    }
+    counted::assign(data, other.data);
     return *this;
 }
 
 symbol_t& symbol_t::operator=(symbol_t&& other) noexcept {
-    if (this != &other) {
-        node_t* node = other.data;
-        other.data = nullptr;
-        node_t* old = data;
-        data = node;
-        if (old && --old->count == 0) {
-            delete old;
-        }
-    }
+    counted::moveAssign(data, other.data);
     return *this;
 }
 
 symbol_t::~symbol_t() {
-    if (data && --data->count == 0) {
-        delete data;
-    }
+    counted::release(data);
 }
 
 bool symbol_t::operator<(const symbol_t& other) const {

@@ -4,6 +4,7 @@
 
 #include <boost/format.hpp>
 
+#include "model/counted_node.h"
 #include "model/expression.h"
 #include "model/frame.h"
 
@@ -132,42 +133,21 @@ const std::string& noLabel() {
 // ---- handle protocol -------------------------------------------------------------
 
 type_t::type_t(const type_t& other) noexcept : data(other.data) {
-    if (data) {
-        ++data->count;
-    }
+    counted::retain(data);
 }
 
 type_t& type_t::operator=(const type_t& other) noexcept {
-    // Count the new node before the old one can go: `other` may live inside it.
-    node_t* node = other.data;
-    if (node) {
-        ++node->count;
-    }
-    node_t* old = data;
-    data = node;
-    if (old && --old->count == 0) {
-        delete old;
-    }
+    counted::assign(data, other.data);
     return *this;
 }
 
 type_t& type_t::operator=(type_t&& other) noexcept {
-    if (this != &other) {
-        node_t* node = other.data;
-        other.data = nullptr;
-        node_t* old = data;
-        data = node;
-        if (old && --old->count == 0) {
-            delete old;
-        }
-    }
+    counted::moveAssign(data, other.data);
     return *this;
 }
 
 type_t::~type_t() {
-    if (data && --data->count == 0) {
-        delete data;
-    }
+    counted::release(data);
 }
 
 bool type_t::operator<(const type_t& other) const {
@@ -237,9 +217,7 @@ type_t type_t::strip() const {
     while (node && node->size > 0 && isWrapper(node->kind)) {
         node = node->children[0].child.data;
     }
-    if (node) {
-        ++const_cast<node_t*>(node)->count;
-    }
+    counted::retain(const_cast<node_t*>(node));
     return type_t(const_cast<node_t*>(node));
 }
 

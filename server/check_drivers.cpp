@@ -189,40 +189,32 @@ std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
 std::tuple<bool, int32_t, int32_t> ModelChecker::checkLiveness(AbstractJob& job,
                                                                TCTLExpression* formula) {
     std::unique_ptr<LivenessChecker> checker(LivenessChecker::create(*configuration));
-    TraceStopSink sink(checker.get());
-    StateHolder initial{initialState()};
-    if (StatisticsCollector* statistics = job.getStatisticsCollector()) {
-        checker->setProperty(pipeline::KEY_STATISTICS, statistics);
-    }
-    setProperties(checker.get());
-    checker->connect(&sink);
-    checker->setProperty(pipeline::KEY_JOB, &job);
-    checker->setProperty(pipeline::KEY_EXPRESSION, formula);
-    const bool extrapolateLu = false;
-    checker->setProperty(pipeline::KEY_EXTRAPOLATE_LU, &extrapolateLu);
-    checker->initialise();
-    checker->put(initial.state);
-    checker->finish();
-    return {sink.isFound(), sink.getFirst(), sink.getSecond()};
+    return searchWitness(*checker, job, formula);
 }
 
 std::tuple<bool, int32_t, int32_t> ModelChecker::checkLeadsTo(AbstractJob& job,
                                                               TCTLExpression* formula) {
     std::unique_ptr<LeadsToChecker> checker(LeadsToChecker::create(reachability, *configuration));
-    TraceStopSink sink(checker.get());
+    // Found: a counter-example, which run turns into the verdict "F".
+    return searchWitness(*checker, job, formula);
+}
+
+std::tuple<bool, int32_t, int32_t> ModelChecker::searchWitness(
+    pipeline::CompoundFilter<SymbolicState, WitnessPair>& checker, AbstractJob& job,
+    TCTLExpression* formula) {
+    TraceStopSink sink(&checker);
     StateHolder initial{initialState()};
     if (StatisticsCollector* statistics = job.getStatisticsCollector()) {
-        checker->setProperty(pipeline::KEY_STATISTICS, statistics);
+        checker.setProperty(pipeline::KEY_STATISTICS, statistics);
     }
-    setProperties(checker.get());
-    checker->connect(&sink);
-    checker->setProperty(pipeline::KEY_JOB, &job);
-    checker->setProperty(pipeline::KEY_EXPRESSION, formula);
+    setProperties(&checker);
+    checker.connect(&sink);
+    checker.setProperty(pipeline::KEY_JOB, &job);
+    checker.setProperty(pipeline::KEY_EXPRESSION, formula);
     const bool extrapolateLu = false;
-    checker->setProperty(pipeline::KEY_EXTRAPOLATE_LU, &extrapolateLu);
-    checker->initialise();
-    checker->put(initial.state);
-    checker->finish();
-    // Found: a counter-example, which run turns into the verdict "F".
+    checker.setProperty(pipeline::KEY_EXTRAPOLATE_LU, &extrapolateLu);
+    checker.initialise();
+    checker.put(initial.state);
+    checker.finish();
     return {sink.isFound(), sink.getFirst(), sink.getSecond()};
 }

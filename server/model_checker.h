@@ -6,6 +6,7 @@
 
 #include "base/object.h"
 #include "model/timed_automata_system.h"
+#include "pipeline/compound_filter.h"
 #include "pipeline/connectable.h"
 #include "server/abstract_job.h"
 #include "server/checker_options.h"
@@ -14,6 +15,7 @@
 #include "verifier/compiler/compiler.h"
 #include "verifier/filters/filter_configuration.h"
 #include "verifier/filters/normalisation_info.h"
+#include "verifier/filters/witness_pair.h"
 #include "verifier/model/symbolic_state.h"
 #include "verifier/model/system.h"
 #include "verifier/model/tctl_expression.h"
@@ -91,6 +93,10 @@ class ModelChecker : public base::Object {
     // (found, first, second) of the witness
     std::tuple<bool, int32_t, int32_t> checkLiveness(AbstractJob& job, TCTLExpression* formula);
     std::tuple<bool, int32_t, int32_t> checkLeadsTo(AbstractJob& job, TCTLExpression* formula);
+    // Runs a liveness or leads-to checker from the initial state.
+    std::tuple<bool, int32_t, int32_t> searchWitness(
+        pipeline::CompoundFilter<SymbolicState, WitnessPair>& checker, AbstractJob& job,
+        TCTLExpression* formula);
     // The initial state, with its trace id set to the trace store's root entry.
     SymbolicState* initialState();
 

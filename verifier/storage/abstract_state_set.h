@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "base/data_allocator.h"
+#include "dbm/relation.h"
 #include "verifier/model/hash_table.h"
+#include "verifier/model/symbolic_state.h"
 #include "verifier/storage/state_set.h"
 #include "verifier/storage/state_set_entry.h"
 
@@ -61,6 +63,37 @@ class AbstractStateSet : public StateSet<StateKey> {
 
     // Takes out an entry that the state being added replaces.
     void removeCovered(StateSetEntry* entry);
+
+    // compareForAdd and isCovered of the kinds whose entries hold one zone
+    // and a cost, once the entry's discrete part is found equal to the
+    // state's; relation is that of the state's zone to the entry's. The entry
+    // covers the state when its zone includes the state's at no higher cost;
+    // the state replaces the entry when its zone strictly includes the
+    // entry's at no higher cost, or equals it at a lower one.
+    uint32_t compareZoneAndCost(StateSetEntry* entry, dbm_relation_t relation, int32_t entryCost,
+                                const SymbolicState& state) {
+        const int32_t cost = state.getCost();
+        switch (relation) {
+            case dbm_relation_subset:
+                return entryCost <= cost ? 1 : 2;
+            case dbm_relation_equal:
+                if (entryCost <= cost) return 1;
+                removeCovered(entry);
+                return 2;
+            case dbm_relation_superset:
+                if (entryCost < cost) return 2;
+                removeCovered(entry);
+                return 2;
+            default:
+                return 2;
+        }
+    }
+    static bool coversZoneAndCost(dbm_relation_t relation, int32_t entryCost,
+                                  const SymbolicState& state) {
+        return (relation == dbm_relation_subset || relation == dbm_relation_equal) &&
+               entryCost <= state.getCost();
+    }
+
     // The live entry a key leads to.
     static StateSetEntry* follow(StateKey key);
 

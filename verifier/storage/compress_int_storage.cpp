@@ -43,6 +43,15 @@ int32_t signExtend(uint32_t field, uint32_t width) {
     return static_cast<int32_t>(field << shift) >> shift;
 }
 
+// The value a packed field stands for: the running sum of the fields with
+// differences, else the field itself, sign-extended for signed values.
+template <bool Signed>
+uint32_t fieldValue(uint32_t field, uint32_t width, bool differences, uint32_t& sum) {
+    if (differences) return sum += field;
+    if (Signed) return static_cast<uint32_t>(signExtend(field, width));
+    return field;
+}
+
 uint32_t inlineHandle(const uint32_t* values, uint32_t n, uint32_t k, bool differences) {
     const uint32_t width = 1u << k;
     const uint32_t mask = fieldMask(width);
@@ -94,15 +103,7 @@ bool CompressIntStorage::visit(DiscreteHandle handle, Visit&& visit) const {
             uint32_t sum = 0;
             for (uint32_t i = 0; i < n; ++i, position += width) {
                 const uint32_t field = (handle >> position) & mask;
-                uint32_t value;
-                if (differences) {
-                    value = sum += field;
-                } else if (Signed) {
-                    value = static_cast<uint32_t>(signExtend(field, width));
-                } else {
-                    value = field;
-                }
-                if (!visit(i, value)) return false;
+                if (!visit(i, fieldValue<Signed>(field, width, differences, sum))) return false;
             }
             return true;
         }
@@ -128,15 +129,7 @@ bool CompressIntStorage::visit(DiscreteHandle handle, Visit&& visit) const {
             for (uint32_t i = 0; i < n; ++i) {
                 const uint32_t field =
                     (words[i >> perWordShift] >> ((i & perWordMask) << code)) & mask;
-                uint32_t value;
-                if (differences) {
-                    value = sum += field;
-                } else if (Signed) {
-                    value = static_cast<uint32_t>(signExtend(field, width));
-                } else {
-                    value = field;
-                }
-                if (!visit(i, value)) return false;
+                if (!visit(i, fieldValue<Signed>(field, width, differences, sum))) return false;
             }
             return true;
         }

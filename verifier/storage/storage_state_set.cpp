@@ -105,29 +105,13 @@ uint32_t StorageStateSet::zoneRelation(const Entry& entry, SymbolicState& state)
 uint32_t StorageStateSet::compareForAdd(StateSetEntry* stateSetEntry, SymbolicState* state) {
     auto* entry = static_cast<Entry*>(stateSetEntry);
     if (!equalDiscrete(*entry, *state)) return 2;
-    const uint32_t relation = zoneRelation(*entry, *state);
-    const int32_t cost = state->getCost();
-    switch (relation) {
-        case 2:
-            return entry->cost <= cost ? 1 : 2;
-        case 3:
-            if (entry->cost <= cost) return 1;
-            removeCovered(entry);
-            return 2;
-        case 1:
-            if (entry->cost < cost) return 2;
-            removeCovered(entry);
-            return 2;
-        default:
-            return 2;
-    }
+    return compareZoneAndCost(entry, zoneRelation(*entry, *state), entry->cost, *state);
 }
 
 bool StorageStateSet::isCovered(StateSetEntry* stateSetEntry, SymbolicState* state) {
     auto* entry = static_cast<Entry*>(stateSetEntry);
-    if (!equalDiscrete(*entry, *state)) return false;
-    const uint32_t relation = zoneRelation(*entry, *state);
-    return (relation == 2 || relation == 3) && entry->cost <= state->getCost();
+    return equalDiscrete(*entry, *state) &&
+           coversZoneAndCost(zoneRelation(*entry, *state), entry->cost, *state);
 }
 
 void StorageStateSet::unpack(StateKey key, SymbolicState* state) {
