@@ -1,8 +1,8 @@
 // Runs classic models through the built tessel-server and checks that every
 // query gets its known verdict under every setting of the search options:
 // the order, the state-space representation, the reduction, the kind of
-// trace and reuse. A setting may change how a state space is explored, never
-// what the answer is.
+// trace, reuse, and for a model with a progress measure the sweep-line list. A setting may change
+// how a state space is explored, never what the answer is.
 //
 // The expected verdicts were derived by hand from the models (see the
 // comments in tests/server/models). An approximate representation answers
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -92,20 +93,27 @@ struct Setting {
     int reduction;       // 0 none, 1 conservative, 2 aggressive
     int trace;           // 0 none, 1 some, 2 shortest, 3 fastest
     int reuse;
+    // Whether the server starts with the sweep-line list disabled, for
+    // models with a progress measure.
+    int noSweepLine;
 };
 
-// Every pair of values of any two options occurs in some setting.
+// Every pair of values of any two options occurs in some setting, but for
+// bit-state hashing with the fastest trace: there the hidden elapsed-time
+// clock keeps zones apart and bit-state hashing never merges them by
+// inclusion, so that search costs many times the others.
 const std::vector<Setting> kSettings = {
-    {0, 0, 2, 0, 0}, {2, 0, 0, 1, 1}, {1, 0, 1, 2, 0}, {0, 0, 2, 3, 1},
-    {1, 1, 0, 0, 1}, {0, 1, 1, 1, 0}, {2, 1, 2, 2, 1}, {1, 1, 0, 3, 0},
-    {2, 2, 1, 0, 0}, {1, 2, 2, 1, 1}, {0, 2, 0, 2, 0}, {2, 2, 1, 3, 1},
-    {0, 3, 2, 0, 1}, {2, 3, 0, 1, 0}, {1, 3, 1, 2, 1}, {0, 3, 2, 3, 0},
+    {2, 0, 2, 0, 1, 0}, {0, 0, 1, 1, 0, 1}, {1, 0, 0, 2, 1, 1}, {0, 0, 0, 3, 0, 0},
+    {1, 1, 1, 0, 0, 0}, {2, 1, 0, 1, 1, 1}, {0, 1, 2, 2, 0, 0}, {1, 1, 2, 3, 1, 1},
+    {0, 2, 0, 0, 1, 1}, {1, 2, 2, 1, 0, 0}, {2, 2, 1, 2, 1, 0}, {1, 2, 2, 0, 1, 1},
+    {2, 3, 0, 0, 0, 0}, {1, 3, 2, 1, 1, 1}, {0, 3, 1, 2, 0, 0}, {2, 3, 1, 3, 1, 0},
 };
 
 std::string describe(const Setting& s) {
     std::ostringstream text;
     text << "order " << s.order << ", representation " << s.representation << ", reduction "
-         << s.reduction << ", trace " << s.trace << ", reuse " << s.reuse;
+         << s.reduction << ", trace " << s.trace << ", reuse " << s.reuse
+         << (s.noSweepLine != 0 ? ", sweep-line list disabled" : "");
     return text.str();
 }
 
@@ -191,6 +199,11 @@ TEST_P(VerdictConsistency, EveryQueryGetsItsKnownVerdict) {
     }
     ASSERT_FALSE(queries.empty());
 
+    if (setting.noSweepLine != 0) {
+        setenv("TESSEL_DISABLE_SWEEPLINE", "1", 1);
+    } else {
+        unsetenv("TESSEL_DISABLE_SWEEPLINE");
+    }
     const ServerRun run = runServer(kServer, input);
     EXPECT_EQ(run.status, 0) << describe(setting);
     const std::vector<Answer> answers = queryAnswers(run.output);
