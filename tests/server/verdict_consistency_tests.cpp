@@ -1,8 +1,10 @@
 // Runs classic models through the built tessel-server and checks that every
 // query gets its known verdict under every setting of the search options:
 // the order, the state-space representation, the reduction, the kind of
-// trace, reuse, and for a model with a progress measure the sweep-line list. A setting may change
-// how a state space is explored, never what the answer is.
+// trace, reuse, and for a model with a progress measure the sweep-line list.
+// A setting may change how a state space is explored, never the answer. All
+// queries of a model go to one server, so with reuse on the later ones build
+// on what the earlier ones stored.
 //
 // The expected verdicts were derived by hand from the models (see the
 // comments in tests/server/models). An approximate representation answers
@@ -189,8 +191,10 @@ TEST_P(VerdictConsistency, EveryQueryGetsItsKnownVerdict) {
     const std::string& model = std::get<0>(GetParam());
     const Setting& setting = kSettings[std::get<1>(GetParam())];
 
+    const std::string text = readModel(model);
+    ASSERT_FALSE(text.empty()) << "no model " << model << " in " << kModelDir;
     std::vector<const Query*> queries;
-    std::string input = "newXMLSystem2\n" + readModel(model) + ".\n" + optionBlock(setting);
+    std::string input = "newXMLSystem2\n" + text + ".\n" + optionBlock(setting);
     for (const Query& query : kQueries) {
         if (query.model != model) continue;
         if (setting.trace == 3 && !query.endsWithFastestTrace) continue;
