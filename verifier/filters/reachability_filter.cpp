@@ -141,9 +141,7 @@ bool ReachabilityFilter::put(SymbolicState* state) {
         search(state);
     } catch (...) {
         // The list may hold a half-expanded state: go on with a fresh one.
-        list.reset(factory());
-        settings.apply(*list);
-        CompoundFilter::setProperty(pipeline::KEY_PWLIST, list.get());
+        replaceList();
         wire();
         list->initialise();
         throw;
@@ -151,8 +149,24 @@ bool ReachabilityFilter::put(SymbolicState* state) {
     return true;
 }
 
+void ReachabilityFilter::replaceList() {
+    list.reset(factory());
+    settings.apply(*list);
+    CompoundFilter::setProperty(pipeline::KEY_PWLIST, list.get());
+    listUsed = false;
+}
+
 void ReachabilityFilter::search(SymbolicState* state) {
     std::unique_ptr<pipeline::Source<SymbolicStateReference*>> stored(list->enumerate());
+    // What an earlier search left in a list that cannot be enumerated would
+    // cover the states this search must offer to its query. The stages are
+    // initialised again, as before any search: some connect to the list
+    // only then.
+    if (!stored && listUsed) {
+        replaceList();
+        initialise();
+    }
+    listUsed = true;
     pipeline::Sink<SymbolicState>* replay =
         expansionFilter != nullptr ? static_cast<pipeline::Sink<SymbolicState>*>(expansionFilter)
                                    : queryFilter;

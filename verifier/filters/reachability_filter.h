@@ -18,7 +18,10 @@
 // replays what earlier ones stored. When an exception leaves a search, the
 // list may hold a state whose successors were not all computed: it is
 // discarded and a fresh one made by the factory (with the settings the list
-// had received), so no later search builds on it.
+// had received), so no later search builds on it. A list that cannot
+// enumerate its states (bit-state hashing, the sweep-line method) cannot be
+// replayed, and the states it holds would hide the ones the new query looks
+// for: a later search starts on a fresh list too.
 
 #include <cstdint>
 #include <memory>
@@ -65,6 +68,9 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     void search(SymbolicState* state);
     // Connects the chain around the current list.
     void wire();
+    // Replaces the list by a fresh one from the factory, with the settings
+    // the old one had received; the caller wires and initialises it.
+    void replaceList();
 
     // Kept out of the member collection so that it can be replaced; it hears
     // every notification before the members.
@@ -75,6 +81,8 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     bool silent = true;
     pipeline::Sink<SymbolicState>* entry = nullptr;
     bool stopped = false;
+    // Whether a search has run on the current list.
+    bool listUsed = false;
 
     using StateFilter = pipeline::Filter<SymbolicState, SymbolicState>;
     using PairFilter = pipeline::Filter<SuccessorPair, SuccessorPair>;

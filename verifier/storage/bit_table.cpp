@@ -1,6 +1,8 @@
 #include "verifier/storage/bit_table.h"
 
-#include "verifier/storage/word_copy.h"
+#include <sys/mman.h>
+
+#include <new>
 
 void BitTable::resize(uint32_t count) {
     if (count == 0 || count == bits) return;
@@ -10,12 +12,14 @@ void BitTable::resize(uint32_t count) {
 
 void BitTable::allocate() {
     if (words) return;
-    words.reset(new uint32_t[wordCount()]);
-    storage::zeroWords(words.get(), wordCount());
+    const std::size_t bytes = wordCount() * sizeof(uint32_t);
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    words = std::unique_ptr<uint32_t[], Unmap>(static_cast<uint32_t*>(block), Unmap{bytes});
 }
 
 void BitTable::clear() {
-    if (words) storage::zeroWords(words.get(), wordCount());
+    words.reset();
 }
 
 bool BitTable::test(uint32_t index) {
@@ -28,4 +32,8 @@ void BitTable::set(uint32_t index) {
     allocate();
     index %= bits;
     words[index / 32] |= 1u << (index % 32);
+}
+
+void BitTable::Unmap::operator()(uint32_t* block) const {
+    munmap(block, bytes);
 }

@@ -2,10 +2,14 @@
 #define TESSEL_VERIFIER_STORAGE_BIT_TABLE_H
 
 // The bit array of the bit-state lists: bit b is bit b mod 32 of word b / 32.
-// The array is allocated (all clear) on demand, once per size, and cleared
-// in place; a new size drops it. A size of 0 is refused: the count stays
-// usable whatever the configuration sends.
+// The array is allocated (all clear) on demand; clearing it or giving it a
+// new size drops it. The model checker asks for 2^27 bits (16 MiB) and a
+// small search touches few of its pages, so the array is an anonymous
+// mapping, whose zero pages the system provides on first touch, and is never
+// cleared word by word. A size of 0 is refused: the count stays usable
+// whatever the configuration sends.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -21,7 +25,7 @@ class BitTable {
     void resize(uint32_t count);
     // Allocates the array, all clear, unless it exists.
     void allocate();
-    // Clears every bit of an existing array.
+    // Clears every bit: the array is dropped and comes back clear on demand.
     void clear();
 
     // The bit of a hash value.
@@ -31,10 +35,16 @@ class BitTable {
     void set(uint32_t index);
 
   private:
-    uint32_t wordCount() const { return (bits + 31) / 32; }
+    // In 64 bits: a count near 2^32 must not wrap to an empty array.
+    std::size_t wordCount() const { return (std::size_t{bits} + 31) / 32; }
+
+    struct Unmap {
+        std::size_t bytes;
+        void operator()(uint32_t* block) const;
+    };
 
     uint32_t bits;
-    std::unique_ptr<uint32_t[]> words;
+    std::unique_ptr<uint32_t[], Unmap> words;
 };
 
 #endif

@@ -7,13 +7,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/verifier/filters/checker_fixture.h"
 #include "verifier/filters/expansion_filter.h"
 #include "verifier/filters/filter_names.h"
 #include "verifier/filters/reachability_filter.h"
 #include "verifier/model/and_expr.h"
+#include "verifier/storage/bit_state_hashing_passed_waiting_list.h"
 #include "verifier/storage/random_sorting_filter.h"
+#include "verifier/storage/shared_sweep_line_passed_waiting_list.h"
 
 namespace {
 
@@ -232,6 +235,37 @@ TEST_F(Reachability, AKeptListIsReplayedWithItsTransientStatesEveryTime) {
         ASSERT_NE(found.kept, nullptr) << search;
         EXPECT_EQ(found.kept->locations()[0], c);
     }
+}
+
+// Lists that cannot enumerate what they hold: the sweep-line list (over the
+// measures of the network under test) and bit-state hashing.
+std::vector<ProgressMeasure> sweepMeasures;
+PassedWaitingList* sweepLineList() {
+    return createSharedSweepLinePassedWaitingList(0, 0, sweepMeasures);
+}
+PassedWaitingList* bitStateList() {
+    return createBitStateHashingPassedWaitingList(0);
+}
+
+TEST_F(Reachability, AListThatCannotBeReplayedIsNotKept) {
+    // A --> B, with a constant progress measure.
+    NetworkBuilder builder(2);
+    Process* p = builder.process("P", 2);
+    Location* a = builder.location(p, 0, "A");
+    Location* b = builder.location(p, 1, "B");
+    builder.edge(p, a, b);
+    base::Ref<System> system = builder.finish();
+    sweepMeasures = {ProgressMeasure{nullptr, constant(0)}};
+    system->progressMeasures = sweepMeasures;
+
+    for (PassedWaitingListFactory lists : {&sweepLineList, &bitStateList}) {
+        build(system.get(), nullptr, lists);
+        EXPECT_EQ(run(*system, data(constant(0))).kept, nullptr);  // explores everything
+        const StopSink& found = run(*system, at(0, b));
+        ASSERT_NE(found.kept, nullptr) << "B is reachable whatever the list held";
+        EXPECT_EQ(found.kept->locations()[0], b);
+    }
+    sweepMeasures.clear();
 }
 
 // Fails while set, as an evaluation error in a guard would.

@@ -7,6 +7,7 @@
 #include "verifier/model/bug.h"
 #include "verifier/storage/bit_state_hashing_passed_waiting_list.h"
 #include "verifier/storage/bit_state_passed_list.h"
+#include "verifier/storage/bit_table.h"
 #include "verifier/storage/passed_list_factories.h"
 #include "verifier/storage/state_hash.h"
 
@@ -97,6 +98,19 @@ TEST_F(BitStateList, PassedStatesClearingAndStatistics) {
     EXPECT_EQ(list->size(), 0u);
     EXPECT_EQ(list->getSet()->size(), 0u);
     EXPECT_TRUE(list->addPassed(make({.a = 3}))) << "every bit cleared";
+}
+
+TEST(BitTableTest, ClearingDropsTheArrayAndTheLargestCountFits) {
+    BitTable table(0xFFFFFFFFu);  // a word count that wraps in 32 bits
+    table.set(0xFFFFFFFEu);
+    table.set(31);
+    EXPECT_TRUE(table.test(0xFFFFFFFEu));
+    EXPECT_TRUE(table.test(31));
+    EXPECT_FALSE(table.test(32));
+    table.clear();
+    EXPECT_FALSE(table.allocated());
+    EXPECT_FALSE(table.test(0xFFFFFFFEu)) << "the array comes back clear";
+    EXPECT_TRUE(table.allocated());
 }
 
 class BitStatePassedListTest : public storage_test::StorageTest {};
