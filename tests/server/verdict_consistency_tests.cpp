@@ -33,12 +33,6 @@ struct Query {
     const char* model;
     const char* text;
     char verdict;  // the exact answer, "T" or "F"
-    // With the fastest trace, the hidden clock that measures elapsed time is
-    // never widened by extrapolation. In a model whose zones bound it (time
-    // must pass in every location), a search that finds nothing to stop at
-    // and keeps that clock exact never ends; such queries are left out of
-    // the fastest-trace settings.
-    bool endsWithFastestTrace = true;
 };
 
 // Mutual exclusion of the critical sections, for any process set.
@@ -73,12 +67,12 @@ const std::vector<Query> kQueries = {
     {"fischer_symmetric", "(exists (i : pid_t) P(i).req) --> (exists (i : pid_t) P(i).cs)", 'F'},
     // One token goes round for ever, and time must pass everywhere.
     {"token_ring", MUTEX("Station", "id_t", "Hold"), 'T'},
-    {"token_ring", "A[] !deadlock", 'T', false},
+    {"token_ring", "A[] !deadlock", 'T'},
     {"token_ring", "E<> Station(2).Send", 'T'},
     {"token_ring", "E<> Station(0).Hold && Station(1).Send", 'F'},
     {"token_ring", "A<> Station(1).Hold", 'T'},
     {"token_ring", "E[] !Station(2).Hold", 'F'},
-    {"token_ring", "Station(0).Send --> Station(1).Hold", 'T', false},
+    {"token_ring", "Station(0).Send --> Station(1).Hold", 'T'},
     // At most one train on the bridge; every approaching train crosses.
     {"train_gate", MUTEX("Train", "id_t", "Cross"), 'T'},
     {"train_gate", "E<> Train(0).Cross && Train(1).Cross", 'F'},
@@ -100,15 +94,13 @@ struct Setting {
     int noSweepLine;
 };
 
-// Every pair of values of any two options occurs in some setting, but for
-// bit-state hashing with the fastest trace: there the hidden elapsed-time
-// clock keeps zones apart and bit-state hashing never merges them by
-// inclusion, so that search costs many times the others.
+// Every pair of values of any two options occurs in some setting.
 const std::vector<Setting> kSettings = {
     {2, 0, 2, 0, 1, 0}, {0, 0, 1, 1, 0, 1}, {1, 0, 0, 2, 1, 1}, {0, 0, 0, 3, 0, 0},
     {1, 1, 1, 0, 0, 0}, {2, 1, 0, 1, 1, 1}, {0, 1, 2, 2, 0, 0}, {1, 1, 2, 3, 1, 1},
     {0, 2, 0, 0, 1, 1}, {1, 2, 2, 1, 0, 0}, {2, 2, 1, 2, 1, 0}, {1, 2, 2, 0, 1, 1},
     {2, 3, 0, 0, 0, 0}, {1, 3, 2, 1, 1, 1}, {0, 3, 1, 2, 0, 0}, {2, 3, 1, 3, 1, 0},
+    {0, 2, 1, 3, 0, 0},
 };
 
 std::string describe(const Setting& s) {
@@ -197,7 +189,6 @@ TEST_P(VerdictConsistency, EveryQueryGetsItsKnownVerdict) {
     std::string input = "newXMLSystem2\n" + text + ".\n" + optionBlock(setting);
     for (const Query& query : kQueries) {
         if (query.model != model) continue;
-        if (setting.trace == 3 && !query.endsWithFastestTrace) continue;
         queries.push_back(&query);
         input += "modelCheck\n" + std::string(query.text) + "\n.\n";
     }
