@@ -18,10 +18,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "tests/server/query_answers.h"
 #include "tests/server/server_process.h"
 
 namespace {
@@ -146,31 +146,6 @@ std::string readModel(const std::string& name) {
     return text.str();
 }
 
-struct Answer {
-    char verdict;
-    bool traced;
-};
-
-// The answers to the queries, in order: an "ok" line followed by a verdict
-// letter; the line after it is "-1 0 " when no trace came. An error answer
-// counts as the verdict '?'.
-std::vector<Answer> queryAnswers(const std::string& output) {
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::vector<Answer> answers;
-    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
-        const std::string& next = lines[i + 1];
-        if (lines[i] == "ok" && next.size() == 1 &&
-            std::string_view("TFME").find(next[0]) != std::string_view::npos) {
-            answers.push_back({next[0], lines[i + 2] != "-1 0 "});
-        } else if (lines[i] == "error") {
-            answers.push_back({'?', false});
-        }
-    }
-    return answers;
-}
-
 using Case = std::tuple<std::string, std::size_t>;  // a model and a setting
 
 std::string caseName(const testing::TestParamInfo<Case>& info) {
@@ -201,7 +176,7 @@ TEST_P(VerdictConsistency, EveryQueryGetsItsKnownVerdict) {
     }
     const ServerRun run = runServer(kServer, input);
     EXPECT_EQ(run.status, 0) << describe(setting);
-    const std::vector<Answer> answers = queryAnswers(run.output);
+    const std::vector<QueryAnswer> answers = queryAnswers(run.output);
     ASSERT_EQ(answers.size(), queries.size())
         << "model " << model << ", " << describe(setting) << "\n"
         << run.output;

@@ -1,0 +1,300 @@
+#include "tests/server/network_oracle.h"
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+namespace {
+
+using Network = RandomNetwork;
+using Transition = std::vector<std::pair<int, int>>;  // (process, edge) pairs, sender first
+
+bool compare(int value, Network::Comparison comparison, int constant) {
+    switch (comparison) {
+        case Network::Comparison::Less:
+            return value <= constant;
+        case Network::Comparison::Greater:
+            return value >= constant;
+        case Network::Comparison::Equal:
+            return value == constant;
+        case Network::Comparison::Different:
+            return value != constant;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Layout of a state: one location per process, the variable values, the
+// capped clock values, then the clamped difference clock i - clock j for
+// every i < j.
+NetworkOracle::NetworkOracle(const RandomNetwork& network)
+    : network_(network),
+      cap_(RandomNetwork::kMaxConstant + 1),
+      clockBase_(network.processes.size() + network.variables.size()),
+      differenceBase_(clockBase_ + network.clocks.size()) {
+    std::deque<State> waiting{initialState()};
+    if (!invariantsHold(waiting.front())) return;
+    states_.insert(waiting.front());
+    while (!waiting.empty()) {
+        const State state = waiting.front();
+        waiting.pop_front();
+        std::vector<State> next = actionSuccessors(state);
+        State later;
+        if (delay(state, later)) next.push_back(later);
+        for (State& successor : next) {
+            if (states_.insert(successor).second) waiting.push_back(std::move(successor));
+        }
+    }
+}
+
+std::size_t NetworkOracle::StateHash::operator()(const State& state) const {
+    std::size_t hash = 0;
+    for (const int value : state) hash = hash * 131 + static_cast<std::size_t>(value + 7);
+    return hash;
+}
+
+NetworkOracle::State NetworkOracle::initialState() const {
+    const std::size_t clocks = network_.clocks.size();
+    State state(differenceBase_ + clocks * (clocks - 1) / 2, 0);
+    for (std::size_t v = 0; v < network_.variables.size(); ++v) {
+        state[network_.processes.size() + v] = network_.variables[v].initial;
+    }
+    return state;
+}
+
+int NetworkOracle::clockValue(const State& state, int clock) const {
+    return state[clockBase_ + clock];
+}
+
+int NetworkOracle::difference(const State& state, int clock, int other) const {
+    if (clock == other) return 0;
+    const int low = std::min(clock, other);
+    const int high = std::max(clock, other);
+    const int clocks = static_cast<int>(network_.clocks.size());
+    // Pairs (low, high) in row order.
+    const int index = low * clocks - low * (low + 1) / 2 + (high - low - 1);
+    const int value = state[differenceBase_ + index];
+    return clock == low ? value : -value;
+}
+
+bool NetworkOracle::holds(const State& state, const Network::ClockConstraint& c) const {
+    const int value =
+        c.other < 0 ? clockValue(state, c.clock) : difference(state, c.clock, c.other);
+    return compare(value, c.comparison, c.constant);
+}
+
+bool NetworkOracle::holds(const State& state, const Network::Edge& edge) const {
+    for (const auto& c : edge.clockGuard) {
+        if (!holds(state, c)) return false;
+    }
+    for (const auto& c : edge.dataGuard) {
+        if (!compare(state[network_.processes.size() + c.variable], c.comparison, c.constant)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool NetworkOracle::holds(const State& state, const StateAtom& atom) const {
+    switch (atom.kind) {
+        case StateAtom::Kind::At:
+            return state[atom.process] == atom.location;
+        case StateAtom::Kind::Value:
+            return compare(state[network_.processes.size() + atom.variable], atom.comparison,
+                           atom.constant);
+        case StateAtom::Kind::Clock:
+            return holds(state, atom.clock);
+    }
+    return false;
+}
+
+bool NetworkOracle::invariantsHold(const State& state) const {
+    for (std::size_t p = 0; p < network_.processes.size(); ++p) {
+        for (const auto& c : network_.processes[p].locations[state[p]].invariant) {
+            if (!holds(state, c)) return false;
+        }
+    }
+    return true;
+}
+
+bool NetworkOracle::committed(const State& state) const {
+    for (std::size_t p = 0; p < network_.processes.size(); ++p) {
+        if (network_.processes[p].locations[state[p]].committed) return true;
+    }
+    return false;
+}
+
+bool NetworkOracle::timeMayPass(const State& state) const {
+    const int processes = static_cast<int>(network_.processes.size());
+    for (int p = 0; p < processes; ++p) {
+        const auto& location = network_.processes[p].locations[state[p]];
+        if (location.committed || location.urgent) return false;
+    }
+    // An enabled urgent synchronisation stops time: a sender alone on a
+    // broadcast channel, a sender and a receiver of two processes otherwise.
+    for (int c = 0; c < static_cast<int>(network_.channels.size()); ++c) {
+        const Network::Channel& channel = network_.channels[c];
+        if (!channel.urgent) continue;
+        std::vector<int> senders;
+        std::vector<int> receivers;
+        for (int p = 0; p < processes; ++p) {
+            for (const auto& edge : network_.processes[p].edges) {
+                if (edge.source != state[p] || edge.channel != c || !holds(state, edge)) continue;
+                (edge.send ? senders : receivers).push_back(p);
+            }
+        }
+        if (channel.broadcast && !senders.empty()) return false;
+        for (const int s : senders) {
+            for (const int r : receivers) {
+                if (s != r) return false;
+            }
+        }
+    }
+    return true;
+}
+
+void NetworkOracle::reset(State& state, int clock) const {
+    state[clockBase_ + clock] = 0;
+    const int clocks = static_cast<int>(network_.clocks.size());
+    for (int other = 0; other < clocks; ++other) {
+        if (other == clock) continue;
+        // The other clock's capped value is exact unless it reached the cap,
+        // in which case the difference is beyond the clamp anyway.
+        const int value = -clockValue(state, other);
+        const int low = std::min(clock, other);
+        const int high = std::max(clock, other);
+        const int index = low * clocks - low * (low + 1) / 2 + (high - low - 1);
+        state[differenceBase_ + index] = clock == low ? value : -value;
+    }
+}
+
+bool NetworkOracle::delay(const State& state, State& later) const {
+    if (!timeMayPass(state)) return false;
+    later = state;
+    for (std::size_t c = 0; c < network_.clocks.size(); ++c) {
+        later[clockBase_ + c] = std::min(later[clockBase_ + c] + 1, cap_);
+    }
+    if (later == state) return false;
+    return invariantsHold(later);
+}
+
+void NetworkOracle::fire(const State& state, const Transition& transition,
+                         std::vector<State>& successors) const {
+    // Guards were tested on the source state; the sender's updates run
+    // before the receivers', in process order.
+    State next = state;
+    for (const auto& [p, e] : transition) next[p] = network_.processes[p].edges[e].target;
+    for (const auto& [p, e] : transition) {
+        const Network::Edge& edge = network_.processes[p].edges[e];
+        for (const int c : edge.resets) reset(next, c);
+        for (const auto& a : edge.assignments) {
+            const int base = network_.processes.size();
+            const int source = a.source < 0 ? 0 : next[base + a.source];
+            next[base + a.variable] = (source + a.addend) % (network_.variables[a.variable].max + 1);
+        }
+    }
+    if (invariantsHold(next)) successors.push_back(std::move(next));
+}
+
+std::vector<NetworkOracle::State> NetworkOracle::actionSuccessors(const State& state) const {
+    std::vector<State> successors;
+    const bool anyCommitted = committed(state);
+    const int processes = static_cast<int>(network_.processes.size());
+    auto isCommitted = [&](int p) { return network_.processes[p].locations[state[p]].committed; };
+    auto enabled = [&](int p, const Network::Edge& edge) {
+        return edge.source == state[p] && holds(state, edge);
+    };
+    for (int p = 0; p < processes; ++p) {
+        const auto& edges = network_.processes[p].edges;
+        for (int e = 0; e < static_cast<int>(edges.size()); ++e) {
+            if (edges[e].channel >= 0 || !enabled(p, edges[e])) continue;
+            if (anyCommitted && !isCommitted(p)) continue;
+            fire(state, {{p, e}}, successors);
+        }
+    }
+    for (int c = 0; c < static_cast<int>(network_.channels.size()); ++c) {
+        std::vector<std::pair<int, int>> senders;
+        std::vector<std::vector<int>> receivers(processes);  // per process
+        for (int p = 0; p < processes; ++p) {
+            const auto& edges = network_.processes[p].edges;
+            for (int e = 0; e < static_cast<int>(edges.size()); ++e) {
+                if (edges[e].channel != c || !enabled(p, edges[e])) continue;
+                if (edges[e].send) {
+                    senders.emplace_back(p, e);
+                } else {
+                    receivers[p].push_back(e);
+                }
+            }
+        }
+        for (const auto& [s, se] : senders) {
+            if (!network_.channels[c].broadcast) {
+                for (int r = 0; r < processes; ++r) {
+                    if (r == s) continue;
+                    if (anyCommitted && !isCommitted(s) && !isCommitted(r)) continue;
+                    for (const int re : receivers[r]) fire(state, {{s, se}, {r, re}}, successors);
+                }
+                continue;
+            }
+            // Every other process with an enabled receiver takes part with
+            // one of them.
+            bool participantCommitted = isCommitted(s);
+            std::vector<int> groups;
+            for (int r = 0; r < processes; ++r) {
+                if (r == s || receivers[r].empty()) continue;
+                groups.push_back(r);
+                participantCommitted = participantCommitted || isCommitted(r);
+            }
+            if (anyCommitted && !participantCommitted) continue;
+            std::vector<std::size_t> choice(groups.size(), 0);
+            while (true) {
+                Transition transition{{s, se}};
+                for (std::size_t g = 0; g < groups.size(); ++g) {
+                    transition.emplace_back(groups[g], receivers[groups[g]][choice[g]]);
+                }
+                fire(state, transition, successors);
+                std::size_t g = 0;
+                while (g < groups.size() && ++choice[g] == receivers[groups[g]].size()) {
+                    choice[g++] = 0;
+                }
+                if (g == groups.size()) break;
+            }
+        }
+    }
+    return successors;
+}
+
+bool NetworkOracle::reachable(const std::vector<StateAtom>& conjunction) const {
+    return std::any_of(states_.begin(), states_.end(), [&](const State& state) {
+        return std::all_of(conjunction.begin(), conjunction.end(),
+                           [&](const StateAtom& atom) { return holds(state, atom); });
+    });
+}
+
+bool NetworkOracle::decidesDeadlock() const {
+    if (network_.clocks.size() != 1) return false;
+    for (const auto& channel : network_.channels) {
+        if (channel.urgent) return false;
+    }
+    for (const auto& process : network_.processes) {
+        for (const auto& location : process.locations) {
+            if (location.committed || location.urgent) return false;
+        }
+    }
+    return true;
+}
+
+bool NetworkOracle::deadlocked(const State& state) const {
+    State now = state;
+    while (true) {
+        if (!actionSuccessors(now).empty()) return false;
+        State later;
+        if (!delay(now, later)) return true;
+        now = std::move(later);
+    }
+}
+
+bool NetworkOracle::deadlockReachable() const {
+    return std::any_of(states_.begin(), states_.end(),
+                       [&](const State& state) { return deadlocked(state); });
+}

@@ -1,0 +1,310 @@
+#include "tests/server/random_network.h"
+
+#include <random>
+#include <sstream>
+
+namespace {
+
+// The engine's output is fixed by the standard; the distributions are not,
+// so draws are made from the raw output to stay the same everywhere.
+class Draw {
+  public:
+    explicit Draw(std::uint32_t seed) : engine_(seed) {}
+
+    int between(int low, int high) {
+        return low + static_cast<int>(engine_() % static_cast<std::uint32_t>(high - low + 1));
+    }
+    // True with the given chance in percent.
+    bool chance(int percent) { return between(0, 99) < percent; }
+
+  private:
+    std::mt19937 engine_;
+};
+
+using Network = RandomNetwork;
+
+std::string numbered(const char* prefix, int number) {
+    std::string name(prefix);
+    name += std::to_string(number);
+    return name;
+}
+
+std::vector<int> clocksOf(const Network& network, int process) {
+    std::vector<int> seen;
+    for (int c = 0; c < static_cast<int>(network.clocks.size()); ++c) {
+        const int owner = network.clocks[c].owner;
+        if (owner < 0 || owner == process) seen.push_back(c);
+    }
+    return seen;
+}
+
+Network::ClockConstraint drawClockConstraint(Draw& draw, const std::vector<int>& clocks,
+                                             bool upperOnly) {
+    Network::ClockConstraint constraint{};
+    constraint.clock = clocks[draw.between(0, static_cast<int>(clocks.size()) - 1)];
+    constraint.other = -1;
+    constraint.constant = draw.between(0, Network::kMaxConstant);
+    if (upperOnly) {
+        constraint.comparison = Network::Comparison::Less;
+        return constraint;
+    }
+    if (clocks.size() > 1 && draw.chance(15)) {
+        // A difference constraint x - y <= c.
+        constraint.other = clocks[0] == constraint.clock ? clocks[1] : clocks[0];
+        constraint.comparison = Network::Comparison::Less;
+        return constraint;
+    }
+    constexpr Network::Comparison kChoices[] = {Network::Comparison::Less,
+                                                Network::Comparison::Greater,
+                                                Network::Comparison::Equal};
+    constraint.comparison = kChoices[draw.between(0, 2)];
+    return constraint;
+}
+
+void addLocations(Draw& draw, Network& network, int p) {
+    Network::Process& process = network.processes[p];
+    const std::vector<int> clocks = clocksOf(network, p);
+    const int count = draw.between(2, 4);
+    for (int l = 0; l < count; ++l) {
+        Network::Location location;
+        location.name = numbered("L", l);
+        const int kind = draw.between(0, 99);
+        location.committed = kind < 8;
+        location.urgent = kind >= 8 && kind < 16;
+        if (!clocks.empty() && draw.chance(40)) {
+            location.invariant.push_back(drawClockConstraint(draw, clocks, true));
+        }
+        process.locations.push_back(location);
+    }
+}
+
+void addEdges(Draw& draw, Network& network, int p) {
+    Network::Process& process = network.processes[p];
+    const std::vector<int> clocks = clocksOf(network, p);
+    const int locations = static_cast<int>(process.locations.size());
+    const int count = locations + draw.between(0, 3);
+    for (int e = 0; e < count; ++e) {
+        Network::Edge edge{};
+        // Every location but the last gets one edge out first, so most
+        // locations take part.
+        edge.source = e < locations - 1 ? e : draw.between(0, locations - 1);
+        edge.target = e < locations - 1 ? e + 1 : draw.between(0, locations - 1);
+        edge.channel = -1;
+        if (!network.channels.empty() && draw.chance(40)) {
+            edge.channel = draw.between(0, static_cast<int>(network.channels.size()) - 1);
+            edge.send = draw.chance(50);
+        }
+        const bool clockGuardAllowed =
+            edge.channel < 0 || (!network.channels[edge.channel].urgent &&
+                                 (edge.send || !network.channels[edge.channel].broadcast));
+        if (!clocks.empty() && clockGuardAllowed && draw.chance(55)) {
+            const int atoms = draw.between(1, 2);
+            for (int a = 0; a < atoms; ++a) {
+                edge.clockGuard.push_back(drawClockConstraint(draw, clocks, false));
+            }
+        }
+        if (draw.chance(40)) {
+            const int v = draw.between(0, static_cast<int>(network.variables.size()) - 1);
+            constexpr Network::Comparison kChoices[] = {
+                Network::Comparison::Less, Network::Comparison::Greater,
+                Network::Comparison::Equal, Network::Comparison::Different};
+            edge.dataGuard.push_back(
+                {v, kChoices[draw.between(0, 3)], draw.between(0, network.variables[v].max)});
+        }
+        if (!clocks.empty() && draw.chance(40)) {
+            edge.resets.push_back(clocks[draw.between(0, static_cast<int>(clocks.size()) - 1)]);
+        }
+        const int assignments = draw.chance(45) ? draw.between(1, 2) : 0;
+        for (int a = 0; a < assignments; ++a) {
+            const int variables = static_cast<int>(network.variables.size());
+            const int v = draw.between(0, variables - 1);
+            const int source = draw.chance(50) ? draw.between(0, variables - 1) : -1;
+            edge.assignments.push_back({v, source, draw.between(0, 3)});
+        }
+        process.edges.push_back(edge);
+    }
+}
+
+void writeClockConstraint(std::ostream& out, const Network& network,
+                          const Network::ClockConstraint& c) {
+    out << network.clocks[c.clock].name;
+    if (c.other >= 0) out << " - " << network.clocks[c.other].name;
+    out << ' ' << comparisonText(c.comparison) << ' ' << c.constant;
+}
+
+// Text inside an XML element.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+        if (ch == '<') {
+            out += "&lt;";
+        } else if (ch == '>') {
+            out += "&gt;";
+        } else if (ch == '&') {
+            out += "&amp;";
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string guardText(const Network& network, const Network::Edge& edge) {
+    std::ostringstream out;
+    const char* separator = "";
+    for (const auto& c : edge.clockGuard) {
+        out << separator;
+        writeClockConstraint(out, network, c);
+        separator = " && ";
+    }
+    for (const auto& c : edge.dataGuard) {
+        out << separator << network.variables[c.variable].name << ' '
+            << comparisonText(c.comparison) << ' ' << c.constant;
+        separator = " && ";
+    }
+    return out.str();
+}
+
+std::string assignmentText(const Network& network, const Network::Edge& edge) {
+    std::ostringstream out;
+    const char* separator = "";
+    for (const int c : edge.resets) {
+        out << separator << network.clocks[c].name << " = 0";
+        separator = ", ";
+    }
+    for (const auto& a : edge.assignments) {
+        const Network::Variable& v = network.variables[a.variable];
+        out << separator << v.name << " = ";
+        if (a.source < 0) {
+            out << a.addend % (v.max + 1);
+        } else {
+            out << '(' << network.variables[a.source].name << " + " << a.addend << ") % "
+                << v.max + 1;
+        }
+        separator = ", ";
+    }
+    return out.str();
+}
+
+}  // namespace
+
+std::string comparisonText(RandomNetwork::Comparison comparison) {
+    switch (comparison) {
+        case RandomNetwork::Comparison::Less:
+            return "<=";
+        case RandomNetwork::Comparison::Greater:
+            return ">=";
+        case RandomNetwork::Comparison::Equal:
+            return "==";
+        case RandomNetwork::Comparison::Different:
+            return "!=";
+    }
+    return "?";
+}
+
+RandomNetwork generateRandomNetwork(std::uint32_t seed) {
+    Draw draw(seed);
+    Network network;
+    const int processes = draw.between(2, 3);
+    for (int p = 0; p < processes; ++p) network.processes.push_back({numbered("P", p), {}, {}});
+
+    const int clocks = draw.between(1, 2);
+    for (int c = 0; c < clocks; ++c) {
+        const int owner = draw.chance(50) ? -1 : draw.between(0, processes - 1);
+        network.clocks.push_back({numbered(owner < 0 ? "x" : "t", c), owner});
+    }
+    const int variables = draw.between(1, 2);
+    for (int v = 0; v < variables; ++v) {
+        const int max = draw.between(1, 3);
+        network.variables.push_back({numbered("v", v), max, draw.between(0, max)});
+    }
+    const int channels = draw.chance(60) ? draw.between(1, 2) : 0;
+    for (int c = 0; c < channels; ++c) {
+        const int kind = draw.between(0, 5);  // binary three times as often as the others
+        network.channels.push_back({numbered("a", c), kind == 3 || kind == 5, kind >= 4});
+    }
+    for (int p = 0; p < processes; ++p) addLocations(draw, network, p);
+    for (int p = 0; p < processes; ++p) addEdges(draw, network, p);
+    return network;
+}
+
+std::string RandomNetwork::clockReference(int clock) const {
+    const Clock& c = clocks[clock];
+    return c.owner < 0 ? c.name : processes[c.owner].name + "." + c.name;
+}
+
+bool RandomNetwork::hasDifferenceConstraint() const {
+    for (const Process& process : processes) {
+        for (const Edge& edge : process.edges) {
+            for (const ClockConstraint& c : edge.clockGuard) {
+                if (c.other >= 0) return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string RandomNetwork::toXml() const {
+    std::ostringstream out;
+    out << "<nta>\n<declaration>";
+    for (const Clock& c : clocks) {
+        if (c.owner < 0) out << "clock " << c.name << ";\n";
+    }
+    for (const Variable& v : variables) {
+        out << "int[0," << v.max << "] " << v.name << " = " << v.initial << ";\n";
+    }
+    for (const Channel& c : channels) {
+        out << (c.urgent ? "urgent " : "") << (c.broadcast ? "broadcast " : "") << "chan "
+            << c.name << ";\n";
+    }
+    out << "</declaration>\n";
+    for (int p = 0; p < static_cast<int>(processes.size()); ++p) {
+        const Process& process = processes[p];
+        out << "<template>\n<name>" << process.name << "</name>\n<declaration>";
+        for (const Clock& c : clocks) {
+            if (c.owner == p) out << "clock " << c.name << ";";
+        }
+        out << "</declaration>\n";
+        for (int l = 0; l < static_cast<int>(process.locations.size()); ++l) {
+            const Location& location = process.locations[l];
+            out << "<location id=\"p" << p << "l" << l << "\"><name>" << location.name
+                << "</name>";
+            if (!location.invariant.empty()) {
+                std::ostringstream text;
+                const char* separator = "";
+                for (const auto& c : location.invariant) {
+                    text << separator;
+                    writeClockConstraint(text, *this, c);
+                    separator = " && ";
+                }
+                out << "<label kind=\"invariant\">" << escaped(text.str()) << "</label>";
+            }
+            if (location.committed) out << "<committed/>";
+            if (location.urgent) out << "<urgent/>";
+            out << "</location>\n";
+        }
+        out << "<init ref=\"p" << p << "l0\"/>\n";
+        for (const Edge& edge : process.edges) {
+            out << "<transition><source ref=\"p" << p << "l" << edge.source
+                << "\"/><target ref=\"p" << p << "l" << edge.target << "\"/>";
+            const std::string guard = guardText(*this, edge);
+            if (!guard.empty()) out << "<label kind=\"guard\">" << escaped(guard) << "</label>";
+            if (edge.channel >= 0) {
+                out << "<label kind=\"synchronisation\">" << channels[edge.channel].name
+                    << (edge.send ? "!" : "?") << "</label>";
+            }
+            const std::string assignment = assignmentText(*this, edge);
+            if (!assignment.empty()) {
+                out << "<label kind=\"assignment\">" << escaped(assignment) << "</label>";
+            }
+            out << "</transition>\n";
+        }
+        out << "</template>\n";
+    }
+    out << "<system>system";
+    for (std::size_t p = 0; p < processes.size(); ++p) {
+        out << (p == 0 ? " " : ", ") << processes[p].name;
+    }
+    out << ";</system>\n</nta>\n";
+    return out.str();
+}

@@ -1,0 +1,285 @@
+// Random closed networks of timed automata through the built tessel-server,
+// with every reachability verdict checked against an independent explicit
+// exploration of the same network (tests/server/network_oracle.h). Each
+// network is asked, under several settings of the search options, whether
+// each location and a few conjunctions of locations, variable values and
+// clock bounds can be reached (E<>) or are always avoided (A[] !), and for
+// one-clock networks without urgency whether a deadlock can be reached.
+// Liveness queries have no oracle: the exact settings must agree on them.
+//
+// A failure prints the seed, the model and the query; the seed alone
+// rebuilds the network (generateRandomNetwork).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/server/network_oracle.h"
+#include "tests/server/query_answers.h"
+#include "tests/server/random_network.h"
+#include "tests/server/server_process.h"
+
+namespace {
+
+const char* const kServer = TESSEL_SERVER_PATH;
+
+constexpr std::uint32_t kNetworks = 60;
+constexpr std::size_t kSettingsPerNetwork = 4;
+
+struct Setting {
+    int order;           // 0 breadth first, 1 depth first, 2 random depth first
+    int representation;  // 0 DBM, 1 compact, 2 under-, 3 over-approximation
+    int reduction;       // 0 none, 1 conservative, 2 aggressive
+    int trace;           // 0 none, 1 some, 2 shortest, 3 fastest
+    int reuse;
+};
+
+// Consecutive groups of kSettingsPerNetwork, taken round-robin, mix the
+// orders, representations, reductions and traces; the exact representations
+// come up most often since only they are held to every verdict.
+const std::vector<Setting> kSettings = {
+    {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, {2, 0, 2, 2, 1}, {0, 2, 1, 0, 0},
+    {1, 0, 1, 3, 0}, {0, 1, 2, 0, 1}, {2, 1, 0, 1, 0}, {1, 3, 2, 1, 1},
+    {0, 0, 2, 1, 1}, {1, 1, 0, 2, 0}, {2, 0, 1, 0, 0}, {2, 2, 2, 1, 1},
+    {1, 0, 0, 1, 1}, {0, 1, 1, 3, 0}, {1, 1, 2, 0, 0}, {0, 3, 0, 2, 1},
+};
+
+std::string describe(const Setting& s) {
+    std::ostringstream text;
+    text << "order " << s.order << ", representation " << s.representation << ", reduction "
+         << s.reduction << ", trace " << s.trace << ", reuse " << s.reuse;
+    return text.str();
+}
+
+std::string optionBlock(const Setting& s) {
+    std::ostringstream text;
+    text << "setOptions\norder " << s.order << "\nrepresentation " << s.representation
+         << "\nreduction " << s.reduction << "\ntrace " << s.trace << "\nreuse " << s.reuse
+         << "\n.\n";
+    return text.str();
+}
+
+bool exact(const Setting& s) {
+    return s.representation <= 1;
+}
+
+struct Query {
+    std::string text;
+    bool oracle;       // whether `found` holds the oracle's answer
+    bool existential;  // E<> (or a liveness query)
+    bool found;        // a state meeting the searched condition is reachable
+    bool difference;   // whether it compares two clocks
+};
+
+char verdictOf(const Query& query) {
+    return query.found == query.existential ? 'T' : 'F';
+}
+
+std::string atomText(const RandomNetwork& network, const StateAtom& atom) {
+    switch (atom.kind) {
+        case StateAtom::Kind::At:
+            return network.processes[atom.process].name + "." +
+                   network.processes[atom.process].locations[atom.location].name;
+        case StateAtom::Kind::Value:
+            return network.variables[atom.variable].name + " " + comparisonText(atom.comparison) +
+                   " " + std::to_string(atom.constant);
+        case StateAtom::Kind::Clock: {
+            std::string text = network.clockReference(atom.clock.clock);
+            if (atom.clock.other >= 0) text += " - " + network.clockReference(atom.clock.other);
+            return text + " " + comparisonText(atom.clock.comparison) + " " +
+                   std::to_string(atom.clock.constant);
+        }
+    }
+    return "";
+}
+
+std::string conjunctionText(const RandomNetwork& network, const std::vector<StateAtom>& atoms) {
+    std::string text;
+    for (const StateAtom& atom : atoms) {
+        text += (text.empty() ? "" : " && ") + atomText(network, atom);
+    }
+    return text;
+}
+
+class QueryDraw {
+  public:
+    QueryDraw(const RandomNetwork& network, std::uint32_t seed)
+        : network_(network), engine_(seed) {}
+
+    int between(int low, int high) {
+        return low + static_cast<int>(engine_() % static_cast<std::uint32_t>(high - low + 1));
+    }
+
+    StateAtom location() {
+        StateAtom atom{StateAtom::Kind::At};
+        atom.process = between(0, static_cast<int>(network_.processes.size()) - 1);
+        atom.location =
+            between(0, static_cast<int>(network_.processes[atom.process].locations.size()) - 1);
+        return atom;
+    }
+
+    StateAtom any() {
+        const int kind = between(0, 2);
+        if (kind == 0) return location();
+        if (kind == 1) {
+            StateAtom atom{StateAtom::Kind::Value};
+            atom.variable = between(0, static_cast<int>(network_.variables.size()) - 1);
+            atom.comparison = static_cast<RandomNetwork::Comparison>(between(0, 3));
+            atom.constant = between(0, network_.variables[atom.variable].max);
+            return atom;
+        }
+        StateAtom atom{StateAtom::Kind::Clock};
+        const int clocks = static_cast<int>(network_.clocks.size());
+        atom.clock.clock = between(0, clocks - 1);
+        atom.clock.other = clocks > 1 && between(0, 3) == 0 ? 1 - atom.clock.clock : -1;
+        atom.clock.comparison = static_cast<RandomNetwork::Comparison>(between(0, 2));
+        atom.clock.constant = between(0, RandomNetwork::kMaxConstant);
+        return atom;
+    }
+
+  private:
+    const RandomNetwork& network_;
+    std::mt19937 engine_;
+};
+
+bool comparesClocks(const std::vector<StateAtom>& atoms) {
+    for (const StateAtom& atom : atoms) {
+        if (atom.kind == StateAtom::Kind::Clock && atom.clock.other >= 0) return true;
+    }
+    return false;
+}
+
+std::vector<Query> makeQueries(const RandomNetwork& network, const NetworkOracle& oracle,
+                               std::uint32_t seed) {
+    std::vector<Query> queries;
+    for (int p = 0; p < static_cast<int>(network.processes.size()); ++p) {
+        for (int l = 0; l < static_cast<int>(network.processes[p].locations.size()); ++l) {
+            StateAtom atom{StateAtom::Kind::At};
+            atom.process = p;
+            atom.location = l;
+            const std::string text = atomText(network, atom);
+            const bool found = oracle.reachable({atom});
+            // Both forms of each question, on alternate locations.
+            if ((p + l) % 2 == 0) {
+                queries.push_back({"E<> " + text, true, true, found, false});
+            } else {
+                queries.push_back({"A[] !" + text, true, false, found, false});
+            }
+        }
+    }
+    QueryDraw draw(network, seed ^ 0x9e3779b9u);
+    for (int i = 0; i < 6; ++i) {
+        std::vector<StateAtom> atoms = {draw.location(), draw.any()};
+        if (i >= 4) atoms.push_back(draw.any());
+        const std::string text = conjunctionText(network, atoms);
+        const bool found = oracle.reachable(atoms);
+        if (i % 2 == 0) {
+            queries.push_back({"E<> " + text, true, true, found, comparesClocks(atoms)});
+        } else {
+            queries.push_back({"A[] !(" + text + ")", true, false, found, comparesClocks(atoms)});
+        }
+    }
+    if (oracle.decidesDeadlock()) {
+        const bool found = oracle.deadlockReachable();
+        queries.push_back({"E<> deadlock", true, true, found, false});
+        queries.push_back({"A[] !deadlock", true, false, found, false});
+    }
+    for (int i = 0; i < 3; ++i) {
+        const std::string first = atomText(network, draw.location());
+        const std::string second = atomText(network, draw.location());
+        queries.push_back({"E[] !" + first, false, true, false, false});
+        queries.push_back({"A<> " + first, false, true, false, false});
+        queries.push_back({first + " --> " + second, false, true, false, false});
+    }
+    return queries;
+}
+
+// The answers a setting may give to an oracle query: an exact
+// representation gives the verdict; the under-approximation is sure only of
+// what it found, the over-approximation only of what it did not find.
+bool admissible(const Query& query, const Setting& setting, char answer) {
+    const char verdict = verdictOf(query);
+    switch (setting.representation) {
+        case 2:
+            return query.found ? (answer == verdict || answer == 'M') : answer == 'M';
+        case 3:
+            return query.found ? answer == 'M' : (answer == verdict || answer == 'M');
+        default:
+            return answer == verdict;
+    }
+}
+
+class RandomVerdicts : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(RandomVerdicts, MatchTheExplicitExploration) {
+    const std::uint32_t seed = GetParam();
+    const RandomNetwork network = generateRandomNetwork(seed);
+    const NetworkOracle oracle(network);
+    const std::vector<Query> queries = makeQueries(network, oracle, seed);
+    const std::string model = network.toXml();
+
+    std::vector<Setting> settings;
+    std::string input = "newXMLSystem2\n" + model + ".\n";
+    struct Asked {
+        std::size_t setting;
+        std::size_t query;
+    };
+    std::vector<Asked> asked;
+    for (std::size_t k = 0; k < kSettingsPerNetwork; ++k) {
+        const std::size_t s = (seed * kSettingsPerNetwork + k) % kSettings.size();
+        Setting setting = kSettings[s];
+        // The fastest trace is refused for models and queries with
+        // difference constraints.
+        if (setting.trace == 3 && network.hasDifferenceConstraint()) setting.trace = 2;
+        input += optionBlock(setting);
+        settings.push_back(setting);
+        for (std::size_t q = 0; q < queries.size(); ++q) {
+            // Liveness has no approximate answer to compare.
+            if (!queries[q].oracle && !exact(setting)) continue;
+            if (queries[q].difference && setting.trace == 3) continue;
+            input += "modelCheck\n" + queries[q].text + "\n.\n";
+            asked.push_back({k, q});
+        }
+    }
+
+    const ServerRun run = runServer(kServer, input);
+    const std::string context = "seed " + std::to_string(seed) + ", " +
+                                std::to_string(oracle.stateCount()) + " oracle states, model:\n" +
+                                model;
+    EXPECT_EQ(run.status, 0) << context;
+    const std::vector<QueryAnswer> answers = queryAnswers(run.output);
+    ASSERT_EQ(answers.size(), asked.size()) << context << "\noutput:\n" << run.output;
+
+    std::map<std::size_t, std::pair<char, std::size_t>> liveness;  // query -> first answer, setting
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const Setting& setting = settings[asked[i].setting];
+        const Query& query = queries[asked[i].query];
+        const QueryAnswer& answer = answers[i];
+        const std::string where =
+            "query \"" + query.text + "\", " + describe(setting) + ", " + context;
+        if (!query.oracle) {
+            ASSERT_TRUE(answer.verdict == 'T' || answer.verdict == 'F')
+                << "answer " << answer.verdict << answer.error << ", " << where;
+            const auto [first, inserted] =
+                liveness.emplace(asked[i].query, std::make_pair(answer.verdict, asked[i].setting));
+            EXPECT_EQ(answer.verdict, first->second.first)
+                << "differs from " << describe(settings[first->second.second]) << ", " << where;
+            continue;
+        }
+        EXPECT_TRUE(admissible(query, setting, answer.verdict))
+            << "answer " << answer.verdict << answer.error << ", oracle " << verdictOf(query) << ", " << where;
+        if (answer.verdict == 'T' || answer.verdict == 'F') {
+            const bool wantsTrace = setting.trace != 0 && query.found;
+            EXPECT_EQ(answer.traced, wantsTrace) << "trace, " << where;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomVerdicts, testing::Range<std::uint32_t>(1, kNetworks + 1));
+
+}  // namespace
