@@ -30,7 +30,7 @@ bool compare(int value, Network::Comparison comparison, int constant) {
 // every i < j.
 NetworkOracle::NetworkOracle(const RandomNetwork& network)
     : network_(network),
-      cap_(RandomNetwork::kMaxConstant + 1),
+      cap_(RandomNetwork::kMaxQueryConstant + 1),
       clockBase_(network.processes.size() + network.variables.size()),
       differenceBase_(clockBase_ + network.clocks.size()) {
     std::deque<State> waiting{initialState()};
@@ -81,7 +81,9 @@ int NetworkOracle::difference(const State& state, int clock, int other) const {
 bool NetworkOracle::holds(const State& state, const Network::ClockConstraint& c) const {
     const int value =
         c.other < 0 ? clockValue(state, c.clock) : difference(state, c.clock, c.other);
-    return compare(value, c.comparison, c.constant);
+    const int bound =
+        c.variable < 0 ? c.constant : state[network_.processes.size() + c.variable];
+    return compare(value, c.comparison, bound);
 }
 
 bool NetworkOracle::holds(const State& state, const Network::Edge& edge) const {

@@ -22,8 +22,8 @@ struct StateAtom {
 // Answers reachability questions about a random network by exploring it
 // state by state with integer delays, independently of the verifier. A
 // state holds the locations, the variable values, every clock capped at one
-// above the largest constant, and every clock difference clamped to the
-// same magnitude: beyond it no constraint of the network tells values apart.
+// above the largest constant of the model and its queries, and every clock
+// difference clamped to the same magnitude: beyond it no constraint of the network tells values apart.
 // Because the network is closed, a discrete state (and any non-strict clock
 // condition on it) is reachable in dense time exactly when it is reachable
 // with integer delays.

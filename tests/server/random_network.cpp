@@ -1,5 +1,6 @@
 #include "tests/server/random_network.h"
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -38,26 +39,26 @@ std::vector<int> clocksOf(const Network& network, int process) {
     return seen;
 }
 
-Network::ClockConstraint drawClockConstraint(Draw& draw, const std::vector<int>& clocks,
-                                             bool upperOnly) {
+Network::ClockConstraint drawClockConstraint(Draw& draw, const Network& network,
+                                             const std::vector<int>& clocks, bool upperOnly) {
     Network::ClockConstraint constraint{};
     constraint.clock = clocks[draw.between(0, static_cast<int>(clocks.size()) - 1)];
     constraint.other = -1;
-    constraint.constant = draw.between(0, Network::kMaxConstant);
-    if (upperOnly) {
-        constraint.comparison = Network::Comparison::Less;
-        return constraint;
-    }
-    if (clocks.size() > 1 && draw.chance(15)) {
+    int bound = network.clocks[constraint.clock].bound;
+    if (!upperOnly && clocks.size() > 1 && draw.chance(15)) {
         // A difference constraint x - y <= c.
         constraint.other = clocks[0] == constraint.clock ? clocks[1] : clocks[0];
-        constraint.comparison = Network::Comparison::Less;
-        return constraint;
+        bound = std::max(bound, network.clocks[constraint.other].bound);
+    } else if (draw.chance(15)) {
+        constraint.variable =
+            draw.between(0, static_cast<int>(network.variables.size()) - 1);
     }
+    constraint.constant = draw.between(0, bound);
     constexpr Network::Comparison kChoices[] = {Network::Comparison::Less,
                                                 Network::Comparison::Greater,
                                                 Network::Comparison::Equal};
-    constraint.comparison = kChoices[draw.between(0, 2)];
+    constraint.comparison = upperOnly || constraint.other >= 0 ? Network::Comparison::Less
+                                                              : kChoices[draw.between(0, 2)];
     return constraint;
 }
 
@@ -72,7 +73,7 @@ void addLocations(Draw& draw, Network& network, int p) {
         location.committed = kind < 8;
         location.urgent = kind >= 8 && kind < 16;
         if (!clocks.empty() && draw.chance(40)) {
-            location.invariant.push_back(drawClockConstraint(draw, clocks, true));
+            location.invariant.push_back(drawClockConstraint(draw, network, clocks, true));
         }
         process.locations.push_back(location);
     }
@@ -100,7 +101,7 @@ void addEdges(Draw& draw, Network& network, int p) {
         if (!clocks.empty() && clockGuardAllowed && draw.chance(55)) {
             const int atoms = draw.between(1, 2);
             for (int a = 0; a < atoms; ++a) {
-                edge.clockGuard.push_back(drawClockConstraint(draw, clocks, false));
+                edge.clockGuard.push_back(drawClockConstraint(draw, network, clocks, false));
             }
         }
         if (draw.chance(40)) {
@@ -129,7 +130,12 @@ void writeClockConstraint(std::ostream& out, const Network& network,
                           const Network::ClockConstraint& c) {
     out << network.clocks[c.clock].name;
     if (c.other >= 0) out << " - " << network.clocks[c.other].name;
-    out << ' ' << comparisonText(c.comparison) << ' ' << c.constant;
+    out << ' ' << comparisonText(c.comparison) << ' ';
+    if (c.variable >= 0) {
+        out << network.variables[c.variable].name;
+    } else {
+        out << c.constant;
+    }
 }
 
 // Text inside an XML element.
@@ -211,7 +217,8 @@ RandomNetwork generateRandomNetwork(std::uint32_t seed) {
     const int clocks = draw.between(1, 2);
     for (int c = 0; c < clocks; ++c) {
         const int owner = draw.chance(50) ? -1 : draw.between(0, processes - 1);
-        network.clocks.push_back({numbered(owner < 0 ? "x" : "t", c), owner});
+        network.clocks.push_back(
+            {numbered(owner < 0 ? "x" : "t", c), owner, draw.between(1, Network::kMaxConstant)});
     }
     const int variables = draw.between(1, 2);
     for (int v = 0; v < variables; ++v) {

@@ -10,17 +10,21 @@
 // discrete states reachable in dense time are those reachable with integer
 // delays. The same seed always gives the same network.
 struct RandomNetwork {
-    // The largest constant any clock is compared with.
+    // The largest constant (or variable value) the model compares a clock
+    // with; queries go a little beyond it, where the verifier must not rely on
+    // the model's constants alone.
     static constexpr int kMaxConstant = 3;
+    static constexpr int kMaxQueryConstant = kMaxConstant + 2;
 
     struct Clock {
         std::string name;
         int owner;  // the declaring process, or -1 for a global clock
+        int bound;  // the largest constant the model compares it with
     };
 
     struct Variable {
         std::string name;
-        int max;  // the range is [0, max]
+        int max;  // the range is [0, max], max <= kMaxConstant
         int initial;
     };
 
@@ -32,12 +36,14 @@ struct RandomNetwork {
 
     enum class Comparison { Less, Greater, Equal, Different };  // <=, >=, ==, !=
 
-    // clock - other (or clock alone when other is -1) compared with a constant.
+    // clock - other (or clock alone when other is -1) compared with a
+    // constant, or a single clock compared with the value of a variable.
     struct ClockConstraint {
         int clock;
         int other;
         Comparison comparison;
         int constant;
+        int variable = -1;
     };
 
     struct DataConstraint {

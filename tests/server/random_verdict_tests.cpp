@@ -138,7 +138,7 @@ class QueryDraw {
         atom.clock.clock = between(0, clocks - 1);
         atom.clock.other = clocks > 1 && between(0, 3) == 0 ? 1 - atom.clock.clock : -1;
         atom.clock.comparison = static_cast<RandomNetwork::Comparison>(between(0, 2));
-        atom.clock.constant = between(0, RandomNetwork::kMaxConstant);
+        atom.clock.constant = between(0, RandomNetwork::kMaxQueryConstant);
         return atom;
     }
 
