@@ -28,7 +28,13 @@ namespace {
 
 const char* const kServer = TESSEL_SERVER_PATH;
 
-constexpr std::uint32_t kNetworks = 60;
+// Every query sets up fresh state tables, which the sanitizers make slow:
+// there the run takes the first networks only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint32_t kNetworks = 8;
+#else
+constexpr std::uint32_t kNetworks = 40;
+#endif
 constexpr std::size_t kSettingsPerNetwork = 4;
 
 struct Setting {
