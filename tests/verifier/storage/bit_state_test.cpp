@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "tests/verifier/storage/list_fixture.h"
 #include "tests/verifier/storage/pair_sink.h"
 #include "tests/verifier/storage/state_fixture.h"
 #include "verifier/model/bug.h"
@@ -17,14 +18,8 @@ using storage_test::PairSink;
 using storage_test::Shape;
 using List = BitStateHashingPassedWaitingList<StateKey>;
 
-class BitStateList : public storage_test::StorageTest {
+class BitStateList : public storage_test::ListTest<List> {
   protected:
-    void TearDown() override {
-        list.reset();
-        sink.releaseAll();
-        StorageTest::TearDown();
-    }
-
     // Without a size, the table has its default bit count.
     void build(uint32_t bits = 0) {
         list.reset(static_cast<List*>(createBitStateHashingPassedWaitingList(1)));
@@ -33,23 +28,6 @@ class BitStateList : public storage_test::StorageTest {
         list->connect(&sink);
         list->initialise();
     }
-
-    bool put(const Shape& shape) {
-        SuccessorPair item(fresh(shape), ConstEdgeArray::empty);
-        return list->put(&item);
-    }
-
-    int32_t take(bool remove = false) {
-        SymbolicStateReference* reference = nullptr;
-        if (!list->get(&reference)) return -1;
-        SymbolicState* state = make({});
-        reference->getState(state);
-        reference->release(remove);
-        return state->getVariables()[0];
-    }
-
-    std::unique_ptr<List> list;
-    PairSink sink;
 };
 
 TEST_F(BitStateList, AnExploredStateIsPassedOnButNeverExploredAgain) {

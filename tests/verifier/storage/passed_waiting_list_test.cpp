@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/verifier/storage/list_fixture.h"
 #include "tests/verifier/storage/pair_sink.h"
 #include "tests/verifier/storage/state_fixture.h"
 #include "verifier/model/bug.h"
@@ -13,21 +14,13 @@
 
 namespace {
 
-using storage_test::PairSink;
-using storage_test::Shape;
 
 int32_t byVariable(const SymbolicState* state) {
     return -state->getVariables()[0];
 }
 
-class SimpleList : public storage_test::StorageTest {
+class SimpleList : public storage_test::ListTest<PassedWaitingList> {
   protected:
-    void TearDown() override {
-        list.reset();
-        sink.releaseAll();
-        StorageTest::TearDown();
-    }
-
     void build(uint32_t orderCode, uint32_t setKind = 0, bool reuseKeys = false) {
         list.reset(createSimplePassedWaitingList(orderCode, setKind));
         ASSERT_NE(list, nullptr);
@@ -40,25 +33,6 @@ class SimpleList : public storage_test::StorageTest {
         list->connect(&sink);
         list->initialise();
     }
-
-    bool put(const Shape& shape) {
-        SuccessorPair item(fresh(shape), ConstEdgeArray::empty);
-        return list->put(&item);
-    }
-
-    // Takes the next waiting state: its a (and upper bound of x), or -1.
-    int32_t take(bool remove = false, int32_t* upper = nullptr) {
-        SymbolicStateReference* reference = nullptr;
-        if (!list->get(&reference)) return -1;
-        SymbolicState* state = make({});
-        reference->getState(state);
-        reference->release(remove);
-        if (upper != nullptr) *upper = upperOf(*state);
-        return state->getVariables()[0];
-    }
-
-    std::unique_ptr<PassedWaitingList> list;
-    PairSink sink;
 };
 
 TEST_F(SimpleList, DeliversInTheOrderOfItsCode) {

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/verifier/storage/list_fixture.h"
 #include "tests/verifier/storage/pair_sink.h"
 #include "tests/verifier/storage/state_fixture.h"
 #include "verifier/model/bug.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-using storage_test::PairSink;
-using storage_test::Shape;
 using List = SharedSweepLinePassedWaitingList<StateKey>;
 
 class MetaValue : public Expression {
@@ -28,14 +27,8 @@ ExpressionRef variableA() {
     return ExpressionRef(new testnet::VariableValue(0));
 }
 
-class SweepLine : public storage_test::StorageTest {
+class SweepLine : public storage_test::ListTest<List> {
   protected:
-    void TearDown() override {
-        list.reset();
-        sink.releaseAll();
-        StorageTest::TearDown();
-    }
-
     void build(std::vector<ProgressMeasure> measures) {
         list.reset(static_cast<List*>(createSharedSweepLinePassedWaitingList(0, 0, measures)));
         ASSERT_NE(list, nullptr);
@@ -44,20 +37,6 @@ class SweepLine : public storage_test::StorageTest {
         list->setProperty(pipeline::KEY_REUSE_KEYS, &reuse);
         list->connect(&sink);
         list->initialise();
-    }
-
-    bool put(const Shape& shape) {
-        SuccessorPair item(fresh(shape), ConstEdgeArray::empty);
-        return list->put(&item);
-    }
-
-    int32_t take(bool remove = false) {
-        SymbolicStateReference* reference = nullptr;
-        if (!list->get(&reference)) return -1;
-        SymbolicState* state = make({});
-        reference->getState(state);
-        reference->release(remove);
-        return state->getVariables()[0];
     }
 
     std::vector<std::string> layerKeys() const {
@@ -71,9 +50,6 @@ class SweepLine : public storage_test::StorageTest {
     }
 
     int32_t stored() { return list->getStatistic(1); }
-
-    std::unique_ptr<List> list;
-    PairSink sink;
 };
 
 TEST_F(SweepLine, ExploresLayerByLayerAndForgetsWhatItLeftBehind) {
