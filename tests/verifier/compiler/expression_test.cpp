@@ -74,6 +74,44 @@ TEST(Expressions, OperatorsAndForms) {
     }
 }
 
+// An integer where a bool is expected: assigned to a bool, or given as a
+// value for a bool parameter, it becomes its truth value; returned from a
+// bool function, or passed as an int variable, it is stored as it is, and
+// the bool refuses anything but 0 and 1.
+TEST(Expressions, IntegersGivenToBools) {
+    const std::string globals =
+        "bool t; int k = 5; int one = 1;\n"
+        "bool same(bool b) { return b; }\n"
+        "bool nonZero(int v) { return v; }";
+    for (const Row& row : std::vector<Row>{
+             {globals, "t", 1, "t = 5"},
+             {globals, "same(k + 0)", 1},
+             {globals, "nonZero(one)", 1},
+         }) {
+        SCOPED_TRACE(row.expression);
+        EXPECT_EQ(evaluate(row), row.expected);
+    }
+    // The refusal is placed at the returned value in the model, or at the call.
+    for (const auto& [text, at, inModel] : std::vector<std::tuple<std::string, std::string, bool>>{
+             {"nonZero(7)", "v", true},
+             {"same(k)", "same(k)", false},
+         }) {
+        CompiledModel m = compileModel(globals + "\nprocess P() { state A; init A; }\nsystem P;");
+        ExpressionRef compiled = m.compiler->buildExpression(m.expression(text));
+        StateHolder state(m.system->getInitialState());
+        try {
+            compiled->evaluate(state.get());
+            ADD_FAILURE() << text << " did not fail";
+        } catch (const CannotEvaluateExpression& error) {
+            EXPECT_STREQ(error.what(), "Assignment is out of range") << text;
+            const QAMO::position_t where = error.getPosition();
+            EXPECT_EQ(inModel ? m.model.textAt(where.start, where.end)
+                              : m.model.textAt(where.start, where.end, text),
+                      at);
+        }
+    }
+}
+
 TEST(Expressions, RunTimeErrorsCarryTheirPositions) {
     const std::string globals = "int[0,10] x = 10; int arr[int[2,5]]; int zero;";
     for (const auto& [text, message, at] :
@@ -103,7 +141,6 @@ TEST(Functions, ArgumentsAreEvaluatedBeforeTheFrameIsWritten) {
         "int g;\n"
         "void setG(int v) { g = v; }\n"
         "bool odd(int v) { return v % 2; }\n"
-        "bool nonZero(int v) { return v; }\n"
         "int sum(int n) { int s = 0; int i; for (i = 1; i <= n; i++) { s += i; } return s; }\n"
         "int loops(int n) { int k = 0; while (k < n) { k++; } do { k += 10; } while (k < 5); "
         "return k; }\n"
@@ -121,7 +158,6 @@ TEST(Functions, ArgumentsAreEvaluatedBeforeTheFrameIsWritten) {
              {functions, "twice(1) + twice(2)", 6},
              {functions, "g", 4, "setG(4)"},
              {functions, "odd(5)", 1},
-             {functions, "nonZero(7)", 1},
              {functions, "sum(4)", 10},
              {functions, "loops(3)", 13},
              {functions, "fresh() + fresh()", 12},
