@@ -167,8 +167,7 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // containsNonZeroClockAssignment, with the functions already looked into.
     bool containsNonZeroClockAssignment(const QAMO::expression_t& e,
                                         std::set<const Symbol*>& followed);
-    bool callAssignsNonZeroClock(const QAMO::expression_t& call,
-                                 std::set<const Symbol*>& followed);
+    bool callAssignsNonZeroClock(const QAMO::expression_t& call, std::set<const Symbol*>& followed);
     // The edge updates of the process being compiled, in its scope.
     bool memberAssignsNonZeroClock(const QAMO::template_t& templ);
     // The variable-table entry an identifier names, through a reference.

@@ -30,6 +30,25 @@ int32_t evaluate(const Row& row) {
     return compiled->evaluate(state.get());
 }
 
+// The evaluation error of an expression over the globals, as "message @
+// text its position covers": in the expression, or with `inModel` in the
+// model's own text.
+std::string runTimeError(const std::string& globals, const std::string& text,
+                         bool inModel = false) {
+    CompiledModel m = compileModel(globals + "\nprocess P() { state A; init A; }\nsystem P;");
+    ExpressionRef compiled = m.compiler->buildExpression(m.expression(text));
+    StateHolder state(m.system->getInitialState());
+    try {
+        compiled->evaluate(state.get());
+    } catch (const CannotEvaluateExpression& error) {
+        const QAMO::position_t at = error.getPosition();
+        return std::string(error.what()) + " @ " +
+               (inModel ? m.model.textAt(at.start, at.end)
+                        : m.model.textAt(at.start, at.end, text));
+    }
+    return "no error";
+}
+
 TEST(Expressions, OperatorsAndForms) {
     const std::string globals =
         "int a = 3; int b; int arr[4] = {1, 0, 3, 4}; int off[int[2,5]] = {7, 8, 9, 10};\n"
@@ -92,45 +111,19 @@ TEST(Expressions, IntegersGivenToBools) {
         EXPECT_EQ(evaluate(row), row.expected);
     }
     // The refusal is placed at the returned value in the model, or at the call.
-    for (const auto& [text, at, inModel] : std::vector<std::tuple<std::string, std::string, bool>>{
-             {"nonZero(7)", "v", true},
-             {"same(k)", "same(k)", false},
-         }) {
-        CompiledModel m = compileModel(globals + "\nprocess P() { state A; init A; }\nsystem P;");
-        ExpressionRef compiled = m.compiler->buildExpression(m.expression(text));
-        StateHolder state(m.system->getInitialState());
-        try {
-            compiled->evaluate(state.get());
-            ADD_FAILURE() << text << " did not fail";
-        } catch (const CannotEvaluateExpression& error) {
-            EXPECT_STREQ(error.what(), "Assignment is out of range") << text;
-            const QAMO::position_t where = error.getPosition();
-            EXPECT_EQ(inModel ? m.model.textAt(where.start, where.end)
-                              : m.model.textAt(where.start, where.end, text),
-                      at);
-        }
-    }
+    EXPECT_EQ(runTimeError(globals, "nonZero(7)", true), "Assignment is out of range @ v");
+    EXPECT_EQ(runTimeError(globals, "same(k)"), "Assignment is out of range @ same(k)");
 }
 
 TEST(Expressions, RunTimeErrorsCarryTheirPositions) {
     const std::string globals = "int[0,10] x = 10; int arr[int[2,5]]; int zero;";
-    for (const auto& [text, message, at] :
-         std::vector<std::tuple<std::string, std::string, std::string>>{
-             {"arr[6]", "Index out of range", "arr[6]"},
-             {"arr[1]", "Index out of range", "arr[1]"},
-             {"x += 1", "Assignment is out of range", "x += 1"},
-             {"5 / zero", "Division by zero", "5 / zero"},
+    for (const auto& [text, error] : std::vector<std::pair<std::string, std::string>>{
+             {"arr[6]", "Index out of range @ arr[6]"},
+             {"arr[1]", "Index out of range @ arr[1]"},
+             {"x += 1", "Assignment is out of range @ x += 1"},
+             {"5 / zero", "Division by zero @ 5 / zero"},
          }) {
-        CompiledModel m = compileModel(globals + "\nprocess P() { state A; init A; }\nsystem P;");
-        ExpressionRef compiled = m.compiler->buildExpression(m.expression(text));
-        StateHolder state(m.system->getInitialState());
-        try {
-            compiled->evaluate(state.get());
-            ADD_FAILURE() << text << " did not fail";
-        } catch (const CannotEvaluateExpression& error) {
-            EXPECT_EQ(error.what(), message) << text;
-            EXPECT_EQ(m.model.textAt(error.getPosition().start, error.getPosition().end, text), at);
-        }
+        EXPECT_EQ(runTimeError(globals, text), error);
     }
 }
 

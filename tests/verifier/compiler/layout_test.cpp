@@ -183,10 +183,9 @@ TEST(Layout, NonZeroClockAssignmentsOfSetMembersAndFunctions) {
              {"", "void g() { x = 1 - id; }", "g()", true},
              {"void f(int[0,1] v) { const int c = v; x = c; }", "", "f(1)", true},
          }) {
-        CompiledModel m = compileModel("clock x; " + c.globals +
-                                       "\nprocess P(const int[0,1] id) { " + c.locals +
-                                       " state A; init A; trans A -> A { assign " + c.update +
-                                       "; }; }\nsystem P;");
+        CompiledModel m = compileModel(
+            "clock x; " + c.globals + "\nprocess P(const int[0,1] id) { " + c.locals +
+            " state A; init A; trans A -> A { assign " + c.update + "; }; }\nsystem P;");
         EXPECT_EQ(m.compiler->hasNonZeroClockAssignments(), c.expected) << c.update;
     }
 }

@@ -158,17 +158,16 @@ TEST(ScalarInfo, MetaVariablesUnderAScalarsetAreRefused) {
              {"meta id_t g;", ""},
          }) {
         clearTables();
-        CheckedModel model = checkedModel("typedef scalar[2] id_t; " + declarations +
-                                          "\nprocess P(const id_t i) { " + local +
-                                          " state A; init A; }\nsystem P;");
+        CheckedModel model =
+            checkedModel("typedef scalar[2] id_t; " + declarations +
+                         "\nprocess P(const id_t i) { " + local + " state A; init A; }\nsystem P;");
         base::Ref<Compiler> compiler(new Compiler(model.system.get()));
         try {
             compiler->compile();
             ADD_FAILURE() << "compiled";
         } catch (const UnsupportedModelError& error) {
             EXPECT_STREQ(error.what(), "Meta variables are not supported under scalarsets");
-            const std::string at =
-                model.textAt(error.getPosition().start, error.getPosition().end);
+            const std::string at = model.textAt(error.getPosition().start, error.getPosition().end);
             EXPECT_EQ(at.substr(0, 4), "meta") << at;
         }
     }
