@@ -225,7 +225,7 @@ void Federation::changeDimension(const uint32_t* oldBits, const uint32_t* newBit
         return;
     }
     if (m <= 1) {
-        base_bits_to_indices(newBits, words, newIndex);
+        newIndex[0] = 0;
         assign(one_clock_zone());
         return;
     }

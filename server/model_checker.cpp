@@ -20,6 +20,7 @@
 #include "verifier/model/channel_info.h"
 #include "verifier/model/clock_info.h"
 #include "verifier/model/compile_error.h"
+#include "verifier/model/unsupported_model_error.h"
 #include "verifier/model/variable_info.h"
 #include "verifier/storage/memory_trace_store.h"
 #include "verifier/storage/random_sorting_filter.h"
@@ -66,6 +67,9 @@ ModelChecker::ModelChecker(QAMO::TimedAutomataSystem* model, const CheckerOption
     : model(model), options(options), configuration(new FilterConfiguration()) {
     try {
         setUp(NormalisationInfo(), true);
+    } catch (const UnsupportedModelError& error) {
+        addModelError(*model, error);
+        unsupported = true;
     } catch (const CompileError& error) {
         addModelError(*model, error);
     } catch (const CannotEvaluateExpression& error) {

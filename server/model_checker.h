@@ -56,6 +56,9 @@ class ModelChecker : public base::Object {
 
     // The compiled network; null when there is none.
     System* getSystem() const { return system.get(); }
+    // The compilation refused the model for something the verifier does not
+    // support rather than for a fault of the model.
+    bool refusedAsUnsupported() const { return unsupported; }
     QAMO::TimedAutomataSystem* getModel() const { return model; }
     const CheckerOptions& getOptions() const { return options; }
     const FilterConfiguration& getConfiguration() const { return *configuration; }
@@ -106,6 +109,7 @@ class ModelChecker : public base::Object {
     bool nonZeroClockAssignments = false;
     bool differenceConstraints = false;
     bool luAllowed = true;
+    bool unsupported = false;
     CheckerOptions options;
     SymbolicState::CostFunction infCostFunction = nullptr;
     SymbolicState::CostFunction supCostFunction = nullptr;

@@ -120,8 +120,10 @@ void newXMLSystem2(ServerState& state, std::istream& in, std::ostream& out) {
     // so a model the set-up refuses leaves the previous one in place.
     base::Ref<ModelChecker> checker(new ModelChecker(model.get(), state.serverOptions));
     if (checker->getSystem() == nullptr) {
+        // A model refused for what the verifier does not support says
+        // nothing against the previous one, which stays.
+        if (!checker->refusedAsUnsupported()) state.currentSystem.reset();
         checker = nullptr;
-        state.currentSystem.reset();
         writeRejected(out, *model);
         return;
     }

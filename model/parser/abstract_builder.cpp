@@ -343,4 +343,10 @@ void AbstractBuilder::defaultChanPriority() {
 
 void AbstractBuilder::abandon(OpenConstruct) {}
 
+uint32_t AbstractBuilder::expressionDepth() const {
+    return 0;
+}
+
+void AbstractBuilder::dropExpressions(uint32_t) {}
+
 }  // namespace QAMO

@@ -130,8 +130,11 @@ class AbstractBuilder : public ParserBuilder {
     void procPriority(const char* name) override;
     void defaultChanPriority() override;
 
-    /// A builder without scopes has nothing to close.
+    /// A builder without scopes has nothing to close, and one without an expression
+    /// stack holds none and drops none.
     void abandon(OpenConstruct construct) override;
+    uint32_t expressionDepth() const override;
+    void dropExpressions(uint32_t count) override;
 
   protected:
     /// The current token range: (0, 4294967295) until the first `setPosition`.

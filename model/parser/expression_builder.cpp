@@ -446,4 +446,8 @@ void ExpressionBuilder::abandon(OpenConstruct construct) {
     if (construct == OpenConstruct::forAll || construct == OpenConstruct::exists) popFrame();
 }
 
+void ExpressionBuilder::dropExpressions(uint32_t count) {
+    fragments.pop(count);
+}
+
 }  // namespace QAMO

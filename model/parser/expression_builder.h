@@ -95,6 +95,8 @@ class ExpressionBuilder : public AbstractBuilder {
     void exprExistsEnd(const char* name) override;
 
     void abandon(OpenConstruct construct) override;
+    uint32_t expressionDepth() const override { return static_cast<uint32_t>(fragments.size()); }
+    void dropExpressions(uint32_t count) override;
 
   protected:
     expression_t makeConstant(int32_t value) const;

@@ -190,7 +190,7 @@ int qamolex();
 %type <text> Id
 %type <number> OptionalInstanceParameterList ParameterList VarInit FieldInitList
 %type <number> FieldDeclList FieldDecl FieldDeclIdList TypePrefix ArgList AssignOp UnaryOp
-%type <number> Quantifier ArrayDeclBegin
+%type <number> Quantifier ArrayDeclBegin CallBegin
 
 %type <number> IndexTypeOpen
 %type <construct> FuncBegin ProcBegin OldProcBegin OldProcBeginAfterParamError
@@ -841,7 +841,17 @@ Expression:
     | Expression '(' CallBegin ArgList ')'
                                         { RANGE(@1, @5); CALL(exprCallEnd($4)); }
     | Expression '(' CallBegin error ')'
-                                        { RANGE(@1, @5); CALL(exprCallEnd(0)); }
+                                        {
+                                            /* Arguments completed before the error
+                                             * are dropped: the callee is called
+                                             * without arguments. */
+                                            RANGE(@1, @5);
+                                            const uint32_t depth = builder().expressionDepth();
+                                            if (depth > uint32_t($3)) {
+                                                CALL(dropExpressions(depth - uint32_t($3)));
+                                            }
+                                            CALL(exprCallEnd(0));
+                                        }
     | Expression '[' Expression ']'     { RANGE(@1, @4); CALL(exprArray()); }
     | Expression '[' error ']'          { RANGE(@1, @4); CALL(exprFalse()); }
     | '(' Expression ')'
@@ -900,9 +910,14 @@ Expression:
     ;
 
 /* A call and its broken variant share the announcement of the call, so that a syntax
- * error right after "(" is absorbed by the call's error alternative. */
+ * error right after "(" is absorbed by the call's error alternative.  Its value is the
+ * depth of the builder's expression stack, the callee on top. */
 CallBegin:
-      %empty                            { RANGE(@-1, @0); CALL(exprCallBegin()); }
+      %empty                            {
+                                            RANGE(@-1, @0);
+                                            CALL(exprCallBegin());
+                                            $$ = int32_t(builder().expressionDepth());
+                                        }
     ;
 
 ForAllBegin:

@@ -172,6 +172,13 @@ class ParserBuilder {
     /// without completing anything and without reporting.  Calls arrive innermost first,
     /// so a parse always leaves the builder's scopes as deep as it found them.
     virtual void abandon(OpenConstruct construct) = 0;
+
+    /// The number of completed expressions waiting to be consumed.
+    virtual uint32_t expressionDepth() const = 0;
+    /// Error recovery discarded what would have consumed the last `count` completed
+    /// expressions.  The builder drops them, so the operation of an error alternative
+    /// takes the operands it names.
+    virtual void dropExpressions(uint32_t count) = 0;
 };
 
 }  // namespace QAMO

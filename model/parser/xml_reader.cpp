@@ -118,8 +118,11 @@ int32_t XMLReader::currentCode() const {
 
 // One step of the underlying reader, keeping the element levels in step.
 // False when the document has no further node (its end or an XML error).
-bool XMLReader::advance() {
+// With `enter` false an element stepped onto is not yet taken as read: it
+// is looked up (and its level opened) only when a later step reads on.
+bool XMLReader::advance(bool enter) {
     if (ended) return false;
+    enterElement();
     int type = xmlTextReaderNodeType(reader);
     if (type == XML_READER_TYPE_END_ELEMENT ||
         (type == XML_READER_TYPE_ELEMENT && xmlTextReaderIsEmptyElement(reader) == 1)) {
@@ -131,8 +134,15 @@ bool XMLReader::advance() {
         ended = true;
         return false;
     }
-    if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_ELEMENT) levels.open(currentCode());
+    unentered = xmlTextReaderNodeType(reader) == XML_READER_TYPE_ELEMENT;
+    if (enter) enterElement();
     return true;
+}
+
+void XMLReader::enterElement() {
+    if (!unentered) return;
+    levels.open(currentCode());
+    unentered = false;
 }
 
 void XMLReader::read() {
@@ -141,6 +151,7 @@ void XMLReader::read() {
 
 bool XMLReader::begin(int32_t code, bool nonEmpty) {
     for (;;) {
+        enterElement();
         if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_ELEMENT) {
             if (currentCode() != code) return false;
             if (!nonEmpty || xmlTextReaderIsEmptyElement(reader) != 1) return true;
@@ -151,7 +162,9 @@ bool XMLReader::begin(int32_t code, bool nonEmpty) {
 
 // Called right after the step onto an element's first child. The element has
 // a text when character data comes before its end or its first child element;
-// comments between its runs of characters do not cut it short.
+// comments between its runs of characters do not cut it short. Reading stops
+// on the node after the text without reading that node: an element there
+// belongs to the next step, and is never looked at when no step follows.
 XMLReader::ElementText XMLReader::readText() {
     ElementText result;
     result.path = levels.text();
@@ -189,7 +202,7 @@ XMLReader::ElementText XMLReader::readText() {
         }
         // A document that ends here has its text; the missing rest is found by
         // the next step that needs a node.
-        if (!advance()) break;
+        if (!advance(false)) break;
     }
     if (hasReference) reportAt(result.path, "Entity references are not supported");
     if (!result.hasText) result.text.clear();

@@ -40,7 +40,8 @@ class XMLReader {
         bool hasText = false;  // false: the element has no character data
     };
 
-    bool advance();
+    bool advance(bool enter = true);
+    void enterElement();
     void read();
     bool begin(int32_t code, bool nonEmpty);
     int32_t currentCode() const;
@@ -70,6 +71,8 @@ class XMLReader {
     bool newSyntax;
     XMLElementPath levels;
     bool ended = false;  // the underlying reader has no further node
+    // The reader stands on an element whose level is not open yet.
+    bool unentered = false;
 };
 
 /// Reads the model document `text` into `builder`. -1 when libxml2 cannot make

@@ -15,6 +15,7 @@
 #include "cdd/interval.h"
 #include "cdd/node_constructors.h"
 #include "cdd/reduce.h"
+#include "cdd/reference_count.h"
 #include "cdd/traversal.h"
 #include "cdd/zone_conversion.h"
 #include "dbm/constrain.h"
@@ -350,6 +351,18 @@ TEST_F(Operations, CountsAndChecks) {
     testing::internal::CaptureStderr();
     cdd_check(e);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // A child whose reference was taken away from its parent is reported.
+    const int second = cdd_add_bool_levels(1);
+    const CDDHandle both(cdd_and(var, cdd_bdd_var(static_cast<uint32_t>(second))));
+    const cdd_ref_t low = cdd_node_low(both);
+    const cdd_ref_t child = cdd_is_terminal(low) ? cdd_node_high(both) : low;
+    ASSERT_FALSE(cdd_is_terminal(child));
+    cdd_deref(child);
+    testing::internal::CaptureStderr();
+    cdd_check(both);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid CDD\n");
+    cdd_ref(child);
 }
 
 }  // namespace

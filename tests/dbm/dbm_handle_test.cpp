@@ -505,6 +505,24 @@ TEST(DBMHandle, PickRealPointChoosesInsideTheBounds) {
     }
 }
 
+// The upper bound of x2 is 3 twice: x2 <= 3 from the zone, x2 - x1 < 3 with
+// x1 fixed at 0. The strict one wins the tie, so x2 is taken below 3 and the
+// valuation stays in the zone (keeping the first bound would give x2 = 3).
+TEST(DBMHandle, PickRealPointLetsTheStrictBoundWinATie) {
+    dbm_bound_t m[9];
+    dbm_init_unconstrained(m, 3);
+    dbm_constrain(m, 3, 1, 0, dbm_le(5));
+    dbm_constrain(m, 3, 0, 2, dbm_lt(-2));
+    dbm_constrain(m, 3, 2, 0, dbm_le(3));
+    dbm_constrain(m, 3, 2, 1, dbm_lt(3));
+    ASSERT_TRUE(dbm_close(m, 3));
+    const DBMHandle h(m, 3);
+    double v[3] = {0, 0, -1};
+    uint8_t free[3] = {0, 0, 1};
+    EXPECT_TRUE(h.pickRealPoint(v, free));
+    EXPECT_EQ(v[2], 2.5);
+}
+
 TEST(DBMHandle, PickRealPointFindsAValuationInEveryZone) {
     // Without flags each clock is still bounded by the clocks chosen before
     // it, so the valuation lies in the zone; with flags the caller's fixed

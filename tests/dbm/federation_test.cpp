@@ -229,11 +229,15 @@ TEST(Federation, ChangingTheDimension) {
     EXPECT_EQ(got, expected);
     EXPECT_EQ(table[4], 3u);
 
-    // Down to one clock: the shared one-clock zone.
-    const uint32_t reference_only = 1;
-    g.changeDimension(&wider, &reference_only, 1, table);
+    // Down to one clock: the shared one-clock zone, and of the index table
+    // only entry 0 is written, whichever clock is kept.
+    const uint32_t one_clock = 0b100;
+    std::fill(std::begin(table), std::end(table), 99u);
+    g.changeDimension(&wider, &one_clock, 1, table);
     ASSERT_EQ(g.size(), 1u);
     EXPECT_EQ(g.firstCell()->zone.node(), DBMPool::zeroNode());
+    EXPECT_EQ(table[0], 0u);
+    EXPECT_EQ(table[2], 99u);
     const int32_t no_clocks[1] = {0};
     f.changeDimension(no_clocks, 0);
     EXPECT_EQ(f.firstCell()->zone.node(), DBMPool::zeroNode());

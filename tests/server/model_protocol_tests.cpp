@@ -149,6 +149,77 @@ const std::string kPriorities = R"(<nta>
 </nta>
 )";
 
+// From s, P may step to the committed c and on to d, or take t on hi, which
+// Q always receives: hi outranks the step to c, so c and d are unreachable.
+const std::string kBlockedStep = R"(<nta>
+<declaration>chan hi; chan priority default &lt; hi;</declaration>
+<template><name>P</name>
+<location id="s"><name>s</name></location>
+<location id="c"><name>c</name><committed/></location>
+<location id="d"><name>d</name></location>
+<location id="t"><name>t</name></location>
+<init ref="s"/>
+<transition><source ref="s"/><target ref="c"/></transition>
+<transition><source ref="c"/><target ref="d"/></transition>
+<transition><source ref="s"/><target ref="t"/><label kind="synchronisation">hi!</label></transition>
+</template>
+<template><name>Q</name><location id="q"><name>q</name></location><init ref="q"/>
+<transition><source ref="q"/><target ref="q"/><label kind="synchronisation">hi?</label></transition>
+</template>
+<system>system P, Q;</system>
+</nta>
+)";
+
+// A guard over a clock difference, in a set of two processes whose update
+// may set x above 0.
+std::string differenceSet(const std::string& globals, const std::string& update) {
+    return R"(<nta>
+<declaration>clock x, y;)" +
+           globals + R"(</declaration>
+<template><name>D</name><parameter>const int[0,1] id</parameter>
+<location id="s"><name>s</name></location><location id="t"><name>t</name></location>
+<init ref="s"/>
+<transition><source ref="s"/><target ref="t"/><label kind="guard">x - y &lt; 2</label><label kind="assignment">)" +
+           update + R"(</label></transition>
+</template>
+<system>system D;</system>
+</nta>
+)";
+}
+
+// The guard calls a bool function with an integer of 5.
+const std::string kBoolResult = R"(<nta>
+<declaration>int[0,9] k = 5; bool truth(int v) { return v; }</declaration>
+<template><name>B</name>
+<location id="s"><name>s</name></location><location id="t"><name>t</name></location>
+<init ref="s"/>
+<transition><source ref="s"/><target ref="t"/><label kind="guard">truth(k)</label></transition>
+</template>
+<system>system B;</system>
+</nta>
+)";
+
+// Members of a set over a scalarset, each with a meta variable.
+const std::string kMetaUnderScalarset = R"(<nta>
+<declaration>typedef scalar[2] S;</declaration>
+<template><name>M</name><parameter>const S sid</parameter>
+<declaration>meta int m;</declaration>
+<location id="s"><name>s</name></location><init ref="s"/>
+</template>
+<system>system M;</system>
+</nta>
+)";
+
+// A syntax error inside the argument list of a call.
+const std::string kBrokenCall = R"(<nta>
+<declaration>int k; int f() { return 1; }</declaration>
+<template><name>C</name><location id="s"><name>s</name></location><init ref="s"/>
+<transition><source ref="s"/><target ref="s"/><label kind="assignment">k = f(1, +)</label></transition>
+</template>
+<system>system C;</system>
+</nta>
+)";
+
 const std::string kWarning = R"(<nta>
 <declaration>int k;</declaration>
 <template><name>W</name>
@@ -213,6 +284,9 @@ const std::string kOrderLoaded = lines("ok|.|1|.|t(0) .|O|O|.|.|");
 const std::string kLoopLoaded = lines("ok|.|1|k .|t(0) x .|L|L|.|.|");
 const std::string kArrayLoaded = lines("ok|.|1|a[0] a[1] i .|t(0) .|A|A|.|.|");
 const std::string kDifferenceLoaded = lines("ok|.|1|.|t(0) x y .|D|D|.|.|");
+const std::string kBlockedStepLoaded = lines("ok|.|1|.|t(0) .|P|P|.|Q|Q|.|.|");
+const std::string kDifferenceSetLoaded =
+    lines("ok|.|1|.|t(0) x y .|D(0)|D|id|0.|.|D(1)|D|id|1.|.|.|");
 
 const std::string kOk = "ok\n.\n";
 const std::string kNoTrace = "-1 0 \n";
@@ -301,6 +375,23 @@ std::vector<Session> loading() {
              errorAnswer("Cannot find slowest or fastest trace for models with difference "
                          "constraints.") +
              kOk + errorAnswer("No system received")},
+        // A model the verifier cannot explore is refused at the declaration
+        // concerned; the model before it stays.
+        {"MetaVariableUnderAScalarsetKeepsThePreviousModel",
+         load(kOrder) + load(kMetaUnderScalarset) + query("E<> O.goal"),
+         kOrderLoaded + lines("ok|error|/nta/template[1]/declaration.|1 1 1 9|"
+                              "Meta variables are not supported under scalarsets.|.|0|"
+                              "ok|T|-1 0 |")},
+        // Nothing after the system line's text is read.
+        {"ElementAfterTheSystemText",
+         load(kOrder.substr(0, kOrder.find("</system>")) + "<foo>x</foo>" +
+              kOrder.substr(kOrder.find("</system>"))) +
+             query("E<> O.goal"),
+         kOrderLoaded + lines("ok|T|-1 0 |")},
+        // The call is still built, on the callee, without its arguments.
+        {"SyntaxErrorInAnArgumentList", load(kBrokenCall),
+         lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 11 1 12|"
+               "syntax error, unexpected ')'.|.|0|")},
         {"UnknownRepresentation",
          load(kOrder) + options("representation 7\n") + query("E<> O.goal") +
              options("representation 1\n") + query("E<> O.goal"),
@@ -473,8 +564,17 @@ std::vector<Session> verdicts() {
         // approximately.
         verdict("ApproximateExtrapolation", kDifference, kDifferenceLoaded, "", "E<> D.t",
                 "ok|M|-1 0 |"),
+        // So do clocks set above 0 by any member of a set, or by a function
+        // an update calls.
+        verdict("ClockSetByEveryMemberOfASet", differenceSet("", "x = 1 - id"),
+                kDifferenceSetLoaded, "", "E<> D(0).t", "ok|M|-1 0 |"),
+        verdict("ClockSetInACalledFunction", differenceSet(" void set() { x = 1; }", "set()"),
+                kDifferenceSetLoaded, "", "E<> D(0).t", "ok|M|-1 0 |"),
         verdict("EvaluationErrorDuringSearch", kArray, kArrayLoaded, "", "E<> i == 3",
                 "ok|E|-1 0 |"),
+        // A bool function returning 5 fails its result's range check.
+        verdict("BoolResultOutOfRange", kBoolResult, lines("ok|.|1|k .|t(0) .|B|B|.|.|"), "",
+                "E<> B.t", "ok|E|-1 0 |"),
     };
 }
 
@@ -513,6 +613,14 @@ std::vector<Session> queries() {
         // The evaluation error does not stay with the model.
         {"AfterAnEvaluationError", load(kArray) + query("E<> i == 3") + query("E<> i == 1"),
          kArrayLoaded + lines("ok|E|-1 0 |ok|T|-1 0 |")},
+        // Kept searches replay their stored states under the priorities of
+        // the forward search, with either reduction.
+        {"ReusedSearchesKeepPriorities",
+         load(kBlockedStep) + options("reuse 1\n") + query("E<> P.t") + query("E<> P.c") +
+             query("E<> P.d") + options("reduction 2\n") + query("E<> P.t") + query("E<> P.c") +
+             query("E<> P.d"),
+         kBlockedStepLoaded + kOk + lines("ok|T|-1 0 |ok|F|-1 0 |ok|F|-1 0 |") + kOk +
+             lines("ok|T|-1 0 |ok|F|-1 0 |ok|F|-1 0 |")},
         {"UnderApproximationOfApproximateExtrapolation",
          load(kDifference) + options("representation 2\n") + query("E<> D.t") +
              options("representation 1\n") + query("E<> D.t"),

@@ -1,10 +1,7 @@
 #include "verifier/compiler/compiler.h"
 
-#include "model/instance.h"
-#include "model/template.h"
 #include "verifier/compiler/expression_analyser.h"
 #include "verifier/compiler/program.h"
-#include "verifier/compiler/undefined_range_exception.h"
 #include "verifier/compiler/variable_table.h"
 #include "verifier/model/bug.h"
 
@@ -17,45 +14,6 @@ Compiler::~Compiler() {
     variableTable = nullptr;
     system = nullptr;
     root = nullptr;
-}
-
-bool Compiler::containsNonZeroClockAssignment(const QAMO::expression_t& e) {
-    if (e.empty()) return false;
-    if (e.getKind() == QAMO::ASSIGN && e[0].getType().is(QAMO::TYPE_CLOCK)) {
-        try {
-            if (analyser->valueRange(e[1]).upper > 0) return true;
-        } catch (const UndefinedRangeException&) {
-            // A value without a known range may be positive.
-            return true;
-        }
-    }
-    for (uint32_t k = 0; k < e.getSize(); ++k) {
-        if (containsNonZeroClockAssignment(e[k])) return true;
-    }
-    return false;
-}
-
-bool Compiler::hasNonZeroClockAssignments() {
-    Symbol* outer = scope;
-    bool found = false;
-    for (QAMO::instance_t& process : model->getProcesses()) {
-        Symbol* node = scope->lookup(process.symbol);
-        if (node == nullptr || process.templateRecord == nullptr) continue;
-        // The locals of a process set live on its innermost level.
-        for (int32_t k = 0; k < process.unboundCount && node->firstChild; ++k) {
-            node = node->firstChild.get();
-        }
-        setScope(node);
-        for (const QAMO::edge_t& edge : process.templateRecord->edges) {
-            if (containsNonZeroClockAssignment(edge.assignment)) {
-                found = true;
-                break;
-            }
-        }
-        setScope(outer);
-        if (found) break;
-    }
-    return found;
 }
 
 Operation Compiler::binaryOperation(QAMO::kind_t kind) {

@@ -39,6 +39,7 @@
 #include "model/edge.h"
 #include "model/expression.h"
 #include "model/statement_visitor.h"
+#include "model/template.h"
 #include "model/timed_automata_system.h"
 #include "verifier/compiler/cell.h"
 #include "verifier/compiler/constant_evaluator.h"
@@ -73,8 +74,12 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     QAMO::TimedAutomataSystem* getModel() const { return model; }
     ScalarInfo& getScalarInfo() { return scalarInfo; }
     bool hasScalarsets() const { return !scalarInfo.isEmpty(); }
-    // Some edge update assigns a clock a value that can be positive.
-    bool hasNonZeroClockAssignments();
+    // Some edge update of some process, a member of a process set or a
+    // function it calls included, assigns a clock a value that can be
+    // positive. Known once compile() has run.
+    bool hasNonZeroClockAssignments() const { return nonZeroClockAssignments; }
+    // The test of one expression in the current scope, calls followed into
+    // the functions they call.
     bool containsNonZeroClockAssignment(const QAMO::expression_t& e);
 
     System* getSystem() const { return system.get(); }
@@ -156,7 +161,15 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     void writeDebugDump(std::ostream& out) const;
 
   private:
+    class ClockAssignmentSearch;
+
     static Operation binaryOperation(QAMO::kind_t kind);
+    // containsNonZeroClockAssignment, with the functions already looked into.
+    bool containsNonZeroClockAssignment(const QAMO::expression_t& e,
+                                        std::set<const Symbol*>& followed);
+    bool callAssignsNonZeroClock(const QAMO::expression_t& call, std::set<const Symbol*>& followed);
+    // The edge updates of the process being compiled, in its scope.
+    bool memberAssignsNonZeroClock(const QAMO::template_t& templ);
     // The variable-table entry an identifier names, through a reference.
     ExpressionRef storageOf(const QAMO::expression_t& identifier);
     // True with the value when e's value is known at compile time.
@@ -197,6 +210,7 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // Function nodes whose bodies are being compiled, innermost last.
     std::vector<const Symbol*> activeFunctions;
     bool clockConstantsChecked = false;
+    bool nonZeroClockAssignments = false;
     // Magnitude and place of the largest constant clock bound so far.
     std::pair<int64_t, QAMO::position_t> largestClockConstant{0, QAMO::position_t()};
 };

@@ -44,6 +44,16 @@ QAMO::kind_t operatorOf(QAMO::kind_t assignment) {
     }
 }
 
+// Parameters and locals of a function live in its static frame and get
+// their values when it runs, constants among them too: at compile time their
+// slots hold nothing of them.
+bool insideFunction(const Symbol* node) {
+    for (const Symbol* level = node->parent; level != nullptr; level = level->parent) {
+        if (level->type.is(QAMO::TYPE_FUNCTION)) return true;
+    }
+    return false;
+}
+
 bool isReferenceForm(QAMO::kind_t kind) {
     return kind == QAMO::IDENTIFIER || kind == QAMO::ARRAY || kind == QAMO::DOT;
 }
@@ -215,7 +225,7 @@ range_t ExpressionAnalyser::referenceRange(const expression_t& expression) {
         return valueRange(argument);
     }
     if (node->reference) return typeRangeOf(node->type, expression);
-    if (node->type.is(QAMO::CONSTANT)) {
+    if (node->type.is(QAMO::CONSTANT) && !insideFunction(node)) {
         std::vector<int32_t> values;
         constantValues(expression, values);
         if (values.empty()) throw UndefinedRangeException(expression.getPosition());

@@ -397,14 +397,17 @@ Symbol* Compiler::emitCall(const QAMO::expression_t& e) {
         } else {
             Symbol* shape = emitExpression(argument);
             if (shape != nullptr) {
+                // Storage is copied as it is: a bool parameter refuses
+                // another value when the call stores it.
                 program->emit(at, Operation::LOADN, shape->size);
                 widths.push_back(shape->size);
             } else {
                 widths.push_back(parameter->size);
-            }
-            if (isBool(parameter->type) && !isBool(argument.getType()) && parameter->size == 1) {
-                program->emit(at, Operation::NOT);
-                program->emit(at, Operation::NOT);
+                if (isBool(parameter->type) && !isBool(argument.getType()) &&
+                    parameter->size == 1) {
+                    program->emit(at, Operation::NOT);
+                    program->emit(at, Operation::NOT);
+                }
             }
         }
     }

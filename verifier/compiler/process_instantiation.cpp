@@ -82,6 +82,7 @@ void Compiler::compileProcess(std::string name, Symbol* node, std::vector<int32_
             ++edgeIndex;
         }
         process->setEdges(edges);
+        if (!nonZeroClockAssignments) nonZeroClockAssignments = memberAssignsNonZeroClock(*templ);
 
         auto* initial = static_cast<QAMO::location_t*>(templ->initial.getData());
         if (initial == nullptr) throw Bug("Template without initial location");

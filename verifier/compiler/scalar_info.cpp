@@ -2,6 +2,7 @@
 
 #include "verifier/compiler/compiler.h"
 #include "verifier/model/bug.h"
+#include "verifier/model/unsupported_model_error.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ void ScalarInfo::addLocation(int32_t processIndex) {
 
 void ScalarInfo::addMeta(const QAMO::type_t& type) {
     if (type.is(QAMO::TYPE_SCALAR) || hasActiveScalarset()) {
-        throw Bug("ScalarInfo::addMeta() not implemented");
+        throw UnsupportedModelError("Meta variables are not supported under scalarsets",
+                                    type.getPosition());
     }
 }
 

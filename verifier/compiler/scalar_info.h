@@ -56,9 +56,9 @@ class ScalarInfo {
     void addVariable(const QAMO::type_t& type, int32_t index);
     void addClock(int32_t index);
     void addLocation(int32_t processIndex);
-    // Meta variables cannot follow a permutation of elements: raises Bug
-    // "ScalarInfo::addMeta() not implemented" for one of a scalarset type or
-    // inside a scalarset range.
+    // Meta variables cannot follow a permutation of elements: one of a
+    // scalarset type or inside a scalarset range refuses the model
+    // (UnsupportedModelError at the type).
     void addMeta(const QAMO::type_t& type);
 
     // The record of the type's scalarset, made (with its size evaluated) on

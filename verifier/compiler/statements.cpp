@@ -30,20 +30,13 @@ int32_t Compiler::visitReturnStatement(QAMO::ReturnStatement* statement) {
     const QAMO::expression_t& value = statement->value;
     if (!value.empty()) {
         const QAMO::position_t at = value.getPosition();
-        // A bool result keeps 0 or 1, whatever integer the body gives.
-        const Symbol* result = scope->firstChild.get();
-        const bool toBool = result != nullptr && result->type.is(QAMO::TYPE_BOOL) &&
-                            !value.getType().is(QAMO::TYPE_BOOL);
+        // The value is stored as it is: a bool result slot refuses an
+        // integer other than 0 and 1.
         program->emit(at, Operation::LID, scope->frameBase);
         Symbol* shape = emitExpression(value);
-        if (shape != nullptr && !(toBool && shape->size == 1)) {
+        if (shape != nullptr) {
             program->emit(at, Operation::ASSIGNN, shape->size);
         } else {
-            if (shape != nullptr) program->emit(at, Operation::LOADN, shape->size);
-            if (toBool) {
-                program->emit(at, Operation::NOT);
-                program->emit(at, Operation::NOT);
-            }
             program->emit(at, Operation::STORE);
         }
     }

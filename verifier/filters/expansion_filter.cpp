@@ -4,6 +4,7 @@
 #include "pipeline/property_keys.h"
 #include "verifier/filters/delay_filter.h"
 #include "verifier/filters/lazy_copy_filter.h"
+#include "verifier/filters/priority_filter.h"
 #include "verifier/filters/successor_filter.h"
 #include "verifier/filters/successor_to_symbolic_state_filter.h"
 #include "verifier/filters/transition_filter.h"
@@ -15,6 +16,7 @@
 ExpansionFilter2::ExpansionFilter2() {
     members.add(transitionFilter = TransitionFilter::create());
     members.add(copyFilter = LazyCopyFilter::create());
+    members.add(priorityFilter = PriorityFilter::create());
     members.add(successorFilter = SuccessorFilter::create());
     members.add(delayFilter = DelayFilter::create());
     members.add(toStateFilter = new SuccessorToSymbolicStateFilter());
@@ -44,11 +46,13 @@ void ExpansionFilter2::initialise() {
     if (list == nullptr) throw Bug("Expansion filter without a passed/waiting list");
     CompoundFilter::initialise();
 
-    transitionFilter->connect(copyFilter);
+    pipeline::AbstractFilter<SuccessorPair, SuccessorPair>* copyStage = copyFilter;
+    if (system && system->hasPriorities) copyStage = priorityFilter;
+    transitionFilter->connect(copyStage);
     auto step = [this](SuccessorPair* item) { return this->step(item); };
     auto* adapter = new pipeline::FunctionToSinkAdapter<decltype(step), SuccessorPair>(step);
-    copyFilter->setOwnedSink(adapter);
-    copyFilter->connect(adapter);
+    copyStage->setOwnedSink(adapter);
+    copyStage->connect(adapter);
     pipeline::Sink<SuccessorPair>* afterSuccessor = delayFilter;
     if (recordTrace) {
         traceStoreFilter->connect(delayFilter);

@@ -8,6 +8,9 @@
 // states through a private pipeline and a private passed/waiting list and
 // passes each one new to that list on, then the stored state itself.
 // Without space optimisation, states pass straight through.
+// In a model with priorities the transitions of each state pass a priority
+// filter instead of the copy filter, as in the forward search, so the replay
+// never regenerates a successor that a transition of higher priority blocks.
 // The private list gives up each entry as it is expanded, so it is empty
 // again after every put; when an exception leaves put, its waiting entries
 // are dropped.
@@ -24,6 +27,7 @@ class TransitionFilter;
 class SuccessorFilter;
 class DelayFilter;
 class LazyCopyFilter;
+class PriorityFilter;
 class TraceStoreFilter;
 class SuccessorToSymbolicStateFilter;
 
@@ -56,6 +60,7 @@ class ExpansionFilter2 : public pipeline::CompoundFilter<SymbolicState, Symbolic
     SuccessorFilter* successorFilter;
     DelayFilter* delayFilter;
     LazyCopyFilter* copyFilter;
+    PriorityFilter* priorityFilter;
     TraceStoreFilter* traceStoreFilter;
     SuccessorToSymbolicStateFilter* toStateFilter;
 };

@@ -452,5 +452,8 @@ void RecordingBuilder::defaultChanPriority() {
 void RecordingBuilder::abandon(OpenConstruct construct) {
     record("abandon", constructName(construct));
 }
+void RecordingBuilder::dropExpressions(uint32_t count) {
+    record("dropExpressions", join(count));
+}
 
 }  // namespace QAMO::testing

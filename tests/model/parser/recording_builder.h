@@ -157,6 +157,7 @@ class RecordingBuilder : public AbstractBuilder {
     void defaultChanPriority() override;
 
     void abandon(OpenConstruct construct) override;
+    void dropExpressions(uint32_t count) override;
 
   private:
     std::string relative(position_t range) const;

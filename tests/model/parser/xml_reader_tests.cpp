@@ -343,6 +343,12 @@ TEST(XMLReaderFaults, NothingAfterTheSystemElementIsRead) {
         EXPECT_EQ(system->getProcesses().size(), 1u);
         EXPECT_TRUE(system->getErrors().empty());
     }
+    // Nor after the system element's text, split by a comment or not.
+    for (const char* system : {"system P;<foo>x</foo>", "system<!-- c --> P;<foo/>"}) {
+        auto model = loadXML("<nta>" + simpleTemplate + "<system>" + system + "</system></nta>");
+        EXPECT_EQ(model->getProcesses().size(), 1u);
+        EXPECT_TRUE(model->getErrors().empty());
+    }
 }
 
 // A builder whose scanner query fails, as a fatal scanner error would: the

@@ -30,6 +30,25 @@ int32_t evaluate(const Row& row) {
     return compiled->evaluate(state.get());
 }
 
+// The evaluation error of an expression over the globals, as "message @
+// text its position covers": in the expression, or with `inModel` in the
+// model's own text.
+std::string runTimeError(const std::string& globals, const std::string& text,
+                         bool inModel = false) {
+    CompiledModel m = compileModel(globals + "\nprocess P() { state A; init A; }\nsystem P;");
+    ExpressionRef compiled = m.compiler->buildExpression(m.expression(text));
+    StateHolder state(m.system->getInitialState());
+    try {
+        compiled->evaluate(state.get());
+    } catch (const CannotEvaluateExpression& error) {
+        const QAMO::position_t at = error.getPosition();
+        return std::string(error.what()) + " @ " +
+               (inModel ? m.model.textAt(at.start, at.end)
+                        : m.model.textAt(at.start, at.end, text));
+    }
+    return "no error";
+}
+
 TEST(Expressions, OperatorsAndForms) {
     const std::string globals =
         "int a = 3; int b; int arr[4] = {1, 0, 3, 4}; int off[int[2,5]] = {7, 8, 9, 10};\n"
@@ -74,25 +93,37 @@ TEST(Expressions, OperatorsAndForms) {
     }
 }
 
+// An integer where a bool is expected: assigned to a bool, or given as a
+// value for a bool parameter, it becomes its truth value; returned from a
+// bool function, or passed as an int variable, it is stored as it is, and
+// the bool refuses anything but 0 and 1.
+TEST(Expressions, IntegersGivenToBools) {
+    const std::string globals =
+        "bool t; int k = 5; int one = 1;\n"
+        "bool same(bool b) { return b; }\n"
+        "bool nonZero(int v) { return v; }";
+    for (const Row& row : std::vector<Row>{
+             {globals, "t", 1, "t = 5"},
+             {globals, "same(k + 0)", 1},
+             {globals, "nonZero(one)", 1},
+         }) {
+        SCOPED_TRACE(row.expression);
+        EXPECT_EQ(evaluate(row), row.expected);
+    }
+    // The refusal is placed at the returned value in the model, or at the call.
+    EXPECT_EQ(runTimeError(globals, "nonZero(7)", true), "Assignment is out of range @ v");
+    EXPECT_EQ(runTimeError(globals, "same(k)"), "Assignment is out of range @ same(k)");
+}
+
 TEST(Expressions, RunTimeErrorsCarryTheirPositions) {
     const std::string globals = "int[0,10] x = 10; int arr[int[2,5]]; int zero;";
-    for (const auto& [text, message, at] :
-         std::vector<std::tuple<std::string, std::string, std::string>>{
-             {"arr[6]", "Index out of range", "arr[6]"},
-             {"arr[1]", "Index out of range", "arr[1]"},
-             {"x += 1", "Assignment is out of range", "x += 1"},
-             {"5 / zero", "Division by zero", "5 / zero"},
+    for (const auto& [text, error] : std::vector<std::pair<std::string, std::string>>{
+             {"arr[6]", "Index out of range @ arr[6]"},
+             {"arr[1]", "Index out of range @ arr[1]"},
+             {"x += 1", "Assignment is out of range @ x += 1"},
+             {"5 / zero", "Division by zero @ 5 / zero"},
          }) {
-        CompiledModel m = compileModel(globals + "\nprocess P() { state A; init A; }\nsystem P;");
-        ExpressionRef compiled = m.compiler->buildExpression(m.expression(text));
-        StateHolder state(m.system->getInitialState());
-        try {
-            compiled->evaluate(state.get());
-            ADD_FAILURE() << text << " did not fail";
-        } catch (const CannotEvaluateExpression& error) {
-            EXPECT_EQ(error.what(), message) << text;
-            EXPECT_EQ(m.model.textAt(error.getPosition().start, error.getPosition().end, text), at);
-        }
+        EXPECT_EQ(runTimeError(globals, text), error);
     }
 }
 
@@ -103,7 +134,6 @@ TEST(Functions, ArgumentsAreEvaluatedBeforeTheFrameIsWritten) {
         "int g;\n"
         "void setG(int v) { g = v; }\n"
         "bool odd(int v) { return v % 2; }\n"
-        "bool nonZero(int v) { return v; }\n"
         "int sum(int n) { int s = 0; int i; for (i = 1; i <= n; i++) { s += i; } return s; }\n"
         "int loops(int n) { int k = 0; while (k < n) { k++; } do { k += 10; } while (k < 5); "
         "return k; }\n"
@@ -121,7 +151,6 @@ TEST(Functions, ArgumentsAreEvaluatedBeforeTheFrameIsWritten) {
              {functions, "twice(1) + twice(2)", 6},
              {functions, "g", 4, "setG(4)"},
              {functions, "odd(5)", 1},
-             {functions, "nonZero(7)", 1},
              {functions, "sum(4)", 10},
              {functions, "loops(3)", 13},
              {functions, "fresh() + fresh()", 12},

@@ -166,5 +166,29 @@ TEST(Layout, NonZeroClockAssignments) {
     }
 }
 
+// Each member of a process set is judged with its own parameter and the
+// locals that depend on it, and calls are followed into function bodies,
+// whose constants get their values only when the function runs.
+TEST(Layout, NonZeroClockAssignmentsOfSetMembersAndFunctions) {
+    struct Case {
+        std::string globals, locals, update;
+        bool expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"", "", "x = 1 - id", true},
+             {"", "", "x = id - 1", false},
+             {"", "const int v = 1 - id;", "x = v", true},
+             {"void f() { x = 1; }", "", "f()", true},
+             {"void f() { x = 0; }", "", "f()", false},
+             {"", "void g() { x = 1 - id; }", "g()", true},
+             {"void f(int[0,1] v) { const int c = v; x = c; }", "", "f(1)", true},
+         }) {
+        CompiledModel m = compileModel(
+            "clock x; " + c.globals + "\nprocess P(const int[0,1] id) { " + c.locals +
+            " state A; init A; trans A -> A { assign " + c.update + "; }; }\nsystem P;");
+        EXPECT_EQ(m.compiler->hasNonZeroClockAssignments(), c.expected) << c.update;
+    }
+}
+
 }  // namespace
 }  // namespace compiler_testing

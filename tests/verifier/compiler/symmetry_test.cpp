@@ -13,6 +13,7 @@
 #include "verifier/model/clock_info.h"
 #include "verifier/model/process.h"
 #include "verifier/model/region.h"
+#include "verifier/model/unsupported_model_error.h"
 #include "verifier/model/variable_info.h"
 
 namespace compiler_testing {
@@ -148,17 +149,27 @@ TEST(SymmetryFilter, ALocationTableOutOfOrderIsABug) {
     std::swap(*m.system->locations.at(0), *m.system->locations.at(1));
 }
 
+// In a process set over a scalarset, in an array indexed by one, or of a
+// scalarset type: the model is refused at the meta variable's type.
 TEST(ScalarInfo, MetaVariablesUnderAScalarsetAreRefused) {
-    clearTables();
-    CheckedModel model = checkedModel(
-        "typedef scalar[2] id_t;\n"
-        "process P(const id_t i) { meta int m; state A; init A; }\nsystem P;");
-    base::Ref<Compiler> compiler(new Compiler(model.system.get()));
-    try {
-        compiler->compile();
-        ADD_FAILURE() << "compiled";
-    } catch (const Bug& error) {
-        EXPECT_STREQ(error.what(), "ScalarInfo::addMeta() not implemented");
+    for (const auto& [declarations, local] : std::vector<std::pair<std::string, std::string>>{
+             {"", "meta int m;"},
+             {"meta int g[id_t];", ""},
+             {"meta id_t g;", ""},
+         }) {
+        clearTables();
+        CheckedModel model =
+            checkedModel("typedef scalar[2] id_t; " + declarations +
+                         "\nprocess P(const id_t i) { " + local + " state A; init A; }\nsystem P;");
+        base::Ref<Compiler> compiler(new Compiler(model.system.get()));
+        try {
+            compiler->compile();
+            ADD_FAILURE() << "compiled";
+        } catch (const UnsupportedModelError& error) {
+            EXPECT_STREQ(error.what(), "Meta variables are not supported under scalarsets");
+            const std::string at = model.textAt(error.getPosition().start, error.getPosition().end);
+            EXPECT_EQ(at.substr(0, 4), "meta") << at;
+        }
     }
 }
 
