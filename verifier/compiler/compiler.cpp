@@ -1,5 +1,7 @@
 #include "verifier/compiler/compiler.h"
 
+#include <vector>
+
 #include "model/instance.h"
 #include "model/template.h"
 #include "verifier/compiler/expression_analyser.h"
@@ -20,17 +22,22 @@ Compiler::~Compiler() {
 }
 
 bool Compiler::containsNonZeroClockAssignment(const QAMO::expression_t& e) {
-    if (e.empty()) return false;
-    if (e.getKind() == QAMO::ASSIGN && e[0].getType().is(QAMO::TYPE_CLOCK)) {
-        try {
-            if (analyser->valueRange(e[1]).upper > 0) return true;
-        } catch (const UndefinedRangeException&) {
-            // A value without a known range may be positive.
-            return true;
+    // Node by node from a work list, in the order of a recursive walk:
+    // updates can be operator chains as long as the text.
+    std::vector<const QAMO::expression_t*> pending{&e};
+    while (!pending.empty()) {
+        const QAMO::expression_t& node = *pending.back();
+        pending.pop_back();
+        if (node.empty()) continue;
+        if (node.getKind() == QAMO::ASSIGN && node[0].getType().is(QAMO::TYPE_CLOCK)) {
+            try {
+                if (analyser->valueRange(node[1]).upper > 0) return true;
+            } catch (const UndefinedRangeException&) {
+                // A value without a known range may be positive.
+                return true;
+            }
         }
-    }
-    for (uint32_t k = 0; k < e.getSize(); ++k) {
-        if (containsNonZeroClockAssignment(e[k])) return true;
+        for (uint32_t k = node.getSize(); k > 0; --k) pending.push_back(&node[k - 1]);
     }
     return false;
 }

@@ -109,6 +109,10 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
 
     // ---- state formulas
     TCTLExpressionRef compilePredicate(const QAMO::expression_t& e);
+    TCTLExpressionRef compileFormula(const QAMO::expression_t& e);
+    // One more connective or clock comparison of the formula being compiled;
+    // a CompileError at the whole formula beyond kFormulaSizeLimit.
+    void countFormulaPart();
 
     // ---- statements
     int32_t visitEmptyStatement(QAMO::EmptyStatement* statement) override;
@@ -161,6 +165,9 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     ExpressionRef storageOf(const QAMO::expression_t& identifier);
     // True with the value when e's value is known at compile time.
     bool constantValue(const QAMO::expression_t& e, int32_t& value);
+    // One form whose code does not start with its first operand's.
+    Symbol* emitForm(const QAMO::expression_t& e);
+    Symbol* emitAfterFirstOperand(const QAMO::expression_t& e, Symbol* first);
     Symbol* emitCall(const QAMO::expression_t& e);
     void emitQuantifier(const QAMO::expression_t& e);
     Symbol* emitAssignment(const QAMO::expression_t& e);
@@ -197,6 +204,9 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // Function nodes whose bodies are being compiled, innermost last.
     std::vector<const Symbol*> activeFunctions;
     bool clockConstantsChecked = false;
+    // Parts of the state formula being compiled (countFormulaPart).
+    uint32_t formulaSize = 0;
+    QAMO::position_t formulaPosition;
     // Magnitude and place of the largest constant clock bound so far.
     std::pair<int64_t, QAMO::position_t> largestClockConstant{0, QAMO::position_t()};
 };
