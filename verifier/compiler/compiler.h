@@ -107,6 +107,21 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     QAMO::expression_t extractClockGuard(const QAMO::expression_t& guard);
     void compileProgressMeasures(const std::list<QAMO::progress_t>& measures);
 
+    // Copies about to be made by unrolling a range at compile time; a
+    // CompileError at `at` once a compilation would make more than
+    // kUnrollingLimit.
+    void countUnrolled(int64_t copies, QAMO::position_t at);
+    // The place of a type in the text: types the builder made around the
+    // written one (the const prefix of a select) have none of their own.
+    static QAMO::position_t writtenPosition(QAMO::type_t type);
+    // The words of an array of `count` elements of `elementSize` words; a
+    // CompileError at the array's type when the count is negative or the
+    // array, or everything declared so far, exceeds kDeclarationSizeLimit.
+    int32_t checkedArraySize(const QAMO::type_t& type, int64_t count, int64_t elementSize);
+    // A CompileError at the type once the variable table holds more than
+    // kDeclarationSizeLimit slots.
+    void checkDeclaredSlots(const QAMO::type_t& type);
+
     // ---- state formulas
     TCTLExpressionRef compilePredicate(const QAMO::expression_t& e);
     TCTLExpressionRef compileFormula(const QAMO::expression_t& e);
@@ -206,6 +221,9 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     bool clockConstantsChecked = false;
     // Parts of the state formula being compiled (countFormulaPart).
     uint32_t formulaSize = 0;
+    // Copies unrolled by this compilation of the model or of one query.
+    uint64_t unrolled = 0;
+    bool compilingModel = false;
     QAMO::position_t formulaPosition;
     // Magnitude and place of the largest constant clock bound so far.
     std::pair<int64_t, QAMO::position_t> largestClockConstant{0, QAMO::position_t()};

@@ -24,7 +24,7 @@ inline constexpr uint64_t kUnrollingLimit = 10'000'000;
 // element), and slots of all values a compilation declares: the integer
 // variables, clocks, channels and constants a state and its tables hold.
 // An array of a million integers takes a million.
-inline constexpr uint64_t kDeclarationSizeLimit = 16'777'216;
+inline constexpr uint64_t kDeclarationSizeLimit = 4'194'304;
 
 // Connectives and clock comparisons of one state formula (query, invariant
 // or clock guard). Formulas are evaluated, negated and split by recursion

@@ -16,6 +16,7 @@
 
 TCTLExpressionRef Compiler::compilePredicate(const QAMO::expression_t& e) {
     formulaSize = 0;
+    if (!compilingModel) unrolled = 0;
     formulaPosition = e.getPosition();
     return compileFormula(e);
 }
@@ -66,6 +67,7 @@ TCTLExpressionRef Compiler::compileFormula(const QAMO::expression_t& e) {
             if (hi < lo) {
                 return TCTLExpressionRef(new TCTLExpressionAdaptor(makeConstant(forall ? 1 : 0)));
             }
+            countUnrolled(hi - lo + 1, e.getPosition());
             TCTLExpressionRef result =
                 compileFormula(substituteConstant(e[1], variable, static_cast<int32_t>(lo)));
             for (int64_t k = lo + 1; k <= hi; ++k) {
