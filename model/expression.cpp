@@ -1,5 +1,6 @@
 #include "model/expression.h"
 
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
@@ -36,13 +37,30 @@ struct expression_t::node_t {
         return node;
     }
 
-    // Runs when the last reference goes (counted::release).
+    // Runs when the last reference goes (counted::release). Releasing a node's
+    // operands can release theirs in turn: freed one inside the other, a long
+    // chain such as a + a + ... + a would take a stack frame per operator. So
+    // dead nodes wait in a list, linked through their serial, which nobody
+    // reads any more, and the outermost call frees them one after the other.
     static void destroy(node_t* node) noexcept {
-        for (uint32_t i = node->size; i > 0; --i) {
-            node->sub()[i - 1].~expression_t();
+        static thread_local node_t* dead = nullptr;
+        static thread_local bool freeing = false;
+        node->serial = reinterpret_cast<uintptr_t>(dead);
+        dead = node;
+        if (freeing) {
+            return;
         }
-        node->~node_t();
-        ::operator delete(node);
+        freeing = true;
+        while (dead != nullptr) {
+            node_t* next = dead;
+            dead = reinterpret_cast<node_t*>(next->serial);
+            for (uint32_t i = next->size; i > 0; --i) {
+                next->sub()[i - 1].~expression_t();
+            }
+            next->~node_t();
+            ::operator delete(next);
+        }
+        freeing = false;
     }
 };
 
@@ -248,46 +266,55 @@ bool intersects(const std::set<symbol_t>& a, const std::set<symbol_t>& b) {
 }  // namespace
 
 symbol_t expression_t::getSymbol() const {
-    if (data == nullptr) {
-        return symbol_t();
+    // Follows the one operand that denotes the storage, as a loop: chains of
+    // such forms can be as long as the text.
+    const node_t* node = data;
+    while (node != nullptr) {
+        switch (node->kind) {
+            case IDENTIFIER:
+                return node->symbol;
+            case ARRAY:
+            case PREINCREMENT:
+            case PREDECREMENT:
+            case DOT:
+            case SYNC:
+            case FUNCALL:
+                node = node->size > 0 ? node->sub()[0].data : nullptr;
+                break;
+            case INLINEIF:
+            case COMMA:
+                node = node->size > 1 ? node->sub()[1].data : nullptr;
+                break;
+            default:
+                node = isAssignment(node->kind) && node->size > 0 ? node->sub()[0].data : nullptr;
+                break;
+        }
     }
-    switch (data->kind) {
-        case IDENTIFIER:
-            return data->symbol;
-        case ARRAY:
-        case PREINCREMENT:
-        case PREDECREMENT:
-        case DOT:
-        case SYNC:
-        case FUNCALL:
-            return data->size > 0 ? data->sub()[0].getSymbol() : symbol_t();
-        case INLINEIF:
-        case COMMA:
-            return data->size > 1 ? data->sub()[1].getSymbol() : symbol_t();
-        default:
-            if (isAssignment(data->kind) && data->size > 0) {
-                return data->sub()[0].getSymbol();
-            }
-            return symbol_t();
-    }
+    return symbol_t();
 }
 
 // ---- structure -------------------------------------------------------------------
+//
+// The walks below keep their own work lists instead of recursing: the parser
+// builds operator chains of any length as left-leaning trees.
 
 bool expression_t::equal(const expression_t& other) const {
-    if (data == other.data) {
-        return true;
-    }
-    if (data == nullptr || other.data == nullptr) {
-        return false;
-    }
-    if (data->size != other.data->size || data->kind != other.data->kind ||
-        data->value != other.data->value || data->symbol != other.data->symbol) {
-        return false;
-    }
-    for (uint32_t i = 0; i < data->size; ++i) {
-        if (!data->sub()[i].equal(other.data->sub()[i])) {
+    std::vector<std::pair<const node_t*, const node_t*>> pending{{data, other.data}};
+    while (!pending.empty()) {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        if (a == b) {
+            continue;
+        }
+        if (a == nullptr || b == nullptr) {
             return false;
+        }
+        if (a->size != b->size || a->kind != b->kind || a->value != b->value ||
+            a->symbol != b->symbol) {
+            return false;
+        }
+        for (uint32_t i = a->size; i > 0; --i) {
+            pending.emplace_back(a->sub()[i - 1].data, b->sub()[i - 1].data);
         }
     }
     return true;
@@ -305,101 +332,156 @@ expression_t expression_t::clone() const {
 }
 
 expression_t expression_t::subst(const symbol_t& symbol, const expression_t& replacement) const {
-    if (data == nullptr) {
-        return *this;
+    return subst(symbol, [&replacement](const expression_t&) { return replacement; });
+}
+
+expression_t expression_t::subst(
+    const symbol_t& symbol,
+    const std::function<expression_t(const expression_t& identifier)>& replacement) const {
+    // A leaf result, or false for a node that is copied with its operands.
+    auto leaf = [&](const expression_t& e, expression_t& out) {
+        if (e.data != nullptr && e.data->kind == IDENTIFIER && e.data->symbol == symbol) {
+            out = replacement(e);
+            return true;
+        }
+        if (e.data == nullptr || e.data->size == 0) {
+            out = e;
+            return true;
+        }
+        return false;
+    };
+    expression_t result;
+    if (leaf(*this, result)) {
+        return result;
     }
-    if (data->kind == IDENTIFIER && data->symbol == symbol) {
-        return replacement;
+    // Copies are made in the order a recursive walk would make them, so their
+    // creation order is the same.
+    struct Copy {
+        const expression_t* source;
+        expression_t copy;
+        uint32_t next;
+    };
+    std::vector<Copy> open;
+    open.push_back({this, clone(), 0});
+    for (;;) {
+        Copy& top = open.back();
+        if (top.next == top.source->data->size) {
+            expression_t done = std::move(top.copy);
+            open.pop_back();
+            if (open.empty()) {
+                return done;
+            }
+            Copy& parent = open.back();
+            parent.copy.data->sub()[parent.next++] = std::move(done);
+            continue;
+        }
+        const expression_t& operand = top.source->data->sub()[top.next];
+        expression_t out;
+        if (leaf(operand, out)) {
+            top.copy.data->sub()[top.next++] = std::move(out);
+        } else {
+            open.push_back({&operand, operand.clone(), 0});
+        }
     }
-    if (data->size == 0) {
-        return *this;
-    }
-    expression_t e = clone();
-    for (uint32_t i = 0; i < data->size; ++i) {
-        e.data->sub()[i] = data->sub()[i].subst(symbol, replacement);
-    }
-    return e;
 }
 
 // ---- symbol collection -----------------------------------------------------------
 
 void expression_t::collectLvalueSymbols(std::set<symbol_t>& symbols) const {
-    if (data == nullptr) {
-        return;
-    }
-    switch (data->kind) {
-        case IDENTIFIER:
-            symbols.insert(data->symbol);
-            break;
-        case ARRAY:
-        case DOT:
-        case SYNC:
-        case PREINCREMENT:
-        case PREDECREMENT:
-            if (data->size > 0) {
-                data->sub()[0].collectLvalueSymbols(symbols);
-            }
-            break;
-        case INLINEIF:
-            if (data->size > 2) {
-                data->sub()[1].collectLvalueSymbols(symbols);
-                data->sub()[2].collectLvalueSymbols(symbols);
-            }
-            break;
-        case COMMA:
-            if (data->size > 1) {
-                data->sub()[1].collectLvalueSymbols(symbols);
-            }
-            break;
-        default:
-            if (isAssignment(data->kind) && data->size > 0) {
-                data->sub()[0].collectLvalueSymbols(symbols);
-            }
-            break;
+    std::vector<const node_t*> pending{data};
+    while (!pending.empty()) {
+        const node_t* node = pending.back();
+        pending.pop_back();
+        if (node == nullptr) {
+            continue;
+        }
+        switch (node->kind) {
+            case IDENTIFIER:
+                symbols.insert(node->symbol);
+                break;
+            case ARRAY:
+            case DOT:
+            case SYNC:
+            case PREINCREMENT:
+            case PREDECREMENT:
+                if (node->size > 0) {
+                    pending.push_back(node->sub()[0].data);
+                }
+                break;
+            case INLINEIF:
+                if (node->size > 2) {
+                    pending.push_back(node->sub()[2].data);
+                    pending.push_back(node->sub()[1].data);
+                }
+                break;
+            case COMMA:
+                if (node->size > 1) {
+                    pending.push_back(node->sub()[1].data);
+                }
+                break;
+            default:
+                if (isAssignment(node->kind) && node->size > 0) {
+                    pending.push_back(node->sub()[0].data);
+                }
+                break;
+        }
     }
 }
 
-void expression_t::collectDependencies(std::set<symbol_t>& symbols) const {
-    if (data == nullptr) {
-        return;
-    }
-    for (uint32_t i = 0; i < data->size; ++i) {
-        data->sub()[i].collectDependencies(symbols);
-    }
-    if (data->kind == IDENTIFIER) {
-        symbols.insert(data->symbol);
-    } else if (data->kind == FUNCALL) {
-        if (const function_t* function = calledFunction(*this)) {
-            symbols.insert(function->dependencies.begin(), function->dependencies.end());
+namespace {
+
+// Calls visit(e) for every non-empty node of the tree, in no particular order.
+template <typename Visit>
+void visitNodes(const expression_t& root, Visit visit) {
+    std::vector<const expression_t*> pending{&root};
+    while (!pending.empty()) {
+        const expression_t& e = *pending.back();
+        pending.pop_back();
+        if (e.empty()) {
+            continue;
+        }
+        visit(e);
+        for (uint32_t i = 0; i < e.getSize(); ++i) {
+            pending.push_back(&e[i]);
         }
     }
+}
+
+}  // namespace
+
+void expression_t::collectDependencies(std::set<symbol_t>& symbols) const {
+    visitNodes(*this, [&symbols](const expression_t& e) {
+        if (e.getKind() == IDENTIFIER) {
+            symbols.insert(e.data->symbol);
+        } else if (e.getKind() == FUNCALL) {
+            if (const function_t* function = calledFunction(e)) {
+                symbols.insert(function->dependencies.begin(), function->dependencies.end());
+            }
+        }
+    });
 }
 
 void expression_t::collectChanges(std::set<symbol_t>& symbols) const {
-    if (data == nullptr) {
-        return;
-    }
-    for (uint32_t i = 0; i < data->size; ++i) {
-        data->sub()[i].collectChanges(symbols);
-    }
-    kind_t kind = data->kind;
-    if (isAssignment(kind) || (kind >= POSTINCREMENT && kind <= PREDECREMENT)) {
-        if (data->size > 0) {
-            data->sub()[0].collectLvalueSymbols(symbols);
-        }
-    } else if (kind == FUNCALL) {
-        if (const function_t* function = calledFunction(*this)) {
-            symbols.insert(function->changes.begin(), function->changes.end());
-            // Arguments bound to non-constant reference parameters are written.
-            type_t type = function->symbol.getType();
-            for (uint32_t i = 1; i < data->size && i < type.size(); ++i) {
-                type_t parameter = type[i];
-                if (parameter.is(TYPE_REF) && !parameter.is(CONSTANT)) {
-                    data->sub()[i].collectLvalueSymbols(symbols);
+    visitNodes(*this, [&symbols](const expression_t& e) {
+        kind_t kind = e.getKind();
+        if (isAssignment(kind) || (kind >= POSTINCREMENT && kind <= PREDECREMENT)) {
+            if (e.getSize() > 0) {
+                e[0].collectLvalueSymbols(symbols);
+            }
+        } else if (kind == FUNCALL) {
+            if (const function_t* function = calledFunction(e)) {
+                symbols.insert(function->changes.begin(), function->changes.end());
+                // Arguments bound to non-constant reference parameters are written.
+                type_t type = function->symbol.getType();
+                for (uint32_t i = 1; i < e.getSize() && i < type.size(); ++i) {
+                    type_t parameter = type[i];
+                    if (parameter.is(TYPE_REF) && !parameter.is(CONSTANT)) {
+                        e[i].collectLvalueSymbols(symbols);
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 bool expression_t::isReferenceTo(const std::set<symbol_t>& symbols) const {
@@ -583,186 +665,233 @@ int operandPrecedence(const expression_t& e) {
 
 }  // namespace
 
-void expression_t::appendOperand(std::string& out, bool oldSyntax, bool parenthesise) const {
-    if (parenthesise) {
-        out += '(';
-        appendText(out, oldSyntax);
-        out += ')';
-    } else {
-        appendText(out, oldSyntax);
-    }
-}
-
+// The text is written from a work list of pieces rather than by recursion:
+// operator chains can be as long as the model text. A node's pieces are
+// queued so that they come out in reading order.
 void expression_t::appendText(std::string& out, bool oldSyntax) const {
-    if (data == nullptr) {
-        return;
-    }
-    const int P = precedence(data->kind);
-    const expression_t* sub = data->sub();
-    const uint32_t n = data->size;
-    const kind_t kind = data->kind;
+    struct Piece {
+        const expression_t* node = nullptr;  // a node to write, or else
+        bool parenthesise = false;
+        const char* text = nullptr;  // a fixed text, or else
+        std::string owned;           // a text of its own, or else
+        size_t minusMark = std::string::npos;  // the operand of a unary minus ends here
+    };
+    std::vector<Piece> pending;
+    auto node = [&pending](const expression_t& e, bool parenthesise) {
+        Piece piece;
+        piece.node = &e;
+        piece.parenthesise = parenthesise;
+        pending.push_back(std::move(piece));
+    };
+    auto text = [&pending](const char* t) {
+        Piece piece;
+        piece.text = t;
+        pending.push_back(std::move(piece));
+    };
+    // An operand written with parentheses when its precedence is below the
+    // given one (or equal to it, with `orEqual`).
+    auto operand = [&node](const expression_t& e, int P, bool orEqual = false) {
+        const int own = operandPrecedence(e);
+        node(e, orEqual ? own <= P : own < P);
+    };
 
-    if (const char* op = infixText(kind, oldSyntax)) {
-        if (n < 2) {
-            return;
+    node(*this, false);
+    while (!pending.empty()) {
+        Piece piece = std::move(pending.back());
+        pending.pop_back();
+        if (piece.text != nullptr) {
+            out += piece.text;
+            continue;
         }
-        sub[0].appendOperand(out, oldSyntax, operandPrecedence(sub[0]) < P);
-        out += op;
-        sub[1].appendOperand(out, oldSyntax, operandPrecedence(sub[1]) <= P);
-        return;
-    }
-
-    switch (kind) {
-        case IDENTIFIER:
-            if (!data->symbol.isNull()) {
-                out += data->symbol.getName();
-            }
-            return;
-        case CONSTANT:
-            out += std::to_string(data->value);
-            return;
-        case DEADLOCK:
-            out += "deadlock";
-            return;
-        default:
-            break;
-    }
-    if (n == 0 && kind != LIST) {
-        return;  // a malformed node: nothing sensible to print
-    }
-
-    switch (kind) {
-        case RATE:
-            sub[0].appendText(out, oldSyntax);
-            out += '\'';
-            break;
-        case NOT:
-            out += '!';
-            sub[0].appendOperand(out, oldSyntax, operandPrecedence(sub[0]) < P);
-            break;
-        case UNARY_MINUS: {
-            out += '-';
-            size_t mark = out.size();
-            bool parenthesise = operandPrecedence(sub[0]) < P;
-            sub[0].appendOperand(out, oldSyntax, parenthesise);
+        if (piece.minusMark != std::string::npos) {
             // "--5" or "--x" would read back as a decrement: keep the operand apart.
-            if (!parenthesise && out.size() > mark && out[mark] == '-') {
-                out.insert(mark, 1, '(');
+            if (out.size() > piece.minusMark && out[piece.minusMark] == '-') {
+                out.insert(piece.minusMark, 1, '(');
                 out += ')';
             }
-            break;
+            continue;
         }
-        case PREINCREMENT:
-        case PREDECREMENT:
-            out += kind == PREINCREMENT ? "++" : "--";
-            sub[0].appendOperand(out, oldSyntax, operandPrecedence(sub[0]) < P);
-            break;
-        case POSTINCREMENT:
-        case POSTDECREMENT:
-            sub[0].appendOperand(out, oldSyntax, operandPrecedence(sub[0]) < P);
-            out += kind == POSTINCREMENT ? "++" : "--";
-            break;
-        case ARRAY:
-            sub[0].appendOperand(out, oldSyntax, operandPrecedence(sub[0]) < P);
-            out += '[';
-            if (n > 1) {
-                sub[1].appendText(out, oldSyntax);
-            }
-            out += ']';
-            break;
-        case DOT: {
-            type_t type = sub[0].empty() ? type_t() : sub[0].getType();
-            if (type.is(TYPE_PROCESS) || type.is(TYPE_STRUCT)) {
-                sub[0].appendOperand(out, oldSyntax, operandPrecedence(sub[0]) < P);
-                out += '.';
-                out += type.getRecordLabel(static_cast<uint32_t>(data->value));
-            }
-            break;
+        if (piece.node == nullptr) {
+            out += piece.owned;
+            continue;
         }
-        case INLINEIF:
-            if (n < 3) {
-                break;
-            }
-            sub[0].appendOperand(out, oldSyntax, operandPrecedence(sub[0]) <= P);
-            out += " ? ";
-            sub[1].appendOperand(out, oldSyntax, operandPrecedence(sub[1]) <= P);
-            out += " : ";
-            sub[2].appendOperand(out, oldSyntax, operandPrecedence(sub[2]) <= P);
-            break;
-        case COMMA:
-        case LEADSTO:
+        if (piece.parenthesise) {
+            text(")");
+            node(*piece.node, false);
+            text("(");
+            continue;
+        }
+        const node_t* data = piece.node->data;
+        if (data == nullptr) {
+            continue;
+        }
+        const int P = precedence(data->kind);
+        const expression_t* sub = data->sub();
+        const uint32_t n = data->size;
+        const kind_t kind = data->kind;
+
+        if (const char* op = infixText(kind, oldSyntax)) {
             if (n < 2) {
+                continue;
+            }
+            operand(sub[1], P, true);
+            text(op);
+            operand(sub[0], P);
+            continue;
+        }
+
+        switch (kind) {
+            case IDENTIFIER:
+                if (!data->symbol.isNull()) {
+                    out += data->symbol.getName();
+                }
+                continue;
+            case CONSTANT:
+                out += std::to_string(data->value);
+                continue;
+            case DEADLOCK:
+                out += "deadlock";
+                continue;
+            default:
+                break;
+        }
+        if (n == 0 && kind != LIST) {
+            continue;  // a malformed node: nothing sensible to print
+        }
+
+        switch (kind) {
+            case RATE:
+                text("'");
+                node(sub[0], false);
+                break;
+            case NOT:
+                out += '!';
+                operand(sub[0], P);
+                break;
+            case UNARY_MINUS: {
+                out += '-';
+                const bool parenthesise = operandPrecedence(sub[0]) < P;
+                if (!parenthesise) {
+                    Piece check;
+                    check.minusMark = out.size();
+                    pending.push_back(std::move(check));
+                }
+                node(sub[0], parenthesise);
                 break;
             }
-            sub[0].appendText(out, oldSyntax);
-            out += kind == COMMA ? ", " : " --> ";
-            sub[1].appendText(out, oldSyntax);
-            break;
-        case LIST:
-            out += "{ ";
-            for (uint32_t i = 0; i < n; ++i) {
-                if (i > 0) {
-                    out += ", ";
+            case PREINCREMENT:
+            case PREDECREMENT:
+                out += kind == PREINCREMENT ? "++" : "--";
+                operand(sub[0], P);
+                break;
+            case POSTINCREMENT:
+            case POSTDECREMENT:
+                text(kind == POSTINCREMENT ? "++" : "--");
+                operand(sub[0], P);
+                break;
+            case ARRAY:
+                text("]");
+                if (n > 1) {
+                    node(sub[1], false);
                 }
-                sub[i].appendText(out, oldSyntax);
-            }
-            out += " }";
-            break;
-        case FUNCALL:
-            sub[0].appendText(out, oldSyntax);
-            out += '(';
-            for (uint32_t i = 1; i < n; ++i) {
-                if (i > 1) {
-                    out += ", ";
+                text("[");
+                operand(sub[0], P);
+                break;
+            case DOT: {
+                type_t type = sub[0].empty() ? type_t() : sub[0].getType();
+                if (type.is(TYPE_PROCESS) || type.is(TYPE_STRUCT)) {
+                    Piece label;
+                    label.owned = "." + type.getRecordLabel(static_cast<uint32_t>(data->value));
+                    pending.push_back(std::move(label));
+                    operand(sub[0], P);
                 }
-                sub[i].appendText(out, oldSyntax);
+                break;
             }
-            out += ')';
-            break;
-        case SYNC:
-            sub[0].appendText(out, oldSyntax);
-            if (data->value == 1) {
-                out += '!';
-            } else if (data->value == 0) {
-                out += '?';
+            case INLINEIF:
+                if (n < 3) {
+                    break;
+                }
+                operand(sub[2], P, true);
+                text(" : ");
+                operand(sub[1], P, true);
+                text(" ? ");
+                operand(sub[0], P, true);
+                break;
+            case COMMA:
+            case LEADSTO:
+                if (n < 2) {
+                    break;
+                }
+                node(sub[1], false);
+                text(kind == COMMA ? ", " : " --> ");
+                node(sub[0], false);
+                break;
+            case LIST:
+                out += "{ ";
+                text(" }");
+                for (uint32_t i = n; i > 0; --i) {
+                    node(sub[i - 1], false);
+                    if (i > 1) {
+                        text(", ");
+                    }
+                }
+                break;
+            case FUNCALL:
+                text(")");
+                for (uint32_t i = n - 1; i >= 1; --i) {
+                    node(sub[i], false);
+                    if (i > 1) {
+                        text(", ");
+                    }
+                }
+                text("(");
+                node(sub[0], false);
+                break;
+            case SYNC:
+                if (data->value == 1) {
+                    text("!");
+                } else if (data->value == 0) {
+                    text("?");
+                }
+                node(sub[0], false);
+                break;
+            case FORALL:
+            case EXISTS: {
+                out += kind == FORALL ? "forall (" : "exists (";
+                symbol_t bound = sub[0].getSymbol();
+                if (!bound.isNull()) {
+                    out += bound.getName();
+                    out += ':';
+                    out += bound.getType().toString();
+                } else {
+                    out += ':';
+                    out += type_t().toString();
+                }
+                out += ") ";
+                if (n > 1) {
+                    node(sub[1], false);
+                }
+                break;
             }
-            break;
-        case FORALL:
-        case EXISTS: {
-            out += kind == FORALL ? "forall (" : "exists (";
-            symbol_t bound = sub[0].getSymbol();
-            if (!bound.isNull()) {
-                out += bound.getName();
-                out += ':';
-                out += bound.getType().toString();
-            } else {
-                out += ':';
-                out += type_t().toString();
-            }
-            out += ") ";
-            if (n > 1) {
-                sub[1].appendText(out, oldSyntax);
-            }
-            break;
+            case EF:
+                out += "E<> ";
+                node(sub[0], false);
+                break;
+            case EG:
+                out += "E[] ";
+                node(sub[0], false);
+                break;
+            case AF:
+                out += "A<> ";
+                node(sub[0], false);
+                break;
+            case AG:
+                out += "A[] ";
+                node(sub[0], false);
+                break;
+            default:
+                break;
         }
-        case EF:
-            out += "E<> ";
-            sub[0].appendText(out, oldSyntax);
-            break;
-        case EG:
-            out += "E[] ";
-            sub[0].appendText(out, oldSyntax);
-            break;
-        case AF:
-            out += "A<> ";
-            sub[0].appendText(out, oldSyntax);
-            break;
-        case AG:
-            out += "A[] ";
-            sub[0].appendText(out, oldSyntax);
-            break;
-        default:
-            break;
     }
 }
 

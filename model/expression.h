@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -88,6 +89,10 @@ class expression_t {
     /// A copy with every identifier of `symbol` replaced by `replacement`; inner
     /// nodes are copied, unreplaced leaves shared.
     expression_t subst(const symbol_t& symbol, const expression_t& replacement) const;
+    /// The same, with each replaced identifier's replacement made from it.
+    expression_t subst(
+        const symbol_t& symbol,
+        const std::function<expression_t(const expression_t& identifier)>& replacement) const;
 
     void collectLvalueSymbols(std::set<symbol_t>& symbols) const;
     void collectDependencies(std::set<symbol_t>& symbols) const;
@@ -109,7 +114,6 @@ class expression_t {
     explicit expression_t(node_t* node) noexcept : data(node) {}
     static expression_t make(kind_t kind, position_t position, uint32_t size);
     void appendText(std::string& out, bool oldSyntax) const;
-    void appendOperand(std::string& out, bool oldSyntax, bool parenthesise) const;
 
     node_t* data;
 };

@@ -1,5 +1,7 @@
 #include "server/property_builder.h"
 
+#include <vector>
+
 #include "model/parser/parser.h"
 #include "model/type_exception.h"
 #include "verifier/model/bug.h"
@@ -71,10 +73,14 @@ void PropertyBuilder::property(QAMO::kind_t kind) {
 }
 
 bool containsDeadlock(const QAMO::expression_t& expression) {
-    if (expression.empty()) return false;
-    if (expression.getKind() == QAMO::DEADLOCK) return true;
-    for (uint32_t i = 0; i < expression.getSize(); ++i) {
-        if (containsDeadlock(expression[i])) return true;
+    // From a work list: a query can be an operator chain as long as its text.
+    std::vector<const QAMO::expression_t*> pending{&expression};
+    while (!pending.empty()) {
+        const QAMO::expression_t& e = *pending.back();
+        pending.pop_back();
+        if (e.empty()) continue;
+        if (e.getKind() == QAMO::DEADLOCK) return true;
+        for (uint32_t i = 0; i < e.getSize(); ++i) pending.push_back(&e[i]);
     }
     return false;
 }

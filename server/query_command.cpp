@@ -73,6 +73,8 @@ void modelCheck(ServerState& state, std::istream& in, std::ostream& out) {
     base::Ref<PropertyBuilder> builder = checker->createPropertyBuilder();
     builder->parse(text.c_str());
     if (model.hasErrors()) throw InputError(model.getErrors().front().message);
+    // A block with nothing to check is a query missing, not one too many.
+    if (builder->getProperties().empty()) throw ProtocolError("No property to check");
     if (builder->getProperties().size() != 1) {
         throw ProtocolError("Can only handle one property at a time");
     }

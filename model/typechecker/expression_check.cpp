@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "model/typechecker/expression_predicates.h"
 #include "model/typechecker/type_checker.h"
 #include "model/typechecker/type_predicates.h"
@@ -128,22 +130,42 @@ bool isIncrement(kind_t kind) {
 }  // namespace
 
 bool TypeChecker::typeCheckExpression(expression_t expression) {
+    // Bottom-up with a work list instead of recursion: operator chains can be
+    // as long as the model text. Every operand is checked, left to right, so
+    // every error below a node is reported; a node with a failed operand is
+    // not checked (nor reported) itself.
+    struct Open {
+        expression_t node;
+        uint32_t next;
+        bool operandsOk;
+    };
     if (expression.empty()) {
         return true;
     }
-
-    // Every operand is checked, so every error below this node is reported; one
-    // that failed is not reported again here.
-    bool operandsOk = true;
-    for (uint32_t i = 0; i < expression.getSize(); ++i) {
-        if (!typeCheckExpression(expression[i])) {
-            operandsOk = false;
+    std::vector<Open> open;
+    open.push_back({expression, 0, true});
+    bool ok = true;
+    for (;;) {
+        Open& top = open.back();
+        if (top.next < top.node.getSize()) {
+            expression_t operand = top.node[top.next++];
+            if (!operand.empty()) {
+                open.push_back({operand, 0, true});
+            }
+            continue;
+        }
+        ok = top.operandsOk && checkOperator(top.node);
+        open.pop_back();
+        if (open.empty()) {
+            return ok;
+        }
+        if (!ok) {
+            open.back().operandsOk = false;
         }
     }
-    if (!operandsOk) {
-        return false;
-    }
+}
 
+bool TypeChecker::checkOperator(expression_t expression) {
     const kind_t kind = expression.getKind();
     auto operandType = [&expression](uint32_t i) {
         return i < expression.getSize() && !expression[i].empty() ? expression[i].getType()

@@ -114,6 +114,8 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
     template <typename Rule>
     bool sameArrays(const type_t& a, const type_t& b, Rule rule) const;
 
+    // The rule of one node whose operands are well typed.
+    bool checkOperator(expression_t expression);
     // The kinds whose checks go beyond a table of operand classes.
     bool checkQuantifier(expression_t& expression, type_t& result);
     bool checkAssignment(expression_t& expression, type_t& result);

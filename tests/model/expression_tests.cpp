@@ -1,6 +1,10 @@
 #include "model/expression.h"
 
+#include <pthread.h>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <set>
 #include <stdexcept>
@@ -305,6 +309,51 @@ TEST_F(ExpressionTest, InnerAssignmentIsSafe) {
     chain = chain.get(0);
     chain = chain[0][0];
     EXPECT_EQ(chain.toString(), "a");
+}
+
+// Runs `work` on a thread whose stack holds a few hundred frames at most.
+void onSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 128 * 1024);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// a + !(b + !(... + (c = d))): a chain along first operands, as the parser
+// builds one, through a unary form; every walk follows it by a loop.
+TEST_F(ExpressionTest, LongChainsAreWalkedWithoutRecursion) {
+    constexpr int kLinks = 100000;
+    auto build = [&] {
+        expression_t e = bin(ASSIGN, id(c), id(d));
+        for (int k = 0; k < kLinks; ++k) {
+            e = bin(PLUS, k % 2 == 0 ? un(NOT, e) : e, id(a));
+        }
+        return e;
+    };
+    onSmallStack([&] {
+        expression_t chain = build();
+        const std::string text = chain.toString();
+        EXPECT_EQ(text.substr(0, 8), "!(!(!(!(");
+        EXPECT_EQ(text.substr(text.size() - 12), "+ a) + a + a");
+        EXPECT_TRUE(chain.equal(build()));
+        expression_t renamed = chain.subst(a, id(b));
+        EXPECT_FALSE(renamed.equal(chain));
+        std::set<symbol_t> reads;
+        renamed.collectDependencies(reads);
+        EXPECT_EQ(names(reads), (std::set<std::string>{"b", "c", "d"}));
+        std::set<symbol_t> writes;
+        renamed.collectChanges(writes);
+        EXPECT_EQ(names(writes), (std::set<std::string>{"c"}));
+        // The last references go here, on the small stack.
+    });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // followed into the body of the function it calls.
 
 #include <set>
+#include <vector>
 
 #include "model/abstract_statement_visitor.h"
 #include "model/declarations.h"
@@ -86,20 +87,25 @@ bool Compiler::containsNonZeroClockAssignment(const QAMO::expression_t& e) {
 
 bool Compiler::containsNonZeroClockAssignment(const QAMO::expression_t& e,
                                               std::set<const Symbol*>& followed) {
-    if (e.empty()) return false;
-    if (e.getKind() == QAMO::ASSIGN && e[0].getType().is(QAMO::TYPE_CLOCK)) {
-        try {
-            if (analyser->valueRange(e[1]).upper > 0) return true;
-        } catch (const UndefinedRangeException&) {
-            // A value without a known range may be positive.
-            return true;
-        } catch (const CannotEvaluateExpression&) {
-            return true;
+    // Node by node from a work list, in the order of a recursive walk:
+    // updates can be operator chains as long as the text.
+    std::vector<const QAMO::expression_t*> pending{&e};
+    while (!pending.empty()) {
+        const QAMO::expression_t& node = *pending.back();
+        pending.pop_back();
+        if (node.empty()) continue;
+        if (node.getKind() == QAMO::ASSIGN && node[0].getType().is(QAMO::TYPE_CLOCK)) {
+            try {
+                if (analyser->valueRange(node[1]).upper > 0) return true;
+            } catch (const UndefinedRangeException&) {
+                // A value without a known range may be positive.
+                return true;
+            } catch (const CannotEvaluateExpression&) {
+                return true;
+            }
         }
-    }
-    if (e.getKind() == QAMO::FUNCALL && callAssignsNonZeroClock(e, followed)) return true;
-    for (uint32_t k = 0; k < e.getSize(); ++k) {
-        if (containsNonZeroClockAssignment(e[k], followed)) return true;
+        if (node.getKind() == QAMO::FUNCALL && callAssignsNonZeroClock(node, followed)) return true;
+        for (uint32_t k = node.getSize(); k > 0; --k) pending.push_back(&node[k - 1]);
     }
     return false;
 }

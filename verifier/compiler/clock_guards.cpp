@@ -4,6 +4,7 @@
 // constants a zone of the model can hold.
 
 #include <cstdlib>
+#include <vector>
 
 #include "verifier/model/clock_constant_limit.h"
 #include "verifier/compiler/compiler.h"
@@ -114,18 +115,28 @@ TCTLExpressionRef Compiler::compileClockConstraint(const QAMO::expression_t& e) 
 }
 
 QAMO::expression_t Compiler::extractClockGuard(const QAMO::expression_t& guard) {
-    if (guard.getKind() == QAMO::AND) {
-        QAMO::expression_t first = extractClockGuard(guard[0]);
-        QAMO::expression_t second = extractClockGuard(guard[1]);
-        if (first.empty()) return second;
-        if (second.empty()) return first;
-        return QAMO::expression_t::createBinary(
-            QAMO::AND, first, second, QAMO::position_t(),
-            QAMO::type_t::createPrimitive(QAMO::TYPE_CONSTRAINT));
+    // Conjunctions chain along their first operands, as long as the text:
+    // down that chain by a loop, back up joining each right operand's part.
+    std::vector<const QAMO::expression_t*> conjunctions;
+    const QAMO::expression_t* first = &guard;
+    while (first->getKind() == QAMO::AND) {
+        conjunctions.push_back(first);
+        first = &(*first)[0];
     }
-    const QAMO::type_t type = guard.getType();
-    if (type.isGuard() && !type.isIntegral()) return guard;
-    return QAMO::expression_t();
+    const QAMO::type_t type = first->getType();
+    QAMO::expression_t part =
+        type.isGuard() && !type.isIntegral() ? *first : QAMO::expression_t();
+    for (auto node = conjunctions.rbegin(); node != conjunctions.rend(); ++node) {
+        QAMO::expression_t second = extractClockGuard((**node)[1]);
+        if (part.empty()) {
+            part = second;
+        } else if (!second.empty()) {
+            part = QAMO::expression_t::createBinary(
+                QAMO::AND, part, second, (**node).getPosition(),
+                QAMO::type_t::createPrimitive(QAMO::TYPE_CONSTRAINT));
+        }
+    }
+    return part;
 }
 
 void Compiler::compileProgressMeasures(const std::list<QAMO::progress_t>& measures) {

@@ -4,11 +4,14 @@
 #include <iostream>
 #include <limits>
 
+#include <boost/format.hpp>
+
 #include "model/instance.h"
 #include "model/template.h"
 #include "verifier/compiler/compile_modes.h"
 #include "verifier/compiler/compile_only_rows.h"
 #include "verifier/compiler/compiler.h"
+#include "verifier/compiler/evaluation_limits.h"
 #include "verifier/compiler/expression_analyser.h"
 #include "verifier/compiler/layout_dump.h"
 #include "verifier/compiler/program.h"
@@ -46,6 +49,12 @@ uint32_t countLocations(QAMO::TimedAutomataSystem& model, Symbol& root) {
 base::Ref<System> Compiler::compile() {
     // Rows of an earlier compilation, failed or not, never reach this dump.
     compileOnlyRows().clear();
+    unrolled = 0;
+    compilingModel = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{compilingModel};
     try {
         variableTable = new VariableTable();
         program = new Program(variableTable.get());
@@ -110,6 +119,15 @@ void Compiler::writeDebugDump(std::ostream& out) const {
     program->print(out);
     out << "\n";
     out.flush();
+}
+
+void Compiler::countUnrolled(int64_t copies, QAMO::position_t at) {
+    if (copies <= 0) return;
+    unrolled += static_cast<uint64_t>(copies);
+    if (unrolled > kUnrollingLimit) {
+        throw CompileError(
+            (boost::format("Unrolling makes more than %1% copies") % kUnrollingLimit).str(), at);
+    }
 }
 
 void Compiler::setScope(Symbol* node) {

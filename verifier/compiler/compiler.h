@@ -112,8 +112,27 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     QAMO::expression_t extractClockGuard(const QAMO::expression_t& guard);
     void compileProgressMeasures(const std::list<QAMO::progress_t>& measures);
 
+    // Copies about to be made by unrolling a range at compile time; a
+    // CompileError at `at` once a compilation would make more than
+    // kUnrollingLimit.
+    void countUnrolled(int64_t copies, QAMO::position_t at);
+    // The place of a type in the text: types the builder made around the
+    // written one (the const prefix of a select) have none of their own.
+    static QAMO::position_t writtenPosition(QAMO::type_t type);
+    // The words of an array of `count` elements of `elementSize` words; a
+    // CompileError at the array's type when the count is negative or the
+    // array, or everything declared so far, exceeds kDeclarationSizeLimit.
+    int32_t checkedArraySize(const QAMO::type_t& type, int64_t count, int64_t elementSize);
+    // A CompileError at the type once the variable table holds more than
+    // kDeclarationSizeLimit slots.
+    void checkDeclaredSlots(const QAMO::type_t& type);
+
     // ---- state formulas
     TCTLExpressionRef compilePredicate(const QAMO::expression_t& e);
+    TCTLExpressionRef compileFormula(const QAMO::expression_t& e);
+    // One more connective or clock comparison of the formula being compiled;
+    // a CompileError at the whole formula beyond kFormulaSizeLimit.
+    void countFormulaPart();
 
     // ---- statements
     int32_t visitEmptyStatement(QAMO::EmptyStatement* statement) override;
@@ -174,6 +193,9 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     ExpressionRef storageOf(const QAMO::expression_t& identifier);
     // True with the value when e's value is known at compile time.
     bool constantValue(const QAMO::expression_t& e, int32_t& value);
+    // One form whose code does not start with its first operand's.
+    Symbol* emitForm(const QAMO::expression_t& e);
+    Symbol* emitAfterFirstOperand(const QAMO::expression_t& e, Symbol* first);
     Symbol* emitCall(const QAMO::expression_t& e);
     void emitQuantifier(const QAMO::expression_t& e);
     Symbol* emitAssignment(const QAMO::expression_t& e);
@@ -211,6 +233,12 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     std::vector<const Symbol*> activeFunctions;
     bool clockConstantsChecked = false;
     bool nonZeroClockAssignments = false;
+    // Parts of the state formula being compiled (countFormulaPart).
+    uint32_t formulaSize = 0;
+    // Copies unrolled by this compilation of the model or of one query.
+    uint64_t unrolled = 0;
+    bool compilingModel = false;
+    QAMO::position_t formulaPosition;
     // Magnitude and place of the largest constant clock bound so far.
     std::pair<int64_t, QAMO::position_t> largestClockConstant{0, QAMO::position_t()};
 };

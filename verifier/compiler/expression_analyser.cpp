@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "verifier/compiler/expression_analyser.h"
 #include "verifier/compiler/range_rules.h"
@@ -111,25 +113,14 @@ range_t ExpressionAnalyser::binaryRange(QAMO::kind_t kind, const expression_t& e
     return *result;
 }
 
-range_t ExpressionAnalyser::valueRange(const expression_t& expression) {
-    const QAMO::kind_t kind = expression.getKind();
+namespace {
+
+bool isTruthValuedBinary(QAMO::kind_t kind) {
+    return kind == QAMO::AND || kind == QAMO::OR || (kind >= QAMO::LT && kind <= QAMO::GT);
+}
+
+bool isArithmetic(QAMO::kind_t kind) {
     switch (kind) {
-        case QAMO::CONSTANT:
-            return range_t(expression.getValue());
-        case QAMO::IDENTIFIER:
-        case QAMO::ARRAY:
-        case QAMO::DOT:
-            return referenceRange(expression);
-        case QAMO::AND:
-        case QAMO::OR:
-        case QAMO::LT:
-        case QAMO::LEQ:
-        case QAMO::EQ:
-        case QAMO::NEQ:
-        case QAMO::GEQ:
-        case QAMO::GT:
-            return truthValued(
-                [&] { return binaryRange(kind, expression, expression[0], expression[1]); });
         case QAMO::PLUS:
         case QAMO::MINUS:
         case QAMO::MULT:
@@ -142,14 +133,103 @@ range_t ExpressionAnalyser::valueRange(const expression_t& expression) {
         case QAMO::BIT_RSHIFT:
         case QAMO::MIN:
         case QAMO::MAX:
-            return binaryRange(kind, expression, expression[0], expression[1]);
-        case QAMO::NOT:
-            return truthValued([&] { return range_rules::logicalNot(valueRange(expression[0])); });
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The forms whose range follows from their first operand's (and a second
+// operand's): chains of them along first operands can be as long as the
+// text, so valueRange follows such a chain by a loop.
+bool continuesRangeChain(QAMO::kind_t kind) {
+    return isTruthValuedBinary(kind) || isArithmetic(kind) || kind == QAMO::NOT ||
+           kind == QAMO::UNARY_MINUS;
+}
+
+}  // namespace
+
+range_t ExpressionAnalyser::valueRange(const expression_t& expression) {
+    // As a recursive walk would: a binary form takes its second operand's
+    // range before its first's, a form without a rule leaves the undefined
+    // range to its nearest truth-valued ancestor (which is [0, 1]) or to
+    // the caller, and the first operand of a form whose second operand had
+    // no range is never looked at.
+    struct Link {
+        const expression_t* node;
+        range_t second;
+    };
+    std::vector<Link> chain;
+    std::optional<QAMO::position_t> undefinedAt;
+    range_t range;
+    const expression_t* first = &expression;
+    for (;;) {
+        const QAMO::kind_t kind = first->getKind();
+        if (!continuesRangeChain(kind)) {
+            try {
+                range = formRange(*first);
+            } catch (const UndefinedRangeException& error) {
+                undefinedAt = error.getPosition();
+            }
+            break;
+        }
+        Link link{first, range_t()};
+        if (kind != QAMO::NOT && kind != QAMO::UNARY_MINUS) {
+            try {
+                link.second = valueRange((*first)[1]);
+            } catch (const UndefinedRangeException& error) {
+                if (isTruthValuedBinary(kind)) {
+                    range = range_t(0, 1);
+                } else {
+                    undefinedAt = error.getPosition();
+                }
+                break;
+            }
+        }
+        chain.push_back(link);
+        first = &(*first)[0];
+    }
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+        const expression_t& node = *link->node;
+        const QAMO::kind_t kind = node.getKind();
+        const bool truthValued = isTruthValuedBinary(kind) || kind == QAMO::NOT;
+        if (undefinedAt) {
+            // Comparisons of clocks and the like: still a truth value.
+            if (truthValued) {
+                undefinedAt.reset();
+                range = range_t(0, 1);
+            }
+            continue;
+        }
+        if (kind == QAMO::NOT) {
+            range = range_rules::logicalNot(range);
+        } else if (kind == QAMO::UNARY_MINUS) {
+            range = range_rules::negate(range);
+        } else if (const std::optional<range_t> result =
+                       range_rules::binary(kind, range, link->second)) {
+            range = *result;
+        } else if (truthValued) {
+            range = range_t(0, 1);
+        } else {
+            undefinedAt = node.getPosition();
+        }
+    }
+    if (undefinedAt) throw UndefinedRangeException(*undefinedAt);
+    return range;
+}
+
+range_t ExpressionAnalyser::formRange(const expression_t& expression) {
+    const QAMO::kind_t kind = expression.getKind();
+    switch (kind) {
+        case QAMO::CONSTANT:
+            return range_t(expression.getValue());
+        case QAMO::IDENTIFIER:
+        case QAMO::ARRAY:
+        case QAMO::DOT:
+            return referenceRange(expression);
         case QAMO::FORALL:
         case QAMO::EXISTS:
             return range_t(0, 1);
-        case QAMO::UNARY_MINUS:
-            return range_rules::negate(valueRange(expression[0]));
         case QAMO::PREINCREMENT:
         case QAMO::PREDECREMENT: {
             // The stored value is in the target's range; only a target that

@@ -61,6 +61,8 @@ class ExpressionAnalyser : public base::Object {
     // Values of the selected part of a constant, appended to `values`;
     // answers the node describing that part.
     Symbol* constantValues(const QAMO::expression_t& expression, std::vector<int32_t>& values);
+    // The range of a form that valueRange does not follow as a chain.
+    QAMO::range_t formRange(const QAMO::expression_t& expression);
     QAMO::range_t binaryRange(QAMO::kind_t kind, const QAMO::expression_t& expression,
                               const QAMO::expression_t& left, const QAMO::expression_t& right);
     // The interval of a form whose values are truth values, [0,1] when its

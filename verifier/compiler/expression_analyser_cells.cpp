@@ -2,7 +2,9 @@
 // writes, as the edges and the compile-only dump list them.
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
+#include <vector>
 
 #include "verifier/compiler/expression_analyser.h"
 #include "verifier/model/bug.h"
@@ -115,132 +117,169 @@ void ExpressionAnalyser::addAddresses(const expression_t& expression,
     }
 }
 
-void ExpressionAnalyser::readSet(const expression_t& expression, std::set<int32_t>& addresses) {
-    if (expression.empty()) return;
-    const QAMO::kind_t kind = expression.getKind();
-    auto reads = [&](uint32_t i) { readSet(expression[i], addresses); };
-    auto cells = [&](uint32_t i) { addAddresses(expression[i], addresses); };
+namespace {
 
-    if (inRange(kind, QAMO::PLUS, QAMO::MAX) || inRange(kind, QAMO::LT, QAMO::GT)) {
-        reads(0);
-        reads(1);
-        cells(0);
-        cells(1);
-        return;
-    }
-    if (inRange(kind, QAMO::ASSIGN, QAMO::ASSRSHIFT)) {
-        reads(0);
-        reads(1);
-        cells(1);
-        return;
-    }
-    switch (kind) {
-        case QAMO::RATE:
-        case QAMO::NOT:
-        case QAMO::UNARY_MINUS:
-        case QAMO::POSTINCREMENT:
-        case QAMO::PREINCREMENT:
-        case QAMO::POSTDECREMENT:
-        case QAMO::PREDECREMENT:
-            reads(0);
-            cells(0);
-            return;
-        case QAMO::FORALL:
-        case QAMO::EXISTS:
-        case QAMO::DOT:
-        case QAMO::SYNC:
-            reads(0);
-            return;
-        case QAMO::ARRAY:
-            reads(0);
-            reads(1);
-            cells(1);
-            return;
-        case QAMO::INLINEIF:
-            reads(0);
-            reads(1);
-            reads(2);
-            cells(0);
-            return;
-        case QAMO::COMMA:
-            reads(0);
-            reads(1);
-            return;
-        case QAMO::IDENTIFIER:
-        case QAMO::CONSTANT:
-        case QAMO::FUNCALL:
-            return;
-        default:
-            unsupported(expression);
+// Operand indices of one node, at most three.
+struct Operands {
+    uint32_t count = 0;
+    uint32_t index[3] = {0, 0, 0};
+};
+
+Operands operands(std::initializer_list<uint32_t> indices) {
+    Operands result;
+    for (uint32_t i : indices) result.index[result.count++] = i;
+    return result;
+}
+
+// Walks the tree bottom-up with a work list, not by recursion: operator
+// chains can be as long as the model text. `walk(e)` names the operands to
+// visit first (it is asked when e is reached), `own(e)` is e's own work,
+// done after theirs.
+template <typename Walk, typename Own>
+void afterOperands(const expression_t& root, Walk walk, Own own) {
+    struct Open {
+        const expression_t* node;
+        Operands operands;
+        uint32_t next;
+    };
+    if (root.empty()) return;
+    std::vector<Open> open;
+    open.push_back({&root, walk(root), 0});
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.next < top.operands.count) {
+            const expression_t& operand = (*top.node)[top.operands.index[top.next++]];
+            if (!operand.empty()) open.push_back({&operand, walk(operand), 0});
+            continue;
+        }
+        const expression_t* done = top.node;
+        open.pop_back();
+        own(*done);
     }
 }
 
-void ExpressionAnalyser::writeSet(const expression_t& expression, std::set<int32_t>& addresses) {
-    if (expression.empty()) return;
-    const QAMO::kind_t kind = expression.getKind();
-    auto writes = [&](uint32_t i) { writeSet(expression[i], addresses); };
-    auto target = [&](uint32_t i) {
-        if (const std::optional<Cell> cell = singleCell(expression[i])) {
-            for (int32_t k = 0; k < cell->symbol->size; ++k) addresses.insert(cell->offset + k);
+}  // namespace
+
+void ExpressionAnalyser::readSet(const expression_t& expression, std::set<int32_t>& addresses) {
+    auto walk = [](const expression_t& e) -> Operands {
+        const QAMO::kind_t kind = e.getKind();
+        if (inRange(kind, QAMO::PLUS, QAMO::MAX) || inRange(kind, QAMO::LT, QAMO::GT) ||
+            inRange(kind, QAMO::ASSIGN, QAMO::ASSRSHIFT)) {
+            return operands({0, 1});
+        }
+        switch (kind) {
+            case QAMO::RATE:
+            case QAMO::NOT:
+            case QAMO::UNARY_MINUS:
+            case QAMO::POSTINCREMENT:
+            case QAMO::PREINCREMENT:
+            case QAMO::POSTDECREMENT:
+            case QAMO::PREDECREMENT:
+            case QAMO::FORALL:
+            case QAMO::EXISTS:
+            case QAMO::DOT:
+            case QAMO::SYNC:
+                return operands({0});
+            case QAMO::ARRAY:
+            case QAMO::COMMA:
+                return operands({0, 1});
+            case QAMO::INLINEIF:
+                return operands({0, 1, 2});
+            case QAMO::IDENTIFIER:
+            case QAMO::CONSTANT:
+            case QAMO::FUNCALL:
+                return {};
+            default:
+                unsupported(e);
         }
     };
+    // The cells an operand may denote are read as well.
+    auto own = [&](const expression_t& e) {
+        const QAMO::kind_t kind = e.getKind();
+        auto cells = [&](uint32_t i) { addAddresses(e[i], addresses); };
+        if (inRange(kind, QAMO::PLUS, QAMO::MAX) || inRange(kind, QAMO::LT, QAMO::GT)) {
+            cells(0);
+            cells(1);
+        } else if (inRange(kind, QAMO::ASSIGN, QAMO::ASSRSHIFT) || kind == QAMO::ARRAY) {
+            cells(1);
+        } else {
+            switch (kind) {
+                case QAMO::RATE:
+                case QAMO::NOT:
+                case QAMO::UNARY_MINUS:
+                case QAMO::POSTINCREMENT:
+                case QAMO::PREINCREMENT:
+                case QAMO::POSTDECREMENT:
+                case QAMO::PREDECREMENT:
+                case QAMO::INLINEIF:
+                    cells(0);
+                    break;
+                default:
+                    break;
+            }
+        }
+    };
+    afterOperands(expression, walk, own);
+}
 
-    if (inRange(kind, QAMO::PLUS, QAMO::BIT_RSHIFT) || inRange(kind, QAMO::LT, QAMO::GT)) {
-        writes(0);
-        writes(1);
-        return;
-    }
-    if (inRange(kind, QAMO::ASSIGN, QAMO::ASSRSHIFT)) {
-        writes(0);
-        writes(1);
-        target(0);
-        return;
-    }
-    switch (kind) {
-        case QAMO::MIN:
-        case QAMO::MAX:
-        case QAMO::ARRAY:
-        case QAMO::COMMA:
-            writes(0);
-            writes(1);
-            return;
-        case QAMO::AND:
-        case QAMO::OR:
-        case QAMO::RATE:
-        case QAMO::NOT:
-        case QAMO::UNARY_MINUS:
-        case QAMO::DOT:
-        case QAMO::SYNC:
-            writes(0);
-            return;
-        case QAMO::FORALL:
-        case QAMO::EXISTS:
-            writes(1);
-            return;
-        case QAMO::POSTINCREMENT:
-        case QAMO::PREINCREMENT:
-        case QAMO::POSTDECREMENT:
-        case QAMO::PREDECREMENT:
-            writes(0);
+void ExpressionAnalyser::writeSet(const expression_t& expression, std::set<int32_t>& addresses) {
+    auto walk = [](const expression_t& e) -> Operands {
+        const QAMO::kind_t kind = e.getKind();
+        if (inRange(kind, QAMO::PLUS, QAMO::BIT_RSHIFT) || inRange(kind, QAMO::LT, QAMO::GT) ||
+            inRange(kind, QAMO::ASSIGN, QAMO::ASSRSHIFT)) {
+            return operands({0, 1});
+        }
+        switch (kind) {
+            case QAMO::MIN:
+            case QAMO::MAX:
+            case QAMO::ARRAY:
+            case QAMO::COMMA:
+                return operands({0, 1});
+            case QAMO::AND:
+            case QAMO::OR:
+            case QAMO::RATE:
+            case QAMO::NOT:
+            case QAMO::UNARY_MINUS:
+            case QAMO::DOT:
+            case QAMO::SYNC:
+            case QAMO::POSTINCREMENT:
+            case QAMO::PREINCREMENT:
+            case QAMO::POSTDECREMENT:
+            case QAMO::PREDECREMENT:
+            case QAMO::INLINEIF:
+                return operands({0});
+            case QAMO::FORALL:
+            case QAMO::EXISTS:
+                return operands({1});
+            case QAMO::IDENTIFIER:
+            case QAMO::CONSTANT:
+            case QAMO::FUNCALL:
+                return {};
+            default:
+                unsupported(e);
+        }
+    };
+    auto own = [&](const expression_t& e) {
+        const QAMO::kind_t kind = e.getKind();
+        auto target = [&](uint32_t i) {
+            if (const std::optional<Cell> cell = singleCell(e[i])) {
+                for (int32_t k = 0; k < cell->symbol->size; ++k) addresses.insert(cell->offset + k);
+            }
+        };
+        if (inRange(kind, QAMO::ASSIGN, QAMO::ASSRSHIFT) ||
+            inRange(kind, QAMO::POSTINCREMENT, QAMO::PREDECREMENT)) {
             target(0);
-            return;
-        case QAMO::INLINEIF: {
-            writes(0);
+        } else if (kind == QAMO::INLINEIF) {
+            // Only what both branches write is surely written.
             std::set<int32_t> first;
             std::set<int32_t> second;
-            writeSet(expression[1], first);
-            writeSet(expression[2], second);
+            writeSet(e[1], first);
+            writeSet(e[2], second);
             std::set_intersection(first.begin(), first.end(), second.begin(), second.end(),
                                   std::inserter(addresses, addresses.end()));
-            return;
         }
-        case QAMO::IDENTIFIER:
-        case QAMO::CONSTANT:
-        case QAMO::FUNCALL:
-            return;
-        default:
-            unsupported(expression);
-    }
+    };
+    afterOperands(expression, walk, own);
 }
 
 std::optional<Cell> ExpressionAnalyser::singleCell(const expression_t& expression) {

@@ -28,14 +28,87 @@ bool isBool(const QAMO::type_t& type) {
     return type.is(QAMO::TYPE_BOOL);
 }
 
+// A clock comparison, compiled in difference form rather than as a value.
+bool isClockComparison(const QAMO::expression_t& e) {
+    const QAMO::type_t type = e.getType();
+    return type.isGuard() && !type.isIntegral();
+}
+
+// The forms whose code starts with their first operand's code: a chain of
+// them along first operands (v + v + ... + v, a && b && ..., imply, the comma)
+// is emitted by a loop, since a chain can be as long as the model text.
+bool continuesChain(const QAMO::expression_t& e) {
+    switch (e.getKind()) {
+        case QAMO::AND:
+        case QAMO::OR:
+            return true;
+        case QAMO::FORALL:
+        case QAMO::EXISTS:
+            return false;
+        default:
+            break;
+    }
+    if (isClockComparison(e)) return false;
+    switch (e.getKind()) {
+        case QAMO::PLUS:
+        case QAMO::MINUS:
+        case QAMO::MULT:
+        case QAMO::DIV:
+        case QAMO::MOD:
+        case QAMO::BIT_AND:
+        case QAMO::BIT_OR:
+        case QAMO::BIT_XOR:
+        case QAMO::BIT_LSHIFT:
+        case QAMO::BIT_RSHIFT:
+        case QAMO::MIN:
+        case QAMO::MAX:
+        case QAMO::LT:
+        case QAMO::LEQ:
+        case QAMO::GEQ:
+        case QAMO::GT:
+        case QAMO::NOT:
+        case QAMO::UNARY_MINUS:
+        case QAMO::COMMA:
+            return true;
+        case QAMO::EQ:
+        case QAMO::NEQ: {
+            const QAMO::type_t operand = e[0].getType();
+            return operand.isIntegral() || operand.is(QAMO::TYPE_SCALAR);
+        }
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 Symbol* Compiler::emitExpression(const QAMO::expression_t& e) {
+    std::vector<const QAMO::expression_t*> chain;
+    const QAMO::expression_t* first = &e;
+    while (continuesChain(*first)) {
+        chain.push_back(first);
+        first = &(*first)[0];
+    }
+    Symbol* shape = emitForm(*first);
+    for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
+        shape = emitAfterFirstOperand(**node, shape);
+    }
+    return shape;
+}
+
+// The rest of a chain form's code, its first operand's code just emitted,
+// leaving the storage `first`, or a value when that is null.
+Symbol* Compiler::emitAfterFirstOperand(const QAMO::expression_t& e, Symbol* first) {
     const QAMO::position_t at = e.getPosition();
     const QAMO::kind_t kind = e.getKind();
+    if (kind == QAMO::COMMA) {
+        program->emit(at, Operation::POP);
+        return emitExpression(e[1]);
+    }
+    // The first operand's value, as emitValue leaves it.
+    if (first != nullptr) program->emit(e[0].getPosition(), Operation::LOADN, first->size);
     switch (kind) {
         case QAMO::AND: {
-            emitValue(e[0]);
             program->emit(at, Operation::COPY);
             const int32_t jump = program->label();
             program->emit(at, Operation::JMPZ, 0);
@@ -46,7 +119,6 @@ Symbol* Compiler::emitExpression(const QAMO::expression_t& e) {
         }
         case QAMO::OR: {
             // not (not a and not b); a non-zero a skips b.
-            emitValue(e[0]);
             program->emit(at, Operation::NOT);
             program->emit(at, Operation::COPY);
             const int32_t jump = program->label();
@@ -58,12 +130,43 @@ Symbol* Compiler::emitExpression(const QAMO::expression_t& e) {
             program->emit(at, Operation::NOT);
             return nullptr;
         }
-        case QAMO::FORALL:
-        case QAMO::EXISTS:
-            emitQuantifier(e);
+        case QAMO::MINUS:
+            emitValue(e[1]);
+            program->emit(at, Operation::UMINUS);
+            program->emit(at, Operation::PLUS);
+            return nullptr;
+        case QAMO::GEQ:
+        case QAMO::GT:
+            emitValue(e[1]);
+            program->emit(at, kind == QAMO::GEQ ? Operation::LT : Operation::LE);
+            program->emit(at, Operation::NOT);
+            return nullptr;
+        case QAMO::EQ:
+        case QAMO::NEQ:
+            emitValue(e[1]);
+            program->emit(at, Operation::EQ);
+            if (kind == QAMO::NEQ) program->emit(at, Operation::NOT);
+            return nullptr;
+        case QAMO::NOT:
+            program->emit(at, Operation::NOT);
+            return nullptr;
+        case QAMO::UNARY_MINUS:
+            program->emit(at, Operation::UMINUS);
             return nullptr;
         default:
-            break;
+            emitValue(e[1]);
+            program->emit(at, binaryOperation(kind));
+            return nullptr;
+    }
+}
+
+// One form that does not continue a chain.
+Symbol* Compiler::emitForm(const QAMO::expression_t& e) {
+    const QAMO::position_t at = e.getPosition();
+    const QAMO::kind_t kind = e.getKind();
+    if (kind == QAMO::FORALL || kind == QAMO::EXISTS) {
+        emitQuantifier(e);
+        return nullptr;
     }
 
     const QAMO::type_t type = e.getType();
@@ -98,59 +201,15 @@ Symbol* Compiler::emitExpression(const QAMO::expression_t& e) {
     }
 
     switch (kind) {
-        case QAMO::PLUS:
-        case QAMO::MULT:
-        case QAMO::DIV:
-        case QAMO::MOD:
-        case QAMO::BIT_AND:
-        case QAMO::BIT_OR:
-        case QAMO::BIT_XOR:
-        case QAMO::BIT_LSHIFT:
-        case QAMO::BIT_RSHIFT:
-        case QAMO::MIN:
-        case QAMO::MAX:
-        case QAMO::LT:
-        case QAMO::LEQ:
-            emitValue(e[0]);
-            emitValue(e[1]);
-            program->emit(at, binaryOperation(kind));
-            return nullptr;
-        case QAMO::MINUS:
-            emitValue(e[0]);
-            emitValue(e[1]);
-            program->emit(at, Operation::UMINUS);
-            program->emit(at, Operation::PLUS);
-            return nullptr;
-        case QAMO::GEQ:
-        case QAMO::GT:
-            emitValue(e[0]);
-            emitValue(e[1]);
-            program->emit(at, kind == QAMO::GEQ ? Operation::LT : Operation::LE);
-            program->emit(at, Operation::NOT);
-            return nullptr;
         case QAMO::EQ:
         case QAMO::NEQ: {
-            const QAMO::type_t operand = e[0].getType();
-            if (operand.isIntegral() || operand.is(QAMO::TYPE_SCALAR)) {
-                emitValue(e[0]);
-                emitValue(e[1]);
-                program->emit(at, Operation::EQ);
-            } else {
-                Symbol* shape = emitReference(e[0]);
-                emitReference(e[1]);
-                program->emit(at, Operation::COMPAREN, shape->size);
-            }
+            // Records and arrays, compared slot by slot.
+            Symbol* shape = emitReference(e[0]);
+            emitReference(e[1]);
+            program->emit(at, Operation::COMPAREN, shape->size);
             if (kind == QAMO::NEQ) program->emit(at, Operation::NOT);
             return nullptr;
         }
-        case QAMO::NOT:
-            emitValue(e[0]);
-            program->emit(at, Operation::NOT);
-            return nullptr;
-        case QAMO::UNARY_MINUS:
-            emitValue(e[0]);
-            program->emit(at, Operation::UMINUS);
-            return nullptr;
         case QAMO::CONSTANT:
             program->emit(at, Operation::PUSH, e.getValue());
             return nullptr;
@@ -158,10 +217,6 @@ Symbol* Compiler::emitExpression(const QAMO::expression_t& e) {
             emitValue(e[0]);
             if (e.getSync() == 0) program->emit(at, Operation::UMINUS);
             return nullptr;
-        case QAMO::COMMA:
-            emitExpression(e[0]);
-            program->emit(at, Operation::POP);
-            return emitExpression(e[1]);
         case QAMO::IDENTIFIER: {
             Symbol* node = scope->lookup(e.getSymbol());
             if (node == nullptr) throw Bug("Unknown identifier");
@@ -284,6 +339,7 @@ void Compiler::emitQuantifier(const QAMO::expression_t& e) {
         program->emit(at, Operation::PUSH, forall ? 1 : 0);
         return;
     }
+    countUnrolled(hi - lo + 1, at);
     std::vector<int32_t> exits;
     for (int64_t k = lo; k < hi; ++k) {
         emitValue(substituteConstant(e[1], variable, static_cast<int32_t>(k)));

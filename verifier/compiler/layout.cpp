@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <limits>
 
+#include <boost/format.hpp>
+
 #include "model/instance.h"
 #include "verifier/compiler/compiler.h"
+#include "verifier/compiler/evaluation_limits.h"
 #include "verifier/compiler/variable_table.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/compile_error.h"
@@ -15,11 +18,6 @@ namespace {
 
 constexpr int32_t kMinInt = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
-
-int32_t elementCount(const Symbol* array) {
-    const int64_t count = int64_t{array->upper} - array->lower + 1;
-    return static_cast<int32_t>(std::clamp<int64_t>(count, 0, kMaxInt));
-}
 
 }  // namespace
 
@@ -43,8 +41,7 @@ void Compiler::computeLayout(Symbol* node) {
         auto [lowerBound, upperBound] = type.getArraySize().getRange();
         node->lower = evaluateConstant(lowerBound);
         node->upper = evaluateConstant(upperBound);
-        node->size = static_cast<int32_t>(
-            std::min<int64_t>(int64_t{element->size} * elementCount(node), kMaxInt));
+        node->size = checkedArraySize(type, int64_t{node->upper} - node->lower + 1, element->size);
     } else if (type.is(QAMO::TYPE_PROCESS_SET)) {
         auto* instance = static_cast<QAMO::instance_t*>(node->declaration);
         Symbol* level = node;
@@ -57,6 +54,32 @@ void Compiler::computeLayout(Symbol* node) {
         }
     } else if (!node->firstChild) {
         node->size = 1;
+    }
+}
+
+QAMO::position_t Compiler::writtenPosition(QAMO::type_t type) {
+    while (type.getPosition().isDefault() && type.size() > 0) type = type[0];
+    return type.getPosition();
+}
+
+int32_t Compiler::checkedArraySize(const QAMO::type_t& type, int64_t count, int64_t elementSize) {
+    if (count < 0) throw CompileError("Array size is negative", writtenPosition(type));
+    // Both factors are at most 2^32, so the product fits.
+    const int64_t words = count * elementSize;
+    if (words > static_cast<int64_t>(kDeclarationSizeLimit) ||
+        static_cast<uint64_t>(words) + variableTable->size() > kDeclarationSizeLimit) {
+        throw CompileError(
+            (boost::format("Declaration is larger than %1% values") % kDeclarationSizeLimit).str(),
+            writtenPosition(type));
+    }
+    return static_cast<int32_t>(words);
+}
+
+void Compiler::checkDeclaredSlots(const QAMO::type_t& type) {
+    if (variableTable->size() > kDeclarationSizeLimit) {
+        throw CompileError(
+            (boost::format("Declaration is larger than %1% values") % kDeclarationSizeLimit).str(),
+            writtenPosition(type));
     }
 }
 
@@ -111,6 +134,7 @@ int32_t Compiler::nextValue() {
 }
 
 void Compiler::addStaticVariables(const std::string& prefix, Symbol* node) {
+    checkDeclaredSlots(node->type);
     const std::string name = prefix + node->name;
     node->setAbsoluteOffset(static_cast<int32_t>(variableTable->size()));
     const QAMO::type_t& type = node->type;
@@ -122,6 +146,8 @@ void Compiler::addStaticVariables(const std::string& prefix, Symbol* node) {
         node->lower = evaluateConstant(lowerBound);
         node->upper = evaluateConstant(upperBound);
         Symbol* element = node->firstChild.get();
+        computeLayout(element);
+        checkedArraySize(type, int64_t{node->upper} - node->lower + 1, element->size);
         for (int64_t i = node->lower; i <= node->upper; ++i) {
             addStaticVariables(name + "[" + std::to_string(i) + "]", element);
         }

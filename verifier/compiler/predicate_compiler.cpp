@@ -6,26 +6,46 @@
 
 #include "verifier/compiler/compiler.h"
 #include "verifier/compiler/deadlock_formula.h"
+#include "verifier/compiler/evaluation_limits.h"
 #include "verifier/compiler/substitute_constant.h"
 #include "verifier/model/bug.h"
+#include "verifier/model/compile_error.h"
 #include "verifier/model/make_and.h"
 #include "verifier/model/or_expr.h"
 #include "verifier/model/tctl_expression_adaptor.h"
 
 TCTLExpressionRef Compiler::compilePredicate(const QAMO::expression_t& e) {
+    formulaSize = 0;
+    if (!compilingModel) unrolled = 0;
+    formulaPosition = e.getPosition();
+    return compileFormula(e);
+}
+
+void Compiler::countFormulaPart() {
+    if (++formulaSize > kFormulaSizeLimit) {
+        throw CompileError((boost::format("State formula has more than %1% connectives and clock "
+                                          "comparisons") %
+                            kFormulaSizeLimit)
+                               .str(),
+                           formulaPosition);
+    }
+}
+
+TCTLExpressionRef Compiler::compileFormula(const QAMO::expression_t& e) {
     if (e.getType().isIntegral()) {
         return TCTLExpressionRef(new TCTLExpressionAdaptor(buildExpression(e)));
     }
+    countFormulaPart();
     switch (e.getKind()) {
         case QAMO::AND: {
             // The right operand's code comes first.
-            TCTLExpressionRef second = compilePredicate(e[1]);
-            TCTLExpressionRef first = compilePredicate(e[0]);
+            TCTLExpressionRef second = compileFormula(e[1]);
+            TCTLExpressionRef first = compileFormula(e[0]);
             return makeAnd(first, second);
         }
         case QAMO::OR: {
-            TCTLExpressionRef first = compilePredicate(e[0]);
-            TCTLExpressionRef second = compilePredicate(e[1]);
+            TCTLExpressionRef first = compileFormula(e[0]);
+            TCTLExpressionRef second = compileFormula(e[1]);
             return TCTLExpressionRef(new OrExpr(first, second));
         }
         case QAMO::LT:
@@ -36,7 +56,7 @@ TCTLExpressionRef Compiler::compilePredicate(const QAMO::expression_t& e) {
         case QAMO::GT:
             return compileClockConstraint(e);
         case QAMO::NOT:
-            return compilePredicate(e[0])->negate();
+            return compileFormula(e[0])->negate();
         case QAMO::FORALL:
         case QAMO::EXISTS: {
             const bool forall = e.getKind() == QAMO::FORALL;
@@ -47,11 +67,12 @@ TCTLExpressionRef Compiler::compilePredicate(const QAMO::expression_t& e) {
             if (hi < lo) {
                 return TCTLExpressionRef(new TCTLExpressionAdaptor(makeConstant(forall ? 1 : 0)));
             }
+            countUnrolled(hi - lo + 1, e.getPosition());
             TCTLExpressionRef result =
-                compilePredicate(substituteConstant(e[1], variable, static_cast<int32_t>(lo)));
+                compileFormula(substituteConstant(e[1], variable, static_cast<int32_t>(lo)));
             for (int64_t k = lo + 1; k <= hi; ++k) {
                 TCTLExpressionRef next =
-                    compilePredicate(substituteConstant(e[1], variable, static_cast<int32_t>(k)));
+                    compileFormula(substituteConstant(e[1], variable, static_cast<int32_t>(k)));
                 result =
                     forall ? makeAnd(result, next) : TCTLExpressionRef(new OrExpr(result, next));
             }

@@ -3,6 +3,8 @@
 // slowest; an edge with select parameters becomes one edge per combination
 // of their values, the first varying fastest. Empty ranges yield nothing.
 
+#include <algorithm>
+
 #include "model/instance.h"
 #include "model/template.h"
 #include "verifier/compiler/compile_modes.h"
@@ -22,6 +24,7 @@ void Compiler::compileProcess(std::string name, Symbol* node, std::vector<int32_
 
     if (chosen.size() < static_cast<size_t>(instance->unboundCount)) {
         const QAMO::symbol_t parameter = instance->parameters[static_cast<uint32_t>(chosen.size())];
+        countUnrolled(int64_t{node->upper} - node->lower + 1, parameter.getType().getPosition());
         scalarInfo.pushRange(parameter.getType());
         for (int64_t v = node->lower; v <= node->upper; ++v) {
             chosen.push_back(static_cast<int32_t>(v));
@@ -110,6 +113,12 @@ void Compiler::compileSelectEdges(Process* process, const QAMO::edge_t& edge, in
         // An empty range leaves nothing to select: no edge.
         if (upper[k] < lower[k]) return;
     }
+    int64_t combinations = 1;
+    for (uint32_t k = 0; k < count; ++k) {
+        // Saturates far above the limit instead of overflowing.
+        combinations = std::min<int64_t>(combinations * (upper[k] - lower[k] + 1), int64_t{1} << 40);
+    }
+    countUnrolled(combinations, writtenPosition(edge.select[0].getType()));
     std::vector<int64_t> current = lower;
     for (;;) {
         QAMO::edge_t copy = edge;

@@ -2,7 +2,9 @@
 // registers in locals, the top of the stack in the accumulator.
 
 #include <climits>
+#include <string>
 
+#include "verifier/compiler/evaluation_limits.h"
 #include "verifier/compiler/program.h"
 #include "verifier/compiler/variable.h"
 #include "verifier/model/bug.h"
@@ -17,6 +19,13 @@ namespace {
 
 [[noreturn]] void raise(const char* message, QAMO::position_t position) {
     throw CannotEvaluateExpression(message, position);
+}
+
+const char* stepLimitMessage() {
+    static const std::string message =
+        "Evaluation takes more than " + std::to_string(kEvaluationStepLimit) +
+        " loop iterations and calls";
+    return message.c_str();
 }
 
 int32_t wrap(uint32_t value) {
@@ -61,6 +70,13 @@ int32_t Program::run(PublicState* state, int32_t start) {
     int32_t fp = -1;   // frame pointer; none before the first call
 
     auto fail = [&](const char* message) { raise(message, positions[at]); };
+    // Every loop iteration and call spends a step: a run that never ends
+    // (while (true) {}) is stopped.
+    uint64_t steps = kEvaluationStepLimit;
+    auto step = [&]() {
+        if (steps == 0) raise(stepLimitMessage(), positions[at]);
+        --steps;
+    };
     auto cell = [&](int32_t index) -> Variable* {
         if (static_cast<uint32_t>(index) >= cellCount) throw Bug("Variable index out of range");
         return cells[index];
@@ -289,13 +305,17 @@ int32_t Program::run(PublicState* state, int32_t start) {
                 }
                 case opcode(Operation::JMP):
                     pc = static_cast<uint32_t>(words[pc]);
+                    if (pc <= at) step();
                     break;
                 case opcode(Operation::JMPZ): {
                     const int32_t target = operand();
                     const int32_t condition = a;
                     need(1);
                     a = stk[--sp];
-                    if (condition == 0) pc = static_cast<uint32_t>(target);
+                    if (condition == 0) {
+                        pc = static_cast<uint32_t>(target);
+                        if (pc <= at) step();
+                    }
                     break;
                 }
                 case opcode(Operation::HALT):
@@ -303,6 +323,7 @@ int32_t Program::run(PublicState* state, int32_t start) {
                     stk[sp] = a;
                     return static_cast<int32_t>(sp);
                 case opcode(Operation::CALL): {
+                    step();
                     const int32_t function = a;
                     pushBelow(static_cast<int32_t>(pc));
                     a = fp;

@@ -40,6 +40,7 @@ void registerValue(VariableTable& table, ScalarInfo& scalars, const std::string&
 }  // namespace
 
 void Compiler::declareVariables(const std::string& prefix, Symbol* node) {
+    checkDeclaredSlots(node->type);
     const std::string name = prefix + node->name;
     node->setAbsoluteOffset(static_cast<int32_t>(variableTable->size()));
     const QAMO::type_t& type = node->type;

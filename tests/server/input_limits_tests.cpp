@@ -1,0 +1,272 @@
+// Models and queries that ask for unbounded stack, time or memory: operator
+// chains as long as the text, loops that never end, unrolling and arrays
+// over a billion values. Each is answered in the protocol, and the session
+// then loads and checks a small model as usual.
+//
+// Expected answers are written with "|" for each line end.
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/server/server_process.h"
+
+namespace {
+
+const char* const kServer = TESSEL_SERVER_PATH;
+
+std::string lines(std::string text) {
+    for (char& c : text) {
+        if (c == '|') c = '\n';
+    }
+    return text;
+}
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// `count` copies of `term` joined by `op`.
+std::string chain(const std::string& term, const std::string& op, int count) {
+    std::string text = term;
+    for (int k = 1; k < count; ++k) text += " " + op + " " + term;
+    return text;
+}
+
+struct Parts {
+    std::string declarations;
+    std::string guard;
+    std::string update;
+    std::string select;
+};
+
+// One template P with an edge from a to b, whose labels are the parts.
+std::string model(const Parts& parts) {
+    auto label = [](const char* kind, const std::string& text) {
+        return text.empty() ? std::string()
+                            : "<label kind=\"" + std::string(kind) + "\">" + escaped(text) +
+                                  "</label>";
+    };
+    return "newXMLSystem2\n<nta><declaration>" + escaped(parts.declarations) +
+           "</declaration><template><name>P</name>"
+           "<location id=\"a\"><name>a</name></location>"
+           "<location id=\"b\"><name>b</name></location><init ref=\"a\"/>"
+           "<transition><source ref=\"a\"/><target ref=\"b\"/>" +
+           label("select", parts.select) + label("guard", parts.guard) +
+           label("assignment", parts.update) +
+           "</transition></template><system>system P;</system></nta>\n.\n";
+}
+
+std::string query(const std::string& text) {
+    return "modelCheck\n" + text + "\n.\n";
+}
+
+// After the case, a small model loads and its query is answered.
+const std::string kAfterwards =
+    "newXMLSystem2\n<nta><declaration>int k;</declaration><template><name>S</name>"
+    "<location id=\"s\"><name>s</name></location><init ref=\"s\"/></template>"
+    "<system>system S;</system></nta>\n.\n" +
+    query("E<> k == 0");
+const std::string kAfterwardsAnswer = lines("ok|.|1|k .|t(0) .|S|S|.|.|ok|T|-1 0 |");
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string answer;     // before the small model's
+    rlim_t stack = 0;       // the server's stack limit in bytes; 0 keeps the test's
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// Runs the server with the case's stack limit (inherited at spawn).
+ServerRun runCase(const Case& c) {
+    rlimit saved{};
+    getrlimit(RLIMIT_STACK, &saved);
+    if (c.stack != 0) {
+        rlimit small = saved;
+        small.rlim_cur = c.stack;
+        setrlimit(RLIMIT_STACK, &small);
+    }
+    ServerRun run = runServer(kServer, c.input + kAfterwards);
+    setrlimit(RLIMIT_STACK, &saved);
+    return run;
+}
+
+class InputLimits : public testing::TestWithParam<Case> {};
+
+TEST_P(InputLimits, AreAnsweredAndTheSessionGoesOn) {
+    const Case& c = GetParam();
+    const ServerRun run = runCase(c);
+    EXPECT_EQ(run.output, "ok\n.\n" + c.answer + kAfterwardsAnswer);
+    EXPECT_EQ(run.status, 0);
+}
+
+// ---- operator chains ----------------------------------------------------------
+//
+// With a stack of 256 KiB a walk that recursed once per operator gave out
+// after about 400 terms (fewer in the sanitizer build); every walk on the
+// way from the text to the answer follows a chain of 1,500 by a loop.
+
+constexpr rlim_t kSmallStack = rlim_t{256} << 10;
+constexpr int kTerms = 1500;
+
+const std::string kChainDeclarations = "const int v = 1; const bool t = true; clock x; int w;";
+const std::string kChainLoaded = lines("ok|.|1|w .|t(0) x .|P|P|.|.|");
+
+Case chainCase(const char* name, Parts parts, const std::string& property,
+               const std::string& answer, rlim_t stack = kSmallStack) {
+    parts.declarations = kChainDeclarations + parts.declarations;
+    return {name, model(parts) + query(property), answer, stack};
+}
+
+std::vector<Case> chains() {
+    const std::string sum = chain("v", "+", kTerms);
+    const std::string conjunction = chain("t", "&&", kTerms);
+    const std::string implication = chain("t", "imply", kTerms);
+    const std::string reached = kChainLoaded + lines("ok|T|-1 0 |");
+    // The last term of a sum is a channel: the error spans the whole guard.
+    const std::string longSum = chain("v", "+", 200000) + " + c";
+    return {
+        chainCase("SumInAGuard", {"", sum + " > 0", "", ""}, "E<> P.b", reached),
+        chainCase("ConjunctionInAGuard", {"", conjunction, "", ""}, "E<> P.b", reached),
+        chainCase("ImplicationInAGuard", {"", implication, "", ""}, "E<> P.b", reached),
+        chainCase("DisjunctionInAnUpdate", {"", "", "w = (" + chain("t", "||", kTerms) + ")", ""},
+                  "E<> P.b && w == 1", reached),
+        chainCase("CommaInAnUpdate", {"", "", chain("w = 1", ",", kTerms), ""},
+                  "E<> P.b && w == 1", reached),
+        chainCase("DifferenceInAnUpdate", {"", "", "w = " + chain("v", "-", kTerms), ""},
+                  "E<> P.b && w == 2 - " + std::to_string(kTerms), reached),
+        chainCase("SumInAnInitialiser", {" int[0,10000] s = " + sum + ";", "", "", ""},
+                  "E<> s == " + std::to_string(kTerms),
+                  lines("ok|.|1|w s .|t(0) x .|P|P|.|.|ok|T|-1 0 |")),
+        chainCase("SumInAFunction", {" int f() { return " + sum + "; }", "f() > 1", "", ""},
+                  "E<> P.b", reached),
+        chainCase("SumInAQuery", {}, "E<> " + sum + " == " + std::to_string(kTerms), reached),
+        chainCase("ImplicationInAQuery", {}, "A[] " + implication, reached),
+        chainCase("SumBoundingAClock", {}, "E<> x > " + sum, reached),
+        chainCase("SumWithAClockInAQuery", {}, "E<> x + " + sum + " < 3",
+                  kChainLoaded + lines("ok|F|-1 0 |")),
+        {"TwoHundredThousandTerms",
+         model({kChainDeclarations + " chan c;", longSum + " > 0", "", ""}) + query("E<> true"),
+         lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 1 1 " +
+               std::to_string(longSum.size() + 1) + "|Type error.|.|0|error|No system received|.|"),
+         kSmallStack},
+        // State formulas are evaluated, negated and split by recursion over
+        // their connectives and clock comparisons: their number is bounded,
+        // so that the usual stack holds them.
+        chainCase("ClockFormulaAtItsLimit", {}, "A[] " + chain("x >= 0", "||", 1000), reached,
+                  0),
+        chainCase("ClockFormulaBeyondItsLimit", {}, "E<> " + chain("x > 1", "||", 1001),
+                  kChainLoaded +
+                      lines("error|State formula has more than 2000 connectives and clock "
+                            "comparisons|.|"),
+                  0),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, InputLimits, testing::ValuesIn(chains()), caseName);
+
+// ---- evaluation ---------------------------------------------------------------
+
+const std::string kEndless = "int endless() { while (true) {} return 1; } ";
+const std::string kStepLimit = "Evaluation takes more than 10000000 loop iterations and calls";
+const std::string kUnrollLimit = "Unrolling makes more than 10000000 copies";
+const std::string kLoaded = lines("ok|.|1|w .|t(0) .|P|P|.|.|");
+
+std::vector<Case> evaluation() {
+    const std::string counting =
+        "int[0,1000000] count() { int[0,1000000] n; while (n < 1000000) n++; return n; } ";
+    return {
+        {"EndlessLoopInAnInitialiser", model({kEndless + "int w = endless();", "", "", ""}),
+         lines("ok|error|/nta/declaration.|1 24 1 28|" + kStepLimit + ".|.|0|")},
+        {"EndlessLoopInAGuard",
+         model({"int w; " + kEndless, "endless() == 1", "", ""}) + query("E<> P.b"),
+         kLoaded + lines("ok|E|-1 0 |")},
+        {"EndlessLoopInAnUpdate",
+         model({"int w; " + kEndless, "", "w = endless()", ""}) + query("E<> P.b"),
+         kLoaded + lines("ok|E|-1 0 |")},
+        {"EndlessLoopInAQuery", model({"int w; " + kEndless, "", "", ""}) +
+                                    query("E<> endless() == 1"),
+         kLoaded + lines("ok|E|-1 0 |")},
+        {"MillionIterations",
+         model({counting + "int[0,1000000] w = count();", "", "", ""}) +
+             query("E<> w == 1000000"),
+         kLoaded + lines("ok|T|-1 0 |")},
+        {"QuantifierOverABillionInAGuard",
+         model({"int w;", "forall (i : int[0,1000000000]) w <= i", "", ""}),
+         lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 1 1 38|" + kUnrollLimit +
+               ".|.|0|")},
+        {"QuantifierOverABillionInAQuery",
+         model({"int w;", "", "", ""}) + query("E<> exists (i : int[0,1000000000]) w == i"),
+         kLoaded + lines("error|" + kUnrollLimit + "|.|")},
+        {"SelectOverABillion", model({"int w;", "", "", "i : int[0,1000000000]"}),
+         lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 5 1 22|" + kUnrollLimit +
+               ".|.|0|")},
+        {"SelectOverAThousand",
+         model({"int w;", "", "w = i", "i : int[0,1000]"}) + query("E<> P.b && w == 1000"),
+         kLoaded + lines("ok|T|-1 0 |")},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Evaluation, InputLimits, testing::ValuesIn(evaluation()), caseName);
+
+// ---- declarations ----------------------------------------------------------------
+
+const std::string kTooLarge = "Declaration is larger than 4194304 values";
+
+Case refusedDeclaration(const char* name, const std::string& declarations,
+                        const std::string& position, const std::string& message) {
+    return {name, model({declarations, "", "", ""}),
+            lines("ok|error|/nta/declaration.|" + position + "|" + message + ".|.|0|")};
+}
+
+std::vector<Case> declarations() {
+    return {
+        refusedDeclaration("BillionIntegers", "int a[1000000000];", "1 6 1 18", kTooLarge),
+        refusedDeclaration("BillionChannels", "chan c[1000000000];", "1 7 1 19", kTooLarge),
+        refusedDeclaration("BillionClocks", "clock x[1000000000];", "1 8 1 20", kTooLarge),
+        refusedDeclaration("TwoDimensionsOf65536", "int a[65536][65536];", "1 6 1 13", kTooLarge),
+        refusedDeclaration("RecordsTogetherTooLarge",
+                           "typedef struct { int a[3000000]; } S; S s[2];", "1 42 1 45",
+                           kTooLarge),
+        refusedDeclaration("LocalArray", "void f() { int a[1000000000]; }", "1 17 1 29",
+                           kTooLarge),
+        refusedDeclaration("NegativeSize", "int a[-5];", "1 6 1 10", "Array size is negative"),
+        {"EmptyArray", model({"int a[0]; int w;", "", "", ""}) + query("E<> P.b"),
+         kLoaded + lines("ok|T|-1 0 |")},
+        {"ThousandIntegers", model({"int n[1000]; int w;", "", "n[999] = 7", ""}) +
+                                 query("E<> n[999] == 7"),
+         lines("ok|.|1|") + [] {
+             std::string names;
+             for (int k = 0; k < 1000; ++k) names += "n[" + std::to_string(k) + "] ";
+             return names;
+         }() + lines("w .|t(0) .|P|P|.|.|ok|T|-1 0 |")},
+        {"EmptyQuery", model({"int w;", "", "", ""}) + query(""),
+         kLoaded + lines("error|No property to check|.|")},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Declarations, InputLimits, testing::ValuesIn(declarations()), caseName);
+
+}  // namespace
