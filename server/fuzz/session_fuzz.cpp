@@ -98,13 +98,13 @@ std::string loading(const char* model) {
     return std::string("newXMLSystem2\n") + model + ".\n";
 }
 
-// Puts every option back, then loads and checks a small model.
+// Puts every option back, then loads a small model, finds its deadlock with a
+// trace and simulates its initial state: one search, kept short, since it
+// runs after every input.
 std::string checkSession() {
     return "setOptions\norder 0\nreduction 1\nrepresentation 1\nreuse 0\ntrace 1\n"
            "zoneFormat 1\nnormalise 0\nstoreFlag 0\n.\n" +
-           loading(kDeadlock) +
-           "modelCheck\nE<> T.b && n == 2\n.\nmodelCheck\nA[] not deadlock\n.\n"
-           "getInitialState\nquit\n";
+           loading(kDeadlock) + "modelCheck\nA[] not deadlock\n.\ngetInitialState\nquit\n";
 }
 
 std::string serve(ServerState& state, const std::string& input, int& status) {
