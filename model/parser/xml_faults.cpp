@@ -21,11 +21,8 @@ struct Fault {
     long limit = 0;
 };
 
-// The documents are read without libxml2's option for huge documents, on
-// purpose: its limits on a single text, name or piece of markup (comment,
-// CDATA section, attribute value), on nesting and on entity expansion bound
-// what a hostile document can make the server hold, while a model only ever
-// needs a fraction of them. A document beyond them is refused, saying so.
+// libxml2's limits (documents are read without its option for huge ones)
+// are named in the message, so a client knows what to change.
 std::optional<Fault> faultOf(const xmlError& error) {
     const char* text = error.message != nullptr ? error.message : "";
     switch (error.code) {

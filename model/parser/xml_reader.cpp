@@ -452,6 +452,12 @@ int readDocument(xmlTextReaderPtr reader, ParserBuilder* builder, bool newSyntax
 // (XMLFaults takes its reports): a document it cannot parse ends the reading
 // with our own message, and the server's standard error is not the client's
 // to fill.
+//
+// The option for huge documents stays off on purpose: libxml2's limits on a
+// single text, name or piece of markup (comment, CDATA section, attribute
+// value), on nesting and on entity expansion bound what a hostile document
+// can make the server hold, while a model only ever needs a fraction of them.
+// A document beyond them is refused with a message naming the limit.
 constexpr int QUIET = XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 constexpr int BUFFER_OPTIONS = XML_PARSE_NOCDATA | XML_PARSE_NONET | QUIET;
 constexpr int FILE_OPTIONS = XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_NONET | QUIET;
