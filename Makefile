@@ -37,15 +37,15 @@ run: deps release
 bench: deps release
 	@for b in $(RELEASE_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
-# Fuzzes the parser for FUZZ_SECONDS per part code, then the XML model reader for
-# FUZZ_SECONDS, with libFuzzer (clang); the corpus grows in fuzz-corpus/, and a crash
-# stops the run and leaves its input there.
+# Fuzzes the parser for FUZZ_SECONDS per part code, then the XML model reader and
+# whole protocol sessions for FUZZ_SECONDS each, with libFuzzer (clang); the corpus
+# grows in fuzz-corpus/, and a crash stops the run and leaves its input there.
 fuzz:
 	@./scripts/install-deps clang libclang-rt-14-dev
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTESSEL_FUZZ=ON -DTESSEL_SANITIZE=ON -DTESSEL_BUILD_TESTS=OFF -DTESSEL_BUILD_BENCHMARKS=OFF \
 	  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-	cmake --build $(FUZZ_DIR) --target parser_fuzz xml_reader_fuzz -j $(JOBS)
+	cmake --build $(FUZZ_DIR) --target parser_fuzz xml_reader_fuzz session_fuzz -j $(JOBS)
 	@for part in 0 1 2 3 4 5 6 7 8 9 10 11 12; do \
 	  mkdir -p fuzz-corpus/parser-$$part; \
 	  echo "fuzzing part $$part for $(FUZZ_SECONDS) s"; \
@@ -59,6 +59,11 @@ fuzz:
 	$(FUZZ_DIR)/model/parser/fuzz/xml_reader_fuzz -max_total_time=$(FUZZ_SECONDS) \
 	  -print_final_stats=1 -dict=model/parser/fuzz/xml.dict -artifact_prefix=fuzz-corpus/ \
 	  fuzz-corpus/xml-reader model/parser/fuzz/xml_seeds
+	@mkdir -p fuzz-corpus/server-session
+	@echo "fuzzing protocol sessions for $(FUZZ_SECONDS) s"
+	$(FUZZ_DIR)/server/fuzz/session_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
+	  -print_final_stats=1 -dict=server/fuzz/session.dict -artifact_prefix=fuzz-corpus/ \
+	  fuzz-corpus/server-session server/fuzz/seeds
 
 clean:
 	rm -rf build

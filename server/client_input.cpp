@@ -26,10 +26,13 @@ int readInputChar(std::istream& in) {
     return c;
 }
 
-LineLength readLine(std::istream& in, std::size_t limit, std::string& line) {
+namespace {
+
+template <int (*next)(std::istream&)>
+LineLength readLineWith(std::istream& in, std::size_t limit, std::string& line) {
     line.clear();
     LineLength length = LineLength::Fits;
-    for (int c = readByte(in); c != EOF && c != '\n'; c = readByte(in)) {
+    for (int c = next(in); c != EOF && c != '\n'; c = next(in)) {
         if (line.size() < limit) {
             line.push_back(static_cast<char>(c));
         } else {
@@ -37,6 +40,16 @@ LineLength readLine(std::istream& in, std::size_t limit, std::string& line) {
         }
     }
     return length;
+}
+
+}  // namespace
+
+LineLength readLine(std::istream& in, std::size_t limit, std::string& line) {
+    return readLineWith<readByte>(in, limit, line);
+}
+
+LineLength readLineWithoutCarriageReturns(std::istream& in, std::size_t limit, std::string& line) {
+    return readLineWith<readInputChar>(in, limit, line);
 }
 
 bool readBlock(std::istream& in, std::string& text) {

@@ -31,6 +31,9 @@ enum class LineLength { Fits, TooLong };
 // of the input the line holds what was read (possibly nothing).
 LineLength readLine(std::istream& in, std::size_t limit, std::string& line);
 
+// The same with every carriage return dropped before it is stored or counted.
+LineLength readLineWithoutCarriageReturns(std::istream& in, std::size_t limit, std::string& line);
+
 // Appends the block that follows a command line to `text`: every character up
 // to the newline before the terminating "." line, then one newline. Carriage
 // returns are dropped everywhere. The "." line is only recognised after a

@@ -1,16 +1,17 @@
 #include "server/client_state_input.h"
 
-#include <algorithm>
-
 #include "server/client_input.h"
 #include "server/option_commands.h"
 #include "server/protocol_error.h"
+#include "server/state_text_resync.h"
 
 std::string ClientStateInput::nextLine() {
     std::string line;
-    readLine(in, kRequestLineLimit, line);
-    std::erase(line, '\r');
-    follow(line);
+    const LineLength length = readLineWithoutCarriageReturns(in, kRequestLineLimit, line);
+    progress_.follow(line);
+    // The cut line would stand for another value: refused whole, as an
+    // over-long option line is.
+    if (length == LineLength::TooLong) fail("Syntax error");
     return line;
 }
 
@@ -22,36 +23,12 @@ void ClientStateInput::fail(const char* message) {
     throw ProtocolError("%s", message);
 }
 
-void ClientStateInput::follow(const std::string& line) {
-    const bool dot = line == ".";
-    switch (section) {
-        case Section::Locations:
-            if (dot) section = Section::ConstraintStart;
-            break;
-        case Section::ConstraintStart:
-            section = dot ? Section::Values : Section::InConstraint;
-            break;
-        case Section::InConstraint:
-            if (dot) section = Section::ConstraintStart;
-            break;
-        case Section::Values:
-            if (dot) section = Section::Done;
-            break;
-        case Section::Done:
-            break;
-    }
-}
-
-void ClientStateInput::discardRest() {
-    while (section != Section::Done && !inputEnded(in)) nextLine();
-}
-
-SymbolicState* readClientState(System& system, std::istream& in) {
+SymbolicState* readClientState(System& system, std::istream& in, StateTextResync& resync) {
     ClientStateInput input(in);
     try {
         return readStateText(system, input);
-    } catch (const ProtocolError&) {
-        input.discardRest();
+    } catch (...) {
+        resync.start(input.progress());
         throw;
     }
 }

@@ -4,17 +4,16 @@
 #include <istream>
 #include <string>
 
+#include "server/state_text_progress.h"
 #include "verifier/model/state_text_reader.h"
 
+class StateTextResync;
+
 // The state texts clients send: lines of at most 98 characters (carriage
-// returns dropped), integers as "%d" reads them, and every fault a
-// ProtocolError.
-//
-// It follows the text's structure as lines go by (the locations up to a "."
-// line, constraint records each ended by a "." line until a "." line starts
-// none, the values up to a "." line), so that after a fault the rest of the
-// state text can be read and dropped and no client line is ever taken for
-// a command.
+// returns dropped; a longer line is refused, never cut), integers as "%d"
+// reads them, and every fault a ProtocolError. It follows the text's
+// structure as lines go by, so that after a fault the rest of the text can be
+// told apart from the commands after it.
 class ClientStateInput : public StateTextInput {
   public:
     explicit ClientStateInput(std::istream& in) : in(in) {}
@@ -23,21 +22,17 @@ class ClientStateInput : public StateTextInput {
     int32_t toInteger(const std::string& line) override;
     [[noreturn]] void fail(const char* message) override;
 
-    // Reads and drops lines up to the end of the state text or the input.
-    void discardRest();
+    const StateTextProgress& progress() const { return progress_; }
 
   private:
-    enum class Section { Locations, ConstraintStart, InConstraint, Values, Done };
-
-    void follow(const std::string& line);
-
     std::istream& in;
-    Section section = Section::Locations;
+    StateTextProgress progress_;
 };
 
 class System;
 class SymbolicState;
 
-// Reads a client's state of the system; on a fault the rest of the text is
-// dropped and the ProtocolError passed on.
-SymbolicState* readClientState(System& system, std::istream& in);
+// Reads a client's state of the system. On a fault nothing more is read: the
+// ProtocolError is passed on at once and `resync` drops the rest of the text
+// as the command loop meets it.
+SymbolicState* readClientState(System& system, std::istream& in, StateTextResync& resync);

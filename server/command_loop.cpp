@@ -26,7 +26,7 @@ int serveClient(ServerState& state, std::istream& in, std::ostream& out, Command
     while (!inputEnded(in)) {
         try {
             const LineLength length = readLine(in, kCommandLineLimit, line);
-            if (line.empty()) continue;
+            if (state.stateTextResync.drops(line) || line.empty()) continue;
             // No command is as long as the limit, so an over-long line names
             // none; it has been read to its end.
             const Command* command =

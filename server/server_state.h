@@ -7,6 +7,7 @@
 #include "model/timed_automata_system.h"
 #include "server/checker_options.h"
 #include "server/model_checker.h"
+#include "server/state_text_resync.h"
 
 // What the server keeps between commands.
 struct ServerState {
@@ -25,6 +26,9 @@ struct ServerState {
     // The one checker built for the current model and options; null when none
     // is built. Every option change drops it.
     base::Ref<ModelChecker> cachedChecker;
+
+    // The rest of a refused state text, dropped as its lines arrive.
+    StateTextResync stateTextResync;
 
     // Drops the cached checker; it is destroyed once no other holder remains.
     void releaseModelChecker() { cachedChecker = nullptr; }

@@ -94,11 +94,11 @@ void getTransitions(ServerState& state, std::istream& in, std::ostream& out) {
     } catch (...) {
         // The state text the client sent with the command is its data, never
         // commands.
-        ClientStateInput(in).discardRest();
+        state.stateTextResync.start(StateTextProgress());
         throw;
     }
     System& system = *checker->getSystem();
-    HeldState given{readClientState(system, in)};
+    HeldState given{readClientState(system, in, state.stateTextResync)};
     out << "ok\n";
     try {
         writeSuccessors(system, *given.state, out, state.zoneFormat);

@@ -12,6 +12,7 @@
 #include "model/parser/parser.h"
 #include "model/parser/parser_builder.h"
 #include "model/parser/text_positions.h"
+#include "model/parser/xml_faults.h"
 #include "model/type_exception.h"
 
 namespace QAMO {
@@ -95,9 +96,11 @@ void appendBlanks(std::string& text, const char* markup) {
 
 }  // namespace
 
-XMLReader::XMLReader(xmlTextReaderPtr reader, ParserBuilder* builder, bool newSyntax)
-    : reader(reader), builder(builder), newSyntax(newSyntax) {
+XMLReader::XMLReader(xmlTextReaderPtr reader, ParserBuilder* builder, bool newSyntax,
+                     XMLFaults& faults)
+    : reader(reader), builder(builder), newSyntax(newSyntax), faults(faults) {
     try {
+        faults.attach(reader);
         read();
     } catch (...) {
         xmlFreeTextReader(reader);
@@ -130,8 +133,10 @@ bool XMLReader::advance(bool enter) {
             throw std::runtime_error("Invalid nesting in XML document");
         }
     }
-    if (xmlTextReaderRead(reader) != 1) {
+    const int result = xmlTextReaderRead(reader);
+    if (result != 1) {
         ended = true;
+        failed = result < 0;
         return false;
     }
     unentered = xmlTextReaderNodeType(reader) == XML_READER_TYPE_ELEMENT;
@@ -146,7 +151,7 @@ void XMLReader::enterElement() {
 }
 
 void XMLReader::read() {
-    if (!advance()) throw std::runtime_error("Unexpected end of XML document");
+    if (!advance()) faults.raise();
 }
 
 bool XMLReader::begin(int32_t code, bool nonEmpty) {
@@ -201,8 +206,12 @@ XMLReader::ElementText XMLReader::readText() {
             break;
         }
         // A document that ends here has its text; the missing rest is found by
-        // the next step that needs a node.
-        if (!advance(false)) break;
+        // the next step that needs a node. A text cut short by a fault is
+        // never parsed: the document is refused at once.
+        if (!advance(false)) {
+            if (failed) faults.raise();
+            break;
+        }
     }
     if (hasReference) reportAt(result.path, "Entity references are not supported");
     if (!result.hasText) result.text.clear();
@@ -443,17 +452,25 @@ void XMLReader::report(const std::string& message) {
 
 namespace {
 
-int readDocument(xmlTextReaderPtr reader, ParserBuilder* builder, bool newSyntax) {
+int readDocument(xmlTextReaderPtr reader, ParserBuilder* builder, bool newSyntax,
+                 XMLFaults& faults) {
     if (reader == nullptr) return -1;
-    XMLReader document(reader, builder, newSyntax);
+    XMLReader document(reader, builder, newSyntax, faults);
     document.readNTA();
     return 0;
 }
 
 // No entity substitution, no DTD loading, no network: a document is read as
-// the text it is, whatever it declares. libxml2 reports nothing itself: a
-// document it cannot parse ends the reading with our own message, and the
-// server's standard error is not the client's to fill.
+// the text it is, whatever it declares. libxml2 reports nothing itself
+// (XMLFaults takes its reports): a document it cannot parse ends the reading
+// with our own message, and the server's standard error is not the client's
+// to fill.
+//
+// The option for huge documents stays off on purpose: libxml2's limits on a
+// single text, name or piece of markup (comment, CDATA section, attribute
+// value), on nesting and on entity expansion bound what a hostile document
+// can make the server hold, while a model only ever needs a fraction of them.
+// A document beyond them is refused with a message naming the limit.
 constexpr int QUIET = XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 constexpr int BUFFER_OPTIONS = XML_PARSE_NOCDATA | XML_PARSE_NONET | QUIET;
 constexpr int FILE_OPTIONS = XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_NONET | QUIET;
@@ -465,15 +482,17 @@ int readXMLBuffer(const char* text, ParserBuilder* builder, bool newSyntax) {
     size_t length = std::strlen(text);
     if (length > static_cast<size_t>(INT_MAX)) return -1;
     xmlInitParser();
+    XMLFaults faults;
     return readDocument(
         xmlReaderForMemory(text, static_cast<int>(length), nullptr, nullptr, BUFFER_OPTIONS),
-        builder, newSyntax);
+        builder, newSyntax, faults);
 }
 
 int readXMLFile(const char* path, ParserBuilder* builder, bool newSyntax) {
     if (path == nullptr) return -1;
     xmlInitParser();
-    return readDocument(xmlReaderForFile(path, nullptr, FILE_OPTIONS), builder, newSyntax);
+    XMLFaults faults;
+    return readDocument(xmlReaderForFile(path, nullptr, FILE_OPTIONS), builder, newSyntax, faults);
 }
 
 }  // namespace QAMO

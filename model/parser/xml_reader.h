@@ -10,6 +10,7 @@ struct _xmlTextReader;
 namespace QAMO {
 
 class ParserBuilder;
+class XMLFaults;
 
 // Walks a model document once, front to back, over a libxml2 pull reader and
 // hands it to a builder: the automata structure through the process
@@ -20,8 +21,10 @@ class ParserBuilder;
 class XMLReader {
   public:
     // Takes over `reader` (freed with the XMLReader, also when this
-    // constructor throws) and steps onto the document's first node.
-    XMLReader(_xmlTextReader* reader, ParserBuilder* builder, bool newSyntax);
+    // constructor throws) and steps onto the document's first node. What
+    // libxml2 reports goes to `faults`, which words the error when the
+    // document cannot be read on.
+    XMLReader(_xmlTextReader* reader, ParserBuilder* builder, bool newSyntax, XMLFaults& faults);
     virtual ~XMLReader();
 
     XMLReader(const XMLReader&) = delete;
@@ -69,8 +72,10 @@ class XMLReader {
     std::map<std::string, std::string> names;  // location id -> location name
     ParserBuilder* builder;
     bool newSyntax;
+    XMLFaults& faults;
     XMLElementPath levels;
-    bool ended = false;  // the underlying reader has no further node
+    bool ended = false;   // the underlying reader has no further node
+    bool failed = false;  // ... because libxml2 found a fault
     // The reader stands on an element whose level is not open yet.
     bool unentered = false;
 };

@@ -488,6 +488,104 @@ TEST_P(RefusedState, IsAnsweredAndTheSessionGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(States, RefusedState, testing::ValuesIn(refusedStates()), sessionName);
 
+// A refused state text over a pipe the client keeps open: the refusal must
+// come before the server reads on, and the client's next command, sent only
+// after it, must be answered. The lines of the refused text sent afterwards
+// are dropped as long as they can belong to it.
+struct LiveRefusal {
+    const char* name;
+    bool withModel;
+    std::string sent;      // ends inside or after a bad state text
+    std::string refusal;   // answered before anything more is sent
+    std::string thenSent;  // the rest of the text, if any, and a command
+    std::string thenAnswered;
+};
+
+void PrintTo(const LiveRefusal& refusal, std::ostream* out) {
+    *out << refusal.name;
+}
+
+class RefusedStateOverALivePipe : public testing::TestWithParam<LiveRefusal> {};
+
+TEST_P(RefusedStateOverALivePipe, IsAnsweredBeforeTheClientSendsMore) {
+    const LiveRefusal& c = GetParam();
+    ServerProcess server(kServer);
+    std::string expected = "ok\n.\n";
+    if (c.withModel) {
+        server.write(load(kDeadlock));
+        expected += kDeadlockLoaded;
+    }
+    server.write(c.sent);
+    expected += c.refusal;
+    EXPECT_EQ(server.read(expected.size()), expected);
+    server.write(c.thenSent);
+    EXPECT_EQ(server.read(c.thenAnswered.size()), c.thenAnswered);
+    server.closeInput();
+    EXPECT_EQ(server.readAll(), "");
+    EXPECT_EQ(server.wait(), 0);
+}
+
+const std::string kOptionsCommand = "setOptions\n.\n";
+// kStateA's answer: see TransitionsSuccessorsAndDeadlock.
+const std::string kStateATransitions = lines(
+    "ok|0|0|.|0|1|-4|.|.|0|.|1|0 1|.|1|.|0|1|-4|.|.|1|.|2|0|.|0|1|-4|.|.|0|.|1|0 2|.|"
+    "2|0|.|0|1|-9|.|.|0|.|1|0 3|.|1|0|.|0|1|-5|.|.|0|.|.|");
+
+std::vector<LiveRefusal> liveRefusals() {
+    return {
+        {"NotANumberThenADot", true, "getTransitions\nhello\n.\n", errorAnswer("Bad integer value"),
+         kOptionsCommand, kOk},
+        {"WithoutAModel", false, "getTransitions\n", errorAnswer("No system received"),
+         "0\n.\n.\n0\n.\n" + kOptionsCommand, kOk},
+        {"CommandRightAfterTheFault", true, "getTransitions\n0\n0\n",
+         errorAnswer("No terminating . after control state"), kStateA, kStateATransitions},
+        {"RestOfAConstraintDropped", true, "getTransitions\n0\n.\n-1\n",
+         errorAnswer("Bad constraint"), "0\n0\n.\n.\n0\n.\n" + kStateA, kStateATransitions},
+        {"RestWithBlanksSignsAndCarriageReturns", true, "getTransitions\n0\n.\n1\n0\n2000000000\n",
+         errorAnswer("Bad constraint"), ".\r\n 1\r\n+0\r\n\t-4\n.\n.\n-0\n.\r\n" + kOptionsCommand,
+         kOk},
+        // The dropping ends with the text: a further "." is a command line.
+        {"DroppingEndsWithTheText", true, "getTransitions\n0\n.\n.\n0\n1\n",
+         errorAnswer("No terminating . after integer assignment"), ".\n.\n",
+         errorAnswer(".: Unknown command")},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(States, RefusedStateOverALivePipe, testing::ValuesIn(liveRefusals()),
+                         [](const testing::TestParamInfo<LiveRefusal>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// State lines at and beyond the 98-character limit (carriage returns not
+// counted). A longer line is refused whole, never read as its first 98
+// characters, and the rest of the text is dropped.
+Session stateLine(const char* name, const std::string& state, const std::string& answer) {
+    return {name, load(kDeadlock) + "getTransitions\n" + state + kOptionsCommand,
+            kDeadlockLoaded + lines(answer) + kOk};
+}
+
+std::vector<Session> stateLineLengths() {
+    const auto zeros = [](std::size_t count) { return std::string(count, '0'); };
+    const std::string blanks97(97, ' ');
+    // Location b with n = 3, or with x >= 2.
+    const std::string inB = "ok|1|1|.|0|1|0|.|.|3|.|.|";
+    const std::string inBLate = "ok|1|1|.|0|1|-4|.|.|0|.|.|";
+    const std::string refused = "error|Syntax error|.|";
+    return {
+        stateLine("LocationOf98", zeros(97) + "1\n.\n.\n3\n.\n", inB),
+        stateLine("LocationOf99", zeros(98) + "1\n.\n.\n3\n.\n", refused),
+        stateLine("LocationOf100", zeros(99) + "1\n.\n.\n3\n.\n", refused),
+        stateLine("LocationOf98WithCarriageReturns", zeros(97) + "1\r\n.\r\n.\r\n3\r\n.\r\n", inB),
+        stateLine("ValueOf98", "1\n.\n.\n3" + blanks97 + "\n.\n", inB),
+        stateLine("ValueOf99", "1\n.\n.\n3" + blanks97 + " \n.\n", refused),
+        stateLine("BoundOf98", "1\n.\n0\n1\n-" + zeros(96) + "4\n.\n.\n0\n.\n", inBLate),
+        stateLine("BoundOf99", "1\n.\n0\n1\n-" + zeros(97) + "4\n.\n.\n0\n.\n", refused),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(StateLineLengths, ModelSession, testing::ValuesIn(stateLineLengths()),
+                         sessionName);
+
 Session verdict(const char* name, const std::string& model, const std::string& loaded,
                 const std::string& optionBlock, const std::string& text,
                 const std::string& answer) {

@@ -424,6 +424,67 @@ TEST(XMLReaderStructure, FaultsOfTheDocumentThrow) {
     }
 }
 
+// Texts and names at and beyond libxml2's limits, and entity and character
+// faults: each refused with a message saying what is wrong and where, and
+// libxml2 itself silent on standard error.
+TEST(XMLReaderStructure, FaultsLibxmlFindsAreNamedQuietly) {
+    const std::string rest =
+        "<template><name>P</name><location id='a'/><init ref='a'/>"
+        "</template><system>system P;</system>";
+    const auto declaration = [&](const std::string& text) {
+        return nta("\n\n<declaration>" + text + "</declaration>" + rest);
+    };
+    const std::string comment = "int a; //";
+    const std::string lineOfLimit = comment + std::string(10000000 - comment.size(), 'x');
+    std::vector<StructuralFault> faults = {
+        {declaration(lineOfLimit), nullptr},
+        {declaration(lineOfLimit + "x"),
+         "Text longer than 10000000 characters in XML document at line 3"},
+        {nta("\n\n<" + std::string(50000, 'n') + "/>"), "Unknown tag in XML file"},
+        {nta("\n\n<" + std::string(50001, 'n') + "/>"),
+         "Name longer than 50000 characters in XML document at line 3"},
+        {nta("\n\n<!--" + std::string(10000001, 'c') + "-->" + rest),
+         "Markup too long in XML document at line 3 (the limit is 10000000 characters)"},
+        {declaration("int a = 1 &lt; 2 &amp;&amp; 2 &gt; 1; int b = &#49;;"), nullptr},
+        {declaration("int a = &undefined;"),
+         "Unsupported entity reference in XML document at line 3"},
+        // Found while the entities declared on line 1 are expanded.
+        {"<!DOCTYPE nta [<!ENTITY a '&b;'><!ENTITY b '&a;'>]>" + declaration("&a;"),
+         "Unsupported entity reference in XML document at line 1"},
+        {"<!DOCTYPE nta [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
+         "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'><!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>"
+         "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'><!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;'>"
+         "<!ENTITY g '&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;'>]>" +
+             declaration("&g;"),
+         "Unsupported entity reference in XML document at line 1"},
+        {"<!DOCTYPE nta [<!ENTITY a SYSTEM 'file:///etc/hostname'>]>" +
+             nta("\n\n<template><name>P</name><location id='&a;'/>"),
+         "Unsupported entity reference in XML document at line 3"},
+        {nta(rest + "\n\n<system>system P;&undefined;</system>"),
+         "Unsupported entity reference in XML document at line 3"},
+        {declaration("bool b = true && false;"),
+         "Malformed entity reference in XML document at line 3 (write & as &amp;)"},
+        {declaration("int a = &amp"),
+         "Malformed entity reference in XML document at line 3 (write & as &amp;)"},
+        {declaration("int a = &#0;"), "Invalid character in XML document at line 3"},
+        {declaration("int a = \x01;"), "Invalid character in XML document at line 3"},
+    };
+    for (const StructuralFault& fault : faults) {
+        SCOPED_TRACE(fault.xml.substr(0, 200));
+        TimedAutomataSystem system;
+        SystemBuilder builder(&system);
+        ::testing::internal::CaptureStderr();
+        try {
+            readXMLBuffer(fault.xml.c_str(), &builder, true);
+            EXPECT_EQ(fault.message, nullptr) << "no exception";
+            EXPECT_EQ(diagnostics(system.getErrors()), Diagnostics{});
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), fault.message);
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+}
+
 TEST(XMLReaderStructure, WhatWasReadBeforeAFaultStays) {
     TimedAutomataSystem system;
     SystemBuilder builder(&system);
