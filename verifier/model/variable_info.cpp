@@ -1,7 +1,17 @@
 #include "verifier/model/variable_info.h"
 
+#include <algorithm>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
+
+namespace {
+
+uint32_t nameHash(std::string_view name) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+}
+
+}  // namespace
 
 VariableInfo& VariableInfo::ordinary() {
     static VariableInfo table;
@@ -14,17 +24,49 @@ VariableInfo& VariableInfo::meta() {
 }
 
 int32_t VariableInfo::add(const std::string& name, int32_t lower, int32_t upper, int32_t initial) {
-    if (find(name) != -1) throw std::runtime_error("Duplicate variables added to VariableInfo.");
-    const auto index = static_cast<int32_t>(entries.size());
-    entries.push_back({lower, upper, initial, index, name});
-    return index;
+    // Everything that can fail comes before the table changes.
+    growIndex();
+    const uint32_t hash = nameHash(name);
+    IndexCell& cell = index[probe(name, hash)];
+    if (cell.index != -1) throw std::runtime_error("Duplicate variables added to VariableInfo.");
+    const auto position = static_cast<int32_t>(entries.size());
+    entries.push_back({lower, upper, initial, position, name});
+    cell = {hash, position};
+    return position;
 }
 
 int32_t VariableInfo::find(std::string_view name) const {
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (entries[k].name == name) return static_cast<int32_t>(k);
+    if (index.empty()) return -1;
+    return index[probe(name, nameHash(name))].index;
+}
+
+void VariableInfo::clear() {
+    entries.clear();
+    index.clear();
+}
+
+std::size_t VariableInfo::probe(std::string_view name, uint32_t hash) const {
+    const std::size_t mask = index.size() - 1;
+    for (std::size_t k = hash & mask;; k = (k + 1) & mask) {
+        const IndexCell& cell = index[k];
+        if (cell.index == -1) return k;
+        if (cell.hash == hash && entries[static_cast<std::size_t>(cell.index)].name == name) {
+            return k;
+        }
     }
-    return -1;
+}
+
+void VariableInfo::growIndex() {
+    if (2 * (entries.size() + 1) <= index.size()) return;
+    std::vector<IndexCell> grown(std::max<std::size_t>(16, 2 * index.size()), IndexCell{0, -1});
+    const std::size_t mask = grown.size() - 1;
+    for (const IndexCell& cell : index) {
+        if (cell.index == -1) continue;
+        std::size_t k = cell.hash & mask;
+        while (grown[k].index != -1) k = (k + 1) & mask;
+        grown[k] = cell;
+    }
+    index.swap(grown);
 }
 
 std::ostream& VariableInfo::printEntry(std::ostream& out, const VariableEntry& entry) {

@@ -33,7 +33,7 @@ class VariableInfo {
     int32_t add(const std::string& name, int32_t lower, int32_t upper, int32_t initial);
     // Index of the variable of that name, -1 when there is none.
     int32_t find(std::string_view name) const;
-    void clear() { entries.clear(); }
+    void clear();
 
     uint32_t size() const { return static_cast<uint32_t>(entries.size()); }
     const VariableEntry& operator[](uint32_t index) const { return entries[index]; }
@@ -45,7 +45,24 @@ class VariableInfo {
     std::ostream& print(std::ostream& out) const;
 
   private:
+    // One cell of the name index: the name's hash and its entry's index, -1
+    // in a free cell.
+    struct IndexCell {
+        uint32_t hash;
+        int32_t index;
+    };
+
+    // Position of the cell holding `name`, or of the free cell where it
+    // would go; the index must not be empty.
+    std::size_t probe(std::string_view name, uint32_t hash) const;
+    // Doubles the index when adding one more name would fill it past half.
+    void growIndex();
+
     std::vector<VariableEntry> entries;
+    // Names to indices by open addressing (a power of two cells, at most
+    // half of them used), so adding and finding cost the same whatever the
+    // table's size; no cell holds a copy of a name.
+    std::vector<IndexCell> index;
 };
 
 // True for the names of the model checker's own items, which no client sees.
