@@ -17,7 +17,9 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "base/object.h"
 #include "model/abstract_statement_visitor.h"
@@ -87,7 +89,8 @@ class Symbol : public base::Object, public QAMO::AbstractStatementVisitor {
     int32_t size = 0;
     // Position in the declaring frame, or field number in a record.
     int32_t index = 0;
-    // The model symbol this node stands for; the key of lookup.
+    // The model symbol this node stands for; the key of lookup. Set when the
+    // node is made, before any look-up among its siblings.
     QAMO::symbol_t symbol;
     // Relative to the parent's absolute offset.
     int32_t offset = 0;
@@ -99,9 +102,19 @@ class Symbol : public base::Object, public QAMO::AbstractStatementVisitor {
     Symbol* parent = nullptr;
 
   private:
+    // This node's child keyed by `key`, the first one when several are.
+    Symbol* findChild(const QAMO::symbol_t& key) const;
+
     uint64_t serial;
     // Where addChild appends.
     Symbol* lastChild = nullptr;
+    uint32_t childCount = 0;
+    // A scope with many children (the global declarations, a large
+    // template) answers look-ups from an index, so resolving every name of
+    // a model costs time linear in the model. Built on the first look-up and
+    // extended by the children added after the last one indexed.
+    mutable std::unordered_map<QAMO::symbol_t, Symbol*> childIndex;
+    mutable const Symbol* lastIndexed = nullptr;
 };
 
 using SymbolRef = base::Ref<Symbol>;
