@@ -60,29 +60,32 @@ void ScalarInfo::popRange() {
     elementStack.pop_back();
 }
 
-ElementData& ScalarInfo::entry(size_t level) {
+ElementData* ScalarInfo::entry(size_t level) {
+    // Only a scalarset range files what was collected under it; an ordinary
+    // array dimension would drop it unread, so nothing is collected there.
+    if (rangeStack[level] == nullptr) return nullptr;
     const int32_t value = indexStack.at(level);
     auto [it, added] = elementStack[level].try_emplace(value);
     if (added) it->second.value = value;
-    return it->second;
+    return &it->second;
 }
 
 void ScalarInfo::addVariable(const QAMO::type_t& type, int32_t index) {
     if (Scalarset* own = getScalarset(type)) own->data.push_back(index);
     for (size_t level = 0; level < rangeStack.size(); ++level) {
-        entry(level).variables.push_back(index);
+        if (ElementData* element = entry(level)) element->variables.push_back(index);
     }
 }
 
 void ScalarInfo::addClock(int32_t index) {
     for (size_t level = 0; level < rangeStack.size(); ++level) {
-        entry(level).clocks.push_back(index);
+        if (ElementData* element = entry(level)) element->clocks.push_back(index);
     }
 }
 
 void ScalarInfo::addLocation(int32_t processIndex) {
     for (size_t level = 0; level < rangeStack.size(); ++level) {
-        entry(level).locations.push_back(processIndex);
+        if (ElementData* element = entry(level)) element->locations.push_back(processIndex);
     }
 }
 

@@ -71,7 +71,9 @@ class ScalarInfo {
     const std::list<Scalarset>& getScalarsets() const { return scalarsets; }
 
   private:
-    ElementData& entry(size_t level);
+    // What is collected under the current index of a range level; null for
+    // a level that is no scalarset.
+    ElementData* entry(size_t level);
 
     std::vector<int32_t> indexStack;
     std::vector<Scalarset*> rangeStack;
