@@ -218,6 +218,8 @@ void SystemBuilder::declInitialieserList(uint32_t count) {
     fragments.pop(count);
     std::vector<type_t> types;
     std::vector<std::string> names;
+    types.reserve(count);
+    names.reserve(count);
     for (expression_t& element : elements) {
         type_t label = element.getType();
         if (label.getKind() == TYPE_LABEL) {

@@ -5,16 +5,6 @@
 
 namespace QAMO {
 
-namespace {
-
-// The field name an element of an initialiser list was written with; empty
-// when it was written without one.
-std::string elementName(const expression_t& list, uint32_t i) {
-    return list.getType().getRecordLabel(i);
-}
-
-}  // namespace
-
 void TypeChecker::visitVariable(variable_t& variable) {
     type_t type = variable.symbol.getType();
     checkDeclaredType(type, false);
@@ -44,12 +34,16 @@ expression_t TypeChecker::checkInitialiser(const type_t& type, const expression_
         return initialiser;
     }
     const uint32_t count = initialiser.getSize();
+    // The field names the elements were written with; empty for an element
+    // written without one.
+    const type_t names = initialiser.getType();
 
     if (type.is(ARRAY)) {
         type_t element = type.getSub();
         std::vector<expression_t> elements;
+        elements.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
-            if (!elementName(initialiser, i).empty()) {
+            if (!names.getRecordLabel(i).empty()) {
                 handleError(initialiser[i], "Field name not allowed in array initialiser");
             }
             elements.push_back(checkInitialiser(element, initialiser[i]));
@@ -64,7 +58,7 @@ expression_t TypeChecker::checkInitialiser(const type_t& type, const expression_
         std::vector<bool> filled(fields, false);
         uint32_t field = 0;
         for (uint32_t i = 0; i < count; ++i, ++field) {
-            std::string name = elementName(initialiser, i);
+            const std::string& name = names.getRecordLabel(i);
             if (!name.empty()) {
                 int32_t index = type.findIndexOf(name);
                 if (index == -1) {
