@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "model/type.h"
@@ -79,6 +80,10 @@ class ScalarInfo {
     std::vector<Scalarset*> rangeStack;
     std::vector<std::map<int32_t, ElementData>> elementStack;
     std::list<Scalarset> scalarsets;
+    // The same records by the name of their type, and by the type itself
+    // for those written without a name.
+    std::map<std::string, Scalarset*> byName;
+    std::map<QAMO::type_t, Scalarset*> byType;
     Compiler* compiler;
 };
 
