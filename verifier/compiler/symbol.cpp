@@ -169,32 +169,30 @@ void Symbol::addFrame(const QAMO::frame_t& frame) {
 
 Symbol* Symbol::lookup(const QAMO::symbol_t& key) const {
     for (const Symbol* scope = this; scope != nullptr; scope = scope->parent) {
-        if (Symbol* child = scope->findChild(key)) return child;
+        if (Symbol* child = scope->findChild(&Symbol::symbol, key, scope->bySymbol)) return child;
     }
     return nullptr;
-}
-
-Symbol* Symbol::findChild(const QAMO::symbol_t& key) const {
-    if (childCount < kIndexedChildren) {
-        for (Symbol* child = firstChild.get(); child != nullptr; child = child->nextSibling.get()) {
-            if (child->symbol == key) return child;
-        }
-        return nullptr;
-    }
-    Symbol* next = lastIndexed == nullptr ? firstChild.get() : lastIndexed->nextSibling.get();
-    for (; next != nullptr; next = next->nextSibling.get()) {
-        childIndex.try_emplace(next->symbol, next);
-        lastIndexed = next;
-    }
-    const auto found = childIndex.find(key);
-    return found == childIndex.end() ? nullptr : found->second;
 }
 
 Symbol* Symbol::findField(int32_t i) const {
-    for (Symbol* child = firstChild.get(); child != nullptr; child = child->nextSibling.get()) {
-        if (child->index == i) return child;
+    return findChild(&Symbol::index, i, byIndex);
+}
+
+template <typename Key>
+Symbol* Symbol::findChild(Key Symbol::*field, const Key& key, ChildIndex<Key>& index) const {
+    if (childCount < kIndexedChildren) {
+        for (Symbol* child = firstChild.get(); child != nullptr; child = child->nextSibling.get()) {
+            if (child->*field == key) return child;
+        }
+        return nullptr;
     }
-    return nullptr;
+    Symbol* next = index.last == nullptr ? firstChild.get() : index.last->nextSibling.get();
+    for (; next != nullptr; next = next->nextSibling.get()) {
+        index.children.try_emplace(next->*field, next);
+        index.last = next;
+    }
+    const auto found = index.children.find(key);
+    return found == index.children.end() ? nullptr : found->second;
 }
 
 int32_t Symbol::getAbsoluteOffset() const {

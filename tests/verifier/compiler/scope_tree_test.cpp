@@ -157,6 +157,14 @@ TEST(SymbolTree, WideScopesFindEveryChildAddedBeforeOrAfterALookup) {
     EXPECT_EQ(scope->lookup(onlyGlobal)->name, "v199");
     EXPECT_EQ(scope->lookup(QAMO::frame_t::createFrame().addSymbol("w", intRange(0, 1))),
               nullptr);
+
+    // The fields of a wide record, by number.
+    std::vector<type_t> fields(40, intRange(0, 1));
+    std::vector<std::string> labels;
+    for (int i = 0; i < 40; ++i) labels.push_back("f" + std::to_string(i));
+    Symbol* record = root->addDeclaration("r", type_t::createRecord(fields, labels), nullptr);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(record->findField(i)->name, labels[i]);
+    EXPECT_EQ(record->findField(40), nullptr);
 }
 
 TEST(SymbolTree, ProcessSetsAreChainsAndUnboundParametersGetAnEntry) {
