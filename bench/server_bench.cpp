@@ -73,44 +73,28 @@ void BM_SafetyOfFischerAgainWithReuse(benchmark::State& state) {
 BENCHMARK(BM_SafetyOfFischerAgainWithReuse)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // A model document with global declarations, one template P with locations
-// A and B, the given edges from A to B, and a system line.
+// A and B, the given edges from A to B, and a system line. Texts go into the
+// document as they are, so they are written with XML's escapes.
 struct Document {
     std::string declarations;
     std::string parameters;
     std::string edges;
-    std::string system = "system P;";
 
-    // One edge from A to B with labels (kind, text); texts are escaped.
+    // One edge from A to B with labels (kind, text).
     void addEdge(std::initializer_list<std::pair<const char*, std::string>> labels) {
         edges += "<transition><source ref='a'/><target ref='b'/>";
         for (const auto& [kind, text] : labels) {
-            edges += std::string("<label kind='") + kind + "'>" + escaped(text) + "</label>";
+            edges += std::string("<label kind='") + kind + "'>" + text + "</label>";
         }
         edges += "</transition>";
     }
 
     std::string text() const {
-        return "<nta><declaration>" + escaped(declarations) + "</declaration><template><name>P</name>" +
-               (parameters.empty() ? "" : "<parameter>" + escaped(parameters) + "</parameter>") +
+        return "<nta><declaration>" + declarations + "</declaration><template><name>P</name>" +
+               (parameters.empty() ? "" : "<parameter>" + parameters + "</parameter>") +
                "<location id='a'><name>A</name></location><location id='b'><name>B</name>"
                "</location><init ref='a'/>" +
-               edges + "</template><system>" + escaped(system) + "</system></nta>";
-    }
-
-    static std::string escaped(const std::string& text) {
-        std::string out;
-        for (char c : text) {
-            if (c == '<') {
-                out += "&lt;";
-            } else if (c == '>') {
-                out += "&gt;";
-            } else if (c == '&') {
-                out += "&amp;";
-            } else {
-                out += c;
-            }
-        }
-        return out;
+               edges + "</template><system>system P;</system></nta>";
     }
 };
 
@@ -139,7 +123,7 @@ std::string selectOver(int64_t n) {
 std::string quantifierOver(int64_t n) {
     Document d;
     d.declarations = "int[0,9] a[" + std::to_string(n) + "]; bool all;";
-    d.addEdge({{"guard", "forall (i : " + range(n) + ") a[i] >= 0"},
+    d.addEdge({{"guard", "forall (i : " + range(n) + ") a[i] &gt;= 0"},
                {"assignment", "all = exists (i : " + range(n) + ") a[i] == 9"}});
     return d.text();
 }
