@@ -1,6 +1,7 @@
 #include "model/type.h"
 
 #include <memory>
+#include <utility>
 #include <string_view>
 #include <unordered_map>
 
@@ -448,11 +449,16 @@ type_t type_t::createRange(const type_t& base, const expression_t& lower, const 
 
 type_t type_t::createRecord(const std::vector<type_t>& fields,
                             const std::vector<std::string>& labels, position_t position) {
+    return createRecord(std::vector<type_t>(fields), std::vector<std::string>(labels), position);
+}
+
+type_t type_t::createRecord(std::vector<type_t>&& fields, std::vector<std::string>&& labels,
+                            position_t position) {
     type_t type = make(TYPE_STRUCT, position, static_cast<uint32_t>(fields.size()));
     for (size_t i = 0; i < fields.size(); ++i) {
-        type.data->children[i].child = fields[i];
+        type.data->children[i].child = std::move(fields[i]);
         if (i < labels.size()) {
-            type.data->children[i].label = labels[i];
+            type.data->children[i].label = std::move(labels[i]);
         }
     }
     return type;

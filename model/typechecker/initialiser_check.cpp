@@ -1,4 +1,5 @@
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "model/typechecker/type_checker.h"
@@ -48,7 +49,8 @@ expression_t TypeChecker::checkInitialiser(const type_t& type, const expression_
             }
             elements.push_back(checkInitialiser(element, initialiser[i]));
         }
-        return expression_t::createNary(LIST, elements, initialiser.getPosition(), type);
+        return expression_t::createNary(LIST, std::move(elements), initialiser.getPosition(),
+                                        type);
     }
 
     if (type.is(TYPE_STRUCT)) {
@@ -84,7 +86,7 @@ expression_t TypeChecker::checkInitialiser(const type_t& type, const expression_
                 break;
             }
         }
-        return expression_t::createNary(LIST, slots, initialiser.getPosition(), type);
+        return expression_t::createNary(LIST, std::move(slots), initialiser.getPosition(), type);
     }
 
     handleError(initialiser, "Invalid initialiser");
