@@ -1,6 +1,7 @@
 #include "verifier/model/variable_info.h"
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 
@@ -14,41 +15,41 @@ uint64_t mix(uint64_t h) {
     return h ^ (h >> 33);
 }
 
-// The hash of a name, from its text with every number replaced by one mark
-// (the stem) and from its numbers. Names that differ only in their last
-// number hash to neighbouring values: the compiler adds the elements of an
-// array one after another ("a[7]", "a[8]", ...), so their cells lie side by
-// side and indexing a large array walks memory in order instead of missing
-// the cache on every element.
-uint32_t nameHash(std::string_view name) {
-    uint64_t stem = 0xcbf29ce484222325ULL;
-    uint64_t numbers = 0;
-    for (std::size_t k = 0; k < name.size();) {
-        unsigned char c = static_cast<unsigned char>(name[k]);
-        if (c >= '0' && c <= '9') {
-            uint64_t number = 0;
-            for (; k < name.size() && name[k] >= '0' && name[k] <= '9'; ++k) {
-                number = number * 10 + static_cast<uint64_t>(name[k] - '0');
-            }
-            numbers = numbers * 0x9e3779b97f4a7c15ULL + number;
-            c = '#';
-        } else {
-            ++k;
-        }
-        stem = (stem ^ c) * 0x100000001b3ULL;
-    }
-    return static_cast<uint32_t>(mix(stem) + numbers);
-}
+// A number of up to this many digits gives a name's first cell its offset;
+// a longer one is hashed as text.
+constexpr std::size_t kPlaceDigits = 9;
 
-// The distance between the cells a name tries after its first: odd, so that
-// every cell of the power-of-two index is tried, and unrelated for
-// neighbouring hashes, so that a name whose first cell lies inside the run
-// of an array's elements leaves that run at once.
-std::size_t stepOf(uint32_t hash) {
-    return static_cast<std::size_t>(mix(hash) | 1);
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 }  // namespace
+
+// A name's first cell comes from its text around its last number (the stem)
+// plus the value of that number. The compiler adds the elements of an array
+// one after another ("a[7]", "a[8]", ...), so their cells lie side by side,
+// and indexing a large array walks memory in order instead of missing the
+// cache on every element. The step comes from a hash of the whole name:
+// names that share a first cell, by chance or by design, part after it.
+VariableInfo::NameKey VariableInfo::keyOf(std::string_view name) {
+    std::size_t end = name.size();
+    while (end > 0 && !isDigit(name[end - 1])) --end;
+    std::size_t begin = end;
+    while (begin > 0 && isDigit(name[begin - 1])) --begin;
+    uint32_t number = 0;
+    if (end - begin > kPlaceDigits) {
+        begin = end;
+    } else {
+        for (std::size_t k = begin; k < end; ++k) {
+            number = number * 10 + static_cast<uint32_t>(name[k] - '0');
+        }
+    }
+    const std::hash<std::string_view> hash;
+    const uint64_t stem = mix(hash(name.substr(0, begin)) ^ mix(hash(name.substr(end)) + begin));
+    const uint32_t place = static_cast<uint32_t>(stem) + number;
+    const uint32_t step = static_cast<uint32_t>(mix(hash(name))) | 1;
+    return {place, step};
+}
 
 VariableInfo& VariableInfo::ordinary() {
     static VariableInfo table;
@@ -63,18 +64,18 @@ VariableInfo& VariableInfo::meta() {
 int32_t VariableInfo::add(const std::string& name, int32_t lower, int32_t upper, int32_t initial) {
     // Everything that can fail comes before the table changes.
     growIndex();
-    const uint32_t hash = nameHash(name);
-    IndexCell& cell = index[probe(name, hash)];
+    const NameKey key = keyOf(name);
+    IndexCell& cell = index[probe(name, key)];
     if (cell.index != -1) throw std::runtime_error("Duplicate variables added to VariableInfo.");
     const auto position = static_cast<int32_t>(entries.size());
     entries.push_back({lower, upper, initial, position, name});
-    cell = {hash, position};
+    cell = {key, position};
     return position;
 }
 
 int32_t VariableInfo::find(std::string_view name) const {
     if (index.empty()) return -1;
-    return index[probe(name, nameHash(name))].index;
+    return index[probe(name, keyOf(name))].index;
 }
 
 void VariableInfo::clear() {
@@ -82,27 +83,24 @@ void VariableInfo::clear() {
     index.clear();
 }
 
-std::size_t VariableInfo::probe(std::string_view name, uint32_t hash) const {
+std::size_t VariableInfo::probe(std::string_view name, NameKey key) const {
     const std::size_t mask = index.size() - 1;
-    const std::size_t step = stepOf(hash);
-    for (std::size_t k = hash & mask;; k = (k + step) & mask) {
+    for (std::size_t k = key.place & mask;; k = (k + key.step) & mask) {
         const IndexCell& cell = index[k];
         if (cell.index == -1) return k;
-        if (cell.hash == hash && entries[static_cast<std::size_t>(cell.index)].name == name) {
-            return k;
-        }
+        if (cell.key == key && entries[static_cast<std::size_t>(cell.index)].name == name) return k;
     }
 }
 
 void VariableInfo::growIndex() {
     if (2 * (entries.size() + 1) <= index.size()) return;
-    std::vector<IndexCell> grown(std::max<std::size_t>(16, 2 * index.size()), IndexCell{0, -1});
+    std::vector<IndexCell> grown(std::max<std::size_t>(16, 2 * index.size()),
+                                 IndexCell{{0, 0}, -1});
     const std::size_t mask = grown.size() - 1;
     for (const IndexCell& cell : index) {
         if (cell.index == -1) continue;
-        const std::size_t step = stepOf(cell.hash);
-        std::size_t k = cell.hash & mask;
-        while (grown[k].index != -1) k = (k + step) & mask;
+        std::size_t k = cell.key.place & mask;
+        while (grown[k].index != -1) k = (k + cell.key.step) & mask;
         grown[k] = cell;
     }
     index.swap(grown);

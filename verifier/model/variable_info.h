@@ -45,16 +45,24 @@ class VariableInfo {
     std::ostream& print(std::ostream& out) const;
 
   private:
-    // One cell of the name index: the name's hash and its entry's index, -1
-    // in a free cell.
+    // Where a name is looked for in the index: its first cell, and the
+    // distance between the further cells it tries (odd).
+    struct NameKey {
+        uint32_t place;
+        uint32_t step;
+        bool operator==(const NameKey&) const = default;
+    };
+    // One cell of the name index: a name's key and its entry's index, -1 in
+    // a free cell.
     struct IndexCell {
-        uint32_t hash;
+        NameKey key;
         int32_t index;
     };
 
+    static NameKey keyOf(std::string_view name);
     // Position of the cell holding `name`, or of the free cell where it
     // would go; the index must not be empty.
-    std::size_t probe(std::string_view name, uint32_t hash) const;
+    std::size_t probe(std::string_view name, NameKey key) const;
     // Doubles the index when adding one more name would fill it past half.
     void growIndex();
 

@@ -61,6 +61,7 @@ TEST_F(Tables, LargeTablesFindEveryNameAndRefuseEveryDuplicate) {
         names.push_back("P(" + n + ").v");
         names.push_back("v" + n);
         names.push_back("v0" + n);  // same stem and number as "v" + n
+        names.push_back("w" + std::to_string(10000000000LL + i) + "x");
     }
     VariableInfo& ordinary = VariableInfo::ordinary();
     for (std::size_t k = 0; k < names.size(); ++k) {
