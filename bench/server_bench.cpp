@@ -169,24 +169,37 @@ void loadModel(benchmark::State& state, std::string (*model)(int64_t)) {
         server.reset();
         state.ResumeTiming();
     }
-    state.counters["per_element"] = benchmark::Counter(
-        static_cast<double>(n),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_element"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
 }
 
 BENCHMARK_CAPTURE(loadModel, ArrayWithInitialiser, arrayWithInitialiser)
-    ->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loadModel, Select, selectOver)
-    ->RangeMultiplier(10)->Range(1000, 1000000)->Arg(100001)->Unit(benchmark::kMillisecond);
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->Arg(100001)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loadModel, Quantifier, quantifierOver)
-    ->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->Unit(benchmark::kMillisecond);
 // The compiled system has room for 65535 locations, two per member here.
 BENCHMARK_CAPTURE(loadModel, Processes, processes)
-    ->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+    ->RangeMultiplier(10)
+    ->Range(10, 10000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loadModel, Edges, edges)
-    ->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMillisecond);
+    ->RangeMultiplier(10)
+    ->Range(100, 100000)
+    ->Unit(benchmark::kMillisecond);
 // A text element of the document is read whole only up to 10 MB.
 BENCHMARK_CAPTURE(loadModel, Variables, variables)
-    ->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMillisecond);
+    ->RangeMultiplier(10)
+    ->Range(100, 100000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

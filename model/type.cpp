@@ -1,9 +1,9 @@
 #include "model/type.h"
 
 #include <memory>
-#include <utility>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include <boost/format.hpp>
 
@@ -334,7 +334,9 @@ int32_t type_t::findIndexOf(const std::string& name) const {
     if (!index) {
         auto made = std::make_unique<std::unordered_map<std::string_view, uint32_t>>();
         made->reserve(type.size());
-        for (uint32_t i = 0; i < type.size(); ++i) made->try_emplace(type.data->children[i].label, i);
+        for (uint32_t i = 0; i < type.size(); ++i) {
+            made->try_emplace(type.data->children[i].label, i);
+        }
         index = std::move(made);
     }
     auto found = index->find(name);

@@ -49,8 +49,7 @@ expression_t TypeChecker::checkInitialiser(const type_t& type, const expression_
             }
             elements.push_back(checkInitialiser(element, initialiser[i]));
         }
-        return expression_t::createNary(LIST, std::move(elements), initialiser.getPosition(),
-                                        type);
+        return expression_t::createNary(LIST, std::move(elements), initialiser.getPosition(), type);
     }
 
     if (type.is(TYPE_STRUCT)) {

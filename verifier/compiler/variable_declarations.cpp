@@ -26,7 +26,8 @@ namespace {
 template <typename Kept>
 class BoundsKeeper {
   public:
-    explicit BoundsKeeper(Kept& kept) : kept(kept), outer(std::exchange(kept, Kept{true, {}, {}})) {}
+    explicit BoundsKeeper(Kept& kept)
+        : kept(kept), outer(std::exchange(kept, Kept{true, {}, {}})) {}
     ~BoundsKeeper() { kept = std::move(outer); }
     BoundsKeeper(const BoundsKeeper&) = delete;
     BoundsKeeper& operator=(const BoundsKeeper&) = delete;

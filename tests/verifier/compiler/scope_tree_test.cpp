@@ -155,8 +155,7 @@ TEST(SymbolTree, WideScopesFindEveryChildAddedBeforeOrAfterALookup) {
     EXPECT_EQ(root->lookup(symbols[150])->parent, root.get());
     EXPECT_EQ(scope->lookup(onlyGlobal), root->lookup(onlyGlobal));
     EXPECT_EQ(scope->lookup(onlyGlobal)->name, "v199");
-    EXPECT_EQ(scope->lookup(QAMO::frame_t::createFrame().addSymbol("w", intRange(0, 1))),
-              nullptr);
+    EXPECT_EQ(scope->lookup(QAMO::frame_t::createFrame().addSymbol("w", intRange(0, 1))), nullptr);
 
     // The fields of a wide record, by number.
     std::vector<type_t> fields(40, intRange(0, 1));

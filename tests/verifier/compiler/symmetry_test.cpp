@@ -90,8 +90,8 @@ TEST(ScalarInfo, RecordsElementsOfProcessesArraysAndVariables) {
 // Scalarsets are one per type name, and one per unnamed scalarset type.
 TEST(ScalarInfo, VariablesOfOneScalarsetShareItsRecord) {
     CompiledModel m = compileModel(
-        "typedef scalar[2] id_t; typedef scalar[2] a_t; typedef scalar[3] b_t; a_t x; b_t y; a_t z[2]; scalar[4] u, v;\n"
-        "scalar[4] w; b_t last;\n" +
+        "typedef scalar[2] id_t; typedef scalar[2] a_t; typedef scalar[3] b_t;\n"
+        "a_t x; b_t y; a_t z[2]; scalar[4] u, v; scalar[4] w; b_t last;\n" +
         std::string(kProcesses));
     const VariableInfo& variables = VariableInfo::ordinary();
     std::vector<std::pair<int32_t, std::vector<int32_t>>> found;
