@@ -243,6 +243,11 @@ void SystemBuilder::declInitialieserList(uint32_t count) {
 
 void SystemBuilder::declFieldInit(const char* name) {
     expression_t& top = fragments.back();
+    // The list reads an element's name off a label around its type. An
+    // element written without a name needs that label only when its own type
+    // is a label, which would otherwise be taken for a name; leaving it out
+    // elsewhere spares two allocations per element of a long list.
+    if (*name == '\0' && top.getType().getKind() != TYPE_LABEL) return;
     top.setType(top.getType().createLabel(name, position));
 }
 
