@@ -174,32 +174,38 @@ void loadModel(benchmark::State& state, std::string (*model)(int64_t)) {
                                                        benchmark::Counter::kInvert);
 }
 
-BENCHMARK_CAPTURE(loadModel, ArrayWithInitialiser, arrayWithInitialiser)
-    ->RangeMultiplier(10)
-    ->Range(1000, 1000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(loadModel, Select, selectOver)
-    ->RangeMultiplier(10)
-    ->Range(1000, 1000000)
-    ->Arg(100001)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(loadModel, Quantifier, quantifierOver)
-    ->RangeMultiplier(10)
-    ->Range(1000, 1000000)
-    ->Unit(benchmark::kMillisecond);
-// The compiled system has room for 65535 locations, two per member here.
-BENCHMARK_CAPTURE(loadModel, Processes, processes)
-    ->RangeMultiplier(10)
-    ->Range(10, 10000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(loadModel, Edges, edges)
-    ->RangeMultiplier(10)
-    ->Range(100, 100000)
-    ->Unit(benchmark::kMillisecond);
-// A text element of the document is read whole only up to 10 MB.
-BENCHMARK_CAPTURE(loadModel, Variables, variables)
-    ->RangeMultiplier(10)
-    ->Range(100, 100000)
-    ->Unit(benchmark::kMillisecond);
+struct ModelShape {
+    const char* name;
+    std::string (*model)(int64_t);
+    int64_t smallest;
+    int64_t largest;
+};
+
+// The compiled system has room for 65535 locations, two per process here;
+// a text element of the document is read whole only up to 10 MB, which
+// bounds the variables declared one by one.
+const ModelShape kShapes[] = {
+    {"ArrayWithInitialiser", arrayWithInitialiser, 1000, 1000000},
+    {"Select", selectOver, 1000, 1000000},
+    {"Quantifier", quantifierOver, 1000, 1000000},
+    {"Processes", processes, 10, 10000},
+    {"Edges", edges, 100, 100000},
+    {"Variables", variables, 100, 100000},
+};
+
+const bool registered = [] {
+    for (const ModelShape& shape : kShapes) {
+        benchmark::RegisterBenchmark((std::string("loadModel/") + shape.name).c_str(), loadModel,
+                                     shape.model)
+            ->RangeMultiplier(10)
+            ->Range(shape.smallest, shape.largest)
+            ->Unit(benchmark::kMillisecond);
+    }
+    // A select over 100,001 values.
+    benchmark::RegisterBenchmark("loadModel/Select", loadModel, selectOver)
+        ->Arg(100001)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 }  // namespace
