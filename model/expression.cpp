@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "model/counted_node.h"
 #include "model/declarations.h"
@@ -171,9 +172,14 @@ expression_t expression_t::createDeadlock(position_t position) {
 
 expression_t expression_t::createNary(kind_t kind, const std::vector<expression_t>& operands,
                                       position_t position, const type_t& type) {
+    return createNary(kind, std::vector<expression_t>(operands), position, type);
+}
+
+expression_t expression_t::createNary(kind_t kind, std::vector<expression_t>&& operands,
+                                      position_t position, const type_t& type) {
     expression_t e = make(kind, position, static_cast<uint32_t>(operands.size()));
     for (size_t i = 0; i < operands.size(); ++i) {
-        e.data->sub()[i] = operands[i];
+        e.data->sub()[i] = std::move(operands[i]);
     }
     e.data->value = static_cast<int32_t>(operands.size());
     e.data->type = type;

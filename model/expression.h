@@ -59,6 +59,11 @@ class expression_t {
     static expression_t createNary(kind_t kind, const std::vector<expression_t>& operands,
                                    position_t position = position_t(),
                                    const type_t& type = type_t());
+    /// The same, taking the operands over: no operand node is touched, which
+    /// matters for lists of a million elements.
+    static expression_t createNary(kind_t kind, std::vector<expression_t>&& operands,
+                                   position_t position = position_t(),
+                                   const type_t& type = type_t());
 
     bool empty() const { return data == nullptr; }
     /// The number of sub-expressions; 0 for the empty expression.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "model/type.h"
@@ -29,6 +31,8 @@ class symbol_t {
     bool operator<(const symbol_t& other) const;
 
     bool isNull() const { return data == nullptr; }
+    /// Hash of the symbol's identity, for unordered tables keyed by symbols.
+    std::size_t hash() const noexcept { return std::hash<const void*>{}(data); }
 
     std::string getName() const;
     type_t getType() const;
@@ -46,3 +50,8 @@ class symbol_t {
 };
 
 }  // namespace QAMO
+
+template <>
+struct std::hash<QAMO::symbol_t> {
+    std::size_t operator()(const QAMO::symbol_t& symbol) const noexcept { return symbol.hash(); }
+};

@@ -1,6 +1,9 @@
 #include "model/type.h"
 
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include <boost/format.hpp>
 
@@ -23,6 +26,11 @@ struct type_t::node_t {
     uint32_t size = 0;
     uint64_t serial = 0;
     std::unique_ptr<child_t[]> children;
+    // Child positions by label (the first child of each), made when a wide
+    // record is first searched by field name: a model that names every field
+    // of a wide record once must not pay the record's width for each.
+    // Labels never change once a node is made.
+    std::unique_ptr<std::unordered_map<std::string_view, uint32_t>> labelIndex;
 };
 
 namespace {
@@ -313,12 +321,26 @@ type_t type_t::getSub(uint32_t i) const {
 
 int32_t type_t::findIndexOf(const std::string& name) const {
     type_t type = strip();
-    for (uint32_t i = 0; i < type.size(); ++i) {
-        if (type.data->children[i].label == name) {
-            return static_cast<int32_t>(i);
+    constexpr uint32_t kIndexedSize = 16;
+    if (type.size() < kIndexedSize) {
+        for (uint32_t i = 0; i < type.size(); ++i) {
+            if (type.data->children[i].label == name) {
+                return static_cast<int32_t>(i);
+            }
         }
+        return -1;
     }
-    return -1;
+    auto& index = type.data->labelIndex;
+    if (!index) {
+        auto made = std::make_unique<std::unordered_map<std::string_view, uint32_t>>();
+        made->reserve(type.size());
+        for (uint32_t i = 0; i < type.size(); ++i) {
+            made->try_emplace(type.data->children[i].label, i);
+        }
+        index = std::move(made);
+    }
+    auto found = index->find(name);
+    return found == index->end() ? -1 : static_cast<int32_t>(found->second);
 }
 
 type_t type_t::subst(const symbol_t& symbol, const expression_t& expression) const {
@@ -429,11 +451,16 @@ type_t type_t::createRange(const type_t& base, const expression_t& lower, const 
 
 type_t type_t::createRecord(const std::vector<type_t>& fields,
                             const std::vector<std::string>& labels, position_t position) {
+    return createRecord(std::vector<type_t>(fields), std::vector<std::string>(labels), position);
+}
+
+type_t type_t::createRecord(std::vector<type_t>&& fields, std::vector<std::string>&& labels,
+                            position_t position) {
     type_t type = make(TYPE_STRUCT, position, static_cast<uint32_t>(fields.size()));
     for (size_t i = 0; i < fields.size(); ++i) {
-        type.data->children[i].child = fields[i];
+        type.data->children[i].child = std::move(fields[i]);
         if (i < labels.size()) {
-            type.data->children[i].label = labels[i];
+            type.data->children[i].label = std::move(labels[i]);
         }
     }
     return type;

@@ -90,6 +90,9 @@ class type_t {
     static type_t createRecord(const std::vector<type_t>& fields,
                                const std::vector<std::string>& labels,
                                position_t position = position_t());
+    /// The same, taking the fields and labels over.
+    static type_t createRecord(std::vector<type_t>&& fields, std::vector<std::string>&& labels,
+                               position_t position = position_t());
     static type_t createFunction(const type_t& result, const std::vector<type_t>& parameters,
                                  const std::vector<std::string>& names,
                                  position_t position = position_t());

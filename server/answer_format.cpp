@@ -12,8 +12,8 @@ void writeDotStuffed(std::ostream& out, std::string_view text) {
     out << ".\n";
 }
 
-void writeNameLine(std::ostream& out, const std::vector<std::string>& names) {
-    for (const std::string& name : names) out << name << ' ';
+void writeNameLine(std::ostream& out, const std::vector<std::string_view>& names) {
+    for (std::string_view name : names) out << name << ' ';
     out << ".\n";
 }
 

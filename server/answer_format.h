@@ -13,7 +13,7 @@
 void writeDotStuffed(std::ostream& out, std::string_view text);
 
 // Writes every name followed by one blank, then "." and a newline.
-void writeNameLine(std::ostream& out, const std::vector<std::string>& names);
+void writeNameLine(std::ostream& out, const std::vector<std::string_view>& names);
 
 // Writes the answer to a refused request: "error", the message, ".". The
 // message is not dot-stuffed; a newline in it becomes a blank so the answer

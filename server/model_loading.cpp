@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/parser/text_positions.h"
@@ -52,14 +53,16 @@ void writeRejected(std::ostream& out, const QAMO::TimedAutomataSystem& model) {
 }
 
 void writeNames(std::ostream& out, const System& system) {
-    std::vector<std::string> variables;
+    // Views into the tables, which stay put while the names are written: a
+    // large model's names are not worth copying.
+    std::vector<std::string_view> variables;
     for (const VariableEntry& entry : VariableInfo::ordinary()) variables.push_back(entry.name);
     for (const VariableEntry& entry : VariableInfo::meta()) {
         if (!isHiddenName(entry.name)) variables.push_back(entry.name);
     }
     writeNameLine(out, variables);
 
-    std::vector<std::string> clocks;
+    std::vector<std::string_view> clocks;
     for (uint32_t i = 0; i < ClockInfo::size(); ++i) {
         if (static_cast<int32_t>(i) != tauClockIndex) clocks.push_back(ClockInfo::at(i).name);
     }

@@ -5,6 +5,7 @@
 #include "model/parser/system_builder.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "model/statement.h"
 #include "model/timed_automata_system.h"
@@ -214,27 +215,39 @@ void SystemBuilder::declVar(const char* name, bool hasInitialiser) {
 
 void SystemBuilder::declInitialieserList(uint32_t count) {
     if (count > fragments.size()) throw std::logic_error("Expression stack is empty");
-    std::vector<expression_t> elements(fragments.end() - count, fragments.end());
-    fragments.pop(count);
+    // Each element is visited once; handles are moved rather than copied, so
+    // a long list costs one pass over its elements.
+    std::vector<expression_t> elements;
     std::vector<type_t> types;
     std::vector<std::string> names;
-    for (expression_t& element : elements) {
+    elements.reserve(count);
+    types.reserve(count);
+    names.reserve(count);
+    for (size_t i = fragments.size() - count; i < fragments.size(); ++i) {
+        expression_t& element = elements.emplace_back(std::move(fragments[i]));
         type_t label = element.getType();
         if (label.getKind() == TYPE_LABEL) {
-            types.push_back(label[0]);
             names.push_back(label.getLabel(0));
             element.setType(label[0]);
+            types.push_back(label[0]);
         } else {
-            types.push_back(label);
+            types.push_back(std::move(label));
             names.emplace_back();
         }
     }
-    fragments.push(expression_t::createNary(LIST, elements, position,
-                                            type_t::createRecord(types, names, position)));
+    fragments.pop(count);
+    fragments.push(expression_t::createNary(
+        LIST, std::move(elements), position,
+        type_t::createRecord(std::move(types), std::move(names), position)));
 }
 
 void SystemBuilder::declFieldInit(const char* name) {
     expression_t& top = fragments.back();
+    // The list reads an element's name off a label around its type. An
+    // element written without a name needs that label only when its own type
+    // is a label, which would otherwise be taken for a name; leaving it out
+    // elsewhere spares two allocations per element of a long list.
+    if (*name == '\0' && top.getType().getKind() != TYPE_LABEL) return;
     top.setType(top.getType().createLabel(name, position));
 }
 

@@ -1,19 +1,10 @@
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "model/typechecker/type_checker.h"
 
 namespace QAMO {
-
-namespace {
-
-// The field name an element of an initialiser list was written with; empty
-// when it was written without one.
-std::string elementName(const expression_t& list, uint32_t i) {
-    return list.getType().getRecordLabel(i);
-}
-
-}  // namespace
 
 void TypeChecker::visitVariable(variable_t& variable) {
     type_t type = variable.symbol.getType();
@@ -44,17 +35,21 @@ expression_t TypeChecker::checkInitialiser(const type_t& type, const expression_
         return initialiser;
     }
     const uint32_t count = initialiser.getSize();
+    // The field names the elements were written with; empty for an element
+    // written without one.
+    const type_t names = initialiser.getType();
 
     if (type.is(ARRAY)) {
         type_t element = type.getSub();
         std::vector<expression_t> elements;
+        elements.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
-            if (!elementName(initialiser, i).empty()) {
+            if (!names.getRecordLabel(i).empty()) {
                 handleError(initialiser[i], "Field name not allowed in array initialiser");
             }
             elements.push_back(checkInitialiser(element, initialiser[i]));
         }
-        return expression_t::createNary(LIST, elements, initialiser.getPosition(), type);
+        return expression_t::createNary(LIST, std::move(elements), initialiser.getPosition(), type);
     }
 
     if (type.is(TYPE_STRUCT)) {
@@ -64,7 +59,7 @@ expression_t TypeChecker::checkInitialiser(const type_t& type, const expression_
         std::vector<bool> filled(fields, false);
         uint32_t field = 0;
         for (uint32_t i = 0; i < count; ++i, ++field) {
-            std::string name = elementName(initialiser, i);
+            const std::string& name = names.getRecordLabel(i);
             if (!name.empty()) {
                 int32_t index = type.findIndexOf(name);
                 if (index == -1) {
@@ -90,7 +85,7 @@ expression_t TypeChecker::checkInitialiser(const type_t& type, const expression_
                 break;
             }
         }
-        return expression_t::createNary(LIST, slots, initialiser.getPosition(), type);
+        return expression_t::createNary(LIST, std::move(slots), initialiser.getPosition(), type);
     }
 
     handleError(initialiser, "Invalid initialiser");

@@ -10,6 +10,7 @@
 #include "model/type.h"
 #include "model/typechecker/compile_time_computable_values.h"
 #include "model/typechecker/persistent_variables.h"
+#include "model/typechecker/type_predicates.h"
 
 namespace QAMO {
 
@@ -124,6 +125,7 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
 
     TimedAutomataSystem* system;
     PersistentVariables persistentVariables;
+    mutable ModifiableTypes modifiableTypes;
     CompileTimeComputableValues compileTimeComputableValues;
     function_t* function = nullptr;  // whose body is being checked
 };

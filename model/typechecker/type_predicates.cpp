@@ -40,20 +40,35 @@ bool typeIsConstant(const type_t& type) {
     }
 }
 
-bool typeIsModifiable(const type_t& type) {
+namespace {
+
+// A null memo computes every record again.
+bool modifiable(const type_t& type, std::map<type_t, bool>* records) {
     switch (type.getKind()) {
         case CONSTANT:
             return false;
-        case TYPE_STRUCT:
-            for (uint32_t i = 0; i < type.size(); ++i) {
-                if (!typeIsModifiable(type[i])) {
-                    return false;
-                }
+        case TYPE_STRUCT: {
+            if (records != nullptr) {
+                if (auto known = records->find(type); known != records->end()) return known->second;
             }
-            return true;
+            bool all = true;
+            for (uint32_t i = 0; i < type.size() && all; ++i) all = modifiable(type[i], records);
+            if (records != nullptr) records->emplace(type, all);
+            return all;
+        }
         default:
-            return type.size() == 0 || typeIsModifiable(type[0]);
+            return type.size() == 0 || modifiable(type[0], records);
     }
+}
+
+}  // namespace
+
+bool typeIsModifiable(const type_t& type) {
+    return modifiable(type, nullptr);
+}
+
+bool ModifiableTypes::operator()(const type_t& type) {
+    return modifiable(type, &records);
 }
 
 bool typeIsReturnable(const type_t& type) {

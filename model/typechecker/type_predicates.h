@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "model/type.h"
 
@@ -22,6 +23,17 @@ bool typeIsConstant(const type_t& type);
 /// No part of the type is constant.  A record with some constant fields is
 /// neither constant nor modifiable.
 bool typeIsModifiable(const type_t& type);
+
+/// typeIsModifiable with the answer for every record remembered: each
+/// assignment to a field asks about the whole record, which would make a
+/// model's check cost its fields times its assignments.
+class ModifiableTypes {
+  public:
+    bool operator()(const type_t& type);
+
+  private:
+    std::map<type_t, bool> records;
+};
 
 /// int, bool or scalar (through ranges and names) or a record of such: what a
 /// function with a result may return.  Void is not returnable.

@@ -130,7 +130,7 @@ bool TypeChecker::isLeftValue(const expression_t& e) const {
     kind_t kind = e.getKind();
     switch (kind) {
         case IDENTIFIER:
-            return typeIsModifiable(e.getType());
+            return modifiableTypes(e.getType());
         case ARRAY:
         case DOT:
         case PREINCREMENT:
@@ -153,7 +153,7 @@ bool TypeChecker::isFixedLeftValue(const expression_t& e) const {
     kind_t kind = e.getKind();
     switch (kind) {
         case IDENTIFIER:
-            return typeIsModifiable(e.getType());
+            return modifiableTypes(e.getType());
         case ARRAY:
             return isFixedLeftValue(e[0]) && !e[1].dependsOn(persistentVariables.symbols());
         case DOT:

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "model/expression.h"
 #include "model/frame.h"
@@ -118,6 +120,26 @@ TEST(TypeTest, SubTypesKeepPrefixesAndDropLabelsAndReferences) {
     EXPECT_EQ(named.getRecordSize(), 2u);
     EXPECT_EQ(named.getRecordLabel(0), "a");
     EXPECT_EQ(named.getSub(1).toString(), "(const (bool))");
+}
+
+// Wide records are searched through an index: every field is found at its
+// place, a repeated label at its first place, a missing one nowhere.
+TEST(TypeTest, WideRecordsFindEveryFieldByName) {
+    std::vector<type_t> fields;
+    std::vector<std::string> labels;
+    for (int i = 0; i < 40; ++i) {
+        fields.push_back(prim(TYPE_INT));
+        labels.push_back("f" + std::to_string(i));
+    }
+    fields.push_back(prim(TYPE_BOOL));
+    labels.push_back("f3");
+    type_t named = type_t::createRecord(fields, labels).createLabel("R").createPrefix(CONSTANT);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(named.findIndexOf("f" + std::to_string(i)), i);
+    }
+    EXPECT_EQ(named.findIndexOf("f3"), 3);
+    EXPECT_EQ(named.findIndexOf("f40"), -1);
+    EXPECT_EQ(named.findIndexOf(""), -1);
 }
 
 TEST(TypeTest, SubstReachesNestedBoundsAndRenameOnlyLabels) {

@@ -218,6 +218,17 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // One edge per combination of the edge's select values.
     void compileSelectEdges(Process* process, const QAMO::edge_t& edge, int32_t edgeIndex,
                             std::vector<base::Ref<Edge>>& edges);
+    // The bounds of an integer type, the whole 32-bit range when it has
+    // none. While the elements of an array are declared the bounds of the
+    // last type asked for are kept: every element has the same type and
+    // nothing its bounds depend on changes meanwhile, so they are evaluated
+    // once per array rather than once per element.
+    std::pair<int32_t, int32_t> integerBounds(const QAMO::type_t& type);
+    struct KeptBounds {
+        bool keeping = false;
+        QAMO::type_t type;
+        std::pair<int32_t, int32_t> bounds;
+    };
 
     ScalarInfo scalarInfo;
     QAMO::TimedAutomataSystem* model;
@@ -228,6 +239,7 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     Symbol* scope = nullptr;
     std::vector<int32_t> values;
     size_t valueCursor = 0;
+    KeptBounds keptBounds;
     SymbolRef root;
     // Function nodes whose bodies are being compiled, innermost last.
     std::vector<const Symbol*> activeFunctions;

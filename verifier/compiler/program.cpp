@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/room_for_more.h"
 #include "verifier/compiler/optimiser_switch.h"
 #include "verifier/compiler/peephole_optimiser.h"
 #include "verifier/model/bug.h"
@@ -31,9 +32,9 @@ void Program::append(QAMO::position_t position, Operation operation, const int32
 
     // Room for the whole instruction first: a failed allocation leaves the
     // program as it was.
-    code.reserve(code.size() + 1 + count);
-    positions.reserve(positions.size() + 1 + count);
-    window.reserve(window.size() + 1);
+    base::roomForMore(code, 1 + count);
+    base::roomForMore(positions, 1 + count);
+    base::roomForMore(window, 1);
 
     window.push_back(static_cast<int32_t>(code.size()));
     positions.push_back(position);

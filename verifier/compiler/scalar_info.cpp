@@ -16,14 +16,6 @@ QAMO::type_t withoutPrefixes(QAMO::type_t type) {
     return type;
 }
 
-// Scalarsets are told apart by the name of their type.
-bool sameScalarset(const QAMO::type_t& a, const QAMO::type_t& b) {
-    QAMO::type_t x = withoutPrefixes(a);
-    QAMO::type_t y = withoutPrefixes(b);
-    if (x.getKind() != QAMO::TYPE_LABEL || y.getKind() != QAMO::TYPE_LABEL) return x == y;
-    return x.getLabel(0) == y.getLabel(0);
-}
-
 void append(std::vector<int32_t>& to, const std::vector<int32_t>& from) {
     to.insert(to.end(), from.begin(), from.end());
 }
@@ -61,29 +53,32 @@ void ScalarInfo::popRange() {
     elementStack.pop_back();
 }
 
-ElementData& ScalarInfo::entry(size_t level) {
+ElementData* ScalarInfo::entry(size_t level) {
+    // Only a scalarset range files what was collected under it; an ordinary
+    // array dimension would drop it unread, so nothing is collected there.
+    if (rangeStack[level] == nullptr) return nullptr;
     const int32_t value = indexStack.at(level);
     auto [it, added] = elementStack[level].try_emplace(value);
     if (added) it->second.value = value;
-    return it->second;
+    return &it->second;
 }
 
 void ScalarInfo::addVariable(const QAMO::type_t& type, int32_t index) {
     if (Scalarset* own = getScalarset(type)) own->data.push_back(index);
     for (size_t level = 0; level < rangeStack.size(); ++level) {
-        entry(level).variables.push_back(index);
+        if (ElementData* element = entry(level)) element->variables.push_back(index);
     }
 }
 
 void ScalarInfo::addClock(int32_t index) {
     for (size_t level = 0; level < rangeStack.size(); ++level) {
-        entry(level).clocks.push_back(index);
+        if (ElementData* element = entry(level)) element->clocks.push_back(index);
     }
 }
 
 void ScalarInfo::addLocation(int32_t processIndex) {
     for (size_t level = 0; level < rangeStack.size(); ++level) {
-        entry(level).locations.push_back(processIndex);
+        if (ElementData* element = entry(level)) element->locations.push_back(processIndex);
     }
 }
 
@@ -96,8 +91,14 @@ void ScalarInfo::addMeta(const QAMO::type_t& type) {
 
 Scalarset* ScalarInfo::getScalarset(const QAMO::type_t& type) {
     if (!type.is(QAMO::TYPE_SCALAR)) return nullptr;
-    for (Scalarset& known : scalarsets) {
-        if (sameScalarset(known.type, type)) return &known;
+    // Scalarsets are told apart by the name of their type, or, for one
+    // written without a name, by the type itself.
+    const QAMO::type_t bare = withoutPrefixes(type);
+    const bool named = bare.getKind() == QAMO::TYPE_LABEL;
+    if (named) {
+        if (auto found = byName.find(bare.getLabel(0)); found != byName.end()) return found->second;
+    } else if (auto found = byType.find(bare); found != byType.end()) {
+        return found->second;
     }
     auto [lowerBound, upperBound] = type.getRange();
     const int32_t lower = compiler->evaluateConstant(lowerBound);
@@ -108,6 +109,11 @@ Scalarset* ScalarInfo::getScalarset(const QAMO::type_t& type) {
     added.size = count > 0 ? static_cast<int32_t>(count) : 0;
     added.elements.resize(static_cast<size_t>(added.size));
     for (int32_t i = 0; i < added.size; ++i) added.elements[static_cast<size_t>(i)].value = i;
+    if (named) {
+        byName.emplace(bare.getLabel(0), &added);
+    } else {
+        byType.emplace(bare, &added);
+    }
     return &added;
 }
 

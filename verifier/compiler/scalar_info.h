@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "model/type.h"
@@ -71,12 +72,18 @@ class ScalarInfo {
     const std::list<Scalarset>& getScalarsets() const { return scalarsets; }
 
   private:
-    ElementData& entry(size_t level);
+    // What is collected under the current index of a range level; null for
+    // a level that is no scalarset.
+    ElementData* entry(size_t level);
 
     std::vector<int32_t> indexStack;
     std::vector<Scalarset*> rangeStack;
     std::vector<std::map<int32_t, ElementData>> elementStack;
     std::list<Scalarset> scalarsets;
+    // The same records by the name of their type, and by the type itself
+    // for those written without a name.
+    std::map<std::string, Scalarset*> byName;
+    std::map<QAMO::type_t, Scalarset*> byType;
     Compiler* compiler;
 };
 

@@ -12,6 +12,10 @@ namespace {
 
 uint64_t nextSerial = 0;
 
+// Below this many children a scope is searched in order: an index would
+// cost more than it saves.
+constexpr uint32_t kIndexedChildren = 16;
+
 // The type with every reference node dropped; prefixes above one are kept.
 QAMO::type_t stripReference(const QAMO::type_t& type) {
     if (type.getKind() == QAMO::TYPE_REF) {
@@ -64,6 +68,7 @@ Symbol* Symbol::addChild(const std::string& childName, const QAMO::type_t& child
         lastChild->nextSibling = child;
     }
     lastChild = child;
+    ++childCount;
     child->parent = this;
     child->type = childType;
     child->name = childName;
@@ -164,19 +169,30 @@ void Symbol::addFrame(const QAMO::frame_t& frame) {
 
 Symbol* Symbol::lookup(const QAMO::symbol_t& key) const {
     for (const Symbol* scope = this; scope != nullptr; scope = scope->parent) {
-        for (Symbol* child = scope->firstChild.get(); child != nullptr;
-             child = child->nextSibling.get()) {
-            if (child->symbol == key) return child;
-        }
+        if (Symbol* child = scope->findChild(&Symbol::symbol, key, scope->bySymbol)) return child;
     }
     return nullptr;
 }
 
 Symbol* Symbol::findField(int32_t i) const {
-    for (Symbol* child = firstChild.get(); child != nullptr; child = child->nextSibling.get()) {
-        if (child->index == i) return child;
+    return findChild(&Symbol::index, i, byIndex);
+}
+
+template <typename Key>
+Symbol* Symbol::findChild(Key Symbol::*field, const Key& key, ChildIndex<Key>& index) const {
+    if (childCount < kIndexedChildren) {
+        for (Symbol* child = firstChild.get(); child != nullptr; child = child->nextSibling.get()) {
+            if (child->*field == key) return child;
+        }
+        return nullptr;
     }
-    return nullptr;
+    Symbol* next = index.last == nullptr ? firstChild.get() : index.last->nextSibling.get();
+    for (; next != nullptr; next = next->nextSibling.get()) {
+        index.children.try_emplace(next->*field, next);
+        index.last = next;
+    }
+    const auto found = index.children.find(key);
+    return found == index.children.end() ? nullptr : found->second;
 }
 
 int32_t Symbol::getAbsoluteOffset() const {

@@ -17,7 +17,9 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "base/object.h"
 #include "model/abstract_statement_visitor.h"
@@ -85,9 +87,11 @@ class Symbol : public base::Object, public QAMO::AbstractStatementVisitor {
     int32_t frameBase = 0;
     // Slots spanned by the value.
     int32_t size = 0;
-    // Position in the declaring frame, or field number in a record.
+    // Position in the declaring frame, or field number in a record. Set
+    // when the node is made, before any look-up among its siblings.
     int32_t index = 0;
-    // The model symbol this node stands for; the key of lookup.
+    // The model symbol this node stands for; the key of lookup. Set when the
+    // node is made, before any look-up among its siblings.
     QAMO::symbol_t symbol;
     // Relative to the parent's absolute offset.
     int32_t offset = 0;
@@ -99,9 +103,27 @@ class Symbol : public base::Object, public QAMO::AbstractStatementVisitor {
     Symbol* parent = nullptr;
 
   private:
+    // Children by a key of theirs, the first child of each key. A node with
+    // many children (the global scope, a large template, a wide record)
+    // answers look-ups from such an index, so resolving every name and
+    // field of a model costs time linear in the model. Built on the first
+    // look-up and extended by the children added after the last one indexed.
+    template <typename Key>
+    struct ChildIndex {
+        std::unordered_map<Key, Symbol*> children;
+        const Symbol* last = nullptr;
+    };
+
+    // This node's first child whose `field` is `key`.
+    template <typename Key>
+    Symbol* findChild(Key Symbol::*field, const Key& key, ChildIndex<Key>& index) const;
+
     uint64_t serial;
     // Where addChild appends.
     Symbol* lastChild = nullptr;
+    uint32_t childCount = 0;
+    mutable ChildIndex<QAMO::symbol_t> bySymbol;
+    mutable ChildIndex<int32_t> byIndex;
 };
 
 using SymbolRef = base::Ref<Symbol>;

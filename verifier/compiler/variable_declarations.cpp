@@ -3,6 +3,7 @@
 // slot order, consuming the initial words that computeInitialValues left.
 
 #include <limits>
+#include <utility>
 
 #include "model/location.h"
 #include "verifier/compiler/compile_modes.h"
@@ -19,6 +20,22 @@
 #include "verifier/model/variable_info.h"
 
 namespace {
+
+// Keeps integer bounds for the elements of one array, and gives the
+// enclosing array its own kept bounds back afterwards.
+template <typename Kept>
+class BoundsKeeper {
+  public:
+    explicit BoundsKeeper(Kept& kept)
+        : kept(kept), outer(std::exchange(kept, Kept{true, {}, {}})) {}
+    ~BoundsKeeper() { kept = std::move(outer); }
+    BoundsKeeper(const BoundsKeeper&) = delete;
+    BoundsKeeper& operator=(const BoundsKeeper&) = delete;
+
+  private:
+    Kept& kept;
+    Kept outer;
+};
 
 // Registers one integer value under its type's prefix: constant, meta or
 // ordinary variable.
@@ -57,13 +74,7 @@ void Compiler::declareVariables(const std::string& prefix, Symbol* node) {
         variableTable->addConstant(id);
     } else if (type.is(QAMO::TYPE_INT) || type.is(QAMO::TYPE_SCALAR)) {
         const int32_t value = nextValue();
-        int32_t lower = std::numeric_limits<int32_t>::min();
-        int32_t upper = std::numeric_limits<int32_t>::max();
-        if (type.is(QAMO::TYPE_RANGE)) {
-            auto [lowerBound, upperBound] = type.getRange();
-            lower = evaluateConstant(lowerBound);
-            upper = evaluateConstant(upperBound);
-        }
+        const auto [lower, upper] = integerBounds(type);
         if (upper < lower) {
             throw CompileError("Upper bound must be larger than lower bound", type.getPosition());
         }
@@ -81,6 +92,7 @@ void Compiler::declareVariables(const std::string& prefix, Symbol* node) {
     } else if (type.is(QAMO::ARRAY)) {
         Symbol* element = node->firstChild.get();
         scalarInfo.pushRange(type.getArraySize());
+        const BoundsKeeper keeper(keptBounds);
         for (int64_t i = node->lower; i <= node->upper; ++i) {
             const int32_t index = static_cast<int32_t>(i);
             scalarInfo.pushIndex(index);
@@ -94,6 +106,21 @@ void Compiler::declareVariables(const std::string& prefix, Symbol* node) {
         compileFunction(node);
     }
     node->size = static_cast<int32_t>(variableTable->size()) - node->getAbsoluteOffset();
+}
+
+std::pair<int32_t, int32_t> Compiler::integerBounds(const QAMO::type_t& type) {
+    if (!type.is(QAMO::TYPE_RANGE)) {
+        return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    }
+    if (keptBounds.keeping && keptBounds.type == type) return keptBounds.bounds;
+    auto [lowerBound, upperBound] = type.getRange();
+    const int32_t lower = evaluateConstant(lowerBound);
+    const int32_t upper = evaluateConstant(upperBound);
+    if (keptBounds.keeping) {
+        keptBounds.type = type;
+        keptBounds.bounds = {lower, upper};
+    }
+    return {lower, upper};
 }
 
 void Compiler::compileLocation(Symbol* node) {

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "base/room_for_more.h"
 #include "verifier/compiler/clock_variable.h"
 #include "verifier/compiler/constant_variable.h"
 #include "verifier/compiler/location_variable.h"
@@ -18,7 +19,7 @@ Variable* VariableTable::add(Variable* variable) {
     // Room first, so that the push cannot fail once the cell is counted; a
     // cell nobody holds yet is not leaked when there is no room.
     try {
-        cells.reserve(cells.size() + 1);
+        base::roomForMore(cells, 1);
     } catch (...) {
         if (variable->getReferenceCount() == 0) delete variable;
         throw;

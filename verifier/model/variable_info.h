@@ -33,7 +33,7 @@ class VariableInfo {
     int32_t add(const std::string& name, int32_t lower, int32_t upper, int32_t initial);
     // Index of the variable of that name, -1 when there is none.
     int32_t find(std::string_view name) const;
-    void clear() { entries.clear(); }
+    void clear();
 
     uint32_t size() const { return static_cast<uint32_t>(entries.size()); }
     const VariableEntry& operator[](uint32_t index) const { return entries[index]; }
@@ -45,7 +45,32 @@ class VariableInfo {
     std::ostream& print(std::ostream& out) const;
 
   private:
+    // Where a name is looked for in the index: its first cell, and the
+    // distance between the further cells it tries (odd).
+    struct NameKey {
+        uint32_t place;
+        uint32_t step;
+        bool operator==(const NameKey&) const = default;
+    };
+    // One cell of the name index: a name's key and its entry's index, -1 in
+    // a free cell.
+    struct IndexCell {
+        NameKey key;
+        int32_t index;
+    };
+
+    static NameKey keyOf(std::string_view name);
+    // Position of the cell holding `name`, or of the free cell where it
+    // would go; the index must not be empty.
+    std::size_t probe(std::string_view name, NameKey key) const;
+    // Doubles the index when adding one more name would fill it past half.
+    void growIndex();
+
     std::vector<VariableEntry> entries;
+    // Names to indices by open addressing (a power of two cells, at most
+    // half of them used), so adding and finding cost the same whatever the
+    // table's size; no cell holds a copy of a name.
+    std::vector<IndexCell> index;
 };
 
 // True for the names of the model checker's own items, which no client sees.

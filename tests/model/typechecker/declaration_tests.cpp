@@ -67,6 +67,8 @@ TEST(VariableInitialisers, MustBeComputableAtCompileTimeAndFitTheType) {
              {"int twice(int p) { return 2 * p; } const int v = twice(2);", {}},
              {"int v[2] = {1, 2, 3};", {}},
              {"int v[2] = {a: 1, 2};", {"Field name not allowed in array initialiser @ 1"}},
+             // An element whose type is a named type is not a named element.
+             {"typedef const int[0,5] C; C c = 3; int v[2] = {c, 1};", {}},
              {"struct { int a; int b; } v = 1;", {"Invalid initialiser @ 1"}},
              {"int v = {1};", {"Invalid initialiser @ {1}"}},
              {"bool v[2] = {1, {2}};", {"Invalid initialiser @ {2}"}},

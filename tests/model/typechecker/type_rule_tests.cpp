@@ -31,6 +31,7 @@ type_t arrayOf(const type_t& element) {
 
 TEST(StructuralWalks, ConstantModifiableValueAndReturnable) {
     type_t constInt = prim(TYPE_INT).createPrefix(CONSTANT);
+    ModifiableTypes remembered;
     struct Case {
         const char* name;
         type_t type;
@@ -61,6 +62,9 @@ TEST(StructuralWalks, ConstantModifiableValueAndReturnable) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(typeIsConstant(row.type), row.constant);
         EXPECT_EQ(typeIsModifiable(row.type), row.modifiable);
+        // The remembering form answers alike, asked first and again.
+        EXPECT_EQ(remembered(row.type), row.modifiable);
+        EXPECT_EQ(remembered(row.type), row.modifiable);
         EXPECT_EQ(typeHoldsValue(row.type), row.holdsValue);
         EXPECT_EQ(typeIsReturnable(row.type), row.returnable);
     }

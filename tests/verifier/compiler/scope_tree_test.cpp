@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "model/declarations.h"
 #include "model/frame.h"
@@ -114,6 +115,55 @@ TEST(SymbolTree, LookupComparesSymbolsNotNamesAndClimbsToTheRoot) {
     EXPECT_EQ(fNode->lookup(i)->name, "i");
     EXPECT_EQ(root->lookup(outer), nullptr);
     delete function;
+}
+
+// A scope with many children, looked up before and after more are added:
+// every child is found, a symbol that two children carry finds the first,
+// and a symbol the scope lacks is looked up in the enclosing scope.
+TEST(SymbolTree, WideScopesFindEveryChildAddedBeforeOrAfterALookup) {
+    QAMO::frame_t globals = QAMO::frame_t::createFrame();
+    std::vector<QAMO::symbol_t> symbols;
+    for (int i = 0; i < 200; ++i) {
+        symbols.push_back(globals.addSymbol("v" + std::to_string(i), intRange(0, 1)));
+    }
+    QAMO::frame_t locals = QAMO::frame_t::createFrame();
+    for (int i = 0; i < 100; ++i) locals.add(symbols[static_cast<std::size_t>(i)]);
+    const QAMO::symbol_t onlyGlobal = symbols.back();
+
+    SymbolRef root(new Symbol());
+    root->addFrame(globals);
+    Symbol* scope = root->addChild("P", intRange(0, 1));
+    scope->addFrame(locals);
+    std::vector<Symbol*> first;
+    for (int i = 0; i < 100; ++i) {
+        first.push_back(scope->lookup(symbols[static_cast<std::size_t>(i)]));
+        ASSERT_EQ(first.back()->parent, scope);
+        ASSERT_EQ(first.back()->index, i);
+    }
+    // Added after the scope was first searched; the symbol is also an
+    // earlier child's, which stays the one found.
+    scope->addFrame(locals);
+    Symbol* repeated = scope->addChild("late", intRange(0, 1));
+    repeated->symbol = symbols[150];
+    Symbol* again = scope->addChild("again", intRange(0, 1));
+    again->symbol = symbols[150];
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(scope->lookup(symbols[static_cast<std::size_t>(i)]),
+                  first[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(scope->lookup(symbols[150]), repeated);
+    EXPECT_EQ(root->lookup(symbols[150])->parent, root.get());
+    EXPECT_EQ(scope->lookup(onlyGlobal), root->lookup(onlyGlobal));
+    EXPECT_EQ(scope->lookup(onlyGlobal)->name, "v199");
+    EXPECT_EQ(scope->lookup(QAMO::frame_t::createFrame().addSymbol("w", intRange(0, 1))), nullptr);
+
+    // The fields of a wide record, by number.
+    std::vector<type_t> fields(40, intRange(0, 1));
+    std::vector<std::string> labels;
+    for (int i = 0; i < 40; ++i) labels.push_back("f" + std::to_string(i));
+    Symbol* record = root->addDeclaration("r", type_t::createRecord(fields, labels), nullptr);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(record->findField(i)->name, labels[i]);
+    EXPECT_EQ(record->findField(40), nullptr);
 }
 
 TEST(SymbolTree, ProcessSetsAreChainsAndUnboundParametersGetAnEntry) {

@@ -88,6 +88,27 @@ TEST(ScalarInfo, RecordsElementsOfProcessesArraysAndVariables) {
     EXPECT_TRUE(m.compiler->hasScalarsets());
 }
 
+// Scalarsets are one per type name, and one per unnamed scalarset type.
+TEST(ScalarInfo, VariablesOfOneScalarsetShareItsRecord) {
+    CompiledModel m = compileModel(
+        "typedef scalar[2] id_t; typedef scalar[2] a_t; typedef scalar[3] b_t;\n"
+        "a_t x; b_t y; a_t z[2]; scalar[4] u, v; scalar[4] w; b_t last;\n" +
+        std::string(kProcesses));
+    const VariableInfo& variables = VariableInfo::ordinary();
+    std::vector<std::pair<int32_t, std::vector<int32_t>>> found;
+    for (const Scalarset& set : m.compiler->getScalarInfo().getScalarsets()) {
+        found.emplace_back(set.size, set.data);
+    }
+    const std::vector<std::pair<int32_t, std::vector<int32_t>>> expected = {
+        {2, {variables.find("x"), variables.find("z[0]"), variables.find("z[1]")}},
+        {3, {variables.find("y"), variables.find("last")}},
+        {4, {variables.find("u"), variables.find("v")}},
+        {4, {variables.find("w")}},
+        {2, {}},  // the processes' own id_t
+    };
+    EXPECT_EQ(found, expected);
+}
+
 TEST(SymmetryFilter, LocationsDecideAndTheStateIsPermuted) {
     Reduction r("typedef scalar[2] id_t; id_t last;\n" + std::string(kProcesses));
     StateHolder state(r.m.system->getInitialState());

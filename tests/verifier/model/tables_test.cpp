@@ -4,6 +4,8 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "tests/verifier/model/network_builder.h"
 #include "verifier/model/bug.h"
@@ -44,6 +46,39 @@ TEST_F(Tables, DuplicateVariableIsRefusedOnlyInItsOwnTable) {
     std::ostringstream out;
     VariableInfo::printEntry(out, ordinary[1]);
     EXPECT_EQ(out.str(), "Variable n (1)\n  Domain: [0, 10] = 3\n");
+}
+
+// Many names of the shapes the compiler makes, whose hashes lie close
+// together or coincide: every one is found again, and each is refused the
+// second time however large the table has grown.
+TEST_F(Tables, LargeTablesFindEveryNameAndRefuseEveryDuplicate) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = std::to_string(i);
+        names.push_back("a[" + n + "]");
+        names.push_back("s[" + n + "].x");
+        names.push_back("m[" + n + "][" + n + "]");
+        names.push_back("P(" + n + ").v");
+        names.push_back("v" + n);
+        names.push_back("v0" + n);  // same stem and number as "v" + n
+        names.push_back("w" + std::to_string(10000000000LL + i) + "x");
+    }
+    VariableInfo& ordinary = VariableInfo::ordinary();
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        ASSERT_EQ(ordinary.add(names[k], 0, 1, 0), static_cast<int32_t>(k)) << names[k];
+    }
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        ASSERT_EQ(ordinary.find(names[k]), static_cast<int32_t>(k)) << names[k];
+        ASSERT_THROW(ordinary.add(names[k], 0, 1, 0), std::runtime_error) << names[k];
+    }
+    EXPECT_EQ(ordinary.size(), names.size());
+    for (const char* absent : {"a[3000]", "a[-1]", "s[0].y", "m[1][2]", "v", "P(1).w", ""}) {
+        EXPECT_EQ(ordinary.find(absent), -1) << absent;
+    }
+
+    ordinary.clear();
+    EXPECT_EQ(ordinary.find("a[0]"), -1);
+    EXPECT_EQ(ordinary.add("a[0]", 0, 1, 0), 0);
 }
 
 TEST_F(Tables, ChannelIdsStartAtOneAndUrgentOnesAreCounted) {
