@@ -61,7 +61,7 @@ TEST(Package, ReportLines) {
               "Rehash #2: level 7 / 512 buckets / 1025 keys / 2048 max / 0.0s / 0.2s total\n");
 }
 
-// The node arena hands out offsets within its 4 GiB reservation only.
+// The node arena hands out offsets within its 4 GiB offset space only.
 TEST_F(NodeStore, ArenaRefusesBeyondItsReservation) {
     const uint32_t pages = cdd_arena_pages();
     EXPECT_THROW(cdd_arena_take(0xffff0000u), std::bad_alloc);
