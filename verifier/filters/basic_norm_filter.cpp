@@ -24,17 +24,21 @@ bool BasicNormFilter::put(SuccessorPair* item) {
     dbm_bound_t* d = region::matrix(zone);
     if (maxConstants.size() < n) maxConstants.resize(n, dbm_no_max_constant);
     sides.clear();
-    // Every bound of a pair the zone satisfies, or meets on both sides, is
-    // recorded as it is, every other one as its complement; of each kind
-    // only the tightest matters, as it implies the others.
+    // Every bound of a pair the zone satisfies is recorded as it is, every
+    // one whose complement it satisfies as the complement; of each kind only
+    // the tightest matters, as it implies the others. A bound the zone meets
+    // on both sides (along a pair the split filter leaves whole) is left out.
     for (const auto& [clocks, bounds] : info.getDifferences().pairs()) {
         const uint32_t i = clocks.first;
         const uint32_t j = clocks.second;
         if (i >= n || j >= n) continue;
-        // b is recorded as it is when d[i][j] <= b or d[j][i] > 1 - b.
-        const int64_t split = std::min(int64_t{d[i * n + j]} - 1, 1 - int64_t{d[j * n + i]});
-        if (const auto b = bounds.smallestAbove(split)) sides.push_back({i, j, *b});
-        if (const auto b = bounds.largestBelow(split + 1)) sides.push_back({j, i, 1 - *b});
+        // b when d[i][j] <= b, its complement when d[j][i] <= 1 - b.
+        if (const auto b = bounds.smallestAbove(int64_t{d[i * n + j]} - 1)) {
+            sides.push_back({i, j, *b});
+        }
+        if (const auto b = bounds.largestBelow(2 - int64_t{d[j * n + i]})) {
+            sides.push_back({j, i, 1 - *b});
+        }
     }
     dbm_extrapolate_max(d, n, maxConstants.data());
     for (const dbm_constraint_t& side : sides) dbm_constrain(d, n, side.i, side.j, side.bound);

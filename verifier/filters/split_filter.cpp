@@ -11,6 +11,16 @@ namespace {
 // Above every encoded bound.
 constexpr int64_t kNoLimit = int64_t{1} << 40;
 
+// Clock x is constrained by nothing but x >= 0: no upper bound, and every
+// lower bound of a difference the reference clock's.
+bool isFree(const dbm_bound_t* d, uint32_t n, uint32_t x) {
+    for (uint32_t k = 0; k < n; ++k) {
+        if (k == x) continue;
+        if (d[x * n + k] != dbm_infinity || d[k * n + x] != d[k * n]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SplitFilter::SplitFilter(const DifferenceConstraints& constraints,
@@ -18,7 +28,8 @@ SplitFilter::SplitFilter(const DifferenceConstraints& constraints,
     : constraints(constraints) {
     for (auto it = this->constraints.pairs().rbegin(); it != this->constraints.pairs().rend();
          ++it) {
-        pairs.push_back({it->first.first, it->first.second, &it->second});
+        pairs.push_back(
+            {it->first.first, it->first.second, &it->second, it->second.count() > kWideBounds});
     }
     connect(successor);
 }
@@ -31,6 +42,7 @@ bool SplitFilter::findSplit(const Pending& part, uint32_t& pair, dbm_bound_t& bo
         const uint32_t i = pairs[p].i;
         const uint32_t j = pairs[p].j;
         if (i >= n || j >= n) continue;
+        if (pairs[p].wide && (isFree(d, n, i) || isFree(d, n, j))) continue;
         // Bound b splits when d[i][j] > b and d[j][i] > 1 - b; of the bounds
         // below the limit the largest is the one met first, and when it does
         // not split, no smaller one does.

@@ -13,6 +13,13 @@
 // pair of clocks only the bounds the part meets on both sides are visited,
 // so a part costs the splits it undergoes, not the width of the bounds'
 // ranges.
+//
+// One departure: along a pair with more than kWideBounds bounds (a bound
+// over a wide range of values), a part that leaves one of the pair's clocks
+// free (as the active clock reduction leaves a clock that is reset before it
+// is read again) is not split. It would meet every bound, and its parts,
+// one per bound, would differ only in a clock that no constraint reads
+// before its reset. Pairs with fewer bounds split as always.
 
 #include <cstdint>
 #include <vector>
@@ -28,11 +35,14 @@ class SplitFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair
     // True when any part was taken.
     bool put(SuccessorPair* item) override;
 
+    static constexpr uint64_t kWideBounds = 4096;
+
   private:
     struct Pair {
         uint32_t i;
         uint32_t j;
         const DifferenceConstraints::Bounds* bounds;
+        bool wide;
     };
     // A part that has passed the constraints before `pair` and, of `pair`'s,
     // the bounds from `limit` up.

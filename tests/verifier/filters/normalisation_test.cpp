@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dbm/extrapolation.h"
+#include "dbm/free_clock.h"
 #include "dbm/max_constants.h"
 #include "dbm/unconstrained.h"
 #include "tests/verifier/filters/pipeline_fixture.h"
@@ -327,6 +328,30 @@ TEST_F(DifferenceSplitting, WideBoundRangesCostTheSplitsTheyMake) {
     ASSERT_EQ(parts.states.size(), 4u);
     EXPECT_EQ(entry(*parts.states[0], 2, 1), dbm_le(-5));
     EXPECT_EQ(entry(*parts.states[3], 1, 2), dbm_lt(3));
+
+    // With x free (reset before it is read again), x - y meets every bound
+    // above -8: the part stays whole along such a wide pair, also through
+    // the extrapolation, but is split along a narrow one.
+    struct Case {
+        int32_t low, high;
+        size_t parts;
+    };
+    for (const Case& k : {Case{-100000000, 100000000, 1}, Case{-2, 2, 6}}) {
+        NormalisationInfo range;
+        compiled({1}, {2}, k.low, k.high, true)->accept(range);
+        PairRecorder out(true);
+        BasicNormFilter basic(range, &out);
+        SplitFilter wide(range.getDifferences(), &basic);
+        SymbolicState* s = differing(*system, 2, 5);
+        dbm_free_clock(region::matrix(s->zone), region::dimension(s->zone), 1);
+        SuccessorPair free(s, ConstEdgeArray::empty);
+        wide.put(&free);
+        ASSERT_EQ(out.states.size(), k.parts) << k.high;
+        if (k.parts == 1) {
+            EXPECT_EQ(entry(*out.states[0], 1, 2), dbm_infinity);
+            EXPECT_EQ(entry(*out.states[0], 2, 1), dbm_le(8));
+        }
+    }
 }
 
 TEST_F(NormalisationFilters, LocalConstantsFlowBackAlongEdgesThatKeepTheClock) {
