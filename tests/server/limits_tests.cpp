@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -82,8 +83,10 @@ const std::string kStateInA = "getTransitions\n0\n.\n.\n.\n";
 class LimitedServer {
   public:
     explicit LimitedServer(unsigned long limit) {
+        // Tests run in parallel processes, each with its own scripts.
         static int count = 0;
-        script = testing::TempDir() + "tessel-limited-" + std::to_string(++count) + ".sh";
+        script = testing::TempDir() + "tessel-limited-" + std::to_string(getpid()) + "-" +
+                 std::to_string(++count) + ".sh";
         std::ofstream out(script);
         out << "#!/bin/sh\n";
         if (limit != 0 && kLimitsWork) out << "ulimit -v " << limit << " || exit 99\n";
