@@ -1,6 +1,7 @@
 // Cost of successor generation, the hottest path of every search: one
-// state through the transition, copy, successor and delay filters, and a
-// whole reachability search. Networks have P processes, each with a clock
+// state through the transition, copy, successor and delay filters, a whole
+// reachability search, and the extrapolation that splits zones along
+// difference constraints. Networks have P processes, each with a clock
 // and two locations; every process may step alone (x_p >= 1, x_p := 0) and
 // neighbours synchronise on a channel of their own. The heap_allocations
 // counter shows that the successor pipeline takes nothing from the heap
@@ -13,11 +14,13 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/model_tables.h"
+#include "dbm/unconstrained.h"
 #include "pipeline/property_keys.h"
 #include "verifier/filters/delay_filter.h"
 #include "verifier/filters/filter_configuration.h"
 #include "verifier/filters/lazy_copy_filter.h"
 #include "verifier/filters/list_factories.h"
+#include "verifier/filters/normalisation_filter.h"
 #include "verifier/filters/normalisation_info.h"
 #include "verifier/filters/reachability_filter.h"
 #include "verifier/filters/successor_filter.h"
@@ -29,6 +32,7 @@
 #include "verifier/model/edge.h"
 #include "verifier/model/location.h"
 #include "verifier/model/process.h"
+#include "verifier/model/region.h"
 #include "verifier/model/symbolic_state.h"
 #include "verifier/model/system.h"
 #include "verifier/model/tctl_expression_adaptor.h"
@@ -161,6 +165,41 @@ void BM_SuccessorPipeline(benchmark::State& state) {
     SymbolicState::release(source);
 }
 BENCHMARK(BM_SuccessorPipeline)->Arg(4)->Arg(8)->Arg(16);
+
+// One successor through the extrapolation of a query comparing x0 - x1
+// with a variable bound whose range is [-range, range]: the zone meets the
+// bounds 1, 2 and 3 and leaves as four parts, whatever the range.
+void BM_DifferenceNormalisation(benchmark::State& state) {
+    base::Ref<System> system = network(2);
+    const auto range = static_cast<int32_t>(state.range(0));
+    NormalisationInfo info;
+    TCTLExpressionRef query(new ClockExpr(
+        ClockConstraint(constant(1), constant(2), constant(0), true, {1}, {2}, -range, range)));
+    query->accept(info);
+    NormalisationFilter filter;
+    Drain drain;
+    filter.connect(&drain);
+    filter.setProperty(pipeline::KEY_SYSTEM, system.get());
+    filter.setProperty(pipeline::KEY_EXPRESSION_INFO, &info);
+    filter.initialise();
+    // Both processes in b, x0 - x1 in [0, 3].
+    SymbolicState* source = system->getInitialState();
+    for (uint32_t p = 0; p < source->processCount; ++p) {
+        source->setLocation(p, system->processes[p]->locations[1]);
+    }
+    dbm_init_unconstrained(region::matrix(source->zone), region::dimension(source->zone));
+    bound(1, 0, 4)->evaluate(*source);
+    bound(1, 2, 3)->evaluate(*source);
+    bound(2, 1, 0)->evaluate(*source);
+    for (auto _ : state) {
+        SuccessorPair item(SymbolicState::clone(source), ConstEdgeArray::empty);
+        filter.put(&item);
+    }
+    state.counters["parts"] =
+        benchmark::Counter(static_cast<double>(drain.count), benchmark::Counter::kAvgIterations);
+    SymbolicState::release(source);
+}
+BENCHMARK(BM_DifferenceNormalisation)->Arg(4)->Arg(256)->Arg(100000000);
 
 PassedWaitingList* breadthFirst() {
     return createSimplePassedWaitingList(0, 0);

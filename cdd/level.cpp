@@ -17,14 +17,23 @@ bool levels_fit(uint64_t extra) {
 
 }  // namespace
 
+bool cdd_clocks_fit(int n) {
+    if (n < 0) return false;
+    const uint64_t c = cdd_package.clockCount;
+    return levels_fit(pairs_below(c + static_cast<uint64_t>(n)) - pairs_below(c));
+}
+
+int cdd_max_clocks() {
+    uint64_t clocks = 1;
+    while (pairs_below(clocks + 1) < cdd_terminal_level) ++clocks;
+    return static_cast<int>(clocks);
+}
+
 int cdd_add_clocks(int n) {
     cdd_package_t& p = cdd_package;
-    if (!p.initialised || n < 0) return cdd_report_error(cdd_error_memory);
+    if (!p.initialised || !cdd_clocks_fit(n)) return cdd_report_error(cdd_error_memory);
     const uint64_t c = p.clockCount;
     const uint64_t total = c + static_cast<uint64_t>(n);
-    if (!levels_fit(pairs_below(total) - pairs_below(c))) {
-        return cdd_report_error(cdd_error_memory);
-    }
     p.pairLevel.resize(pairs_below(total));
     for (uint64_t i = c; i < total; ++i) {
         for (uint64_t j = 0; j < i; ++j) {

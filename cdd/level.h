@@ -25,6 +25,15 @@ struct cdd_level_t {
 // numbers would run out.
 int cdd_add_clocks(int n);
 
+// Whether n more clocks fit the level numbers: a caller that has an answer of
+// its own for a model with too many clocks asks first, and the package then
+// reports nothing.
+bool cdd_clocks_fit(int n);
+
+// The largest number of clocks, the reference clock included, that a package
+// without boolean levels holds.
+int cdd_max_clocks();
+
 // Appends n boolean levels; returns the number of the first, or -1
 // (reported) when the level numbers would run out.
 int cdd_add_bool_levels(int n);

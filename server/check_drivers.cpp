@@ -103,6 +103,8 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     bool lu = false;
     if (kind == 0 || kind == 1) lu = !containsDeadlock(job.getProperty());
     setUp(info, lu);
+    // Liveness and leads-to searches test every state for deadlock.
+    if (kind >= 2 || containsDeadlock(job.getProperty())) requireDiagrams();
     TCTLExpressionRef formula = compileProperty(job);
 
     const int32_t r = options.representation;

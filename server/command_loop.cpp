@@ -1,5 +1,7 @@
 #include "server/command_loop.h"
 
+#include <malloc.h>
+
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -42,6 +44,12 @@ int serveClient(ServerState& state, std::istream& in, std::ostream& out, Command
             writeErrorAnswer(out, error.what());
             out.flush();
         } catch (const std::bad_alloc&) {
+            // What the command built (the compilation, its lists and stores,
+            // the diagram package's pages) goes before the answer, so that
+            // the next command has the memory back; the model stays and is
+            // compiled again when a command needs it.
+            state.releaseModelChecker();
+            malloc_trim(0);
             answerOutOfMemory(out);
             out.flush();
         } catch (const std::logic_error& error) {

@@ -164,7 +164,12 @@ void ModelChecker::compile(NormalisationInfo& info, bool lu) {
         cdd_set_gc_hook(nullptr);
         cdd_set_rehash_hook(nullptr);
     }
-    cdd_add_clocks(static_cast<int>(ClockInfo::size()));
+    // A model with more clocks than the package holds is still loaded,
+    // simulated and checked; only what needs a diagram is refused, by
+    // requireDiagrams, before it writes anything.
+    const int clocks = static_cast<int>(ClockInfo::size());
+    diagramClocks = cdd_clocks_fit(clocks);
+    if (diagramClocks) cdd_add_clocks(clocks);
 
     configureRegistry(normalisation);
 
@@ -209,6 +214,16 @@ void ModelChecker::configureRegistry(int32_t normalisation) {
     }
 }
 
+void ModelChecker::requireDiagrams() const {
+    if (!diagramClocks) {
+        // The reference clock is not the model's.
+        throw SystemException(
+            "Too many clocks for deadlock and liveness checking: the model has %u, at most %d "
+            "are supported",
+            ClockInfo::size() - 1, cdd_max_clocks() - 1);
+    }
+}
+
 void ModelChecker::reset() {
     delete reachability;
     reachability = nullptr;
@@ -216,6 +231,7 @@ void ModelChecker::reset() {
     system = nullptr;
     setActiveSystem(nullptr);
     cdd_done();
+    diagramClocks = false;
     tauClockIndex = -1;
     ChannelInfo::clear();
     ClockInfo::clear();

@@ -51,6 +51,10 @@ class ModelChecker : public base::Object {
     void setUp(NormalisationInfo info, bool luAllowed);
     // Drops everything compiled.
     void reset();
+    // Throws SystemException when the compiled model has more clocks than
+    // clock difference diagrams hold: the deadlock predicate, the liveness
+    // checks and the deadlocks of a simulation step need them.
+    void requireDiagrams() const;
     // Passes the fourteen checker properties to a pipeline element.
     void setProperties(pipeline::Connectable* element);
 
@@ -108,6 +112,8 @@ class ModelChecker : public base::Object {
     base::Ref<System> system;
     bool nonZeroClockAssignments = false;
     bool differenceConstraints = false;
+    // The clocks of the compilation are registered with the diagram package.
+    bool diagramClocks = false;
     bool luAllowed = true;
     bool unsupported = false;
     CheckerOptions options;

@@ -91,6 +91,8 @@ void getTransitions(ServerState& state, std::istream& in, std::ostream& out) {
     ModelChecker* checker;
     try {
         checker = &ensureModelChecker(state);
+        // The deadlocked part of the state is part of the answer.
+        checker->requireDiagrams();
     } catch (...) {
         // The state text the client sent with the command is its data, never
         // commands.

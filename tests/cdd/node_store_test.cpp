@@ -48,6 +48,24 @@ TEST(Package, StartsOnceAndStopsHarmlessly) {
     EXPECT_EQ(cdd_version(), 2);
 }
 
+// The level numbers hold the pairs of 1448 clocks (the reference clock
+// included); a caller asks before registering more, and nothing is
+// reported then.
+TEST(Package, ClockLimit) {
+    ASSERT_EQ(cdd_init(96, 100, 10), 0);
+    EXPECT_EQ(cdd_max_clocks(), 1448);
+    EXPECT_TRUE(cdd_clocks_fit(1448));
+    EXPECT_FALSE(cdd_clocks_fit(1449));
+    EXPECT_FALSE(cdd_clocks_fit(-1));
+    CaptureStderr();
+    EXPECT_EQ(cdd_add_clocks(1449), -1);
+    EXPECT_EQ(GetCapturedStderr(), "CDD Error: -1\n");
+    EXPECT_EQ(cdd_add_clocks(1000), 1000);
+    EXPECT_TRUE(cdd_clocks_fit(448));
+    EXPECT_FALSE(cdd_clocks_fit(449));
+    cdd_done();
+}
+
 TEST(Package, ReportLines) {
     CaptureStderr();
     EXPECT_EQ(cdd_report_error(-21), -21);
@@ -61,7 +79,7 @@ TEST(Package, ReportLines) {
               "Rehash #2: level 7 / 512 buckets / 1025 keys / 2048 max / 0.0s / 0.2s total\n");
 }
 
-// The node arena hands out offsets within its 4 GiB reservation only.
+// The node arena hands out offsets within its 4 GiB offset space only.
 TEST_F(NodeStore, ArenaRefusesBeyondItsReservation) {
     const uint32_t pages = cdd_arena_pages();
     EXPECT_THROW(cdd_arena_take(0xffff0000u), std::bad_alloc);
@@ -70,6 +88,29 @@ TEST_F(NodeStore, ArenaRefusesBeyondItsReservation) {
     const uint32_t offset = cdd_arena_take(cdd_page_size);
     EXPECT_EQ(offset % cdd_page_size, 0u);
     EXPECT_EQ(cdd_arena_pages(), pages + 1);
+}
+
+// Address space is reserved a slot at a time as pages are taken; a block
+// larger than a slot gets a run of slots of its own. Every page stays
+// writable where its offset says.
+TEST_F(NodeStore, ArenaGrowsBySlots) {
+    EXPECT_LE(cdd_arena_reserved(), cdd_slot_size + cdd_page_size);
+    std::vector<uint32_t> pages;
+    for (uint32_t k = 0; k < 300; ++k) pages.push_back(cdd_arena_take(cdd_page_size));
+    const uint32_t big = 20u << 20;
+    const uint32_t block = cdd_arena_take(big);
+    EXPECT_EQ(block % cdd_slot_size, 0u);
+    EXPECT_LE(cdd_arena_reserved(), 4 * cdd_slot_size + 4 * cdd_page_size);
+    for (uint32_t k = 0; k < pages.size(); ++k) cdd_arena_words(pages[k])[0] = k;
+    for (uint32_t offset = block; offset < block + big; offset += cdd_page_size) {
+        cdd_arena_words(offset)[1] = offset;
+    }
+    for (uint32_t k = 0; k < pages.size(); ++k) EXPECT_EQ(cdd_arena_words(pages[k])[0], k);
+    for (uint32_t offset = block; offset < block + big; offset += cdd_page_size) {
+        EXPECT_EQ(cdd_arena_words(offset)[1], offset);
+    }
+    // The nodes made before the growth are still there.
+    EXPECT_EQ(cdd_node_level(cdd_false), cdd_terminal_level);
 }
 
 TEST_F(NodeStore, LevelsFollowTheClockPairs) {

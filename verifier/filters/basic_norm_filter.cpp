@@ -14,7 +14,7 @@ BasicNormFilter::BasicNormFilter(const NormalisationInfo& info,
     const uint32_t n = std::max<uint32_t>(ClockInfo::size(), 1);
     maxConstants.resize(n);
     for (uint32_t c = 0; c < n; ++c) maxConstants[c] = info.maxOf(c);
-    sides.reserve(info.getDifferences().size());
+    sides.reserve(2 * info.getDifferences().pairs().size());
     connect(successor);
 }
 
@@ -24,15 +24,20 @@ bool BasicNormFilter::put(SuccessorPair* item) {
     dbm_bound_t* d = region::matrix(zone);
     if (maxConstants.size() < n) maxConstants.resize(n, dbm_no_max_constant);
     sides.clear();
-    for (const NormalisationInfo::Difference& difference : info.getDifferences()) {
-        const uint32_t i = difference.i;
-        const uint32_t j = difference.j;
-        const dbm_bound_t b = difference.bound;
+    // Every bound of a pair the zone satisfies is recorded as it is, every
+    // one whose complement it satisfies as the complement; of each kind only
+    // the tightest matters, as it implies the others. A bound the zone meets
+    // on both sides (along a pair the split filter leaves whole) is left out.
+    for (const auto& [clocks, bounds] : info.getDifferences().pairs()) {
+        const uint32_t i = clocks.first;
+        const uint32_t j = clocks.second;
         if (i >= n || j >= n) continue;
-        if (d[i * n + j] <= b || d[j * n + i] > 1 - b) {
-            sides.push_back({i, j, b});
-        } else {
-            sides.push_back({j, i, 1 - b});
+        // b when d[i][j] <= b, its complement when d[j][i] <= 1 - b.
+        if (const auto b = bounds.smallestAbove(int64_t{d[i * n + j]} - 1)) {
+            sides.push_back({i, j, *b});
+        }
+        if (const auto b = bounds.largestBelow(2 - int64_t{d[j * n + i]})) {
+            sides.push_back({j, i, 1 - *b});
         }
     }
     dbm_extrapolate_max(d, n, maxConstants.data());

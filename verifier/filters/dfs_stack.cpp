@@ -1,6 +1,7 @@
 #include "verifier/filters/dfs_stack.h"
 
 #include <algorithm>
+#include <new>
 
 #include "dbm/delay.h"
 #include "dbm/intersection.h"
@@ -79,7 +80,13 @@ void DFSStack::unlink(Entry* entry) {
     index.remove(entry);
     top = entry->below;
     --count;
-    freeEntries.push_back(entry);
+    // Also called while an out-of-memory exception leaves the search: an
+    // entry the free list has no room for is deleted instead.
+    try {
+        freeEntries.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        delete entry;
+    }
 }
 
 void DFSStack::pop() {

@@ -25,10 +25,8 @@ void NormalisationFilter::initialise() {
     auto* basic = new BasicNormFilter(all, next);
     members.add(basic);
     head = basic;
-    // Set order, each split in front of the previous head.
-    for (const NormalisationInfo::Difference& difference : all.getDifferences()) {
-        auto* split =
-            new SplitFilter(system.get(), difference.i, difference.j, difference.bound, head);
+    if (!all.getDifferences().empty()) {
+        auto* split = new SplitFilter(all.getDifferences(), head);
         members.add(split);
         head = split;
     }

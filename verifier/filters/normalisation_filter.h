@@ -4,9 +4,9 @@
 // Extrapolation by maximal constants that respects difference constraints
 // ("normalisation-filter", "difference-normalisation-filter"). initialise
 // builds the inner chain from the query's constants (the info received)
-// plus the model's: active clock reduction, one SplitFilter per difference
-// constraint (the last of the set order first), BasicNormFilter, then the
-// successor given by connect. Initialising again replaces the chain.
+// plus the model's: active clock reduction, a SplitFilter when there are
+// difference constraints, BasicNormFilter, then the successor given by
+// connect. Initialising again replaces the chain.
 
 #include "pipeline/compound_filter.h"
 #include "verifier/filters/normalisation_info.h"

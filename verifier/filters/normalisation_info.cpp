@@ -30,7 +30,7 @@ void NormalisationInfo::merge(const NormalisationInfo& other) {
         lower[c] = std::max(lower[c], other.lower[c]);
         upper[c] = std::max(upper[c], other.upper[c]);
     }
-    differences.insert(other.differences.begin(), other.differences.end());
+    differences.merge(other.differences);
 }
 
 void NormalisationInfo::visitLocation(Location* location) {
@@ -86,12 +86,7 @@ void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
                 raise(upper, i, mx);
             }
             for (uint32_t i : first) {
-                for (uint32_t j : second) {
-                    for (int64_t k = lo; k <= hi; ++k) {
-                        differences.insert(
-                            {i, j, dbm_bound(static_cast<int32_t>(k), constraint.strict)});
-                    }
-                }
+                for (uint32_t j : second) differences.add(i, j, lo, hi, constraint.strict);
             }
         }
         if (mn < 1) {
@@ -99,13 +94,9 @@ void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
                 raise(lower, j, -mn);
                 raise(upper, j, -mn);
             }
+            // The complement of x_i - x_j < k is x_j - x_i <= -k.
             for (uint32_t i : first) {
-                for (uint32_t j : second) {
-                    for (int64_t k = lo; k <= hi; ++k) {
-                        differences.insert(
-                            {j, i, dbm_bound(static_cast<int32_t>(-k), !constraint.strict)});
-                    }
-                }
+                for (uint32_t j : second) differences.add(j, i, -hi, -lo, !constraint.strict);
             }
         }
     }
@@ -127,9 +118,9 @@ void NormalisationInfo::collectClocks(std::set<uint32_t>& clocks) const {
     for (uint32_t c = 0; c < lower.size(); ++c) {
         if (maxOf(c) != dbm_no_max_constant) clocks.insert(c);
     }
-    for (const Difference& difference : differences) {
-        clocks.insert(difference.i);
-        clocks.insert(difference.j);
+    for (const auto& entry : differences.pairs()) {
+        clocks.insert(entry.first.first);
+        clocks.insert(entry.first.second);
     }
 }
 
@@ -139,9 +130,9 @@ std::ostream& NormalisationInfo::print(std::ostream& out) const {
     out << "\nMaximum upper bounds: ";
     for (int32_t bound : upper) out << bound << " ";
     out << "\nDifference constraints: ";
-    for (const Difference& difference : differences) {
+    differences.forEach([&out](const Difference& difference) {
         region::printConstraint(out, difference.i, difference.j, difference.bound) << " ";
-    }
+    });
     return out << "\n";
 }
 

@@ -11,33 +11,21 @@
 // made (at least one), and grow when a constraint names a later clock; entry 0, the reference
 // clock, is 0 and every other entry starts at dbm_no_max_constant (-1073741823, no constant).
 // Difference constraints are triples (i, j, encoded bound) ordered by i, j (unsigned) and the bound
-// (signed): the order in which the split filters are chained.
+// (signed), held as DifferenceConstraints.
 
 #include <cstdint>
 #include <iosfwd>
 #include <set>
-#include <tuple>
 #include <vector>
 
+#include "verifier/filters/difference_constraints.h"
 #include "verifier/model/expression_visitor.h"
 #include "verifier/model/model_visitor.h"
 #include "verifier/model/tctl_visitor.h"
 
 class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public TCTLVisitor {
   public:
-    struct Difference {
-        uint32_t i;
-        uint32_t j;
-        // dbm_bound_t encoding.
-        int32_t bound;
-
-        bool operator<(const Difference& other) const {
-            return std::tie(i, j, bound) < std::tie(other.i, other.j, other.bound);
-        }
-        bool operator==(const Difference& other) const {
-            return i == other.i && j == other.j && bound == other.bound;
-        }
-    };
+    using Difference = DifferenceConstraints::Triple;
 
     NormalisationInfo();
     NormalisationInfo(const NormalisationInfo&) = default;
@@ -62,7 +50,7 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
     std::vector<int32_t>& getUpper() { return upper; }
     const std::vector<int32_t>& getLower() const { return lower; }
     const std::vector<int32_t>& getUpper() const { return upper; }
-    const std::set<Difference>& getDifferences() const { return differences; }
+    const DifferenceConstraints& getDifferences() const { return differences; }
     uint32_t size() const { return static_cast<uint32_t>(lower.size()); }
     // The constants of a clock, the no-constant value beyond the vectors.
     int32_t lowerOf(uint32_t clock) const;
@@ -85,7 +73,7 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
 
     std::vector<int32_t> lower;
     std::vector<int32_t> upper;
-    std::set<Difference> differences;
+    DifferenceConstraints differences;
 };
 
 std::ostream& operator<<(std::ostream& out, const NormalisationInfo& info);

@@ -8,6 +8,14 @@
 // another conjunction that the first one touches (the chaining step), and
 // every such continuation is passed on before the part it came from. Every
 // state passed on is a copy; the incoming one is released.
+//
+// Chaining follows every order of the conjunctions, which for many
+// overlapping (or equal) conjunctions is a number of orders that grows
+// factorially. A continuation into a conjunction whose zone lies inside one
+// that an earlier continuation of the same successor reached in the same
+// conjunction is dropped with its own continuations: the states it would add
+// lie inside states already passed on, and the runs from them are runs from
+// those. With two conjunctions nothing is ever dropped.
 
 #include <cstdint>
 #include <vector>
@@ -32,14 +40,32 @@ class RestrictedDelayFilter : public pipeline::AbstractFilter<SuccessorPair, Suc
         Conjunction clocks;
     };
 
+    // A continuation being chained from: its state (passed on once every
+    // continuation of it is), its conjunction, the next conjunction to try.
+    struct Step {
+        SymbolicState* state;
+        uint32_t conjunct;
+        uint32_t next;
+    };
+
     static bool restrict(SymbolicState* state, const Conjunct& conjunct);
+    // Passes on every continuation from `from` (the caller's), depth first.
     void chain(SymbolicState* from, uint32_t conjunct, ConstEdgeArray edges);
+    // The continuation from `from` into conjunction i, or null.
+    SymbolicState* continuation(SymbolicState* from, uint32_t conjunct, uint32_t i);
+    // Whether a continuation into i with this zone is new; records it if so.
+    bool isNew(uint32_t i, const int32_t* zone);
+    void forgetReached();
     void pass(SymbolicState* state, ConstEdgeArray edges);
 
     base::Ref<System> system;
     std::vector<Conjunct> disjuncts;
     // Conjunctions ruled out (data part fails) or on the current chain.
     std::vector<uint8_t> excluded;
+    std::vector<Step> steps;
+    // By conjunction, the zones of the continuations into it for the
+    // successor at hand.
+    std::vector<std::vector<int32_t*>> reached;
 };
 
 #endif

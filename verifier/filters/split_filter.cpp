@@ -1,33 +1,98 @@
 #include "verifier/filters/split_filter.h"
 
+#include <algorithm>
+
 #include "dbm/constrain.h"
 #include "verifier/model/region.h"
 #include "verifier/model/symbolic_state.h"
 
-SplitFilter::SplitFilter(System* system, uint32_t i, uint32_t j, dbm_bound_t bound,
+namespace {
+
+// Above every encoded bound.
+constexpr int64_t kNoLimit = int64_t{1} << 40;
+
+// Clock x is constrained by nothing but x >= 0: no upper bound, and every
+// lower bound of a difference the reference clock's.
+bool isFree(const dbm_bound_t* d, uint32_t n, uint32_t x) {
+    for (uint32_t k = 0; k < n; ++k) {
+        if (k == x) continue;
+        if (d[x * n + k] != dbm_infinity || d[k * n + x] != d[k * n]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SplitFilter::SplitFilter(const DifferenceConstraints& constraints,
                          pipeline::Sink<SuccessorPair>* successor)
-    : system(system), i(i), j(j), bound(bound) {
+    : constraints(constraints) {
+    for (auto it = this->constraints.pairs().rbegin(); it != this->constraints.pairs().rend();
+         ++it) {
+        pairs.push_back(
+            {it->first.first, it->first.second, &it->second, it->second.count() > kWideBounds});
+    }
     connect(successor);
 }
 
-bool SplitFilter::put(SuccessorPair* item) {
-    SymbolicState* state = item->first;
-    const uint32_t n = region::dimension(state->zone);
-    const dbm_bound_t* d = region::matrix(state->zone);
-    if (i >= n || j >= n || d[i * n + j] <= bound || d[j * n + i] <= 1 - bound) {
-        return next->put(item);
+bool SplitFilter::findSplit(const Pending& part, uint32_t& pair, dbm_bound_t& bound) const {
+    const uint32_t n = region::dimension(part.state->zone);
+    const dbm_bound_t* d = region::matrix(part.state->zone);
+    int64_t limit = part.limit;
+    for (uint32_t p = part.pair; p < pairs.size(); ++p, limit = kNoLimit) {
+        const uint32_t i = pairs[p].i;
+        const uint32_t j = pairs[p].j;
+        if (i >= n || j >= n) continue;
+        if (pairs[p].wide && (isFree(d, n, i) || isFree(d, n, j))) continue;
+        // Bound b splits when d[i][j] > b and d[j][i] > 1 - b; of the bounds
+        // below the limit the largest is the one met first, and when it does
+        // not split, no smaller one does.
+        const auto b = pairs[p].bounds->largestBelow(std::min<int64_t>(limit, d[i * n + j]));
+        if (b && *b > 1 - int64_t{d[j * n + i]}) {
+            pair = p;
+            bound = *b;
+            return true;
+        }
     }
-    SymbolicState* copy = SymbolicState::clone(state);
-    dbm_constrain(region::matrix(state->zone), n, i, j, bound);
-    bool taken;
+    return false;
+}
+
+bool SplitFilter::put(SuccessorPair* item) {
+    const std::size_t base = pending.size();
+    Pending part{item->first, 0, kNoLimit};
+    // The part being looked at: ours until it is handed on.
+    SymbolicState* current = part.state;
+    bool taken = false;
     try {
-        taken = next->put(item);
+        for (;;) {
+            uint32_t pair;
+            dbm_bound_t bound;
+            if (findSplit(part, pair, bound)) {
+                // The complement waits; the constraint's side, with everything
+                // split from it, is passed on first.
+                pending.reserve(pending.size() + 1);
+                SymbolicState* copy = SymbolicState::clone(current);
+                const uint32_t n = region::dimension(current->zone);
+                const Pair& clocks = pairs[pair];
+                dbm_constrain(region::matrix(copy->zone), n, clocks.j, clocks.i, 1 - bound);
+                pending.push_back({copy, pair, bound});
+                dbm_constrain(region::matrix(current->zone), n, clocks.i, clocks.j, bound);
+                part = {current, pair, bound};
+                continue;
+            }
+            item->first = current;
+            current = nullptr;
+            taken = next->put(item) || taken;
+            if (pending.size() == base) break;
+            part = pending.back();
+            pending.pop_back();
+            current = part.state;
+        }
     } catch (...) {
-        SymbolicState::release(copy);
+        if (current != nullptr) SymbolicState::release(current);
+        for (std::size_t k = base; k < pending.size(); ++k)
+            SymbolicState::release(pending[k].state);
+        pending.resize(base);
         throw;
     }
-    dbm_constrain(region::matrix(copy->zone), n, j, i, 1 - bound);
-    item->first = copy;
-    const bool complementTaken = next->put(item);
-    return taken || complementTaken;
+    return taken;
 }

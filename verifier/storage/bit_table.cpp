@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdlib>
 #include <new>
 
 void BitTable::resize(uint32_t count) {
@@ -14,8 +15,13 @@ void BitTable::allocate() {
     if (words) return;
     const std::size_t bytes = wordCount() * sizeof(uint32_t);
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
-    words = std::unique_ptr<uint32_t[], Unmap>(static_cast<uint32_t*>(block), Unmap{bytes});
+    if (block != MAP_FAILED) {
+        words = std::unique_ptr<uint32_t[], Unmap>(static_cast<uint32_t*>(block), Unmap{bytes});
+        return;
+    }
+    block = std::calloc(wordCount(), sizeof(uint32_t));
+    if (block == nullptr) throw std::bad_alloc();
+    words = std::unique_ptr<uint32_t[], Unmap>(static_cast<uint32_t*>(block), Unmap{0});
 }
 
 void BitTable::clear() {
@@ -35,5 +41,9 @@ void BitTable::set(uint32_t index) {
 }
 
 void BitTable::Unmap::operator()(uint32_t* block) const {
-    munmap(block, bytes);
+    if (bytes == 0) {
+        std::free(block);
+    } else {
+        munmap(block, bytes);
+    }
 }

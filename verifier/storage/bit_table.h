@@ -6,7 +6,9 @@
 // new size drops it. The model checker asks for 2^27 bits (16 MiB) and a
 // small search touches few of its pages, so the array is an anonymous
 // mapping, whose zero pages the system provides on first touch, and is never
-// cleared word by word. A size of 0 is refused: the count stays usable
+// cleared word by word. When the system refuses the address space, the array
+// comes from the heap instead, whose free memory (a search that ran out of
+// memory leaves much of it) may still hold it. A size of 0 is refused: the count stays usable
 // whatever the configuration sends.
 
 #include <cstddef>
@@ -38,6 +40,7 @@ class BitTable {
     // In 64 bits: a count near 2^32 must not wrap to an empty array.
     std::size_t wordCount() const { return (std::size_t{bits} + 31) / 32; }
 
+    // Unmaps a mapping, frees a heap block (bytes 0).
     struct Unmap {
         std::size_t bytes;
         void operator()(uint32_t* block) const;

@@ -4,18 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <sstream>
 #include <vector>
 
+#include "dbm/extrapolation.h"
+#include "dbm/free_clock.h"
 #include "dbm/max_constants.h"
 #include "dbm/unconstrained.h"
 #include "tests/verifier/filters/pipeline_fixture.h"
 #include "verifier/filters/active_clock_reduction_filter.h"
+#include "verifier/filters/basic_norm_filter.h"
 #include "verifier/filters/local_normalisation_filter.h"
 #include "verifier/filters/lu_local_normalisation_filter.h"
 #include "verifier/filters/normalisation_filter.h"
 #include "verifier/filters/normalisation_info.h"
+#include "verifier/filters/split_filter.h"
 
 namespace {
 
@@ -87,9 +92,9 @@ TEST_F(Normalisation, InfoCollectsBoundsAndDifferenceConstraints) {
         const NormalisationInfo info = infoOf(k.formula);
         EXPECT_EQ(info.getLower(), k.lower) << k.what;
         EXPECT_EQ(info.getUpper(), k.upper) << k.what;
-        EXPECT_EQ(std::vector<Triple>(info.getDifferences().begin(), info.getDifferences().end()),
-                  k.differences)
-            << k.what;
+        std::vector<Triple> differences;
+        info.getDifferences().forEach([&](const Triple& t) { differences.push_back(t); });
+        EXPECT_EQ(differences, k.differences) << k.what;
     }
 }
 
@@ -201,6 +206,152 @@ TEST_F(NormalisationFilters, BasicExtrapolationKeepsTheSideOfADifferenceConstrai
     filter.put(&item);
     ASSERT_EQ(out.states.size(), 1u);
     EXPECT_LE(entry(*out.states[0], 1, 2), dbm_lt(3));
+}
+
+// The split filter and the extrapolation hand on exactly what one splitter
+// per difference constraint, and one recorded side per constraint, would:
+// the same zones in the same order. Random constraint sets over three clocks,
+// with ranges of bounds, meet random zones.
+class DifferenceSplitting : public NormalisationFilters {
+  protected:
+    using Matrix = std::vector<dbm_bound_t>;
+
+    // One splitter per triple, the last of the set order first.
+    static void splitOneByOne(const std::vector<Triple>& triples, std::size_t next, Matrix zone,
+                              uint32_t n, std::vector<Matrix>& out) {
+        for (; next < triples.size(); ++next) {
+            const Triple& t = triples[triples.size() - 1 - next];
+            if (zone[t.i * n + t.j] > t.bound && zone[t.j * n + t.i] > 1 - t.bound) break;
+        }
+        if (next == triples.size()) {
+            out.push_back(zone);
+            return;
+        }
+        const Triple& t = triples[triples.size() - 1 - next];
+        Matrix complement = zone;
+        dbm_constrain(zone.data(), n, t.i, t.j, t.bound);
+        splitOneByOne(triples, next + 1, zone, n, out);
+        dbm_constrain(complement.data(), n, t.j, t.i, 1 - t.bound);
+        splitOneByOne(triples, next + 1, complement, n, out);
+    }
+
+    static Matrix matrixOf(const SymbolicState& s) {
+        const uint32_t n = region::dimension(s.zone);
+        const dbm_bound_t* d = region::matrix(s.zone);
+        return Matrix(d, d + n * n);
+    }
+};
+
+TEST_F(DifferenceSplitting, PartsAndExtrapolationMatchOneSplitterPerConstraint) {
+    ClockInfo::add("z");
+    base::Ref<System> system = loop();
+    std::mt19937 random(12);
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    std::size_t splits = 0;
+    for (int round = 0; round < 300; ++round) {
+        NormalisationInfo info;
+        for (int c = pick(1, 4); c > 0; --c) {
+            const int32_t i = pick(1, 3);
+            const int32_t j = 1 + (i + pick(0, 1)) % 3;
+            const int32_t low = pick(-6, 6);
+            compiled({i}, {j}, low, low + pick(0, 4), pick(0, 1) == 1)->accept(info);
+        }
+        std::vector<Triple> triples;
+        info.getDifferences().forEach([&](const Triple& t) { triples.push_back(t); });
+
+        SymbolicState* s = system->getInitialState();
+        const uint32_t n = region::dimension(s->zone);
+        dbm_init_unconstrained(region::matrix(s->zone), n);
+        for (int c = pick(0, 5); c > 0; --c) {
+            const uint32_t i = static_cast<uint32_t>(pick(0, 3));
+            const uint32_t j = (i + static_cast<uint32_t>(pick(1, 3))) % 4;
+            if (!restrict(s, i, j, pick(-8, 12), pick(0, 1) == 1)) break;
+        }
+        if (region::isEmpty(s->zone)) {
+            SymbolicState::release(s);
+            continue;
+        }
+
+        std::vector<Matrix> expected;
+        splitOneByOne(triples, 0, matrixOf(*s), n, expected);
+        splits += expected.size() - 1;
+        PairRecorder parts(true);
+        SplitFilter split(info.getDifferences(), &parts);
+        SuccessorPair item(s, ConstEdgeArray::empty);
+        EXPECT_TRUE(split.put(&item));
+        ASSERT_EQ(parts.states.size(), expected.size()) << "round " << round;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            EXPECT_EQ(matrixOf(*parts.states[k]), expected[k]) << "round " << round;
+        }
+
+        // Each part keeps the side of every constraint through the
+        // extrapolation, as if the sides were recorded one by one.
+        PairRecorder extrapolated(false);
+        BasicNormFilter basic(info, &extrapolated);
+        for (SymbolicState* part : parts.states) {
+            Matrix zone = matrixOf(*part);
+            std::vector<dbm_constraint_t> sides;
+            for (const Triple& t : triples) {
+                if (zone[t.i * n + t.j] <= t.bound || zone[t.j * n + t.i] > 1 - t.bound) {
+                    sides.push_back({t.i, t.j, t.bound});
+                } else {
+                    sides.push_back({t.j, t.i, 1 - t.bound});
+                }
+            }
+            dbm_extrapolate_max(zone.data(), n, basic.getMaxConstants().data());
+            for (const dbm_constraint_t& side : sides) {
+                dbm_constrain(zone.data(), n, side.i, side.j, side.bound);
+            }
+            SuccessorPair next(part, ConstEdgeArray::empty);
+            basic.put(&next);
+            EXPECT_EQ(matrixOf(*extrapolated.states.back()), zone) << "round " << round;
+        }
+    }
+    EXPECT_GT(splits, 100u);
+}
+
+TEST_F(DifferenceSplitting, WideBoundRangesCostTheSplitsTheyMake) {
+    // x - y < v for v in [-10^8, 10^8]: a zone with x - y in [2, 5] is split
+    // at 3, 4 and 5 only, and the 4 * 10^8 triples are held as two runs.
+    base::Ref<System> system = loop();
+    NormalisationInfo info;
+    compiled({1}, {2}, -100000000, 100000000, true)->accept(info);
+    EXPECT_EQ(info.getDifferences().size(), 400000002u);
+    PairRecorder parts(true);
+    SplitFilter split(info.getDifferences(), &parts);
+    SuccessorPair item(differing(*system, 2, 5), ConstEdgeArray::empty);
+    split.put(&item);
+    // The complements y - x <= -v come last in the set order, so split
+    // first: x - y in [5, 5], [4, 5), [3, 4), [2, 3).
+    ASSERT_EQ(parts.states.size(), 4u);
+    EXPECT_EQ(entry(*parts.states[0], 2, 1), dbm_le(-5));
+    EXPECT_EQ(entry(*parts.states[3], 1, 2), dbm_lt(3));
+
+    // With x free (reset before it is read again), x - y meets every bound
+    // above -8: the part stays whole along such a wide pair, also through
+    // the extrapolation, but is split along a narrow one.
+    struct Case {
+        int32_t low, high;
+        size_t parts;
+    };
+    for (const Case& k : {Case{-100000000, 100000000, 1}, Case{-2, 2, 6}}) {
+        NormalisationInfo range;
+        compiled({1}, {2}, k.low, k.high, true)->accept(range);
+        PairRecorder out(true);
+        BasicNormFilter basic(range, &out);
+        SplitFilter wide(range.getDifferences(), &basic);
+        SymbolicState* s = differing(*system, 2, 5);
+        dbm_free_clock(region::matrix(s->zone), region::dimension(s->zone), 1);
+        SuccessorPair free(s, ConstEdgeArray::empty);
+        wide.put(&free);
+        ASSERT_EQ(out.states.size(), k.parts) << k.high;
+        if (k.parts == 1) {
+            EXPECT_EQ(entry(*out.states[0], 1, 2), dbm_infinity);
+            EXPECT_EQ(entry(*out.states[0], 2, 1), dbm_le(8));
+        }
+    }
 }
 
 TEST_F(NormalisationFilters, LocalConstantsFlowBackAlongEdgesThatKeepTheClock) {

@@ -1,0 +1,295 @@
+// The server at and beyond its limits, over a live pipe: more clocks than
+// clock difference diagrams hold, difference constraints whose bound ranges
+// over millions of values, liveness over wide disjunctions, running out of
+// memory and address-space limits. Each table is judged by what the client
+// sees (the server's standard error joins its output, so nothing may be
+// written there), and after every case the session still loads and checks
+// a small model.
+//
+// Address-space limits cannot be combined with AddressSanitizer, whose
+// shadow memory needs more address space than any such limit leaves: in
+// the sanitizer build the cases that need one are skipped and the others
+// run without a limit.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/server/server_process.h"
+
+namespace {
+
+const char* const kServer = TESSEL_SERVER_PATH;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitsWork = false;
+#else
+constexpr bool kLimitsWork = true;
+#endif
+
+// The limit every case runs under where limits work: 2 GiB.
+constexpr unsigned long kTwoGiB = 2097152;
+
+std::string lines(std::string text) {
+    for (char& c : text) {
+        if (c == '|') c = '\n';
+    }
+    return text;
+}
+
+std::string errorAnswer(const std::string& message) {
+    return "error\n" + message + "\n.\n";
+}
+
+const std::string kOutOfMemory = lines(
+    "error|Out of memory. See |https://tessel.example.org/issues/out-of-memory|"
+    "for more information.|.|");
+const std::string kHolds = "ok\nT\n-1 0 \n";
+const std::string kFails = "ok\nF\n-1 0 \n";
+const std::string kCannotEvaluate = "ok\nE\n-1 0 \n";
+
+// A template T with locations a (initial) and b, an edge a -> b and more
+// transitions as given.
+std::string model(const std::string& declarations, const std::string& guard,
+                  const std::string& invariant = "", const std::string& transitions = "") {
+    std::string text = "<nta><declaration>" + declarations +
+                       "</declaration><template><name>T</name><location id=\"a\"><name>a</name>";
+    if (!invariant.empty()) text += "<label kind=\"invariant\">" + invariant + "</label>";
+    text +=
+        "</location><location id=\"b\"><name>b</name></location><init ref=\"a\"/>"
+        "<transition><source ref=\"a\"/><target ref=\"b\"/>";
+    if (!guard.empty()) text += "<label kind=\"guard\">" + guard + "</label>";
+    return text + "</transition>" + transitions + "</template><system>system T;</system></nta>";
+}
+
+std::string load(const std::string& document) {
+    return "newXMLSystem2\n" + document + "\n.\n";
+}
+
+std::string query(const std::string& formula) {
+    return "modelCheck\n" + formula + "\n.\n";
+}
+
+// The state of T in a with no variables and every clock at any value.
+const std::string kStateInA = "getTransitions\n0\n.\n.\n.\n";
+
+// A server, under an address-space limit in KiB where limits work (0: none),
+// with its standard error joined to its output.
+class LimitedServer {
+  public:
+    explicit LimitedServer(unsigned long limit) {
+        // Tests run in parallel processes, each with its own scripts.
+        static int count = 0;
+        script = testing::TempDir() + "tessel-limited-" + std::to_string(getpid()) + "-" +
+                 std::to_string(++count) + ".sh";
+        std::ofstream out(script);
+        out << "#!/bin/sh\n";
+        if (limit != 0 && kLimitsWork) out << "ulimit -v " << limit << " || exit 99\n";
+        out << "exec '" << kServer << "' 2>&1\n";
+        out.close();
+        chmod(script.c_str(), 0700);
+        server = std::make_unique<ServerProcess>(script.c_str());
+        greeting = server->read(5);
+    }
+    ~LimitedServer() {
+        server.reset();
+        std::remove(script.c_str());
+    }
+    LimitedServer(const LimitedServer&) = delete;
+    LimitedServer& operator=(const LimitedServer&) = delete;
+
+    // The answer to a request: everything written before the answer to a
+    // "version" sent after it.
+    std::string ask(const std::string& request) {
+        server->write(request + "version\n");
+        const std::string end = " -- server...\n";
+        std::string text;
+        while (text.size() < end.size() ||
+               text.compare(text.size() - end.size(), end.size(), end)) {
+            const std::string more = server->read(1);
+            if (more.empty()) return text + "<ended>";
+            text += more;
+        }
+        return text.substr(0, text.rfind("ok\nTESSEL version "));
+    }
+
+    // Loads a small model and checks it: what a session that goes on can do.
+    void expectAlive() {
+        EXPECT_EQ(ask(load(model("clock x;", "x &gt; 1"))).substr(0, 9), "ok\n.\n1\n.\n");
+        EXPECT_EQ(ask(query("E<> T.b")), kHolds);
+        EXPECT_EQ(ask(query("A[] not deadlock")), kFails);
+    }
+
+    std::string greeting;
+
+  private:
+    std::string script;
+    std::unique_ptr<ServerProcess> server;
+};
+
+std::string clocks(int count) {
+    std::string text = "clock c0";
+    for (int k = 1; k < count; ++k) text += ", c" + std::to_string(k);
+    return text + ";";
+}
+
+// Clock difference diagrams hold the pairs of 1447 clocks (with the
+// reference clock, 1448). A model with more loads, simulates and answers
+// queries without deadlock; what needs a diagram (the deadlocks of a
+// simulation step, deadlock, liveness and leads-to queries) is refused before
+// anything is written.
+TEST(ServerLimits, ClocksBeyondTheDiagramPackage) {
+    const std::string refused = errorAnswer(
+        "Too many clocks for deadlock and liveness checking: the model has 1448, at most 1447 "
+        "are supported");
+    struct Case {
+        int clocks;
+        bool fits;
+    };
+    for (const Case& k : {Case{1447, true}, Case{1448, false}}) {
+        SCOPED_TRACE(k.clocks);
+        LimitedServer server(kTwoGiB);
+        EXPECT_EQ(server.greeting, "ok\n.\n");
+        const std::string loaded = server.ask(load(model(clocks(k.clocks), "")));
+        EXPECT_EQ(loaded.substr(0, 9), "ok\n.\n1\n.\n");
+        // The last clock's name ends the clock line; the process lines follow.
+        const std::string last =
+            std::string("c").append(std::to_string(k.clocks - 1)).append(" .\nT\nT\n.\n.\n");
+        EXPECT_EQ(loaded.substr(loaded.size() - last.size()), last);
+        EXPECT_EQ(server.ask("getInitialState\n").substr(0, 5), "ok\n0\n");
+        const std::string transitions = server.ask(kStateInA);
+        if (k.fits) {
+            EXPECT_EQ(transitions.substr(0, 3), "ok\n");
+            EXPECT_EQ(transitions.find("error"), std::string::npos);
+        } else {
+            EXPECT_EQ(transitions, refused);
+        }
+        EXPECT_EQ(server.ask(query("E<> T.b")), kHolds);
+        EXPECT_EQ(server.ask(query("A[] not deadlock")), k.fits ? kFails : refused);
+        EXPECT_EQ(server.ask(query("E<> deadlock")), k.fits ? kHolds : refused);
+        EXPECT_EQ(server.ask(query("E[] T.a")), k.fits ? kHolds : refused);
+        EXPECT_EQ(server.ask(query("T.a --> T.b")), k.fits ? kFails : refused);
+        server.expectAlive();
+    }
+}
+
+// x - y > v, with v always 2 or 5, answers the same whatever range v is
+// declared with; the clocks are freed in b, where nothing reads them. A
+// bound beyond what clocks may be compared with is an evaluation error.
+TEST(ServerLimits, DifferenceConstraintsOverWideBoundRanges) {
+    // In a (x <= 5) y may be reset whenever it reached 1, so x - y reaches 5
+    // but never more.
+    const std::string loop =
+        "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"guard\">y &gt;= 1</label>"
+        "<label kind=\"assignment\">y = 0</label></transition>";
+    struct Case {
+        std::string declaration;
+        std::string bound;
+        std::vector<std::string> answers;  // E<> T.b, A[] not deadlock, E[] T.a, A<> T.b
+    };
+    const std::vector<std::string> reachable = {kHolds, kFails, kHolds, kFails};
+    const std::vector<std::string> unreachable = {kFails, kFails, kHolds, kFails};
+    const Case cases[] = {
+        {"int[-3,3] v = 2;", "v", reachable},
+        {"int[-300000,300000] v = 2;", "v", reachable},
+        {"int[0,100000000] v = 2;", "v", reachable},
+        {"int[-3,6] v = 5;", "v", unreachable},
+        {"int[-100000000,100000000] v = 5;", "v", unreachable},
+        {"", "(1073741823 ^ 6)", std::vector<std::string>(4, kCannotEvaluate)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.declaration + " " + k.bound);
+        LimitedServer server(kTwoGiB);
+        const std::string document =
+            model("clock x, y; " + k.declaration, "x - y &gt; " + k.bound, "x &lt;= 5", loop);
+        EXPECT_EQ(server.ask(load(document)).substr(0, 6), "ok\n.\n1");
+        EXPECT_EQ(server.ask(query("E<> T.b")), k.answers[0]);
+        EXPECT_EQ(server.ask(query("A[] not deadlock")), k.answers[1]);
+        EXPECT_EQ(server.ask(query("E[] T.a")), k.answers[2]);
+        EXPECT_EQ(server.ask(query("A<> T.b")), k.answers[3]);
+        server.expectAlive();
+    }
+}
+
+// Liveness over disjunctions of many equal or overlapping conjunctions, on
+// a model of one location where time passes for ever.
+TEST(ServerLimits, LivenessOverWideDisjunctions) {
+    struct Case {
+        std::string formula;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"A<> forall (q : int[1,1]) (q > 6 && x <= 3)", kFails},
+        {"A<> forall (q : int[1,3]) (q > 6 && x <= 3)", kFails},
+        {"A<> forall (q : int[1,6]) (q > 6 && x <= 3)", kFails},
+        {"A<> forall (q : int[1,500]) (q > 6 && x <= 3)", kFails},
+        {"E[] exists (q : int[1,40]) (x > q || x <= q)", kHolds},
+        {"E[] exists (q : int[1,40]) x > q", kFails},
+        {"A<> exists (q : int[1,40]) x > q", kHolds},
+    };
+    const std::string oneLocation =
+        "<nta><declaration>clock x;</declaration><template><name>T</name>"
+        "<location id=\"a\"><name>a</name></location><init ref=\"a\"/></template>"
+        "<system>system T;</system></nta>";
+    LimitedServer server(kTwoGiB);
+    EXPECT_EQ(server.ask(load(oneLocation)).substr(0, 6), "ok\n.\n1");
+    for (const Case& k : cases) EXPECT_EQ(server.ask(query(k.formula)), k.answer) << k.formula;
+    server.expectAlive();
+}
+
+// Under an address-space limit, a search that runs out of memory is
+// answered, what it held is released, and the same model (also with a
+// bit-state table or diagrams, which need fresh memory) and a small one are
+// checked afterwards. Each state of the model holds 1000 integers.
+TEST(ServerLimits, OutOfMemoryLeavesTheSessionUsable) {
+    if (!kLimitsWork) GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
+    const std::string counter =
+        model("clock x; int[0,1000000] arr[1000]; int[0,1000000] n;", "n &lt; 0", "x &lt;= 0",
+              "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"assignment\">"
+              "arr[n % 1000] = n, n = (n + 1) % 1000000</label></transition>");
+    std::string initialState = "getTransitions\n0\n.\n.\n";
+    for (int k = 0; k < 1001; ++k) initialState += "0\n";
+    initialState += ".\n";
+    const std::string options = "setOptions\nrepresentation 2\n.\n";
+    struct Case {
+        std::string request;
+        std::string answer;  // a prefix of the answer
+    };
+    const Case cases[] = {
+        {query("E<> n == 2000"), kHolds},
+        {query("E<> n == 999999"), kOutOfMemory},
+        {query("E<> n == 3"), kHolds},
+        {query("E[] n < 999999"), kOutOfMemory},
+        {initialState, "ok\n"},
+        {query("A<> n == 999999"), kOutOfMemory},
+        {query("n == 0 --> n == 999999"), kOutOfMemory},
+        {options + query("E<> n == 3"), "ok\n.\n" + kHolds},
+    };
+    LimitedServer server(524288);
+    EXPECT_EQ(server.ask(load(counter)).substr(0, 6), "ok\n.\n1");
+    for (const Case& k : cases) {
+        EXPECT_EQ(server.ask(k.request).substr(0, k.answer.size()), k.answer) << k.request;
+    }
+    server.expectAlive();
+}
+
+// A small model and its deadlock and liveness checks need little address
+// space; the diagram package reserves it as it grows.
+TEST(ServerLimits, SmallModelsUnderAddressSpaceLimits) {
+    if (!kLimitsWork) GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
+    for (unsigned long limit : {262144ul, 1048576ul, kTwoGiB}) {
+        SCOPED_TRACE(limit);
+        LimitedServer server(limit);
+        EXPECT_EQ(server.greeting, "ok\n.\n");
+        server.expectAlive();
+        EXPECT_EQ(server.ask(kStateInA).substr(0, 3), "ok\n");
+        EXPECT_EQ(server.ask(query("E[] T.a")), kHolds);
+    }
+}
+
+}  // namespace
