@@ -6,16 +6,20 @@
 
 #include <memory>
 
+#include <boost/format.hpp>
+
 #include "pipeline/property_keys.h"
 #include "server/model_checker.h"
 #include "server/stop_sink.h"
 #include "server/trace_stop_sink.h"
 #include "verifier/filters/leads_to_checker.h"
 #include "verifier/filters/liveness_checker.h"
+#include "verifier/compiler/evaluation_limits.h"
 #include "verifier/filters/reachability_filter.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/cannot_evaluate_expression.h"
 #include "verifier/model/compile_error.h"
+#include "verifier/model/normal_form_size.h"
 #include "verifier/model/or_expr.h"
 #include "verifier/storage/statistics_collector.h"
 
@@ -37,21 +41,35 @@ struct StateHolder {
 
 TCTLExpressionRef ModelChecker::compileProperty(AbstractJob& job) {
     const QAMO::expression_t property = job.getProperty();
+    TCTLExpressionRef formula;
     switch (job.getPropertyKind()) {
         case 1:
         case 2:
-            return compiler->compilePredicate(property[0]);
+            formula = compiler->compilePredicate(property[0]);
+            break;
         case 0:
         case 3:
-            return compiler->compilePredicate(property[0])->negate();
+            formula = compiler->compilePredicate(property[0])->negate();
+            break;
         case 4: {
             TCTLExpressionRef p = compiler->compilePredicate(property[0]);
             TCTLExpressionRef q = compiler->compilePredicate(property[1]);
-            return TCTLExpressionRef(new OrExpr(p, q));
+            formula = TCTLExpressionRef(new OrExpr(p, q));
+            break;
         }
         default:
             throw Bug("Invalid property type");
     }
+    // The searches split states by the formula's normal form, which can be
+    // exponentially larger than the formula: refuse it before it is built.
+    if (normalFormAtoms(*formula, kNormalFormLimit) > kNormalFormLimit) {
+        throw CompileError((boost::format("State formula has more than %1% atoms in disjunctive "
+                                          "normal form") %
+                            kNormalFormLimit)
+                               .str(),
+                           property.getPosition());
+    }
+    return formula;
 }
 
 void ModelChecker::check(AbstractJob& job) {

@@ -48,6 +48,16 @@ std::string chain(const std::string& term, const std::string& op, int count) {
     return text;
 }
 
+// (x > 0 || w == 1) && ... && (x > count - 1 || w == 1)
+std::string conjoinedDisjunctions(int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) text += " && ";
+        text += "(x > " + std::to_string(k) + " || w == 1)";
+    }
+    return text;
+}
+
 struct Parts {
     std::string declarations;
     std::string guard;
@@ -181,6 +191,14 @@ std::vector<Case> chains() {
                   kChainLoaded +
                       lines("error|State formula has more than 2000 connectives and clock "
                             "comparisons|.|"),
+                  0),
+        // A conjunction of n disjunctions has 2^n disjuncts in normal form,
+        // which the searches split states by: 16 of them fit.
+        chainCase("NormalFormAtItsLimit", {}, "E<> " + conjoinedDisjunctions(16), reached, 0),
+        chainCase("NormalFormBeyondItsLimit", {}, "E<> " + conjoinedDisjunctions(40),
+                  kChainLoaded +
+                      lines("error|State formula has more than 1048576 atoms in disjunctive "
+                            "normal form|.|"),
                   0),
     };
 }
