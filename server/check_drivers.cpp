@@ -39,37 +39,48 @@ struct StateHolder {
 
 }  // namespace
 
+namespace {
+
+// The searches split states by a formula's normal form, which can be
+// exponentially larger than the formula: it is refused before it is built.
+void checkNormalForm(const TCTLExpression& formula, const QAMO::expression_t& property) {
+    if (normalFormAtoms(formula, kNormalFormLimit) <= kNormalFormLimit) return;
+    throw CompileError(
+        (boost::format("State formula has more than %1% atoms in disjunctive normal form") %
+         kNormalFormLimit)
+            .str(),
+        property.getPosition());
+}
+
+}  // namespace
+
 TCTLExpressionRef ModelChecker::compileProperty(AbstractJob& job) {
     const QAMO::expression_t property = job.getProperty();
-    TCTLExpressionRef formula;
     switch (job.getPropertyKind()) {
         case 1:
-        case 2:
-            formula = compiler->compilePredicate(property[0]);
-            break;
+        case 2: {
+            TCTLExpressionRef formula = compiler->compilePredicate(property[0]);
+            checkNormalForm(*formula, property);
+            return formula;
+        }
         case 0:
-        case 3:
-            formula = compiler->compilePredicate(property[0])->negate();
-            break;
+        case 3: {
+            TCTLExpressionRef formula = compiler->compilePredicate(property[0])->negate();
+            checkNormalForm(*formula, property);
+            return formula;
+        }
         case 4: {
+            // The leads-to search splits by p forwards and by not q in its
+            // liveness part.
             TCTLExpressionRef p = compiler->compilePredicate(property[0]);
             TCTLExpressionRef q = compiler->compilePredicate(property[1]);
-            formula = TCTLExpressionRef(new OrExpr(p, q));
-            break;
+            checkNormalForm(*p, property);
+            checkNormalForm(*q->negate(), property);
+            return TCTLExpressionRef(new OrExpr(p, q));
         }
         default:
             throw Bug("Invalid property type");
     }
-    // The searches split states by the formula's normal form, which can be
-    // exponentially larger than the formula: refuse it before it is built.
-    if (normalFormAtoms(*formula, kNormalFormLimit) > kNormalFormLimit) {
-        throw CompileError((boost::format("State formula has more than %1% atoms in disjunctive "
-                                          "normal form") %
-                            kNormalFormLimit)
-                               .str(),
-                           property.getPosition());
-    }
-    return formula;
 }
 
 void ModelChecker::check(AbstractJob& job) {

@@ -48,6 +48,9 @@ std::string chain(const std::string& term, const std::string& op, int count) {
     return text;
 }
 
+const std::string kNormalFormTooLarge =
+    "State formula has more than 1048576 atoms in disjunctive normal form";
+
 // (x > 0 || w == 1) && ... && (x > count - 1 || w == 1)
 std::string conjoinedDisjunctions(int count) {
     std::string text;
@@ -196,10 +199,11 @@ std::vector<Case> chains() {
         // which the searches split states by: 16 of them fit.
         chainCase("NormalFormAtItsLimit", {}, "E<> " + conjoinedDisjunctions(16), reached, 0),
         chainCase("NormalFormBeyondItsLimit", {}, "E<> " + conjoinedDisjunctions(40),
-                  kChainLoaded +
-                      lines("error|State formula has more than 1048576 atoms in disjunctive "
-                            "normal form|.|"),
-                  0),
+                  kChainLoaded + lines("error|" + kNormalFormTooLarge + "|.|"), 0),
+        // Leads-to splits by the negation of its right-hand side.
+        chainCase("NegatedNormalFormBeyondItsLimit", {},
+                  "w == 0 --> not (" + conjoinedDisjunctions(40) + ")",
+                  kChainLoaded + lines("error|" + kNormalFormTooLarge + "|.|"), 0),
     };
 }
 
