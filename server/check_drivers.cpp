@@ -6,16 +6,20 @@
 
 #include <memory>
 
+#include <boost/format.hpp>
+
 #include "pipeline/property_keys.h"
 #include "server/model_checker.h"
 #include "server/stop_sink.h"
 #include "server/trace_stop_sink.h"
 #include "verifier/filters/leads_to_checker.h"
 #include "verifier/filters/liveness_checker.h"
+#include "verifier/compiler/evaluation_limits.h"
 #include "verifier/filters/reachability_filter.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/cannot_evaluate_expression.h"
 #include "verifier/model/compile_error.h"
+#include "verifier/model/normal_form_size.h"
 #include "verifier/model/or_expr.h"
 #include "verifier/storage/statistics_collector.h"
 
@@ -35,18 +39,43 @@ struct StateHolder {
 
 }  // namespace
 
+namespace {
+
+// The searches split states by a formula's normal form, which can be
+// exponentially larger than the formula: it is refused before it is built.
+void checkNormalForm(const TCTLExpression& formula, const QAMO::expression_t& property) {
+    if (normalFormAtoms(formula, kNormalFormLimit) <= kNormalFormLimit) return;
+    throw CompileError(
+        (boost::format("State formula has more than %1% atoms in disjunctive normal form") %
+         kNormalFormLimit)
+            .str(),
+        property.getPosition());
+}
+
+}  // namespace
+
 TCTLExpressionRef ModelChecker::compileProperty(AbstractJob& job) {
     const QAMO::expression_t property = job.getProperty();
     switch (job.getPropertyKind()) {
         case 1:
-        case 2:
-            return compiler->compilePredicate(property[0]);
+        case 2: {
+            TCTLExpressionRef formula = compiler->compilePredicate(property[0]);
+            checkNormalForm(*formula, property);
+            return formula;
+        }
         case 0:
-        case 3:
-            return compiler->compilePredicate(property[0])->negate();
+        case 3: {
+            TCTLExpressionRef formula = compiler->compilePredicate(property[0])->negate();
+            checkNormalForm(*formula, property);
+            return formula;
+        }
         case 4: {
+            // The leads-to search splits by p forwards and by not q in its
+            // liveness part.
             TCTLExpressionRef p = compiler->compilePredicate(property[0]);
             TCTLExpressionRef q = compiler->compilePredicate(property[1]);
+            checkNormalForm(*p, property);
+            checkNormalForm(*q->negate(), property);
             return TCTLExpressionRef(new OrExpr(p, q));
         }
         default:

@@ -48,6 +48,19 @@ std::string chain(const std::string& term, const std::string& op, int count) {
     return text;
 }
 
+const std::string kNormalFormTooLarge =
+    "State formula has more than 1048576 atoms in disjunctive normal form";
+
+// (x > 0 || w == 1) && ... && (x > count - 1 || w == 1)
+std::string conjoinedDisjunctions(int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) text += " && ";
+        text += "(x > " + std::to_string(k) + " || w == 1)";
+    }
+    return text;
+}
+
 struct Parts {
     std::string declarations;
     std::string guard;
@@ -182,6 +195,15 @@ std::vector<Case> chains() {
                       lines("error|State formula has more than 2000 connectives and clock "
                             "comparisons|.|"),
                   0),
+        // A conjunction of n disjunctions has 2^n disjuncts in normal form,
+        // which the searches split states by: 16 of them fit.
+        chainCase("NormalFormAtItsLimit", {}, "E<> " + conjoinedDisjunctions(16), reached, 0),
+        chainCase("NormalFormBeyondItsLimit", {}, "E<> " + conjoinedDisjunctions(40),
+                  kChainLoaded + lines("error|" + kNormalFormTooLarge + "|.|"), 0),
+        // Leads-to splits by the negation of its right-hand side.
+        chainCase("NegatedNormalFormBeyondItsLimit", {},
+                  "w == 0 --> not (" + conjoinedDisjunctions(40) + ")",
+                  kChainLoaded + lines("error|" + kNormalFormTooLarge + "|.|"), 0),
     };
 }
 

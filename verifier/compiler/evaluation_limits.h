@@ -32,4 +32,9 @@ inline constexpr uint64_t kDeclarationSizeLimit = 4'194'304;
 // integers alone count once, however long.
 inline constexpr uint32_t kFormulaSizeLimit = 2'000;
 
+// Atoms of a query's disjunctive normal form, summed over its conjunctions.
+// The searches split states by that form, and a conjunction of n
+// disjunctions has 2^n conjunctions: 16 conjoined two-way disjunctions fit.
+inline constexpr uint64_t kNormalFormLimit = 1'048'576;
+
 #endif
