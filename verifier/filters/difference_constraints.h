@@ -106,8 +106,12 @@ void DifferenceConstraints::Bounds::forEach(F f) const {
 
 template <typename F>
 void DifferenceConstraints::forEach(F f) const {
-    for (const auto& [clocks, bounds] : pairs_) {
-        bounds.forEach([&](dbm_bound_t bound) { f(Triple{clocks.first, clocks.second, bound}); });
+    // Named members rather than a structured binding: lambdas may not
+    // capture bindings with every compiler the fuzz build uses.
+    for (const auto& pair : pairs_) {
+        const auto& clocks = pair.first;
+        pair.second.forEach(
+            [&](dbm_bound_t bound) { f(Triple{clocks.first, clocks.second, bound}); });
     }
 }
 
