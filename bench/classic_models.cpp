@@ -1,0 +1,85 @@
+#include "bench/classic_models.h"
+
+namespace classic_models {
+
+namespace {
+
+std::string location(const char* id, const char* name, const char* invariant = nullptr) {
+    std::string text = std::string("<location id=\"") + id + "\"><name>" + name + "</name>";
+    if (invariant != nullptr)
+        text += std::string("<label kind=\"invariant\">") + invariant + "</label>";
+    return text + "</location>\n";
+}
+
+// A transition with any of its labels; null leaves a label out.
+std::string transition(const char* source, const char* target, const char* guard, const char* sync,
+                       const char* assignment) {
+    std::string text =
+        std::string("<transition><source ref=\"") + source + "\"/><target ref=\"" + target + "\"/>";
+    if (guard != nullptr) text += std::string("<label kind=\"guard\">") + guard + "</label>";
+    if (sync != nullptr) {
+        text += std::string("<label kind=\"synchronisation\">") + sync + "</label>";
+    }
+    if (assignment != nullptr) {
+        text += std::string("<label kind=\"assignment\">") + assignment + "</label>";
+    }
+    return text + "</transition>\n";
+}
+
+}  // namespace
+
+std::string fischer(int processes, int k) {
+    return "<nta>\n<declaration>const int N = " + std::to_string(processes) +
+           ";\nconst int k = " + std::to_string(k) +
+           ";\ntypedef int[1,N] pid_t;\nint[0,N] id;\n</declaration>\n"
+           "<template><name>P</name><parameter>const pid_t pid</parameter>"
+           "<declaration>clock x;</declaration>\n" +
+           location("a", "A") + location("r", "req", "x &lt;= k") + location("w", "wait") +
+           location("c", "cs") + "<init ref=\"a\"/>\n" +
+           transition("a", "r", "id == 0", nullptr, "x = 0") +
+           transition("r", "w", "x &lt;= k", nullptr, "x = 0, id = pid") +
+           transition("w", "r", "id == 0", nullptr, "x = 0") +
+           transition("w", "c", "x &gt; k &amp;&amp; id == pid", nullptr, nullptr) +
+           transition("c", "a", nullptr, nullptr, "id = 0") +
+           "</template>\n<system>system P;</system>\n</nta>\n";
+}
+
+std::string fischerMutex() {
+    return "A[] forall (i : pid_t) forall (j : pid_t) P(i).cs && P(j).cs imply i == j";
+}
+
+std::string csmacd(int stations, int lambda, int sigma) {
+    return "<nta>\n<declaration>const int N = " + std::to_string(stations) +
+           ";\nconst int lambda = " + std::to_string(lambda) +
+           ";\nconst int sigma = " + std::to_string(sigma) +
+           ";\ntypedef int[1,N] sid_t;\nchan begin, end, busy;\nbroadcast chan cd;\n"
+           "</declaration>\n"
+           "<template><name>Bus</name><declaration>clock y;</declaration>\n" +
+           location("i", "Idle") + location("a", "Active") +
+           location("c", "Collision", "y &lt; sigma") + "<init ref=\"i\"/>\n" +
+           transition("i", "a", nullptr, "begin?", "y = 0") +
+           transition("a", "i", nullptr, "end?", "y = 0") +
+           transition("a", "a", "y &gt;= sigma", "busy!", nullptr) +
+           transition("a", "c", "y &lt; sigma", "begin?", "y = 0") +
+           transition("c", "i", "y &lt; sigma", "cd!", "y = 0") +
+           "</template>\n"
+           "<template><name>Station</name><parameter>const sid_t sid</parameter>"
+           "<declaration>clock x;</declaration>\n" +
+           location("w", "Wait") + location("t", "Transm", "x &lt;= lambda") +
+           location("r", "Retry", "x &lt; 2 * sigma") + "<init ref=\"w\"/>\n" +
+           transition("w", "t", nullptr, "begin!", "x = 0") +
+           transition("w", "r", nullptr, "busy?", "x = 0") +
+           transition("w", "r", nullptr, "cd?", "x = 0") +
+           transition("t", "w", "x == lambda", "end!", "x = 0") +
+           transition("t", "r", nullptr, "cd?", "x = 0") +
+           transition("r", "t", "x &lt; 2 * sigma", "begin!", "x = 0") +
+           transition("r", "r", "x &lt; 2 * sigma", "busy?", "x = 0") +
+           transition("r", "r", nullptr, "cd?", "x = 0") +
+           "</template>\n<system>system Bus, Station;</system>\n</nta>\n";
+}
+
+std::string csmacdUnreachable() {
+    return "E<> Station(1).Transm && Station(1).x > lambda";
+}
+
+}  // namespace classic_models
