@@ -44,8 +44,8 @@ std::string fischer(int processes, int k) {
            "</template>\n<system>system P;</system>\n</nta>\n";
 }
 
-std::string fischerMutex() {
-    return "A[] forall (i : pid_t) forall (j : pid_t) P(i).cs && P(j).cs imply i == j";
+std::string fischerMutexViolation() {
+    return "E<> P(1).cs && P(2).cs";
 }
 
 std::string csmacd(int stations, int lambda, int sigma) {

@@ -13,8 +13,9 @@ namespace classic_models {
 // reads it back, so at most one is ever in its location cs.
 std::string fischer(int processes, int k = 10);
 
-// The query that proves Fischer's protocol safe, visiting every state.
-std::string fischerMutex();
+// Two processes in their critical sections at once: unreachable, so its
+// search visits every state.
+std::string fischerMutexViolation();
 
 // CSMA/CD: `stations` stations Station(1)..Station(n) send on one bus with a
 // message time lambda and a propagation delay sigma. A station that begins

@@ -1,6 +1,6 @@
 // Whole queries through the model checker, as the server runs them, on the
-// classic models at growing sizes: Fischer's protocol proved safe and an
-// unreachable state of CSMA/CD, each a search of the whole state space, with
+// classic models at growing sizes: an unreachable state of Fischer's
+// protocol and one of CSMA/CD, each a search of the whole state space, with
 // the default (compact) representation and with plain DBMs. Counters give
 // the states expanded and stored and the expanded states per second. A
 // second benchmark asks the same question again on a kept compilation
@@ -28,7 +28,7 @@ struct Question {
 Question question(int64_t kind, int64_t size) {
     const int n = static_cast<int>(size);
     if (kind == Fischer) {
-        return {classic_models::fischer(n), classic_models::fischerMutex(), JobHolds,
+        return {classic_models::fischer(n), classic_models::fischerMutexViolation(), JobFails,
                 "fischer " + std::to_string(n)};
     }
     return {classic_models::csmacd(n), classic_models::csmacdUnreachable(), JobFails,
@@ -62,17 +62,17 @@ BENCHMARK(BM_WholeSearch)
     ->ArgsProduct({{Csmacd}, {8, 9, 10, 11}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
-void BM_SafetyOfFischerAgainWithReuse(benchmark::State& state) {
+void BM_FischerAgainWithReuse(benchmark::State& state) {
     CheckerOptions options;
     options.setReuse(true);
     WholeSearch search(classic_models::fischer(static_cast<int>(state.range(0))), options);
-    search.check(classic_models::fischerMutex());
+    search.check(classic_models::fischerMutexViolation());
     for (auto _ : state) {
-        if (search.check(classic_models::fischerMutex()).status != JobHolds) {
+        if (search.check(classic_models::fischerMutexViolation()).status != JobFails) {
             state.SkipWithError("wrong verdict");
         }
     }
 }
-BENCHMARK(BM_SafetyOfFischerAgainWithReuse)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FischerAgainWithReuse)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
