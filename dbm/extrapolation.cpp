@@ -1,6 +1,9 @@
 #include "dbm/extrapolation.h"
 
 #include "dbm/closure.h"
+#include "dbm/scratch.h"
+
+using dbm_detail::ScratchArray;
 
 namespace {
 
@@ -58,17 +61,26 @@ void dbm_extrapolate_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower, cons
 void dbm_extrapolate_diagonal_max(dbm_bound_t* dbm, uint32_t n, const int32_t* max) {
     if (n <= 1) return;
     bool changed = false;
+    // The entries that closure may tighten again: a row of a clock beyond its
+    // constant stays without bounds, every other loosened entry is listed.
+    ScratchArray<uint32_t, 1024> loosened(n * n);
+    uint32_t count = 0;
     for (uint32_t i = 1; i < n; ++i) {
         dbm_bound_t* row = dbm + i * n;
         if (below_minus(dbm[i], max[i])) {
             // x_i is beyond its constant: it keeps only its loosened lower bound.
             row[0] = dbm_infinity;
-            dbm[i] = beyond(max[i]);
+            const dbm_bound_t lower = beyond(max[i]);
+            if (dbm[i] != lower) loosened[count++] = i;
+            dbm[i] = lower;
             for (uint32_t j = 1; j < n; ++j) {
                 if (j == i) continue;
                 row[j] = dbm_infinity;
                 dbm_bound_t& column = dbm[j * n + i];
-                changed |= column != dbm_infinity;
+                if (column != dbm_infinity) {
+                    changed = true;
+                    loosened[count++] = j * n + i;
+                }
                 column = dbm_infinity;
             }
         } else {
@@ -77,16 +89,22 @@ void dbm_extrapolate_diagonal_max(dbm_bound_t* dbm, uint32_t n, const int32_t* m
                 if (row[j] != dbm_infinity && dbm_bound_constant(row[j]) > max[i]) {
                     row[j] = dbm_infinity;
                     changed = true;
+                    loosened[count++] = i * n + j;
                 }
             }
         }
     }
-    if (changed) dbm_close_bounded_clocks(dbm, n, max, max);
+    if (changed) dbm_close_loosened(dbm, n, loosened.get(), count, max, max);
 }
 
 void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                  const int32_t* upper) {
     bool changed = false;
+    // The entries that closure may tighten again: a row of a clock beyond its
+    // lower constant stays without bounds, every other loosened entry is
+    // listed.
+    ScratchArray<uint32_t, 1024> loosened(n * n);
+    uint32_t count = 0;
     // Row 0 is read as it stood before this call: lower bounds are loosened
     // only after every other row has been decided.
     for (uint32_t i = 1; i < n; ++i) {
@@ -97,13 +115,19 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
             if (beyond_lower) {
                 row[j] = dbm_infinity;
             } else if (dbm_bound_constant(row[j]) > lower[i] || below_minus(dbm[j], upper[j])) {
-                changed |= row[j] != dbm_infinity;
+                if (row[j] != dbm_infinity) {
+                    changed = true;
+                    loosened[count++] = i * n + j;
+                }
                 row[j] = dbm_infinity;
             }
         }
     }
     for (uint32_t i = 1; i < n; ++i) {
-        if (below_minus(dbm[i], upper[i])) dbm[i] = beyond(upper[i]);
+        if (!below_minus(dbm[i], upper[i])) continue;
+        const dbm_bound_t loose = beyond(upper[i]);
+        if (dbm[i] != loose) loosened[count++] = i;
+        dbm[i] = loose;
     }
-    if (changed) dbm_close_bounded_clocks(dbm, n, lower, upper);
+    if (changed) dbm_close_loosened(dbm, n, loosened.get(), count, lower, upper);
 }
