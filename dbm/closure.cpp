@@ -1,7 +1,6 @@
 #include "dbm/closure.h"
 
 #include "dbm/max_constants.h"
-#include "dbm/scratch.h"
 
 namespace {
 
@@ -107,32 +106,17 @@ void dbm_close_bounded_clocks(dbm_bound_t* dbm, uint32_t n, const int32_t* first
     }
 }
 
-void dbm_close_loosened(dbm_bound_t* dbm, uint32_t n, const uint32_t* entries, uint32_t count,
-                        const int32_t* first, const int32_t* second) {
-    // A whole pivot costs about n * n vectorised steps, a listed entry one
-    // step per pivot.
-    if (4 * count > n * n) {
-        dbm_close_bounded_clocks(dbm, n, first, second);
-        return;
-    }
-    // Each entry as the offset of its row and its column.
-    dbm_detail::ScratchArray<uint32_t, 256> rows(count);
-    dbm_detail::ScratchArray<uint32_t, 256> columns(count);
-    for (uint32_t e = 0; e < count; ++e) {
-        const uint32_t i = entries[e] / n;
-        rows[e] = i * n;
-        columns[e] = entries[e] - i * n;
-    }
+void dbm_close_rows(dbm_bound_t* dbm, uint32_t n, const uint32_t* rows, uint32_t count,
+                    const int32_t* first, const int32_t* second) {
     for (uint32_t k = 0; k < n; ++k) {
         if (first[k] == dbm_no_max_constant && second[k] == dbm_no_max_constant) continue;
         const dbm_bound_t* rk = dbm + k * n;
-        for (uint32_t e = 0; e < count; ++e) {
-            dbm_bound_t* ri = dbm + rows[e];
+        for (uint32_t r = 0; r < count; ++r) {
+            const uint32_t i = rows[r];
+            if (i == k) continue;
+            dbm_bound_t* ri = dbm + i * n;
             const dbm_bound_t ik = ri[k];
-            const dbm_bound_t kj = rk[columns[e]];
-            const dbm_bound_t sum = dbm_bound_add_finite(ik, kj);
-            dbm_bound_t& ij = ri[columns[e]];
-            if (ik != dbm_infinity && kj != dbm_infinity && sum < ij) ij = sum;
+            if (ik != dbm_infinity) relax_row(ri, rk, ik, n);
         }
     }
 }

@@ -1,5 +1,10 @@
 #include "dbm/extrapolation.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "base/word_array.h"
 #include "dbm/closure.h"
 #include "dbm/scratch.h"
 
@@ -15,6 +20,18 @@ inline dbm_bound_t beyond(int32_t m) {
 
 inline bool below_minus(dbm_bound_t b, int32_t m) {
     return dbm_bound_constant(b) < -m;
+}
+
+// Closes through the clocks with a constant again, relaxing only the rows
+// marked in loosened.
+void close_loosened_rows(dbm_bound_t* dbm, uint32_t n, const uint8_t* loosened,
+                         const int32_t* first, const int32_t* second) {
+    ScratchArray<uint32_t, 256> rows(n);
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (loosened[i] != 0) rows[count++] = i;
+    }
+    dbm_close_rows(dbm, n, rows.get(), count, first, second);
 }
 
 // The maximal-constant extrapolation is this with lower == upper.
@@ -61,17 +78,17 @@ void dbm_extrapolate_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower, cons
 void dbm_extrapolate_diagonal_max(dbm_bound_t* dbm, uint32_t n, const int32_t* max) {
     if (n <= 1) return;
     bool changed = false;
-    // The entries that closure may tighten again: a row of a clock beyond its
-    // constant stays without bounds, every other loosened entry is listed.
-    ScratchArray<uint32_t, 1024> loosened(n * n);
-    uint32_t count = 0;
+    // Whether each row has an entry that closure may tighten again; the row of
+    // a clock beyond its constant stays without bounds.
+    ScratchArray<uint8_t, 256> loosened(n);
+    std::memset(loosened.get(), 0, n);
     for (uint32_t i = 1; i < n; ++i) {
         dbm_bound_t* row = dbm + i * n;
         if (below_minus(dbm[i], max[i])) {
             // x_i is beyond its constant: it keeps only its loosened lower bound.
             row[0] = dbm_infinity;
             const dbm_bound_t lower = beyond(max[i]);
-            if (dbm[i] != lower) loosened[count++] = i;
+            loosened[0] |= dbm[i] != lower;
             dbm[i] = lower;
             for (uint32_t j = 1; j < n; ++j) {
                 if (j == i) continue;
@@ -79,7 +96,7 @@ void dbm_extrapolate_diagonal_max(dbm_bound_t* dbm, uint32_t n, const int32_t* m
                 dbm_bound_t& column = dbm[j * n + i];
                 if (column != dbm_infinity) {
                     changed = true;
-                    loosened[count++] = j * n + i;
+                    loosened[j] = 1;
                 }
                 column = dbm_infinity;
             }
@@ -89,45 +106,59 @@ void dbm_extrapolate_diagonal_max(dbm_bound_t* dbm, uint32_t n, const int32_t* m
                 if (row[j] != dbm_infinity && dbm_bound_constant(row[j]) > max[i]) {
                     row[j] = dbm_infinity;
                     changed = true;
-                    loosened[count++] = i * n + j;
+                    loosened[i] = 1;
                 }
             }
         }
     }
-    if (changed) dbm_close_loosened(dbm, n, loosened.get(), count, max, max);
+    if (changed) close_loosened_rows(dbm, n, loosened.get(), max, max);
 }
 
 void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                  const int32_t* upper) {
-    bool changed = false;
-    // The entries that closure may tighten again: a row of a clock beyond its
-    // lower constant stays without bounds, every other loosened entry is
-    // listed.
-    ScratchArray<uint32_t, 1024> loosened(n * n);
-    uint32_t count = 0;
+    if (n <= 1) return;
     // Row 0 is read as it stood before this call: lower bounds are loosened
     // only after every other row has been decided.
+    ScratchArray<int32_t, 256> beyond_upper(n);
+    for (uint32_t j = 0; j < n; ++j) beyond_upper[j] = below_minus(dbm[j], upper[j]) ? 1 : 0;
+    // Whether each row has an entry that closure may tighten again; the row of
+    // a clock beyond its lower constant stays without bounds.
+    ScratchArray<uint8_t, 256> loosened(n);
+    std::memset(loosened.get(), 0, n);
+    bool changed = false;
     for (uint32_t i = 1; i < n; ++i) {
         dbm_bound_t* row = dbm + i * n;
-        const bool beyond_lower = below_minus(dbm[i], lower[i]);
+        const dbm_bound_t diagonal = row[i];
+        if (below_minus(dbm[i], lower[i])) {
+            base_fill_words(row, n, dbm_infinity);
+            row[i] = diagonal;
+            continue;
+        }
+        // The codes above (<= lower[i]) have a larger constant.
+        const dbm_bound_t above = static_cast<dbm_bound_t>(
+            std::clamp<int64_t>(2 * int64_t{lower[i]} + 1, INT32_MIN, INT32_MAX));
+        uint32_t count = 0;
         for (uint32_t j = 0; j < n; ++j) {
-            if (j == i) continue;
-            if (beyond_lower) {
-                row[j] = dbm_infinity;
-            } else if (dbm_bound_constant(row[j]) > lower[i] || below_minus(dbm[j], upper[j])) {
-                if (row[j] != dbm_infinity) {
-                    changed = true;
-                    loosened[count++] = i * n + j;
-                }
-                row[j] = dbm_infinity;
-            }
+            const dbm_bound_t b = row[j];
+            const int32_t loose = static_cast<int32_t>(b > above) | beyond_upper[j];
+            count += static_cast<uint32_t>(loose & static_cast<int32_t>(b != dbm_infinity));
+            row[j] = loose != 0 ? dbm_infinity : b;
+        }
+        // The diagonal keeps its (<= 0).
+        if (row[i] != diagonal) {
+            row[i] = diagonal;
+            --count;
+        }
+        if (count != 0) {
+            changed = true;
+            loosened[i] = 1;
         }
     }
     for (uint32_t i = 1; i < n; ++i) {
         if (!below_minus(dbm[i], upper[i])) continue;
         const dbm_bound_t loose = beyond(upper[i]);
-        if (dbm[i] != loose) loosened[count++] = i;
+        loosened[0] |= dbm[i] != loose;
         dbm[i] = loose;
     }
-    if (changed) dbm_close_loosened(dbm, n, loosened.get(), count, lower, upper);
+    if (changed) close_loosened_rows(dbm, n, loosened.get(), lower, upper);
 }
