@@ -68,16 +68,16 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
     entry->flags = 0;
     const uint32_t* locations = locationWords(processCount);
     entry->locations = discrete->storeUnsigned(locations, processCount,
-                                               base_hash_words(locations, processCount, 0));
+                                               base_quick_hash_words(locations, processCount));
     const int32_t* variables = state->getVariables();
     entry->variables = discrete->storeSigned(variables, variableCount,
-                                             base_hash_words(variables, variableCount, 0));
+                                             base_quick_hash_words(variables, variableCount));
     const int32_t* metaVariables = state->getMetaVariables();
     entry->metaVariables = discrete->storeSigned(metaVariables, metaCount,
-                                                 base_hash_words(metaVariables, metaCount, 0));
+                                                 base_quick_hash_words(metaVariables, metaCount));
     const dbm_bound_t* bounds = region::matrix(state->zone);
     entry->zone =
-        zones->store(bounds, clockCount, base_hash_words(bounds, clockCount * clockCount, 0));
+        zones->store(bounds, clockCount, base_quick_hash_words(bounds, clockCount * clockCount));
     entry->traceId = state->traceId;
     entry->storeFlag = state->storeFlag;
     entry->cost = state->getCost();
