@@ -1,21 +1,11 @@
 #include "dbm/closure.h"
 
 #include "dbm/max_constants.h"
+#include "dbm/relax_row.h"
+
+using dbm_detail::relax_row;
 
 namespace {
-
-// Row i through pivot row k: ri[j] = min(ri[j], ik + rk[j]) wherever rk[j] is
-// finite. The sum is formed in wrapping arithmetic and dropped when rk[j] is
-// infinite, which keeps the loop free of branches.
-inline void relax_row(dbm_bound_t* __restrict ri, const dbm_bound_t* __restrict rk, dbm_bound_t ik,
-                      uint32_t n) {
-    for (uint32_t j = 0; j < n; ++j) {
-        dbm_bound_t kj = rk[j];
-        dbm_bound_t sum = dbm_bound_add_finite(ik, kj);
-        dbm_bound_t cur = ri[j];
-        ri[j] = (kj != dbm_infinity && sum < cur) ? sum : cur;
-    }
-}
 
 // One pivot over every other row; false as soon as a diagonal entry says the
 // zone is empty.

@@ -6,7 +6,7 @@ bool DelayFilter::put(SuccessorPair* item) {
     SymbolicState* state = item->first;
     try {
         if (timeMayPass(*state)) state->delay();
-        if (!state->checkInvariants()) {
+        if (!state->applyInvariants()) {
             SymbolicState::release(state);
             return false;
         }

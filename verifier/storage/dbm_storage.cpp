@@ -48,7 +48,9 @@ uint32_t DBMStorage::read(dbm_bound_t* out, ZoneHandle handle) {
         copyWords(out, closed, n * n);
         return n;
     }
-    return dbm_read_encoded(out, handle);
+    const uint32_t n = dbm_read_encoded(out, handle);
+    copyWords(decoded.insert(handle, n), out, n * n);
+    return n;
 }
 
 const dbm_bound_t* DBMStorage::closedForm(ZoneHandle handle, uint32_t n) {
