@@ -6,9 +6,10 @@ namespace storage {
 
 uint32_t DecodedZoneCache::setOf(const uint32_t* block) const {
     // Blocks are at least two words apart; the multiplication spreads the
-    // address bits that differ over the high bits used as the index.
+    // address bits that differ over its high half, which scales to a set.
     const auto address = reinterpret_cast<uintptr_t>(block) >> 3;
-    return static_cast<uint32_t>((address * 0x9e3779b97f4a7c15ull) >> 40) & (setCount - 1);
+    const auto mixed = static_cast<uint32_t>((address * 0x9e3779b97f4a7c15ull) >> 32);
+    return static_cast<uint32_t>((uint64_t{mixed} * setCount) >> 32);
 }
 
 void DecodedZoneCache::touch(uint32_t set, uint32_t way) {
@@ -33,8 +34,7 @@ const dbm_bound_t* DecodedZoneCache::find(const uint32_t* block) {
 dbm_bound_t* DecodedZoneCache::insert(const uint32_t* block, uint32_t n) {
     if (n != dimension) {
         const uint32_t matrixBytes = n * n * static_cast<uint32_t>(sizeof(dbm_bound_t));
-        setCount = 1;
-        while (2 * setCount * kWays * matrixBytes <= kBudgetBytes && setCount < 1024) setCount *= 2;
+        setCount = std::max(1u, kBudgetBytes / (kWays * matrixBytes));
         dimension = n;
         keys.reset(new const uint32_t*[setCount * kWays]);
         slots.reset(new uint8_t[setCount * kWays]);
