@@ -113,14 +113,85 @@ void dbm_extrapolate_diagonal_max(dbm_bound_t* dbm, uint32_t n, const int32_t* m
     if (changed) close_loosened_rows(dbm, n, loosened.get(), max, max);
 }
 
+namespace {
+
+typedef int32_t Lanes __attribute__((vector_size(16)));
+
+inline Lanes load(const int32_t* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store(int32_t* p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// One row of the diagonal lower/upper extrapolation, four entries at a time
+// (a last group that does not fill four overlaps the one before: applying
+// the step twice changes nothing). beyond_upper holds -1 for a clock beyond
+// its upper constant, else 0. Entries whose constant is above the row's
+// lower constant lose their bound; so do the columns of clocks beyond, which
+// with `fill` get through_zero[j] instead (the path to the reference clock
+// followed by the new lower bound; the input is closed, so those entries had
+// a bound). Returns the lanes that lost a bound, and in *outside those
+// outside the columns of clocks beyond; the diagonal lane is left out.
+Lanes extrapolate_row(dbm_bound_t* row, uint32_t n, uint32_t i, dbm_bound_t above,
+                      const int32_t* beyond_upper, const dbm_bound_t* through_zero, bool fill,
+                      Lanes* outside) {
+    const Lanes infinity = {dbm_infinity, dbm_infinity, dbm_infinity, dbm_infinity};
+    const Lanes diagonal = {static_cast<int32_t>(i), static_cast<int32_t>(i),
+                            static_cast<int32_t>(i), static_cast<int32_t>(i)};
+    Lanes lost = {0, 0, 0, 0};
+    Lanes lost_outside = {0, 0, 0, 0};
+    auto step = [&](uint32_t j) {
+        const Lanes b = load(row + j);
+        const Lanes beyond_column = load(beyond_upper + j);
+        const Lanes index = Lanes{0, 1, 2, 3} + static_cast<int32_t>(j);
+        const Lanes counted = (b != infinity) & (index != diagonal);
+        const Lanes too_large = b > above;
+        lost |= (too_large | beyond_column) & counted;
+        lost_outside |= too_large & ~beyond_column & counted;
+        const Lanes kept = (b & ~too_large) | (infinity & too_large);
+        const Lanes replaced = fill ? load(through_zero + j) : infinity;
+        store(row + j, (replaced & beyond_column) | (kept & ~beyond_column));
+    };
+    uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) step(j);
+    if (j < n) step(n - 4);
+    *outside = lost_outside;
+    return lost;
+}
+
+inline bool any(Lanes v) {
+    uint64_t halves[2];
+    std::memcpy(halves, &v, sizeof v);
+    return (halves[0] | halves[1]) != 0;
+}
+
+}  // namespace
+
 void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                  const int32_t* upper) {
     if (n <= 1) return;
     // Row 0 is read as it stood before this call: lower bounds are loosened
     // only after every other row has been decided. A clock beyond its upper
-    // constant loses every bound in its column but its lower bound.
+    // constant loses every bound in its column but its new lower bound.
     ScratchArray<int32_t, 256> beyond_upper(n);
-    for (uint32_t j = 0; j < n; ++j) beyond_upper[j] = below_minus(dbm[j], upper[j]) ? 1 : 0;
+    ScratchArray<dbm_bound_t, 256> new_lower(n);
+    for (uint32_t j = 0; j < n; ++j) {
+        beyond_upper[j] = below_minus(dbm[j], upper[j]) ? -1 : 0;
+        new_lower[j] = beyond_upper[j] != 0 ? beyond(upper[j]) : dbm_infinity;
+    }
+    // When nothing else is loosened (the usual case), every other entry is
+    // still tight and the closure only gives those columns back a path: the
+    // row's path to the reference clock, then the new lower bound (when the
+    // closure goes through the reference clock). The row pass writes that
+    // value at once and takes it back if something else was loosened after
+    // all.
+    const bool fill =
+        beyond_upper[0] == 0 && (dbm_has_max_constant(lower[0]) || dbm_has_max_constant(upper[0]));
+    ScratchArray<dbm_bound_t, 256> through_zero(n);
     // Whether each row has an entry that closure may tighten again; the row of
     // a clock beyond its lower constant stays without bounds, and so does a
     // loosened lower bound (no other entry of its column is left).
@@ -140,48 +211,48 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
         // The codes above (<= lower[i]) have a larger constant.
         const dbm_bound_t above = static_cast<dbm_bound_t>(
             std::clamp<int64_t>(2 * int64_t{lower[i]} + 1, INT32_MIN, INT32_MAX));
-        uint32_t count = 0;
-        uint32_t outside = 0;
-        for (uint32_t j = 0; j < n; ++j) {
-            const dbm_bound_t b = row[j];
-            const int32_t loose = static_cast<int32_t>(b > above) | beyond_upper[j];
-            const int32_t lost = loose & static_cast<int32_t>(b != dbm_infinity);
-            count += static_cast<uint32_t>(lost);
-            outside += static_cast<uint32_t>(lost & (1 - beyond_upper[j]));
-            row[j] = loose != 0 ? dbm_infinity : b;
+        const dbm_bound_t to_zero = row[0];
+        const bool filled = fill && to_zero != dbm_infinity;
+        if (filled) {
+            for (uint32_t j = 0; j < n; ++j) {
+                through_zero[j] = dbm_bound_add_finite(to_zero, new_lower[j]);
+            }
+        }
+        if (n < 4) {
+            for (uint32_t j = 0; j < n; ++j) {
+                if (j == i) continue;
+                const dbm_bound_t b = row[j];
+                const bool too_large = b > above;
+                const bool finite = b != dbm_infinity;
+                if ((too_large || beyond_upper[j] != 0) && finite) loosened[i] = 1;
+                if (too_large && beyond_upper[j] == 0 && finite) elsewhere = true;
+                row[j] = beyond_upper[j] != 0 ? (filled ? through_zero[j] : dbm_infinity)
+                         : too_large          ? dbm_infinity
+                                              : b;
+            }
+        } else {
+            Lanes outside;
+            if (any(extrapolate_row(row, n, i, above, beyond_upper.get(), through_zero.get(),
+                                    filled, &outside))) {
+                loosened[i] = 1;
+            }
+            elsewhere |= any(outside);
         }
         // The diagonal keeps its (<= 0).
-        if (row[i] != diagonal) {
-            row[i] = diagonal;
-            --count;
-            outside -= static_cast<uint32_t>(1 - beyond_upper[i]);
-        }
-        if (count != 0) {
-            changed = true;
-            loosened[i] = 1;
-        }
-        elsewhere |= outside != 0;
+        row[i] = diagonal;
+        changed |= loosened[i] != 0;
     }
     for (uint32_t i = 1; i < n; ++i) {
-        if (beyond_upper[i] == 0) continue;
-        dbm[i] = beyond(upper[i]);
+        if (beyond_upper[i] != 0) dbm[i] = new_lower[i];
     }
-    if (!changed) return;
-    if (elsewhere) {
-        close_loosened_rows(dbm, n, loosened.get(), lower, upper);
-        return;
-    }
-    // Only whole columns of clocks beyond their upper constants lost their
-    // bounds, and every other entry is still tight: a path into such a clock
-    // now ends with its lower bound, after the shortest path to the reference
-    // clock, which is the row's entry in column 0 (when the reference clock
-    // is a clock the closure goes through).
-    if (lower[0] == dbm_no_max_constant && upper[0] == dbm_no_max_constant) return;
-    for (uint32_t i = 1; i < n; ++i) {
-        dbm_bound_t* row = dbm + i * n;
-        if (row[0] == dbm_infinity) continue;
-        for (uint32_t j = 1; j < n; ++j) {
-            if (beyond_upper[j] != 0 && j != i) row[j] = dbm_bound_add_finite(row[0], dbm[j]);
+    if (!changed || !elsewhere) return;
+    if (fill) {
+        for (uint32_t i = 1; i < n; ++i) {
+            dbm_bound_t* row = dbm + i * n;
+            for (uint32_t j = 1; j < n; ++j) {
+                if (beyond_upper[j] != 0 && j != i) row[j] = dbm_infinity;
+            }
         }
     }
+    close_loosened_rows(dbm, n, loosened.get(), lower, upper);
 }

@@ -92,8 +92,9 @@ class SymbolicState : public PublicState {
     // the first that cannot hold (earlier ones stay applied).
     bool checkInvariants();
     // The same result, in one pass when every invariant is constant upper
-    // bounds; on false the zone is only known to be empty.
-    bool applyInvariants();
+    // bounds; on false the zone is only known to be empty. With `delayFirst`
+    // time passes first, as delay() does.
+    bool applyInvariants(bool delayFirst);
     // An urgent synchronisation or urgent broadcast send is enabled, so time
     // may not pass. Guards are only tested; the state does not change.
     bool hasUrgentTransition();
