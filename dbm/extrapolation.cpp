@@ -132,16 +132,17 @@ inline void store(int32_t* p, Lanes v) {
 // the step twice changes nothing). beyond_upper holds -1 for a clock beyond
 // its upper constant, else 0. Entries whose constant is above the row's
 // lower constant lose their bound; so do the columns of clocks beyond, which
-// with `fill` get through_zero[j] instead (the path to the reference clock
-// followed by the new lower bound; the input is closed, so those entries had
+// with `fill` get the row's path to the reference clock followed by the new
+// lower bound new_lower[j] instead (the input is closed, so those entries had
 // a bound). Returns the lanes that lost a bound, and in *outside those
 // outside the columns of clocks beyond; the diagonal lane is left out.
 Lanes extrapolate_row(dbm_bound_t* row, uint32_t n, uint32_t i, dbm_bound_t above,
-                      const int32_t* beyond_upper, const dbm_bound_t* through_zero, bool fill,
+                      const int32_t* beyond_upper, const dbm_bound_t* new_lower, bool fill,
                       Lanes* outside) {
     const Lanes infinity = {dbm_infinity, dbm_infinity, dbm_infinity, dbm_infinity};
     const Lanes diagonal = {static_cast<int32_t>(i), static_cast<int32_t>(i),
                             static_cast<int32_t>(i), static_cast<int32_t>(i)};
+    const Lanes to_zero = {row[0], row[0], row[0], row[0]};
     Lanes lost = {0, 0, 0, 0};
     Lanes lost_outside = {0, 0, 0, 0};
     auto step = [&](uint32_t j) {
@@ -153,7 +154,9 @@ Lanes extrapolate_row(dbm_bound_t* row, uint32_t n, uint32_t i, dbm_bound_t abov
         lost |= (too_large | beyond_column) & counted;
         lost_outside |= too_large & ~beyond_column & counted;
         const Lanes kept = (b & ~too_large) | (infinity & too_large);
-        const Lanes replaced = fill ? load(through_zero + j) : infinity;
+        const Lanes lower_bound = load(new_lower + j);
+        const Lanes replaced =
+            fill ? to_zero + lower_bound - ((to_zero | lower_bound) & 1) : infinity;
         store(row + j, (replaced & beyond_column) | (kept & ~beyond_column));
     };
     uint32_t j = 0;
@@ -191,7 +194,6 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
     // all.
     const bool fill =
         beyond_upper[0] == 0 && (dbm_has_max_constant(lower[0]) || dbm_has_max_constant(upper[0]));
-    ScratchArray<dbm_bound_t, 256> through_zero(n);
     // Whether each row has an entry that closure may tighten again; the row of
     // a clock beyond its lower constant stays without bounds, and so does a
     // loosened lower bound (no other entry of its column is left).
@@ -213,11 +215,6 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
             std::clamp<int64_t>(2 * int64_t{lower[i]} + 1, INT32_MIN, INT32_MAX));
         const dbm_bound_t to_zero = row[0];
         const bool filled = fill && to_zero != dbm_infinity;
-        if (filled) {
-            for (uint32_t j = 0; j < n; ++j) {
-                through_zero[j] = dbm_bound_add_finite(to_zero, new_lower[j]);
-            }
-        }
         if (n < 4) {
             for (uint32_t j = 0; j < n; ++j) {
                 if (j == i) continue;
@@ -226,14 +223,14 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
                 const bool finite = b != dbm_infinity;
                 if ((too_large || beyond_upper[j] != 0) && finite) loosened[i] = 1;
                 if (too_large && beyond_upper[j] == 0 && finite) elsewhere = true;
-                row[j] = beyond_upper[j] != 0 ? (filled ? through_zero[j] : dbm_infinity)
-                         : too_large          ? dbm_infinity
-                                              : b;
+                const dbm_bound_t through_zero =
+                    filled ? dbm_bound_add_finite(to_zero, new_lower[j]) : dbm_infinity;
+                row[j] = beyond_upper[j] != 0 ? through_zero : too_large ? dbm_infinity : b;
             }
         } else {
             Lanes outside;
-            if (any(extrapolate_row(row, n, i, above, beyond_upper.get(), through_zero.get(),
-                                    filled, &outside))) {
+            if (any(extrapolate_row(row, n, i, above, beyond_upper.get(), new_lower.get(), filled,
+                                    &outside))) {
                 loosened[i] = 1;
             }
             elsewhere |= any(outside);

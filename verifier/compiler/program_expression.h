@@ -4,11 +4,13 @@
 // A compiled expression that is a piece of byte code: an entry address in a
 // shared Program, run on the state it is evaluated on.
 //
-// Most guards and many updates are one of a few short shapes (a variable
-// compared with a constant, a clock-constraint test with constant operands,
-// a constant). The first evaluation recognises them, and from then on they
-// are computed directly, with the same values, the same calls on the cells
-// and the same errors at the same positions as a run of the code.
+// Most guards and many updates are one of a few short shapes: a constant, a
+// conjunction of tests (a variable compared with a constant, a clock test
+// with constant operands), a row of assignments of constants. The first
+// evaluation recognises them, and from then on they are computed directly,
+// with the same values, the same calls on the cells (in the same order,
+// stopping where the code would jump) and the same errors at the same
+// positions as a run of the code.
 
 #include <cstdint>
 
@@ -34,29 +36,36 @@ class ProgramExpression : public Expression {
         Code,
         // PUSH c; HALT
         Constant,
-        // LID v; PUSH c; EQ, LT or LE; HALT
-        VariableComparison,
-        // PUSH i; PUSH j; PUSH c; CEXPR strict; HALT
-        ClockTest,
-        // PUSH cell; PUSH value; STORE, up to kMaxStores times with POP
-        // between them; HALT
+        // A test, then (COPY; JMPZ past the rest; test; AND) for each further
+        // one; HALT. A test is LID v; PUSH c; EQ, LT or LE, or PUSH i; PUSH j;
+        // PUSH c; CEXPR strict.
+        Tests,
+        // PUSH cell; PUSH value; STORE, then (POP; the same) for each further
+        // one; HALT
         Stores,
     };
-    static constexpr uint32_t kMaxStores = 4;
+    static constexpr uint32_t kMaxParts = 4;
+
+    // One test or assignment: its operation (EQ, LT, LE, CEXPR or STORE), its
+    // operands and the address whose position its errors carry.
+    struct Part {
+        Operation operation;
+        bool strict;
+        int32_t address;
+        int32_t operands[3];
+    };
 
     Shape recognise();
-    int32_t compareVariable(PublicState* state) const;
+    // The test at `at` into part k; the address after it, or -1.
+    int32_t readTest(int32_t at, uint32_t k);
+    int32_t test(const Part& part, PublicState* state) const;
     int32_t store(PublicState* state) const;
 
     ProgramRef program;
     int32_t start;
     Shape shape = Shape::Unknown;
-    Operation comparison = Operation::NOP;
-    // The operands of the shape: the constant; the variable and the
-    // constant; i, j and c of the clock test; cell and value of each store.
-    int32_t operands[2 * kMaxStores] = {};
-    uint32_t stores = 0;
-    bool strict = false;
+    uint32_t partCount = 0;
+    Part parts[kMaxParts] = {};
 };
 
 #endif

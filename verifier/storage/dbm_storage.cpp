@@ -49,7 +49,8 @@ uint32_t DBMStorage::read(dbm_bound_t* out, ZoneHandle handle) {
         return n;
     }
     const uint32_t n = dbm_read_encoded(out, handle);
-    copyWords(decoded.insert(handle, n), out, n * n);
+    // A full copy costs no closure to read again.
+    if (isMinimalGraph(handle)) copyWords(decoded.insert(handle, n), out, n * n);
     return n;
 }
 

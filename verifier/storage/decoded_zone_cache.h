@@ -32,7 +32,7 @@ class DecodedZoneCache {
 
   private:
     static constexpr uint32_t kWays = 4;
-    static constexpr uint32_t kBudgetBytes = 96 * 1024;
+    static constexpr uint32_t kBudgetBytes = 384 * 1024;
 
     uint32_t setOf(const uint32_t* block) const;
     // Moves slot `way` of the set to the front (most recently used).
