@@ -42,7 +42,12 @@ dbm_bound_t* DecodedZoneCache::insert(const uint32_t* block, uint32_t n) {
         clear();
     }
     const uint32_t set = setOf(block);
-    touch(set, kWays - 1);
+    // The block's own slot when it has one, else the least recently used.
+    uint32_t way = kWays - 1;
+    for (uint32_t k = 0; k < kWays; ++k) {
+        if (keys[set * kWays + k] == block) way = k;
+    }
+    touch(set, way);
     keys[set * kWays] = block;
     return &matrices[static_cast<size_t>(set * kWays + slots[set * kWays]) * n * n];
 }

@@ -24,7 +24,8 @@ class DecodedZoneCache {
     // The closed matrix held for the block, or null.
     const dbm_bound_t* find(const uint32_t* block);
     // A slot for the block's closed matrix of dimension n, which the caller
-    // writes at once; it replaces the set's least recently used slot.
+    // writes at once: the block's own slot, or the set's least recently used
+    // one. Another dimension empties the cache first.
     dbm_bound_t* insert(const uint32_t* block, uint32_t n);
     // Drops what is held for the block, if anything.
     void forget(const uint32_t* block);

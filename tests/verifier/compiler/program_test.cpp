@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/verifier/compiler/vm_fixture.h"
 #include "tests/verifier/model/network_builder.h"
@@ -224,6 +226,132 @@ TEST_F(Storage, StateCellsWithoutAStateFailAtTheReadingInstruction) {
     } catch (const CannotEvaluateExpression& e) {
         EXPECT_STREQ(e.what(), "Cannot evaluate a state variable at compile time");
         EXPECT_EQ(e.getPosition(), QAMO::position_t(51, 52));
+    }
+}
+
+// What one evaluation did: its value or its error, and the variables after.
+struct Outcome {
+    int32_t value = 0;
+    std::string error;
+    QAMO::position_t at;
+    std::vector<int32_t> variables;
+    bool operator==(const Outcome&) const = default;
+};
+
+// Short guards and updates are computed without running their code once
+// recognised: every shape, and code that only nearly has one, must give what
+// a run of the code gives, stopping where the code jumps and failing where
+// the code fails.
+TEST_F(Storage, RecognisedShapesGiveWhatTheirCodeGives) {
+    const int32_t end = -1;  // patched to the final HALT
+    const std::vector<std::vector<Instruction>> programs = {
+        {{O::PUSH, {5}}},
+        {{O::LID, {1}}, {O::PUSH, {1}}, {O::EQ}},
+        {{O::LID, {2}}, {O::PUSH, {5}}, {O::LT}},
+        {{O::LID, {3}}, {O::PUSH, {2}}, {O::LE}},
+        // a == 1 && b == 2; 42 == 0 && b == 2 (b unread: no error without a
+        // state); 42 == 42 && b == 2 (b read)
+        {{O::LID, {1}},
+         {O::PUSH, {1}},
+         {O::EQ},
+         {O::COPY},
+         {O::JMPZ, {end}},
+         {O::LID, {2}},
+         {O::PUSH, {2}},
+         {O::EQ},
+         {O::AND}},
+        {{O::LID, {0}},
+         {O::PUSH, {0}},
+         {O::EQ},
+         {O::COPY},
+         {O::JMPZ, {end}},
+         {O::LID, {2}, 70},
+         {O::PUSH, {2}},
+         {O::EQ},
+         {O::AND}},
+        {{O::LID, {0}},
+         {O::PUSH, {42}},
+         {O::EQ},
+         {O::COPY},
+         {O::JMPZ, {end}},
+         {O::LID, {2}, 70},
+         {O::PUSH, {2}},
+         {O::EQ},
+         {O::AND}},
+        // Three tests, the first jumping to the second group.
+        {{O::LID, {1}},
+         {O::PUSH, {1}},
+         {O::LE},
+         {O::COPY},
+         {O::JMPZ, {15}},
+         {O::LID, {2}},
+         {O::PUSH, {2}},
+         {O::LT},
+         {O::AND},
+         {O::COPY},
+         {O::JMPZ, {end}},
+         {O::LID, {3}},
+         {O::PUSH, {3}},
+         {O::EQ},
+         {O::AND}},
+        // A jump into the middle of a test: not a shape.
+        {{O::LID, {1}},
+         {O::PUSH, {0}},
+         {O::EQ},
+         {O::COPY},
+         {O::JMPZ, {10}},
+         {O::LID, {2}},
+         {O::PUSH, {2}},
+         {O::EQ},
+         {O::AND}},
+        // b = 4, c = -5; a = 3, b = 11 (refused, a stays written)
+        {{O::PUSH, {2}},
+         {O::PUSH, {4}},
+         {O::STORE},
+         {O::POP},
+         {O::PUSH, {3}},
+         {O::PUSH, {-5}},
+         {O::STORE}},
+        {{O::PUSH, {1}},
+         {O::PUSH, {3}},
+         {O::STORE},
+         {O::POP},
+         {O::PUSH, {2}},
+         {O::PUSH, {11}},
+         {O::STORE, {}, 71}},
+    };
+    for (PublicState* on :
+         {static_cast<PublicState*>(&state), static_cast<PublicState*>(nullptr)}) {
+        for (std::size_t k = 0; k < programs.size(); ++k) {
+            program = new Program(table.get());
+            for (const Instruction& i : programs[k]) assemble(*program, {i});
+            const int32_t halt = static_cast<int32_t>(program->size());
+            assemble(*program, {{O::HALT}});
+            for (int32_t at = 0; at + 1 < halt; ++at) {
+                if (program->getCode(at) == opcode(O::JMPZ) && program->getCode(at + 1) == end) {
+                    program->patch(at + 1, halt);
+                }
+            }
+            auto outcome = [&](bool recognised) {
+                state.variables = {1, 2, 3};
+                Outcome result;
+                try {
+                    if (recognised) {
+                        result.value = ProgramExpression(program.get(), 0).evaluate(on);
+                    } else {
+                        const int32_t top = program->run(on, 0);
+                        result.value = top == 0 ? 0 : program->getStackWord(top);
+                    }
+                } catch (const CannotEvaluateExpression& e) {
+                    result.error = e.what();
+                    result.at = e.getPosition();
+                }
+                result.variables = state.variables;
+                return result;
+            };
+            EXPECT_EQ(outcome(true), outcome(false))
+                << "program " << k << (on == nullptr ? " without a state" : "");
+        }
     }
 }
 
