@@ -82,4 +82,54 @@ std::string csmacdUnreachable() {
     return "E<> Station(1).Transm && Station(1).x > lambda";
 }
 
+std::string scheduling(const int (&periods)[3], const int (&wcets)[3], int queue) {
+    auto list = [](const int(&values)[3]) {
+        std::string text = "{";
+        for (int k = 0; k < 3; ++k) {
+            if (k > 0) text += ", ";
+            text += std::to_string(values[k]);
+        }
+        return text + "}";
+    };
+    std::string runs;
+    std::string dispatches;
+    for (int i = 0; i < 3; ++i) {
+        const std::string k = std::to_string(i);
+        const std::string run = "r" + k;
+        const std::string clock = "e[" + k + "]";
+        runs += location(run.c_str(), ("Run" + k).c_str(), (clock + " &lt;= C[" + k + "]").c_str());
+        std::string guard = "pending[" + k + "] &gt; 0";
+        for (int j = 0; j < i; ++j) guard += " &amp;&amp; pending[" + std::to_string(j) + "] == 0";
+        dispatches +=
+            transition("d", run.c_str(), guard.c_str(), nullptr, (clock + " = 0").c_str());
+        dispatches += transition(run.c_str(), "d", (clock + " == C[" + k + "]").c_str(), nullptr,
+                                 ("pending[" + k + "]--").c_str());
+        dispatches += transition(run.c_str(), run.c_str(), nullptr, "release?", nullptr);
+    }
+    return "<nta>\n<declaration>const int N = 3;\nconst int Q = " + std::to_string(queue) +
+           ";\ntypedef int[0,N-1] id_t;\nconst int P[N] = " + list(periods) +
+           ";\nconst int C[N] = " + list(wcets) +
+           ";\nint[0,Q] pending[N];\nbool overflow;\nchan release;\n</declaration>\n"
+           "<template><name>Thread</name><parameter>const id_t id</parameter>"
+           "<declaration>clock t;</declaration>\n" +
+           location("w", "Wait", "t &lt;= P[id]") + "<init ref=\"w\"/>\n" +
+           transition("w", "w", "t == P[id] &amp;&amp; pending[id] &lt; Q", "release!",
+                      "t = 0, pending[id]++") +
+           transition("w", "w", "t == P[id] &amp;&amp; pending[id] == Q", nullptr,
+                      "t = 0, overflow = true") +
+           "</template>\n<template><name>Scheduler</name><declaration>clock e[N];</declaration>\n" +
+           location("i", "Idle") +
+           "<location id=\"d\"><name>Dispatch</name><committed/></location>\n" + runs +
+           "<init ref=\"i\"/>\n" + dispatches +
+           transition("d", "i",
+                      "pending[0] == 0 &amp;&amp; pending[1] == 0 &amp;&amp; pending[2] == 0",
+                      nullptr, nullptr) +
+           transition("i", "d", nullptr, "release?", nullptr) +
+           "</template>\n<system>system Thread, Scheduler;</system>\n</nta>\n";
+}
+
+std::string schedulingIdleWithWork() {
+    return "E<> Scheduler.Idle && pending[0] > 0";
+}
+
 }  // namespace classic_models

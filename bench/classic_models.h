@@ -29,4 +29,15 @@ std::string csmacd(int stations, int lambda = 808, int sigma = 26);
 // message time), so that its search visits every state.
 std::string csmacdUnreachable();
 
+// Three periodic threads on one core: Thread(i) releases a job every
+// periods[i] time units and counts it as pending (at most `queue` pending
+// jobs; one more marks an overflow); a non-preemptive fixed-priority
+// scheduler with an execution clock per thread runs the highest-priority
+// pending job for wcets[i] time units as soon as the core is free.
+std::string scheduling(const int (&periods)[3], const int (&wcets)[3], int queue);
+
+// The scheduler idle while a job of the first thread is pending: no
+// interleaving allows it, so its search visits every state.
+std::string schedulingIdleWithWork();
+
 }  // namespace classic_models

@@ -4,7 +4,8 @@
 // the default (compact) representation and with plain DBMs. Counters give
 // the states expanded and stored and the expanded states per second. A
 // second benchmark asks the same question again on a kept compilation
-// (reuse), which only replays the stored states.
+// (reuse), which only replays the stored states; a third runs a scheduling
+// model under the exact and the convex-hull representations.
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +61,27 @@ BENCHMARK(BM_WholeSearch)
     ->ArgNames({"model", "size", "representation"})
     ->ArgsProduct({{Fischer}, {6, 7, 8, 9, 10}, {1, 0}})
     ->ArgsProduct({{Csmacd}, {8, 9, 10, 11}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+
+// Three periodic threads and a scheduler: the convex hull over-approximates
+// the timing so far that jobs appear to pile up, and explores a hundred
+// times the states the exact representation does.
+void BM_SchedulingSearch(benchmark::State& state) {
+    CheckerOptions options;
+    options.representation = static_cast<int32_t>(state.range(0));
+    WholeSearch search(classic_models::scheduling({9, 21, 33}, {3, 6, 9}, 30), options);
+    SearchCounts counts;
+    for (auto _ : state) {
+        counts = search.check(classic_models::schedulingIdleWithWork());
+        if (counts.status != JobFails) state.SkipWithError("wrong verdict");
+    }
+    state.counters["expanded"] = static_cast<double>(counts.expanded);
+    state.counters["stored"] = static_cast<double>(counts.stored);
+}
+BENCHMARK(BM_SchedulingSearch)
+    ->ArgName("representation")
+    ->Arg(1)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond);
 
 void BM_FischerAgainWithReuse(benchmark::State& state) {

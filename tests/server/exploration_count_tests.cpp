@@ -54,7 +54,8 @@ std::string readModelFile(const std::string& name) {
     return text.str();
 }
 
-// "fischer N" and "csmacd N" are made at that size, other names read.
+// "fischer N" and "csmacd N" are made at that size, "scheduling" with
+// small periods, other names read.
 std::string document(const std::string& model) {
     std::istringstream words(model);
     std::string name;
@@ -62,6 +63,7 @@ std::string document(const std::string& model) {
     words >> name >> size;
     if (name == "fischer") return classic_models::fischer(size);
     if (name == "csmacd") return classic_models::csmacd(size);
+    if (name == "scheduling") return classic_models::scheduling({9, 21, 33}, {2, 5, 8}, 6);
     return readModelFile(model);
 }
 
@@ -87,6 +89,10 @@ const Case kCases[] = {
      {{'T', 146, 10}, {'T', 146, 10}, {'T', 146, 10}, {'T', 146, 10}, {'M', 91, -1}, {'T', 146, 10}, {'T', 146, 10}, {'T', 167, 10}, {'T', 146, 10}, {'T', 146, 10}, {'T', 167, 10}, {'M', 91, -1}}},
     {"token_ring", "E<> Station(2).Send",
      {{'T', 12, 8}, {'T', 12, 8}, {'T', 8, 10}, {'T', 8, 11}, {'T', 12, -1}, {'M', 12, 8}, {'T', 12, 13}, {'T', 8, 8}, {'T', 13, 8}, {'T', 13, 8}, {'M', 8, 8}, {'T', 8, -1}}},
+    {"scheduling", "E<> Scheduler.Idle && pending[0] > 0",
+     {{'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'M', 586, -1}, {'F', 5448, 526}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 16040, 526}, {'M', 586, -1}}},
+    {"scheduling", "E<> pending[2] >= 2",
+     {{'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'M', 586, -1}, {'M', 183, 30}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'M', 88, 26}, {'M', 586, -1}}},
 };
 // clang-format on
 
