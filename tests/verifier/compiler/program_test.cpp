@@ -243,82 +243,45 @@ struct Outcome {
 // a run of the code gives, stopping where the code jumps and failing where
 // the code fails.
 TEST_F(Storage, RecognisedShapesGiveWhatTheirCodeGives) {
+    using Code = std::vector<Instruction>;
     const int32_t end = -1;  // patched to the final HALT
-    const std::vector<std::vector<Instruction>> programs = {
+    // cell op c, its load at `at`; first && second, the jump to `target`.
+    auto test = [](int32_t cell, O op, int32_t c, uint32_t at = 0) {
+        return Code{{O::LID, {cell}, at}, {O::PUSH, {c}}, {op}};
+    };
+    auto both = [](Code first, const Code& second, int32_t target) {
+        first.push_back({O::COPY});
+        first.push_back({O::JMPZ, {target}});
+        first.insert(first.end(), second.begin(), second.end());
+        first.push_back({O::AND});
+        return first;
+    };
+    // cell = value, the store at `at`; one assignment after another.
+    auto assign = [](int32_t cell, int32_t value, uint32_t at = 0) {
+        return Code{{O::PUSH, {cell}}, {O::PUSH, {value}}, {O::STORE, {}, at}};
+    };
+    auto then = [](Code first, const Code& second) {
+        first.push_back({O::POP});
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    // Cell 0 is the constant 42; a, b, c are 1, 2 and 3.
+    const std::vector<Code> programs = {
         {{O::PUSH, {5}}},
-        {{O::LID, {1}}, {O::PUSH, {1}}, {O::EQ}},
-        {{O::LID, {2}}, {O::PUSH, {5}}, {O::LT}},
-        {{O::LID, {3}}, {O::PUSH, {2}}, {O::LE}},
-        // a == 1 && b == 2; 42 == 0 && b == 2 (b unread: no error without a
-        // state); 42 == 42 && b == 2 (b read)
-        {{O::LID, {1}},
-         {O::PUSH, {1}},
-         {O::EQ},
-         {O::COPY},
-         {O::JMPZ, {end}},
-         {O::LID, {2}},
-         {O::PUSH, {2}},
-         {O::EQ},
-         {O::AND}},
-        {{O::LID, {0}},
-         {O::PUSH, {0}},
-         {O::EQ},
-         {O::COPY},
-         {O::JMPZ, {end}},
-         {O::LID, {2}, 70},
-         {O::PUSH, {2}},
-         {O::EQ},
-         {O::AND}},
-        {{O::LID, {0}},
-         {O::PUSH, {42}},
-         {O::EQ},
-         {O::COPY},
-         {O::JMPZ, {end}},
-         {O::LID, {2}, 70},
-         {O::PUSH, {2}},
-         {O::EQ},
-         {O::AND}},
+        test(1, O::EQ, 1),
+        test(2, O::LT, 5),
+        test(3, O::LE, 2),
+        both(test(1, O::EQ, 1), test(2, O::EQ, 2), end),
+        // b is not read: no error without a state.
+        both(test(0, O::EQ, 0), test(2, O::EQ, 2, 70), end),
+        both(test(0, O::EQ, 42), test(2, O::EQ, 2, 70), end),
         // Three tests, the first jumping to the second group.
-        {{O::LID, {1}},
-         {O::PUSH, {1}},
-         {O::LE},
-         {O::COPY},
-         {O::JMPZ, {15}},
-         {O::LID, {2}},
-         {O::PUSH, {2}},
-         {O::LT},
-         {O::AND},
-         {O::COPY},
-         {O::JMPZ, {end}},
-         {O::LID, {3}},
-         {O::PUSH, {3}},
-         {O::EQ},
-         {O::AND}},
+        both(both(test(1, O::LE, 1), test(2, O::LT, 2), 15), test(3, O::EQ, 3), end),
         // A jump into the middle of a test: not a shape.
-        {{O::LID, {1}},
-         {O::PUSH, {0}},
-         {O::EQ},
-         {O::COPY},
-         {O::JMPZ, {10}},
-         {O::LID, {2}},
-         {O::PUSH, {2}},
-         {O::EQ},
-         {O::AND}},
+        both(test(1, O::EQ, 0), test(2, O::EQ, 2), 10),
         // b = 4, c = -5; a = 3, b = 11 (refused, a stays written)
-        {{O::PUSH, {2}},
-         {O::PUSH, {4}},
-         {O::STORE},
-         {O::POP},
-         {O::PUSH, {3}},
-         {O::PUSH, {-5}},
-         {O::STORE}},
-        {{O::PUSH, {1}},
-         {O::PUSH, {3}},
-         {O::STORE},
-         {O::POP},
-         {O::PUSH, {2}},
-         {O::PUSH, {11}},
-         {O::STORE, {}, 71}},
+        then(assign(2, 4), assign(3, -5)),
+        then(assign(1, 3), assign(2, 11, 71)),
     };
     for (PublicState* on :
          {static_cast<PublicState*>(&state), static_cast<PublicState*>(nullptr)}) {
