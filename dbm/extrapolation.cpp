@@ -6,6 +6,7 @@
 
 #include "base/word_array.h"
 #include "dbm/closure.h"
+#include "dbm/lanes.h"
 #include "dbm/scratch.h"
 
 using dbm_detail::ScratchArray;
@@ -115,17 +116,11 @@ void dbm_extrapolate_diagonal_max(dbm_bound_t* dbm, uint32_t n, const int32_t* m
 
 namespace {
 
-typedef int32_t Lanes __attribute__((vector_size(16)));
-
-inline Lanes load(const int32_t* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void store(int32_t* p, Lanes v) {
-    std::memcpy(p, &v, sizeof v);
-}
+using dbm_detail::add_finite_lanes;
+using dbm_detail::any_lane;
+using dbm_detail::Lanes;
+using dbm_detail::load_lanes;
+using dbm_detail::store_lanes;
 
 // One row of the diagonal lower/upper extrapolation, four entries at a time
 // (a last group that does not fill four overlaps the one before: applying
@@ -146,30 +141,23 @@ Lanes extrapolate_row(dbm_bound_t* row, uint32_t n, uint32_t i, dbm_bound_t abov
     Lanes lost = {0, 0, 0, 0};
     Lanes lost_outside = {0, 0, 0, 0};
     auto step = [&](uint32_t j) {
-        const Lanes b = load(row + j);
-        const Lanes beyond_column = load(beyond_upper + j);
+        const Lanes b = load_lanes(row + j);
+        const Lanes beyond_column = load_lanes(beyond_upper + j);
         const Lanes index = Lanes{0, 1, 2, 3} + static_cast<int32_t>(j);
         const Lanes counted = (b != infinity) & (index != diagonal);
         const Lanes too_large = b > above;
         lost |= (too_large | beyond_column) & counted;
         lost_outside |= too_large & ~beyond_column & counted;
         const Lanes kept = (b & ~too_large) | (infinity & too_large);
-        const Lanes lower_bound = load(new_lower + j);
-        const Lanes replaced =
-            fill ? to_zero + lower_bound - ((to_zero | lower_bound) & 1) : infinity;
-        store(row + j, (replaced & beyond_column) | (kept & ~beyond_column));
+        const Lanes lower_bound = load_lanes(new_lower + j);
+        const Lanes replaced = fill ? add_finite_lanes(to_zero, lower_bound) : infinity;
+        store_lanes(row + j, (replaced & beyond_column) | (kept & ~beyond_column));
     };
     uint32_t j = 0;
     for (; j + 4 <= n; j += 4) step(j);
     if (j < n) step(n - 4);
     *outside = lost_outside;
     return lost;
-}
-
-inline bool any(Lanes v) {
-    uint64_t halves[2];
-    std::memcpy(halves, &v, sizeof v);
-    return (halves[0] | halves[1]) != 0;
 }
 
 }  // namespace
@@ -229,11 +217,11 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
             }
         } else {
             Lanes outside;
-            if (any(extrapolate_row(row, n, i, above, beyond_upper.get(), new_lower.get(), filled,
-                                    &outside))) {
+            if (any_lane(extrapolate_row(row, n, i, above, beyond_upper.get(), new_lower.get(),
+                                         filled, &outside))) {
                 loosened[i] = 1;
             }
-            elsewhere |= any(outside);
+            elsewhere |= any_lane(outside);
         }
         // The diagonal keeps its (<= 0).
         row[i] = diagonal;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dbm/lanes.h"
 #include "dbm/scratch.h"
 
 namespace {
@@ -63,21 +64,16 @@ bool implied_between_reps(const dbm_bound_t* dbm, uint32_t n, ZeroCycleClasses& 
     return false;
 }
 
-typedef int32_t Lanes __attribute__((vector_size(16)));
-
-inline Lanes load(const int32_t* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using dbm_detail::Lanes;
+using dbm_detail::load_lanes;
 
 // Four columns of note_implied at once.
 inline void note_implied_lanes(int32_t* implied, const dbm_bound_t* row_a, const dbm_bound_t* row_k,
                                Lanes ak) {
-    const Lanes kb = load(row_k);
-    const Lanes sum = ak + kb - ((ak | kb) & 1);
-    const Lanes found = load(implied) | ((sum <= load(row_a)) & ~(kb == dbm_infinity));
-    std::memcpy(implied, &found, sizeof found);
+    const Lanes kb = load_lanes(row_k);
+    const Lanes sum = dbm_detail::add_finite_lanes(ak, kb);
+    const Lanes found = load_lanes(implied) | ((sum <= load_lanes(row_a)) & ~(kb == dbm_infinity));
+    dbm_detail::store_lanes(implied, found);
 }
 
 // Every column b: implied[b] is set when a -> k -> b is as tight as (a, b).

@@ -5,25 +5,19 @@
 // one pivot.
 
 #include <cstdint>
-#include <cstring>
 
 #include "dbm/bound.h"
+#include "dbm/lanes.h"
 
 namespace dbm_detail {
 
-// Four bounds in one vector register (portable vector extension).
-typedef int32_t RowLanes __attribute__((vector_size(16)));
-
 // Four entries of relax_row at once.
-inline void relax_lanes(dbm_bound_t* ri, const dbm_bound_t* rk, RowLanes ik) {
-    RowLanes kj;
-    RowLanes cur;
-    std::memcpy(&kj, rk, sizeof kj);
-    std::memcpy(&cur, ri, sizeof cur);
-    const RowLanes sum = ik + kj - ((ik | kj) & 1);
-    const RowLanes take = (sum < cur) & ~(kj == dbm_infinity);
-    const RowLanes result = cur ^ ((cur ^ sum) & take);
-    std::memcpy(ri, &result, sizeof result);
+inline void relax_lanes(dbm_bound_t* ri, const dbm_bound_t* rk, Lanes ik) {
+    const Lanes kj = load_lanes(rk);
+    const Lanes cur = load_lanes(ri);
+    const Lanes sum = add_finite_lanes(ik, kj);
+    const Lanes take = (sum < cur) & ~(kj == dbm_infinity);
+    store_lanes(ri, cur ^ ((cur ^ sum) & take));
 }
 
 // Row i through pivot row k: ri[j] = min(ri[j], ik + rk[j]) wherever rk[j] is
@@ -42,7 +36,7 @@ inline void relax_row(dbm_bound_t* __restrict ri, const dbm_bound_t* __restrict 
         }
         return;
     }
-    const RowLanes lanes = {ik, ik, ik, ik};
+    const Lanes lanes = {ik, ik, ik, ik};
     uint32_t j = 0;
     for (; j + 4 <= n; j += 4) relax_lanes(ri + j, rk + j, lanes);
     if (j < n) relax_lanes(ri + n - 4, rk + n - 4, lanes);

@@ -19,6 +19,12 @@ bool isComparison(int32_t word) {
 
 }  // namespace
 
+bool ProgramExpression::isStateIndependent() const {
+    return start + 2 < static_cast<int32_t>(program->size()) &&
+           program->getCode(start) == opcode(Operation::PUSH) &&
+           program->getCode(start + 2) == opcode(Operation::HALT);
+}
+
 int32_t ProgramExpression::readTest(int32_t at, uint32_t k) {
     const auto size = static_cast<int32_t>(program->size());
     auto word = [this, size](int32_t address) {

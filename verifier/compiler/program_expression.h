@@ -25,6 +25,8 @@ class ProgramExpression : public Expression {
     // The value HALT leaves (0 when nothing is left on the stack below it).
     // Lets CannotEvaluateExpression pass.
     int32_t evaluate(PublicState* state) override;
+    // True for a constant (PUSH c; HALT).
+    bool isStateIndependent() const override;
 
     Program* getProgram() const { return program.get(); }
     int32_t getStart() const { return start; }
