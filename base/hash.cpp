@@ -48,6 +48,25 @@ inline uint32_t halfPair(const uint16_t* k) {
 
 }  // namespace
 
+uint32_t base_quick_hash_words(const uint32_t* words, uint32_t n) {
+    // Two words at a time into a multiply-xorshift chain, then a finishing
+    // mix so that both the low bits (buckets) and the high bits (keys) vary.
+    constexpr uint64_t kMultiplier = 0xbf58476d1ce4e5b9ull;
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+    uint32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        uint64_t pair;
+        std::memcpy(&pair, words + i, sizeof pair);
+        h = (h ^ pair) * kMultiplier;
+        h ^= h >> 31;
+    }
+    if (i < n) h = (h ^ words[i]) * kMultiplier;
+    h ^= h >> 32;
+    h *= 0x94d049bb133111ebull;
+    h ^= h >> 29;
+    return static_cast<uint32_t>(h);
+}
+
 uint32_t base_hash_words(const uint32_t* k, uint32_t n, uint32_t seed) {
     uint32_t a = kGoldenRatio;
     uint32_t b = kGoldenRatio + n;

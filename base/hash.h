@@ -15,6 +15,15 @@ inline uint32_t base_hash_words(const int32_t* words, uint32_t n, uint32_t seed)
     return base_hash_words(reinterpret_cast<const uint32_t*>(words), n, seed);
 }
 
+// A cheaper hash of n 32-bit words, for tables that only find equal keys and
+// whose order nothing depends on (the stores that share equal zones and
+// vectors between states). Any other table uses base_hash_words.
+uint32_t base_quick_hash_words(const uint32_t* words, uint32_t n);
+
+inline uint32_t base_quick_hash_words(const int32_t* words, uint32_t n) {
+    return base_quick_hash_words(reinterpret_cast<const uint32_t*>(words), n);
+}
+
 // Hash of n 16-bit units, two units read as one little-endian word.
 uint32_t base_hash_halfwords(const uint16_t* units, uint32_t n, uint32_t seed);
 

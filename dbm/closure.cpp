@@ -1,21 +1,11 @@
 #include "dbm/closure.h"
 
 #include "dbm/max_constants.h"
+#include "dbm/relax_row.h"
+
+using dbm_detail::relax_row;
 
 namespace {
-
-// Row i through pivot row k: ri[j] = min(ri[j], ik + rk[j]) wherever rk[j] is
-// finite. The sum is formed in wrapping arithmetic and dropped when rk[j] is
-// infinite, which keeps the loop free of branches.
-inline void relax_row(dbm_bound_t* __restrict ri, const dbm_bound_t* __restrict rk, dbm_bound_t ik,
-                      uint32_t n) {
-    for (uint32_t j = 0; j < n; ++j) {
-        dbm_bound_t kj = rk[j];
-        dbm_bound_t sum = dbm_bound_add_finite(ik, kj);
-        dbm_bound_t cur = ri[j];
-        ri[j] = (kj != dbm_infinity && sum < cur) ? sum : cur;
-    }
-}
 
 // One pivot over every other row; false as soon as a diagonal entry says the
 // zone is empty.
@@ -101,6 +91,21 @@ void dbm_close_bounded_clocks(dbm_bound_t* dbm, uint32_t n, const int32_t* first
         for (uint32_t i = 0; i < n; ++i, ri += n) {
             if (i == k) continue;
             dbm_bound_t ik = ri[k];
+            if (ik != dbm_infinity) relax_row(ri, rk, ik, n);
+        }
+    }
+}
+
+void dbm_close_rows(dbm_bound_t* dbm, uint32_t n, const uint32_t* rows, uint32_t count,
+                    const int32_t* first, const int32_t* second) {
+    for (uint32_t k = 0; k < n; ++k) {
+        if (first[k] == dbm_no_max_constant && second[k] == dbm_no_max_constant) continue;
+        const dbm_bound_t* rk = dbm + k * n;
+        for (uint32_t r = 0; r < count; ++r) {
+            const uint32_t i = rows[r];
+            if (i == k) continue;
+            dbm_bound_t* ri = dbm + i * n;
+            const dbm_bound_t ik = ri[k];
             if (ik != dbm_infinity) relax_row(ri, rk, ik, n);
         }
     }

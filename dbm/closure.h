@@ -35,6 +35,13 @@ bool dbm_close_touched(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched);
 void dbm_close_bounded_clocks(dbm_bound_t* dbm, uint32_t n, const int32_t* first,
                               const int32_t* second);
 
+// The same result after entries of only the listed rows of a closed matrix
+// were loosened: paths that avoid those entries were tight before and stay
+// so, so every other row is tight already and only the listed rows are
+// relaxed, through the same clocks.
+void dbm_close_rows(dbm_bound_t* dbm, uint32_t n, const uint32_t* rows, uint32_t count,
+                    const int32_t* first, const int32_t* second);
+
 bool dbm_is_closed(const dbm_bound_t* dbm, uint32_t n);
 
 #endif

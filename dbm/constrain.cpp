@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dbm/closure.h"
+#include "dbm/relax_row.h"
 #include "dbm/scratch.h"
 
 bool dbm_constrain(dbm_bound_t* dbm, uint32_t n, uint32_t i, uint32_t j, dbm_bound_t bound) {
@@ -80,6 +81,79 @@ bool dbm_constrain_many(dbm_bound_t* dbm, uint32_t n, const dbm_constraint_t* co
 bool dbm_constrain_indexed(dbm_bound_t* dbm, uint32_t n, const uint32_t* index,
                            const dbm_constraint_t* constraints, uint32_t count) {
     return constrain_all(dbm, n, constraints, count, [index](uint32_t k) { return index[k]; });
+}
+
+namespace {
+
+// The upper bounds of dbm_constrain_upper_bounds. `before` holds column 0 as
+// it was when the matrix was last closed (it may have been loosened since by
+// a delay); null when it has not changed.
+bool add_upper_bounds(dbm_bound_t* dbm, uint32_t n, const uint32_t* clocks,
+                      const dbm_bound_t* bounds, uint32_t count, const dbm_bound_t* before) {
+    // The bounds that tighten. An upper bound never tightens a lower bound of
+    // a non-empty zone, so each is checked against the zone alone.
+    dbm_detail::ScratchArray<uint32_t, 64> tighter(count);
+    dbm_detail::ScratchArray<dbm_bound_t, 64> tighterBound(count);
+    uint32_t kept = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t i = clocks[k];
+        if (bounds[k] >= dbm[i * n]) continue;
+        if (dbm[i] <= dbm_bound_complement(bounds[k])) {
+            dbm[0] = dbm_empty_mark;
+            return false;
+        }
+        tighter[kept] = i;
+        tighterBound[kept++] = bounds[k];
+    }
+    if (kept == 0) return true;
+    if (kept == 1 && before == nullptr) {
+        dbm[tighter[0] * n] = tighterBound[0];
+        dbm_close_pair(dbm, n, tighter[0], 0);
+        return true;
+    }
+    // A shorter path from r to any clock q goes r -> i -> 0 -> q through one
+    // new upper bound (0 -> i' -> 0 is a cycle, never negative), so row r
+    // improves exactly when its path to 0 does, by that path plus row 0. Row 0
+    // and the entries (r, i) read stay as they were. The other entries of a
+    // row need that only when its path to 0 beats the one the closed matrix
+    // had: they were tight against that one.
+    const dbm_bound_t* row0 = dbm;
+    for (uint32_t r = 1; r < n; ++r) {
+        dbm_bound_t* row = dbm + r * n;
+        dbm_bound_t best = row[0];
+        for (uint32_t k = 0; k < kept; ++k) {
+            const uint32_t i = tighter[k];
+            if (i == r) {
+                best = dbm_bound_min(best, tighterBound[k]);
+            } else if (row[i] != dbm_infinity) {
+                best = dbm_bound_min(best, dbm_bound_add_finite(row[i], tighterBound[k]));
+            }
+        }
+        if (best >= row[0]) continue;
+        if (before != nullptr && best >= before[r]) {
+            row[0] = best;
+        } else {
+            dbm_detail::relax_row(row, row0, best, n);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool dbm_constrain_upper_bounds(dbm_bound_t* dbm, uint32_t n, const uint32_t* clocks,
+                                const dbm_bound_t* bounds, uint32_t count) {
+    return add_upper_bounds(dbm, n, clocks, bounds, count, nullptr);
+}
+
+bool dbm_delay_within_upper_bounds(dbm_bound_t* dbm, uint32_t n, const uint32_t* clocks,
+                                   const dbm_bound_t* bounds, uint32_t count) {
+    dbm_detail::ScratchArray<dbm_bound_t, 256> before(n);
+    for (uint32_t r = 1; r < n; ++r) {
+        before[r] = dbm[r * n];
+        dbm[r * n] = dbm_infinity;
+    }
+    return add_upper_bounds(dbm, n, clocks, bounds, count, before.get());
 }
 
 bool dbm_constrain_clock_equal(dbm_bound_t* dbm, uint32_t n, uint32_t x, int32_t value) {

@@ -34,6 +34,18 @@ bool dbm_constrain_many(dbm_bound_t* dbm, uint32_t n, const dbm_constraint_t* co
 bool dbm_constrain_indexed(dbm_bound_t* dbm, uint32_t n, const uint32_t* index,
                            const dbm_constraint_t* constraints, uint32_t count);
 
+// Upper bounds x_i - x_0 bounded by bounds[k] for the clocks i = clocks[k],
+// all at once: the same closed zone (or emptiness) as adding them one after
+// another, in a single pass over the rows that improve.
+bool dbm_constrain_upper_bounds(dbm_bound_t* dbm, uint32_t n, const uint32_t* clocks,
+                                const dbm_bound_t* bounds, uint32_t count);
+
+// Lets time pass (dbm_future) and then adds the upper bounds as
+// dbm_constrain_upper_bounds does; rows whose bound to the reference clock
+// ends up no tighter than before the delay keep every other entry.
+bool dbm_delay_within_upper_bounds(dbm_bound_t* dbm, uint32_t n, const uint32_t* clocks,
+                                   const dbm_bound_t* bounds, uint32_t count);
+
 // x == value.
 bool dbm_constrain_clock_equal(dbm_bound_t* dbm, uint32_t n, uint32_t x, int32_t value);
 

@@ -13,15 +13,11 @@ using namespace dbm_detail;
 namespace {
 
 bool equal_to_full_copy(const dbm_bound_t* dbm, uint32_t n, const encoded_dbm_t* block) {
-    const bool values16 = has_16bit_values(block[0]);
-    const uint32_t* values = block + 1;
-    uint32_t t = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        for (uint32_t j = 0; j < n; ++j) {
-            if (i != j && dbm[i * n + j] != full_copy_value(values, t++, values16)) return false;
-        }
-    }
-    return true;
+    if (n == 0) return true;
+    ScratchArray<dbm_bound_t, 1024> stored(n * n);
+    read_full_copy(stored.get(), n, block + 1, has_16bit_values(block[0]));
+    // The diagonals are (<= 0) in both.
+    return base_words_equal(dbm, stored.get(), n * n);
 }
 
 // Header checks shared by the comparisons; true when they decide, with the

@@ -8,6 +8,7 @@
 
 #include "dbm/bound.h"
 #include "dbm/encoded_dbm.h"
+#include "dbm/scratch.h"
 
 namespace dbm_detail {
 
@@ -61,6 +62,33 @@ inline dbm_bound_t full_copy_value(const uint32_t* values, uint32_t t, bool valu
     const uint32_t word = values[t >> 1];
     const uint32_t half = (t & 1) ? (word >> 16) : (word & 0xffff);
     return half == encoded_infinity16 ? dbm_infinity : static_cast<int16_t>(half);
+}
+
+// The n * n matrix of a full copy: its values row by row, the diagonal left
+// out, put back with (<= 0) on it. The loops have no branch per value.
+inline void read_full_copy(dbm_bound_t* dst, uint32_t n, const uint32_t* values, bool values16) {
+    if (n == 0) return;
+    const uint32_t count = n * (n - 1);
+    ScratchArray<dbm_bound_t, 1024> widened(values16 ? count + 1 : 0);
+    const dbm_bound_t* flat = reinterpret_cast<const dbm_bound_t*>(values);
+    if (values16) {
+        auto widen = [](uint32_t half) {
+            return half == encoded_infinity16
+                       ? dbm_infinity
+                       : static_cast<dbm_bound_t>(static_cast<int16_t>(half));
+        };
+        for (uint32_t w = 0; w < (count + 1) / 2; ++w) {
+            widened[2 * w] = widen(values[w] & 0xffff);
+            widened[2 * w + 1] = widen(values[w] >> 16);
+        }
+        flat = widened.get();
+    }
+    for (uint32_t i = 0; i < n; ++i, flat += n - 1) {
+        dbm_bound_t* row = dst + i * n;
+        for (uint32_t j = 0; j < i; ++j) row[j] = flat[j];
+        row[i] = dbm_le_zero;
+        for (uint32_t j = i + 1; j < n; ++j) row[j] = flat[j - 1];
+    }
 }
 
 // Calls f(i, j, value) for the stored constraints of a minimal block in order

@@ -20,14 +20,7 @@ uint32_t dbm_read_encoded(dbm_bound_t* dst, const encoded_dbm_t* block) {
     if (is_corrupt(header)) invalid_encoded_block(EncodedUse::read);
     const uint32_t n = header & 0xffff;
     if (!is_minimal(header)) {
-        const bool values16 = has_16bit_values(header);
-        const uint32_t* values = block + 1;
-        uint32_t t = 0;
-        for (uint32_t i = 0; i < n; ++i) {
-            for (uint32_t j = 0; j < n; ++j) {
-                dst[i * n + j] = i == j ? dbm_le_zero : full_copy_value(values, t++, values16);
-            }
-        }
+        read_full_copy(dst, n, block + 1, has_16bit_values(header));
         return n;
     }
     dbm_init_unconstrained(dst, n);

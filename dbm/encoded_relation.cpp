@@ -43,7 +43,9 @@ dbm_relation_t relation_encoded(const dbm_bound_t* dbm, uint32_t n, const encode
     }
     if (is_corrupt(header)) invalid_encoded_block(EncodedUse::relation);
     if (!is_minimal(header)) {
-        return relation_to_full_copy(dbm, n, header, block + 1, scratch != nullptr);
+        if (scratch == nullptr) return relation_to_full_copy(dbm, n, header, block + 1, false);
+        read_full_copy(scratch, n, block + 1, has_16bit_values(header));
+        return dbm_relation(dbm, scratch, n);
     }
     // dbm lies inside the block's zone exactly when it satisfies every stored
     // constraint (the others are implied, x >= 0 included).

@@ -1,6 +1,15 @@
 #include "dbm/extrapolation.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "base/word_array.h"
 #include "dbm/closure.h"
+#include "dbm/lanes.h"
+#include "dbm/scratch.h"
+
+using dbm_detail::ScratchArray;
 
 namespace {
 
@@ -12,6 +21,18 @@ inline dbm_bound_t beyond(int32_t m) {
 
 inline bool below_minus(dbm_bound_t b, int32_t m) {
     return dbm_bound_constant(b) < -m;
+}
+
+// Closes through the clocks with a constant again, relaxing only the rows
+// marked in loosened.
+void close_loosened_rows(dbm_bound_t* dbm, uint32_t n, const uint8_t* loosened,
+                         const int32_t* first, const int32_t* second) {
+    ScratchArray<uint32_t, 256> rows(n);
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (loosened[i] != 0) rows[count++] = i;
+    }
+    dbm_close_rows(dbm, n, rows.get(), count, first, second);
 }
 
 // The maximal-constant extrapolation is this with lower == upper.
@@ -58,6 +79,11 @@ void dbm_extrapolate_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower, cons
 void dbm_extrapolate_diagonal_max(dbm_bound_t* dbm, uint32_t n, const int32_t* max) {
     if (n <= 1) return;
     bool changed = false;
+    // Whether each row has an entry that closure may tighten again; the row of
+    // a clock beyond its constant stays without bounds, and so does a
+    // loosened lower bound (no other entry of its column is left).
+    ScratchArray<uint8_t, 256> loosened(n);
+    std::memset(loosened.get(), 0, n);
     for (uint32_t i = 1; i < n; ++i) {
         dbm_bound_t* row = dbm + i * n;
         if (below_minus(dbm[i], max[i])) {
@@ -68,7 +94,10 @@ void dbm_extrapolate_diagonal_max(dbm_bound_t* dbm, uint32_t n, const int32_t* m
                 if (j == i) continue;
                 row[j] = dbm_infinity;
                 dbm_bound_t& column = dbm[j * n + i];
-                changed |= column != dbm_infinity;
+                if (column != dbm_infinity) {
+                    changed = true;
+                    loosened[j] = 1;
+                }
                 column = dbm_infinity;
             }
         } else {
@@ -77,33 +106,138 @@ void dbm_extrapolate_diagonal_max(dbm_bound_t* dbm, uint32_t n, const int32_t* m
                 if (row[j] != dbm_infinity && dbm_bound_constant(row[j]) > max[i]) {
                     row[j] = dbm_infinity;
                     changed = true;
+                    loosened[i] = 1;
                 }
             }
         }
     }
-    if (changed) dbm_close_bounded_clocks(dbm, n, max, max);
+    if (changed) close_loosened_rows(dbm, n, loosened.get(), max, max);
 }
+
+namespace {
+
+using dbm_detail::add_finite_lanes;
+using dbm_detail::any_lane;
+using dbm_detail::Lanes;
+using dbm_detail::load_lanes;
+using dbm_detail::store_lanes;
+
+// One row of the diagonal lower/upper extrapolation, four entries at a time
+// (a last group that does not fill four overlaps the one before: applying
+// the step twice changes nothing). beyond_upper holds -1 for a clock beyond
+// its upper constant, else 0. Entries whose constant is above the row's
+// lower constant lose their bound; so do the columns of clocks beyond, which
+// with `fill` get the row's path to the reference clock followed by the new
+// lower bound new_lower[j] instead (the input is closed, so those entries had
+// a bound). Returns the lanes that lost a bound, and in *outside those
+// outside the columns of clocks beyond; the diagonal lane is left out.
+Lanes extrapolate_row(dbm_bound_t* row, uint32_t n, uint32_t i, dbm_bound_t above,
+                      const int32_t* beyond_upper, const dbm_bound_t* new_lower, bool fill,
+                      Lanes* outside) {
+    const Lanes infinity = {dbm_infinity, dbm_infinity, dbm_infinity, dbm_infinity};
+    const Lanes diagonal = {static_cast<int32_t>(i), static_cast<int32_t>(i),
+                            static_cast<int32_t>(i), static_cast<int32_t>(i)};
+    const Lanes to_zero = {row[0], row[0], row[0], row[0]};
+    Lanes lost = {0, 0, 0, 0};
+    Lanes lost_outside = {0, 0, 0, 0};
+    auto step = [&](uint32_t j) {
+        const Lanes b = load_lanes(row + j);
+        const Lanes beyond_column = load_lanes(beyond_upper + j);
+        const Lanes index = Lanes{0, 1, 2, 3} + static_cast<int32_t>(j);
+        const Lanes counted = (b != infinity) & (index != diagonal);
+        const Lanes too_large = b > above;
+        lost |= (too_large | beyond_column) & counted;
+        lost_outside |= too_large & ~beyond_column & counted;
+        const Lanes kept = (b & ~too_large) | (infinity & too_large);
+        const Lanes lower_bound = load_lanes(new_lower + j);
+        const Lanes replaced = fill ? add_finite_lanes(to_zero, lower_bound) : infinity;
+        store_lanes(row + j, (replaced & beyond_column) | (kept & ~beyond_column));
+    };
+    uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) step(j);
+    if (j < n) step(n - 4);
+    *outside = lost_outside;
+    return lost;
+}
+
+}  // namespace
 
 void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                  const int32_t* upper) {
-    bool changed = false;
+    if (n <= 1) return;
     // Row 0 is read as it stood before this call: lower bounds are loosened
-    // only after every other row has been decided.
+    // only after every other row has been decided. A clock beyond its upper
+    // constant loses every bound in its column but its new lower bound.
+    ScratchArray<int32_t, 256> beyond_upper(n);
+    ScratchArray<dbm_bound_t, 256> new_lower(n);
+    for (uint32_t j = 0; j < n; ++j) {
+        beyond_upper[j] = below_minus(dbm[j], upper[j]) ? -1 : 0;
+        new_lower[j] = beyond_upper[j] != 0 ? beyond(upper[j]) : dbm_infinity;
+    }
+    // When nothing else is loosened (the usual case), every other entry is
+    // still tight and the closure only gives those columns back a path: the
+    // row's path to the reference clock, then the new lower bound (when the
+    // closure goes through the reference clock). The row pass writes that
+    // value at once and takes it back if something else was loosened after
+    // all.
+    const bool fill =
+        beyond_upper[0] == 0 && (dbm_has_max_constant(lower[0]) || dbm_has_max_constant(upper[0]));
+    // Whether each row has an entry that closure may tighten again; the row of
+    // a clock beyond its lower constant stays without bounds, and so does a
+    // loosened lower bound (no other entry of its column is left).
+    ScratchArray<uint8_t, 256> loosened(n);
+    std::memset(loosened.get(), 0, n);
+    bool changed = false;
+    // Whether an entry outside those columns was loosened.
+    bool elsewhere = false;
     for (uint32_t i = 1; i < n; ++i) {
         dbm_bound_t* row = dbm + i * n;
-        const bool beyond_lower = below_minus(dbm[i], lower[i]);
-        for (uint32_t j = 0; j < n; ++j) {
-            if (j == i) continue;
-            if (beyond_lower) {
-                row[j] = dbm_infinity;
-            } else if (dbm_bound_constant(row[j]) > lower[i] || below_minus(dbm[j], upper[j])) {
-                changed |= row[j] != dbm_infinity;
-                row[j] = dbm_infinity;
+        const dbm_bound_t diagonal = row[i];
+        if (below_minus(dbm[i], lower[i])) {
+            base_fill_words(row, n, dbm_infinity);
+            row[i] = diagonal;
+            continue;
+        }
+        // The codes above (<= lower[i]) have a larger constant.
+        const dbm_bound_t above = static_cast<dbm_bound_t>(
+            std::clamp<int64_t>(2 * int64_t{lower[i]} + 1, INT32_MIN, INT32_MAX));
+        const dbm_bound_t to_zero = row[0];
+        const bool filled = fill && to_zero != dbm_infinity;
+        if (n < 4) {
+            for (uint32_t j = 0; j < n; ++j) {
+                if (j == i) continue;
+                const dbm_bound_t b = row[j];
+                const bool too_large = b > above;
+                const bool finite = b != dbm_infinity;
+                if ((too_large || beyond_upper[j] != 0) && finite) loosened[i] = 1;
+                if (too_large && beyond_upper[j] == 0 && finite) elsewhere = true;
+                const dbm_bound_t through_zero =
+                    filled ? dbm_bound_add_finite(to_zero, new_lower[j]) : dbm_infinity;
+                row[j] = beyond_upper[j] != 0 ? through_zero : too_large ? dbm_infinity : b;
+            }
+        } else {
+            Lanes outside;
+            if (any_lane(extrapolate_row(row, n, i, above, beyond_upper.get(), new_lower.get(),
+                                         filled, &outside))) {
+                loosened[i] = 1;
+            }
+            elsewhere |= any_lane(outside);
+        }
+        // The diagonal keeps its (<= 0).
+        row[i] = diagonal;
+        changed |= loosened[i] != 0;
+    }
+    for (uint32_t i = 1; i < n; ++i) {
+        if (beyond_upper[i] != 0) dbm[i] = new_lower[i];
+    }
+    if (!changed || !elsewhere) return;
+    if (fill) {
+        for (uint32_t i = 1; i < n; ++i) {
+            dbm_bound_t* row = dbm + i * n;
+            for (uint32_t j = 1; j < n; ++j) {
+                if (beyond_upper[j] != 0 && j != i) row[j] = dbm_infinity;
             }
         }
     }
-    for (uint32_t i = 1; i < n; ++i) {
-        if (below_minus(dbm[i], upper[i])) dbm[i] = beyond(upper[i]);
-    }
-    if (changed) dbm_close_bounded_clocks(dbm, n, lower, upper);
+    close_loosened_rows(dbm, n, loosened.get(), lower, upper);
 }

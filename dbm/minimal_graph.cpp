@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dbm/lanes.h"
 #include "dbm/scratch.h"
 
 namespace {
@@ -63,13 +64,34 @@ bool implied_between_reps(const dbm_bound_t* dbm, uint32_t n, ZeroCycleClasses& 
     return false;
 }
 
+using dbm_detail::Lanes;
+using dbm_detail::load_lanes;
+
+// Four columns of note_implied at once.
+inline void note_implied_lanes(int32_t* implied, const dbm_bound_t* row_a, const dbm_bound_t* row_k,
+                               Lanes ak) {
+    const Lanes kb = load_lanes(row_k);
+    const Lanes sum = dbm_detail::add_finite_lanes(ak, kb);
+    const Lanes found = load_lanes(implied) | ((sum <= load_lanes(row_a)) & ~(kb == dbm_infinity));
+    dbm_detail::store_lanes(implied, found);
+}
+
+// Every column b: implied[b] is set when a -> k -> b is as tight as (a, b).
+// Rows of four or more go four columns at a time; a last group that does not
+// fill four overlaps the one before, which setting flags makes harmless.
 inline void note_implied(int32_t* __restrict implied, const dbm_bound_t* __restrict row_a,
-                         const dbm_bound_t* __restrict row_k, dbm_bound_t ak, uint32_t from,
-                         uint32_t to) {
-    for (uint32_t b = from; b < to; ++b) {
-        const dbm_bound_t kb = row_k[b];
-        implied[b] |= (kb != dbm_infinity) & (dbm_bound_add_finite(ak, kb) <= row_a[b]);
+                         const dbm_bound_t* __restrict row_k, dbm_bound_t ak, uint32_t n) {
+    if (n < 4) {
+        for (uint32_t b = 0; b < n; ++b) {
+            const dbm_bound_t kb = row_k[b];
+            implied[b] |= (kb != dbm_infinity) & (dbm_bound_add_finite(ak, kb) <= row_a[b]);
+        }
+        return;
     }
+    const Lanes lanes = {ak, ak, ak, ak};
+    uint32_t b = 0;
+    for (; b + 4 <= n; b += 4) note_implied_lanes(implied + b, row_a + b, row_k + b, lanes);
+    if (b < n) note_implied_lanes(implied + n - 4, row_a + n - 4, row_k + n - 4, lanes);
 }
 
 }  // namespace
@@ -103,9 +125,10 @@ uint32_t dbm_minimal_graph(const dbm_bound_t* dbm, uint32_t n, uint32_t* matrix)
             const dbm_bound_t ak = row_a[k];
             if (k == a || ak == dbm_infinity) continue;
             const dbm_bound_t* row_k = dbm + k * n;
-            // Column k itself is left out: (k, k) would make (a, k) imply itself.
-            note_implied(implied.get(), row_a, row_k, ak, 0, k);
-            note_implied(implied.get(), row_a, row_k, ak, k + 1, n);
+            // Column k keeps its flag: (k, k) would make (a, k) imply itself.
+            const int32_t kept = implied[k];
+            note_implied(implied.get(), row_a, row_k, ak, n);
+            implied[k] = kept;
         }
         for (uint32_t rb = 0; rb < classes.count(); ++rb) {
             const uint32_t b = classes.rep(rb);

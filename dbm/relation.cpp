@@ -1,6 +1,6 @@
 #include "dbm/relation.h"
 
-#include <cstring>
+#include "dbm/lanes.h"
 
 // Both tests skip entry 0 and the last entry, which are diagonal, and look at
 // eight entries at a time so that the comparisons vectorise; the answer is the
@@ -11,29 +11,20 @@ namespace {
 constexpr uint32_t kLooser = 1;   // a has a larger entry: a is not inside b
 constexpr uint32_t kTighter = 2;  // a has a smaller entry: b is not inside a
 
-// Four bounds in one vector register (portable vector extension).
-typedef int32_t Lanes __attribute__((vector_size(16)));
-
-inline Lanes load(const dbm_bound_t* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline bool any(Lanes v) {
-    uint64_t halves[2];
-    std::memcpy(halves, &v, sizeof v);
-    return (halves[0] | halves[1]) != 0;
-}
+using dbm_detail::any_lane;
+using dbm_detail::Lanes;
+using dbm_detail::load_lanes;
 
 // Eight entries: whether a is looser and whether it is tighter somewhere.
 inline uint32_t compare8(const dbm_bound_t* a, const dbm_bound_t* b) {
-    const Lanes a0 = load(a), a1 = load(a + 4), b0 = load(b), b1 = load(b + 4);
-    return (any((a0 > b0) | (a1 > b1)) ? kLooser : 0) | (any((a0 < b0) | (a1 < b1)) ? kTighter : 0);
+    const Lanes a0 = load_lanes(a), a1 = load_lanes(a + 4), b0 = load_lanes(b),
+                b1 = load_lanes(b + 4);
+    return (any_lane((a0 > b0) | (a1 > b1)) ? kLooser : 0) |
+           (any_lane((a0 < b0) | (a1 < b1)) ? kTighter : 0);
 }
 
 inline bool looser8(const dbm_bound_t* a, const dbm_bound_t* b) {
-    return any((load(a) > load(b)) | (load(a + 4) > load(b + 4)));
+    return any_lane((load_lanes(a) > load_lanes(b)) | (load_lanes(a + 4) > load_lanes(b + 4)));
 }
 
 inline uint32_t compare1(dbm_bound_t a, dbm_bound_t b) {

@@ -25,6 +25,7 @@ struct CheckerOptions {
     bool reuse() const { return flagByte(1) != 0; }
     void setReuse(bool on) { setFlagByte(1, on ? 1 : 0); }
     bool verbose() const { return flagByte(2) != 0; }
+    void setVerbose(bool on) { setFlagByte(2, on ? 1 : 0); }
 
     friend bool operator==(const CheckerOptions&, const CheckerOptions&) = default;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +59,32 @@ TEST(HashWords, SignedViewHashesTheSameBits) {
     const int32_t words[] = {-1, 0x7ffffffe, 1};
     const uint32_t same[] = {0xffffffffu, 0x7ffffffeu, 1};
     EXPECT_EQ(base_hash_words(words, 3, 5), base_hash_words(same, 3, 5));
+}
+
+// The quick hash only has to give equal words equal values and spread what
+// differs, in its low bits (buckets) and its high bits (the kept keys) alike:
+// matrices that differ in one bound, of every length, must not collide.
+TEST(QuickHashWords, SpreadsNeighbouringKeysOverLowAndHighBits) {
+    std::vector<uint32_t> lows;
+    std::vector<uint32_t> highs;
+    for (uint32_t n = 1; n <= 12; ++n) {
+        std::vector<uint32_t> words = countingWords(n);
+        EXPECT_EQ(base_quick_hash_words(words.data(), n), base_quick_hash_words(words.data(), n));
+        for (uint32_t at = 0; at < n; ++at) {
+            for (uint32_t delta = 1; delta <= 40; ++delta) {
+                std::vector<uint32_t> changed = words;
+                changed[at] += delta;
+                const uint32_t h = base_quick_hash_words(changed.data(), n);
+                lows.push_back(h & 0xffff);
+                highs.push_back(h >> 16);
+            }
+        }
+    }
+    for (std::vector<uint32_t>* part : {&lows, &highs}) {
+        std::sort(part->begin(), part->end());
+        const auto distinct = std::unique(part->begin(), part->end()) - part->begin();
+        EXPECT_GT(distinct, static_cast<long>(part->size() * 9 / 10));
+    }
 }
 
 TEST(HashHalfwords, KnownValuesAndEveryRemainder) {

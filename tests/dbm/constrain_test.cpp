@@ -10,6 +10,7 @@
 
 #include "dbm/closure.h"
 #include "dbm/constrain.h"
+#include "dbm/delay.h"
 #include "dbm/intersection.h"
 #include "dbm/properties.h"
 #include "dbm/scratch.h"
@@ -264,6 +265,50 @@ TEST(Constrain, ClockEqualIsBothBounds) {
             }
         }
     }
+}
+
+// Upper bounds on several clocks at once, with and without a delay first,
+// must leave exactly the matrix (or the emptiness) of adding them one after
+// another; clocks repeat, bounds may be loose, tight or contradicting.
+TEST(Constrain, UpperBoundsAtOnceAreThoseAddedOneByOne) {
+    ZoneGenerator gen(1403);
+    int empty = 0;
+    for (uint32_t n = 2; n <= 9; ++n) {
+        for (int c = 0; c < 400; ++c) {
+            Matrix zone(n * n);
+            if (!build_dbm(gen.random_zone(n, gen.uniform(0, 1) == 0), n, zone.data())) continue;
+            const uint32_t count = static_cast<uint32_t>(gen.uniform(0, 4));
+            std::vector<uint32_t> clocks(count);
+            std::vector<dbm_bound_t> bounds(count);
+            for (uint32_t k = 0; k < count; ++k) {
+                clocks[k] = static_cast<uint32_t>(gen.uniform(1, static_cast<int>(n) - 1));
+                bounds[k] = dbm_bound(gen.uniform(-1, 6), gen.uniform(0, 1) == 0);
+            }
+            for (const bool delay : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "n = " << n << ", case " << c << (delay ? ", after a delay" : ""));
+                Matrix expected = zone;
+                if (delay) dbm_future(expected.data(), n);
+                bool ok = true;
+                for (uint32_t k = 0; k < count && ok; ++k) {
+                    ok = dbm_constrain(expected.data(), n, clocks[k], 0, bounds[k]);
+                }
+                Matrix m = zone;
+                const bool result = delay ? dbm_delay_within_upper_bounds(
+                                                m.data(), n, clocks.data(), bounds.data(), count)
+                                          : dbm_constrain_upper_bounds(m.data(), n, clocks.data(),
+                                                                       bounds.data(), count);
+                ASSERT_EQ(result, ok);
+                if (ok) {
+                    ASSERT_EQ(m, expected);
+                } else {
+                    EXPECT_EQ(m[0], dbm_empty_mark);
+                    ++empty;
+                }
+            }
+        }
+    }
+    EXPECT_GT(empty, 100);
 }
 
 TEST(Constrain, ClosurePairWithTwoClocksChangesNothingElse) {

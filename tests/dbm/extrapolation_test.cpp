@@ -180,6 +180,80 @@ TEST(Extrapolation, EqualLowerAndUpperConstantsAreTheMaximalConstants) {
     }
 }
 
+// The diagonal forms by their definition: every bound they drop is dropped,
+// then the whole matrix is closed again through the clocks with a constant.
+void loosen_then_close_lu(Matrix& m, uint32_t n, const Constants& lower, const Constants& upper) {
+    auto beyond = [](dbm_bound_t b, int32_t c) { return dbm_bound_constant(b) < -c; };
+    bool changed = false;
+    for (uint32_t i = 1; i < n; ++i) {
+        for (uint32_t j = 0; j < n; ++j) {
+            dbm_bound_t& b = m[i * n + j];
+            if (j == i) continue;
+            if (beyond(m[i], lower[i])) {
+                b = dbm_infinity;
+            } else if (dbm_bound_constant(b) > lower[i] || beyond(m[j], upper[j])) {
+                changed |= b != dbm_infinity;
+                b = dbm_infinity;
+            }
+        }
+    }
+    for (uint32_t i = 1; i < n; ++i) {
+        if (beyond(m[i], upper[i])) m[i] = upper[i] < 0 ? dbm_le_zero : dbm_lt(-upper[i]);
+    }
+    if (changed) dbm_close_bounded_clocks(m.data(), n, lower.data(), upper.data());
+}
+
+void loosen_then_close_max(Matrix& m, uint32_t n, const Constants& max) {
+    bool changed = false;
+    for (uint32_t i = 1; i < n; ++i) {
+        if (dbm_bound_constant(m[i]) < -max[i]) {
+            m[i * n] = dbm_infinity;
+            m[i] = max[i] < 0 ? dbm_le_zero : dbm_lt(-max[i]);
+            for (uint32_t j = 1; j < n; ++j) {
+                if (j == i) continue;
+                m[i * n + j] = dbm_infinity;
+                changed |= m[j * n + i] != dbm_infinity;
+                m[j * n + i] = dbm_infinity;
+            }
+            continue;
+        }
+        for (uint32_t j = 0; j < n; ++j) {
+            dbm_bound_t& b = m[i * n + j];
+            if (j != i && b != dbm_infinity && dbm_bound_constant(b) > max[i]) {
+                b = dbm_infinity;
+                changed = true;
+            }
+        }
+    }
+    if (changed) dbm_close_bounded_clocks(m.data(), n, max.data(), max.data());
+}
+
+// The diagonal forms close only what they loosened, and only where needed:
+// the matrices must still be exactly those of the definition, at every
+// dimension the vectorised rows meet, and with constants missing anywhere,
+// the reference clock's included.
+TEST(Extrapolation, DiagonalFormsCloseExactlyAsTheirDefinition) {
+    ZoneGenerator gen(4711);
+    for (uint32_t n = 1; n <= 11; ++n) {
+        for (int c = 0; c < 300; ++c) {
+            const Matrix input = random_zone(gen, n);
+            Constants lower = random_constants(gen, n);
+            Constants upper = random_constants(gen, n);
+            if (gen.uniform(0, 9) == 0) lower[0] = upper[0] = dbm_no_max_constant;
+            Matrix fast = input;
+            Matrix reference = input;
+            dbm_extrapolate_diagonal_lu(fast.data(), n, lower.data(), upper.data());
+            loosen_then_close_lu(reference, n, lower, upper);
+            ASSERT_EQ(fast, reference) << "lu, n = " << n << ", case " << c;
+            fast = input;
+            reference = input;
+            dbm_extrapolate_diagonal_max(fast.data(), n, upper.data());
+            loosen_then_close_max(reference, n, upper);
+            ASSERT_EQ(fast, reference) << "max, n = " << n << ", case " << c;
+        }
+    }
+}
+
 TEST(Extrapolation, BoundsBeyondTheConstantAreLoosened) {
     const Constants max = {0, 5};
     Matrix m(4);

@@ -80,6 +80,11 @@ class Program : public base::Object {
     // A word of the stack as the last run left it (the result of a run is the
     // word at the index run returned).
     int32_t getStackWord(int32_t index) const;
+    // What CEXPR computes: 1 when some valuation of the state's zone satisfies
+    // x_i - x_j < c (strict) or <= c, and 1 as well without a zone to ask;
+    // errors at `position`.
+    static int32_t testClockConstraint(PublicState* state, int32_t i, int32_t j, int32_t c,
+                                       bool strict, QAMO::position_t position);
 
     // The listing of the whole code, one line per instruction.
     void print(std::ostream& out) const;

@@ -32,10 +32,10 @@ int32_t wrap(uint32_t value) {
     return static_cast<int32_t>(value);
 }
 
-// 1 when some valuation of the state's zone satisfies x_i - x_j < c
-// (strict) or <= c; 1 as well when there is no zone to ask.
-int32_t clockConstraintHolds(PublicState* state, int32_t i, int32_t j, int32_t c, bool strict,
-                             QAMO::position_t position) {
+}  // namespace
+
+int32_t Program::testClockConstraint(PublicState* state, int32_t i, int32_t j, int32_t c,
+                                     bool strict, QAMO::position_t position) {
     SymbolicState* symbolic = state == nullptr ? nullptr : state->getSymbolicState();
     const uint32_t n = symbolic == nullptr ? ClockInfo::size() : region::dimension(symbolic->zone);
     if (!clockConstantFits(c, n)) {
@@ -52,8 +52,6 @@ int32_t clockConstraintHolds(PublicState* state, int32_t i, int32_t j, int32_t c
     if (zone[static_cast<uint32_t>(j) * n + static_cast<uint32_t>(i)] <= 1 - bound) return 0;
     return 1;
 }
-
-}  // namespace
 
 int32_t Program::run(PublicState* state, int32_t start) {
     const int32_t* const words = code.data();
@@ -291,7 +289,7 @@ int32_t Program::run(PublicState* state, int32_t start) {
                     const int32_t j = stk[sp - 1];
                     const int32_t i = stk[sp - 2];
                     sp -= 2;
-                    a = clockConstraintHolds(state, i, j, a, strict, positions[at]);
+                    a = testClockConstraint(state, i, j, a, strict, positions[at]);
                     break;
                 }
                 case opcode(Operation::ARRAY): {

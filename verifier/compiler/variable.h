@@ -33,8 +33,6 @@ class Variable : public Expression {
     virtual std::string getName() const;
     // The cell's row of the layout dump, without a line end.
     virtual void print(std::ostream& out) const;
-    // evaluate gives the same value on every state and on none.
-    virtual bool isStateIndependent() const { return false; }
 
     // Position in the VariableTable; set when the table adds the cell.
     int32_t getIndex() const { return index; }

@@ -5,8 +5,7 @@
 bool DelayFilter::put(SuccessorPair* item) {
     SymbolicState* state = item->first;
     try {
-        if (timeMayPass(*state)) state->delay();
-        if (!state->checkInvariants()) {
+        if (!state->applyInvariants(timeMayPass(*state))) {
             SymbolicState::release(state);
             return false;
         }

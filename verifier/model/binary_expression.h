@@ -17,8 +17,11 @@ class BinaryExpression : public Expression {
         return apply(left, right);
     }
 
-    // The operator on two values.
+    // The operator on two values; it reads nothing else.
     virtual int32_t apply(int32_t a, int32_t b) = 0;
+    bool isStateIndependent() const override {
+        return first->isStateIndependent() && second->isStateIndependent();
+    }
     // The operator on two closed intervals: the interval of its results.
     virtual std::pair<int32_t, int32_t> applyRange(int32_t lo1, int32_t hi1, int32_t lo2,
                                                    int32_t hi2) = 0;

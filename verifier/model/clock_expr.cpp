@@ -1,5 +1,6 @@
 #include "verifier/model/clock_expr.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "dbm/constrain.h"
@@ -40,8 +41,26 @@ TCTLExpressionRef ClockExpr::negate() {
 
 bool ClockExpr::evaluate(PublicState& state) {
     const auto count = static_cast<uint32_t>(constraints.size());
-    TripleBuffer triples(3 * count);
     const uint32_t clocks = ClockInfo::size();
+    if (encodedClocks == clocks) return state.constrain(encoded.data(), count);
+    varying =
+        varying ||
+        !std::all_of(constraints.begin(), constraints.end(), [](const ClockConstraint& constraint) {
+            return constraint.i->isStateIndependent() && constraint.j->isStateIndependent() &&
+                   constraint.bound->isStateIndependent();
+        });
+    if (!varying) {
+        // Encoding raises what an evaluation raises, before any constraint
+        // is applied; only a complete encoding is kept.
+        std::vector<int32_t> triples(3 * count);
+        for (uint32_t k = 0; k < count; ++k) {
+            constraints[k].encode(nullptr, clocks, false, &triples[3 * k]);
+        }
+        encoded = std::move(triples);
+        encodedClocks = clocks;
+        return state.constrain(encoded.data(), count);
+    }
+    TripleBuffer triples(3 * count);
     for (uint32_t k = 0; k < count; ++k) {
         constraints[k].encode(&state, clocks, false, &triples[3 * k]);
     }
@@ -66,4 +85,6 @@ void ClockExpr::addConstraints(const ClockExpr& other) {
     // A copy first: other may be this very formula.
     std::vector<ClockConstraint> added = other.constraints;
     constraints.insert(constraints.end(), added.begin(), added.end());
+    encodedClocks = 0;
+    varying = false;
 }

@@ -18,7 +18,8 @@ class ClockExpr : public AbstractTCTLExpression {
     std::ostream& print(std::ostream& out) const override;
     // The disjunction of the negated constraints, left-nested in their order.
     TCTLExpressionRef negate() override;
-    // Hands all constraints at once to the state's constrain.
+    // Hands all constraints at once to the state's constrain. Constraints
+    // whose operands depend on no state are encoded once per clock count.
     bool evaluate(PublicState& state) override;
     bool isDataOnly() const override { return false; }
     bool isConvex() const override { return true; }
@@ -36,6 +37,12 @@ class ClockExpr : public AbstractTCTLExpression {
 
   private:
     std::vector<ClockConstraint> constraints;
+    // The encoded triples when every operand depends on no state, for
+    // `encodedClocks` clocks (0: not encoded yet, or operands that vary).
+    std::vector<int32_t> encoded;
+    uint32_t encodedClocks = 0;
+    // Some operand depends on the state.
+    bool varying = false;
 };
 
 #endif

@@ -23,6 +23,8 @@ class Expression : public base::Object {
     // The value on a state. Values that depend on no state may be asked for
     // with a null state.
     virtual int32_t evaluate(PublicState* state) = 0;
+    // evaluate gives the same value on every state and on none.
+    virtual bool isStateIndependent() const { return false; }
 };
 
 using ExpressionRef = base::Ref<Expression>;

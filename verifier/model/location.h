@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/object.h"
+#include "dbm/bound.h"
 #include "verifier/model/channel_bits.h"
 #include "verifier/model/expression.h"
 #include "verifier/model/model_element.h"
@@ -32,6 +34,9 @@ class Location : public ModelElement {
     void setCostRate(ExpressionRef rate);
     // Both bit sets cleared and sized for the channel table as it is now.
     void resetChannelBits();
+    // Works out invariantBounds from the invariant and the clock table as it
+    // is now.
+    void findInvariantBounds();
 
     void accept(ModelVisitor& visitor) override;
     // "{ " invariant text "}" and a line end
@@ -59,6 +64,12 @@ class Location : public ModelElement {
     ExpressionRef costRate;
     TCTLExpressionRef invariant;
     std::string invariantText;
+    // The invariant as constant upper bounds of single clocks, in its order:
+    // (clock, encoded bound) pairs. Set by Process::finalise when the
+    // invariant is nothing else (no invariant at all is no bound); otherwise
+    // hasInvariantBounds is false.
+    std::vector<std::pair<uint32_t, dbm_bound_t>> invariantBounds;
+    bool hasInvariantBounds = false;
     int32_t processIndex;
 };
 

@@ -28,7 +28,10 @@ void Process::addIncomingEdge(int32_t number, Edge* edge) {
 }
 
 void Process::finalise() {
-    for (Location* location : locations) location->resetChannelBits();
+    for (Location* location : locations) {
+        location->resetChannelBits();
+        location->findInvariantBounds();
+    }
     for (const base::Ref<Edge>& handle : edges) {
         Edge* edge = handle.get();
         edge->setProcess(this);

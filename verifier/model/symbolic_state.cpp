@@ -189,6 +189,37 @@ bool SymbolicState::checkInvariants() {
     return true;
 }
 
+bool SymbolicState::applyInvariants(bool delayFirst) {
+    uint32_t count = 0;
+    for (uint32_t p = 0; p < processCount; ++p) {
+        const Location* location = locations()[p];
+        if (!location->hasInvariantBounds) {
+            if (delayFirst) delay();
+            return checkInvariants();
+        }
+        count += static_cast<uint32_t>(location->invariantBounds.size());
+    }
+    if (count == 0) {
+        if (delayFirst) delay();
+        return true;
+    }
+    dbm_detail::ScratchArray<uint32_t, 64> clocks(count);
+    dbm_detail::ScratchArray<dbm_bound_t, 64> bounds(count);
+    uint32_t k = 0;
+    for (uint32_t p = 0; p < processCount; ++p) {
+        for (const auto& [clock, bound] : locations()[p]->invariantBounds) {
+            clocks[k] = clock;
+            bounds[k++] = bound;
+        }
+    }
+    if (delayFirst) {
+        return dbm_delay_within_upper_bounds(region::matrix(zone), region::dimension(zone),
+                                             clocks.get(), bounds.get(), count);
+    }
+    return dbm_constrain_upper_bounds(region::matrix(zone), region::dimension(zone), clocks.get(),
+                                      bounds.get(), count);
+}
+
 bool SymbolicState::hasUrgentTransition() {
     if (ChannelInfo::urgentCount() == 0) return false;
     // Candidates are few; room for the common case lives on the stack.

@@ -91,6 +91,10 @@ class SymbolicState : public PublicState {
     // Restricts the zone by the invariants of the current locations; false at
     // the first that cannot hold (earlier ones stay applied).
     bool checkInvariants();
+    // The same result, in one pass when every invariant is constant upper
+    // bounds; on false the zone is only known to be empty. With `delayFirst`
+    // time passes first, as delay() does.
+    bool applyInvariants(bool delayFirst);
     // An urgent synchronisation or urgent broadcast send is enabled, so time
     // may not pass. Guards are only tested; the state does not change.
     bool hasUrgentTransition();

@@ -5,7 +5,9 @@
 #include "dbm/encoded_reader.h"
 #include "dbm/encoded_relation.h"
 #include "dbm/encoded_writer.h"
+#include "dbm/relation.h"
 #include "pipeline/property_keys.h"
+#include "verifier/storage/word_copy.h"
 
 namespace storage {
 
@@ -28,12 +30,39 @@ dbm_bound_t* DBMStorage::scratchFor(uint32_t n) {
     return scratch.get();
 }
 
+namespace {
+
+bool isMinimalGraph(ZoneHandle handle) {
+    return (handle[0] & dbm_encoded_minimal) != 0;
+}
+
+}  // namespace
+
 uint32_t DBMStorage::read(dbm_bound_t* out, ZoneHandle handle) {
     if (handle == nullptr) {
         out[0] = dbm_le_zero;
         return 1;
     }
-    return dbm_read_encoded(out, handle);
+    if (const dbm_bound_t* closed = decoded.find(handle)) {
+        const uint32_t n = dbm_encoded_dimension(handle);
+        copyWords(out, closed, n * n);
+        return n;
+    }
+    const uint32_t n = dbm_read_encoded(out, handle);
+    // A full copy costs no closure to read again.
+    if (isMinimalGraph(handle)) copyWords(decoded.insert(handle, n), out, n * n);
+    return n;
+}
+
+const dbm_bound_t* DBMStorage::closedForm(ZoneHandle handle, uint32_t n) {
+    if (const dbm_bound_t* closed = decoded.find(handle)) return closed;
+    dbm_bound_t* slot = decoded.insert(handle, n);
+    dbm_read_encoded(slot, handle);
+    return slot;
+}
+
+void DBMStorage::remember(ZoneHandle handle, const dbm_bound_t* bounds, uint32_t n) {
+    copyWords(decoded.insert(handle, n), bounds, n * n);
 }
 
 ZoneHandle DBMStorage::store(const dbm_bound_t* bounds, uint32_t n, uint32_t hash) {
@@ -53,14 +82,23 @@ void DBMStorage::release(ZoneHandle handle) {
     if (handle == nullptr) return;
     Item* item = itemOf(handle);
     if (unreference(item)) {
+        decoded.forget(handle);
         deallocateEven(*allocator, reinterpret_cast<uint32_t*>(item),
                        dbm_encoded_size(handle) + kItemWords);
     }
 }
 
+void DBMStorage::clear() {
+    AbstractZoneStorage::clear();
+    decoded.clear();
+}
+
 uint32_t DBMStorage::relation(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {
     if (handle == nullptr) return exact ? dbm_relation_equal : dbm_relation_subset;
-    return dbm_relation_encoded(bounds, n, handle, exact ? scratchFor(n) : nullptr);
+    if (!exact || !isMinimalGraph(handle) || dbm_encoded_dimension(handle) != n) {
+        return dbm_relation_encoded(bounds, n, handle, exact ? scratchFor(n) : nullptr);
+    }
+    return dbm_relation(bounds, closedForm(handle, n), n);
 }
 
 void DBMStorage::readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {

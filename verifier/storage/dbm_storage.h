@@ -2,12 +2,15 @@
 #define TESSEL_VERIFIER_STORAGE_DBM_STORAGE_H
 
 // Zones stored as the zone library's encoded full copy without the diagonal,
-// in 16-bit values when allowed and every finite bound fits.
+// in 16-bit values when allowed and every finite bound fits. The exact
+// relation to a stored minimal graph is decided on its closed form, taken
+// from the cache of decoded zones when it is there.
 
 #include <cstdint>
 #include <memory>
 
 #include "verifier/storage/abstract_zone_storage.h"
+#include "verifier/storage/decoded_zone_cache.h"
 
 namespace storage {
 
@@ -19,6 +22,7 @@ class DBMStorage : public AbstractZoneStorage {
     uint32_t read(dbm_bound_t* out, ZoneHandle handle) override;
     ZoneHandle store(const dbm_bound_t* bounds, uint32_t n, uint32_t hash) override;
     void release(ZoneHandle handle) override;
+    void clear() override;
     uint32_t relation(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
     bool isExactRelation() const override { return exact; }
     void readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
@@ -33,6 +37,11 @@ class DBMStorage : public AbstractZoneStorage {
     ZoneHandle adopt(uint32_t* words, uint32_t hash) {
         return link(reinterpret_cast<Item*>(words), hash);
     }
+    // Keeps the closed form of a zone just stored under its handle.
+    void remember(ZoneHandle handle, const dbm_bound_t* bounds, uint32_t n);
+    // The closed matrix of a stored zone of dimension n, decoded into the
+    // cache unless it is there; valid until the cache is next changed.
+    const dbm_bound_t* closedForm(ZoneHandle handle, uint32_t n);
 
     bool int16;
 
@@ -40,6 +49,7 @@ class DBMStorage : public AbstractZoneStorage {
     bool exact = true;
     uint32_t scratchDim = 13;
     std::unique_ptr<dbm_bound_t[]> scratch;
+    DecodedZoneCache decoded;
 };
 
 }  // namespace storage

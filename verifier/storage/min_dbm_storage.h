@@ -1,9 +1,10 @@
 #ifndef TESSEL_VERIFIER_STORAGE_MIN_DBM_STORAGE_H
 #define TESSEL_VERIFIER_STORAGE_MIN_DBM_STORAGE_H
 
-// Zones stored as the encoded minimal constraint graph. The graph of a zone
-// is computed once per store and serves both the comparisons with the
-// candidates of its bucket and the writing of a new block.
+// Zones stored as the encoded minimal constraint graph. A zone to store is
+// compared with the candidates of its bucket in closed form (most zones
+// stored are already there, shared by other states); its graph is computed
+// only when it makes a new block.
 
 #include <cstdint>
 #include <vector>

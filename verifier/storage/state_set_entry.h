@@ -18,6 +18,8 @@ struct StateSetEntry : HashTable::Node {
     static constexpr uint32_t kInSet = 4;
     // Survives sweep.
     static constexpr uint32_t kMarked = 8;
+    // The stored state's store flag, for the kinds that keep it here.
+    static constexpr uint32_t kStoreFlag = 16;
 
     uint32_t flags;
 

@@ -2,25 +2,31 @@
 
 #include "base/hash.h"
 #include "pipeline/property_keys.h"
+#include "verifier/model/bug.h"
 #include "verifier/model/clock_info.h"
 #include "verifier/model/region.h"
 #include "verifier/model/symbolic_state.h"
 #include "verifier/model/variable_info.h"
 #include "verifier/storage/pool_words.h"
 
+// The store flag is a flag of the entry; while states have costs, the cost
+// follows the entry in one more word.
 struct StorageStateSet::Entry : StateSetEntry {
     storage::ZoneHandle zone;
     storage::DiscreteHandle locations;
     storage::DiscreteHandle variables;
     storage::DiscreteHandle metaVariables;
     int32_t traceId;
-    int32_t cost;
-    uint32_t storeFlag;
 };
 
 namespace {
 
-constexpr uint32_t kEntryWords = storage::evenWords(storage::wordsOf<StorageStateSet::Entry>());
+constexpr uint32_t kEntryWords = storage::wordsOf<StorageStateSet::Entry>();
+static_assert(kEntryWords % 2 == 0);
+
+int32_t& costOf(StorageStateSet::Entry* entry) {
+    return reinterpret_cast<int32_t*>(entry + 1)[0];
+}
 
 }  // namespace
 
@@ -62,25 +68,36 @@ void StorageStateSet::initialise() {
     createStores();
 }
 
+uint32_t StorageStateSet::entryWords() const {
+    return costs ? storage::evenWords(kEntryWords + 1) : kEntryWords;
+}
+
+int32_t StorageStateSet::entryCost(StateSetEntry* entry) const {
+    return costs ? costOf(static_cast<Entry*>(entry)) : 0;
+}
+
 StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
-    auto* entry = reinterpret_cast<Entry*>(storage::allocateEven(memory, kEntryWords));
+    // Entries are laid out for costs or without, the same for all of them.
+    if (liveEntries() == 0) costs = SymbolicState::getCostFunction() != nullptr;
+    const int32_t cost = state->getCost();
+    if (!costs && cost != 0) throw Bug("States got costs while the state set held some");
+    auto* entry = reinterpret_cast<Entry*>(storage::allocateEven(memory, entryWords()));
     entry->next = nullptr;
-    entry->flags = 0;
+    entry->flags = state->storeFlag != 0 ? StateSetEntry::kStoreFlag : 0;
     const uint32_t* locations = locationWords(processCount);
     entry->locations = discrete->storeUnsigned(locations, processCount,
-                                               base_hash_words(locations, processCount, 0));
+                                               base_quick_hash_words(locations, processCount));
     const int32_t* variables = state->getVariables();
     entry->variables = discrete->storeSigned(variables, variableCount,
-                                             base_hash_words(variables, variableCount, 0));
+                                             base_quick_hash_words(variables, variableCount));
     const int32_t* metaVariables = state->getMetaVariables();
     entry->metaVariables = discrete->storeSigned(metaVariables, metaCount,
-                                                 base_hash_words(metaVariables, metaCount, 0));
+                                                 base_quick_hash_words(metaVariables, metaCount));
     const dbm_bound_t* bounds = region::matrix(state->zone);
     entry->zone =
-        zones->store(bounds, clockCount, base_hash_words(bounds, clockCount * clockCount, 0));
+        zones->store(bounds, clockCount, base_quick_hash_words(bounds, clockCount * clockCount));
     entry->traceId = state->traceId;
-    entry->storeFlag = state->storeFlag;
-    entry->cost = state->getCost();
+    if (costs) costOf(entry) = cost;
     return entry;
 }
 
@@ -90,7 +107,7 @@ void StorageStateSet::freeEntry(StateSetEntry* stateSetEntry) {
     discrete->release(entry->metaVariables);
     discrete->release(entry->locations);
     zones->release(entry->zone);
-    storage::deallocateEven(memory, reinterpret_cast<uint32_t*>(entry), kEntryWords);
+    storage::deallocateEven(memory, reinterpret_cast<uint32_t*>(entry), entryWords());
 }
 
 bool StorageStateSet::equalDiscrete(const Entry& entry, SymbolicState& state) {
@@ -105,13 +122,13 @@ uint32_t StorageStateSet::zoneRelation(const Entry& entry, SymbolicState& state)
 uint32_t StorageStateSet::compareForAdd(StateSetEntry* stateSetEntry, SymbolicState* state) {
     auto* entry = static_cast<Entry*>(stateSetEntry);
     if (!equalDiscrete(*entry, *state)) return 2;
-    return compareZoneAndCost(entry, zoneRelation(*entry, *state), entry->cost, *state);
+    return compareZoneAndCost(entry, zoneRelation(*entry, *state), entryCost(entry), *state);
 }
 
 bool StorageStateSet::isCovered(StateSetEntry* stateSetEntry, SymbolicState* state) {
     auto* entry = static_cast<Entry*>(stateSetEntry);
     return equalDiscrete(*entry, *state) &&
-           coversZoneAndCost(zoneRelation(*entry, *state), entry->cost, *state);
+           coversZoneAndCost(zoneRelation(*entry, *state), entryCost(entry), *state);
 }
 
 void StorageStateSet::unpack(StateKey key, SymbolicState* state) {
@@ -125,7 +142,7 @@ void StorageStateSet::unpack(StateKey key, SymbolicState* state) {
     discrete->readSigned(state->getMetaVariables(), entry->metaVariables);
     zones->read(region::matrix(state->zone), entry->zone);
     state->traceId = entry->traceId;
-    state->storeFlag = entry->storeFlag;
+    state->storeFlag = entry->has(StateSetEntry::kStoreFlag) ? 1 : 0;
 }
 
 StateSet<StateKey>* StorageStateSet::clone() {

@@ -51,6 +51,9 @@ class StorageStateSet : public AbstractStateSet {
 
   private:
     void createStores();
+    // Words of one entry, and the cost an entry keeps (0 without costs).
+    uint32_t entryWords() const;
+    int32_t entryCost(StateSetEntry* entry) const;
     bool equalDiscrete(const Entry& entry, SymbolicState& state);
     // The relation of the state's zone to the entry's.
     uint32_t zoneRelation(const Entry& entry, SymbolicState& state);
@@ -61,6 +64,9 @@ class StorageStateSet : public AbstractStateSet {
     uint32_t metaCount;
     uint32_t clockCount;
     bool reduce = true;
+    // Whether entries keep the cost of their state: decided by the cost
+    // function in use when the set is empty.
+    bool costs = false;
     std::unique_ptr<storage::DiscreteStorage> discrete;
     std::unique_ptr<storage::ZoneStorage> zones;
 };

@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/verifier/compiler/vm_fixture.h"
 #include "tests/verifier/model/network_builder.h"
@@ -224,6 +226,95 @@ TEST_F(Storage, StateCellsWithoutAStateFailAtTheReadingInstruction) {
     } catch (const CannotEvaluateExpression& e) {
         EXPECT_STREQ(e.what(), "Cannot evaluate a state variable at compile time");
         EXPECT_EQ(e.getPosition(), QAMO::position_t(51, 52));
+    }
+}
+
+// What one evaluation did: its value or its error, and the variables after.
+struct Outcome {
+    int32_t value = 0;
+    std::string error;
+    QAMO::position_t at;
+    std::vector<int32_t> variables;
+    bool operator==(const Outcome&) const = default;
+};
+
+// Short guards and updates are computed without running their code once
+// recognised: every shape, and code that only nearly has one, must give what
+// a run of the code gives, stopping where the code jumps and failing where
+// the code fails.
+TEST_F(Storage, RecognisedShapesGiveWhatTheirCodeGives) {
+    using Code = std::vector<Instruction>;
+    const int32_t end = -1;  // patched to the final HALT
+    // cell op c, its load at `at`; first && second, the jump to `target`.
+    auto test = [](int32_t cell, O op, int32_t c, uint32_t at = 0) {
+        return Code{{O::LID, {cell}, at}, {O::PUSH, {c}}, {op}};
+    };
+    auto both = [](Code first, const Code& second, int32_t target) {
+        first.push_back({O::COPY});
+        first.push_back({O::JMPZ, {target}});
+        first.insert(first.end(), second.begin(), second.end());
+        first.push_back({O::AND});
+        return first;
+    };
+    // cell = value, the store at `at`; one assignment after another.
+    auto assign = [](int32_t cell, int32_t value, uint32_t at = 0) {
+        return Code{{O::PUSH, {cell}}, {O::PUSH, {value}}, {O::STORE, {}, at}};
+    };
+    auto then = [](Code first, const Code& second) {
+        first.push_back({O::POP});
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    // Cell 0 is the constant 42; a, b, c are 1, 2 and 3.
+    const std::vector<Code> programs = {
+        {{O::PUSH, {5}}},
+        test(1, O::EQ, 1),
+        test(2, O::LT, 5),
+        test(3, O::LE, 2),
+        both(test(1, O::EQ, 1), test(2, O::EQ, 2), end),
+        // b is not read: no error without a state.
+        both(test(0, O::EQ, 0), test(2, O::EQ, 2, 70), end),
+        both(test(0, O::EQ, 42), test(2, O::EQ, 2, 70), end),
+        // Three tests, the first jumping to the second group.
+        both(both(test(1, O::LE, 1), test(2, O::LT, 2), 15), test(3, O::EQ, 3), end),
+        // A jump into the middle of a test: not a shape.
+        both(test(1, O::EQ, 0), test(2, O::EQ, 2), 10),
+        // b = 4, c = -5; a = 3, b = 11 (refused, a stays written)
+        then(assign(2, 4), assign(3, -5)),
+        then(assign(1, 3), assign(2, 11, 71)),
+    };
+    for (PublicState* on :
+         {static_cast<PublicState*>(&state), static_cast<PublicState*>(nullptr)}) {
+        for (std::size_t k = 0; k < programs.size(); ++k) {
+            program = new Program(table.get());
+            for (const Instruction& i : programs[k]) assemble(*program, {i});
+            const int32_t halt = static_cast<int32_t>(program->size());
+            assemble(*program, {{O::HALT}});
+            for (int32_t at = 0; at + 1 < halt; ++at) {
+                if (program->getCode(at) == opcode(O::JMPZ) && program->getCode(at + 1) == end) {
+                    program->patch(at + 1, halt);
+                }
+            }
+            auto outcome = [&](bool recognised) {
+                state.variables = {1, 2, 3};
+                Outcome result;
+                try {
+                    if (recognised) {
+                        result.value = ProgramExpression(program.get(), 0).evaluate(on);
+                    } else {
+                        const int32_t top = program->run(on, 0);
+                        result.value = top == 0 ? 0 : program->getStackWord(top);
+                    }
+                } catch (const CannotEvaluateExpression& e) {
+                    result.error = e.what();
+                    result.at = e.getPosition();
+                }
+                result.variables = state.variables;
+                return result;
+            };
+            EXPECT_EQ(outcome(true), outcome(false))
+                << "program " << k << (on == nullptr ? " without a state" : "");
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "dbm/constrain.h"
 #include "dbm/delay.h"
@@ -150,6 +151,71 @@ TEST_F(States, DelayAndInvariantsAgreeWithTheZoneLibrary) {
     dbm_init_unconstrained(state->zone + 1, 3);
     EXPECT_TRUE(state->checkInvariants());
     EXPECT_EQ(entry(*state, 1, 0), dbm_infinity);
+}
+
+// The delay filter's invariants: when every invariant is constant upper
+// bounds they are applied in one pass (after the delay, when time passes),
+// otherwise one by one; either way the zone, or the emptiness, is that of
+// delaying and checking the invariants one after another.
+TEST_F(States, InvariantsInOnePassAreThoseCheckedOneByOne) {
+    ClockInfo::add("z");
+    NetworkBuilder builder(6);
+    Process* p = builder.process("P", 3);
+    Location* bounds = builder.location(
+        p, 0, "U", clocks({constraint(1, 0, 5, false), constraint(2, 0, 3, true)}));
+    Location* plain = builder.location(p, 1, "V");
+    Location* lower = builder.location(p, 2, "W", clocks({constraint(0, 1, -2, false)}));
+    Process* q = builder.process("Q", 3);
+    Location* more = builder.location(q, 0, "X", clocks({constraint(3, 0, 4, false)}));
+    Location* byValue =
+        builder.location(q, 1, "Y",
+                         TCTLExpressionRef(new ClockExpr(ClockConstraint(
+                             constant(2), constant(0), ExpressionRef(new VariableValue(0)), false,
+                             {2}, {0}, 0, 10))));
+    Location* none = builder.location(q, 2, "Z");
+    base::Ref<System> net = builder.finish();
+    EXPECT_TRUE(bounds->hasInvariantBounds);
+    EXPECT_TRUE(plain->hasInvariantBounds);
+    EXPECT_FALSE(lower->hasInvariantBounds);
+    EXPECT_FALSE(byValue->hasInvariantBounds);
+
+    std::mt19937 rng(12);
+    int emptied = 0;
+    for (Location* first : {bounds, plain, lower}) {
+        for (Location* second : {more, byValue, none}) {
+            for (int round = 0; round < 200; ++round) {
+                StatePtr state(net->getInitialState());
+                state->setLocation(0, first);
+                state->setLocation(1, second);
+                // A zone of the three clocks, constrained by a few random bounds.
+                dbm_bound_t* m = state->zone + 1;
+                dbm_init_unconstrained(m, 4);
+                bool nonEmpty = true;
+                for (int k = 0; k < 4 && nonEmpty; ++k) {
+                    const auto i = static_cast<uint32_t>(rng() % 4);
+                    const auto j = static_cast<uint32_t>(rng() % 4);
+                    if (i == j) continue;
+                    const int32_t c = static_cast<int32_t>(rng() % 9) - (j == 0 ? 0 : 4);
+                    nonEmpty =
+                        dbm_constrain(m, 4, i, j, dbm_bound(i == 0 ? -c : c, rng() % 2 == 0));
+                }
+                if (!nonEmpty) continue;
+                for (const bool delay : {false, true}) {
+                    StatePtr expected(SymbolicState::clone(state.get()));
+                    if (delay) expected->delay();
+                    const bool holds = expected->checkInvariants();
+                    StatePtr fast(SymbolicState::clone(state.get()));
+                    ASSERT_EQ(fast->applyInvariants(delay), holds);
+                    if (holds) {
+                        ASSERT_TRUE(fast->equal(*expected));
+                    } else {
+                        ++emptied;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(emptied, 50);
 }
 
 TEST_F(States, CommittedUrgentAndLoopEntryTests) {

@@ -138,6 +138,34 @@ TEST_P(ZoneStorageTest, TableDoublesPastOneItemPerBucket) {
     EXPECT_EQ(table().itemCount(), 0x10000u);
 }
 
+// A stored zone's memory, once freed, may hold the next zone stored: what
+// was remembered of the first (the closed form the relation and the reads
+// use) must never be taken for the second.
+TEST_P(ZoneStorageTest, FreedMemoryHoldingAnotherZoneIsReadAsThatZone) {
+    std::mt19937 rng(300 + GetParam());
+    int reused = 0;
+    for (uint32_t n : {3u, 6u}) {
+        for (int round = 0; round < 400; ++round) {
+            const Zone a = randomZone(n, rng, 3);
+            Zone b = randomZone(n, rng, 3);
+            const ZoneHandle first = put(a, n);
+            Zone out(n * n, 0);
+            store->read(out.data(), first);
+            EXPECT_EQ(store->relation(b.data(), n, first), dbm_relation(b.data(), a.data(), n));
+            store->release(first);
+            const ZoneHandle second = put(b, n);
+            reused += second == first;
+            store->read(out.data(), second);
+            ASSERT_EQ(out, b);
+            ASSERT_EQ(store->relation(a.data(), n, second), dbm_relation(a.data(), b.data(), n));
+            ASSERT_EQ(put(a, n) == second, a == b);
+            store->release(second);
+            if (a != b) store->release(store->store(a.data(), n, hashOf(a)));
+        }
+    }
+    EXPECT_GT(reused, 50);
+}
+
 INSTANTIATE_TEST_SUITE_P(AllKinds, ZoneStorageTest, ::testing::Values(0u, 1u, 2u, 3u, 4u),
                          [](const auto& info) { return "Type" + std::to_string(info.param); });
 

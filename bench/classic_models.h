@@ -1,0 +1,43 @@
+#pragma once
+
+// Classic timed-automata models as XML model documents, at any size: the
+// whole-search benchmarks and the exploration-count tests load them the way
+// a client sends them.
+
+#include <string>
+
+namespace classic_models {
+
+// Fischer's mutual-exclusion protocol: `processes` processes P(1)..P(n) share
+// the variable id; a process that wrote its id waits longer than k before it
+// reads it back, so at most one is ever in its location cs.
+std::string fischer(int processes, int k = 10);
+
+// Two processes in their critical sections at once: unreachable, so its
+// search visits every state.
+std::string fischerMutexViolation();
+
+// CSMA/CD: `stations` stations Station(1)..Station(n) send on one bus with a
+// message time lambda and a propagation delay sigma. A station that begins
+// while another's signal has not yet spread causes a collision, which the
+// bus reports to every station at once (a broadcast: by then every station
+// that transmits began less than 2 sigma ago); a station that senses the bus
+// busy retries within 2 sigma.
+std::string csmacd(int stations, int lambda = 808, int sigma = 26);
+
+// An unreachable state of CSMA/CD (a station transmitting longer than the
+// message time), so that its search visits every state.
+std::string csmacdUnreachable();
+
+// Three periodic threads on one core: Thread(i) releases a job every
+// periods[i] time units and counts it as pending (at most `queue` pending
+// jobs; one more marks an overflow); a non-preemptive fixed-priority
+// scheduler with an execution clock per thread runs the highest-priority
+// pending job for wcets[i] time units as soon as the core is free.
+std::string scheduling(const int (&periods)[3], const int (&wcets)[3], int queue);
+
+// The scheduler idle while a job of the first thread is pending: no
+// interleaving allows it, so its search visits every state.
+std::string schedulingIdleWithWork();
+
+}  // namespace classic_models

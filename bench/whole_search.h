@@ -1,0 +1,41 @@
+#pragma once
+
+// Whole searches through the model checker, as the server runs them, with
+// what a search did counted: the states it expanded and the states its
+// passed/waiting list holds at the end.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/object.h"
+#include "model/timed_automata_system.h"
+#include "server/checker_options.h"
+#include "server/model_checker.h"
+
+struct SearchCounts {
+    // A JobStatus.
+    int32_t status = 0;
+    // States taken from the waiting order and expanded.
+    uint64_t expanded = 0;
+    // Entries of the list at the end; -1 for a list that does not count
+    // them (bit-state hashing).
+    int64_t stored = -1;
+};
+
+class WholeSearch {
+  public:
+    // Loads the XML model document; `loaded()` tells whether it was accepted.
+    WholeSearch(const std::string& document, const CheckerOptions& options);
+    ~WholeSearch();
+    WholeSearch(const WholeSearch&) = delete;
+    WholeSearch& operator=(const WholeSearch&) = delete;
+
+    bool loaded() const { return static_cast<bool>(checker); }
+    // Runs the one property of the query text.
+    SearchCounts check(const std::string& query);
+
+  private:
+    std::unique_ptr<QAMO::TimedAutomataSystem> model;
+    base::Ref<ModelChecker> checker;
+};

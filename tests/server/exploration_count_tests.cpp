@@ -1,0 +1,143 @@
+// The exploration itself, not only its answers: on small classic models,
+// under settings of every search option that changes how states are
+// explored, each query expands and stores exactly the recorded numbers of
+// states and gets the recorded verdict. Searches that stop at the first
+// state found also pin the order in which states are taken. Work that
+// makes the search cheaper must leave every figure here as it is.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/classic_models.h"
+#include "bench/whole_search.h"
+#include "server/job.h"
+#include "server/system_exception.h"
+
+namespace {
+
+struct Setting {
+    int order;           // 0 breadth first, 1 depth first, 2 random depth first
+    int representation;  // 0 DBM, 1 compact, 2 bit-state hashing, 3 convex hull
+    int reduction;       // 0 none, 1 conservative, 2 aggressive
+    int trace;           // 0 none, 1 some, 2 shortest, 3 fastest
+};
+
+const Setting kSettings[] = {
+    {0, 1, 1, 0}, {0, 0, 1, 0}, {1, 1, 1, 0}, {2, 1, 1, 0}, {0, 2, 1, 0}, {0, 3, 1, 0},
+    {0, 1, 0, 0}, {1, 0, 2, 0}, {0, 1, 1, 2}, {0, 0, 1, 3}, {1, 3, 2, 1}, {2, 2, 0, 0},
+};
+constexpr std::size_t kSettingCount = std::size(kSettings);
+
+// Verdict letter, expanded states, stored states (-1: the list does not
+// count them), one per setting in the order of kSettings.
+struct Figures {
+    char verdict;
+    uint64_t expanded;
+    int64_t stored;
+};
+
+struct Case {
+    const char* model;
+    const char* query;
+    Figures figures[kSettingCount];
+};
+
+std::string readModelFile(const std::string& name) {
+    std::ifstream file(std::string(TESSEL_MODEL_DIR) + "/" + name + ".xml");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// "fischer N" and "csmacd N" are made at that size, "scheduling" with
+// small periods, other names read.
+std::string document(const std::string& model) {
+    std::istringstream words(model);
+    std::string name;
+    int size = 0;
+    words >> name >> size;
+    if (name == "fischer") return classic_models::fischer(size);
+    if (name == "csmacd") return classic_models::csmacd(size);
+    if (name == "scheduling") return classic_models::scheduling({9, 21, 33}, {2, 5, 8}, 6);
+    return readModelFile(model);
+}
+
+// Figures of today's search; a change to any of them is a change of the
+// exploration.
+// clang-format off
+const Case kCases[] = {
+    {"fischer 5", "A[] forall (i : pid_t) forall (j : pid_t) P(i).cs && P(j).cs imply i == j",
+     {{'T', 977, 727}, {'T', 977, 727}, {'T', 909, 727}, {'T', 887, 727}, {'M', 977, -1}, {'T', 977, 727}, {'T', 977, 727}, {'T', 2854, 242}, {'T', 977, 977}, {'T', 977, 977}, {'T', 2854, 242}, {'M', 1228, -1}}},
+    {"fischer 5", "E<> P(5).cs",
+     {{'T', 21, 56}, {'T', 21, 56}, {'T', 3, 12}, {'T', 41, 103}, {'T', 21, -1}, {'M', 21, 56}, {'T', 21, 56}, {'T', 3, 11}, {'T', 56, 56}, {'T', 442, 442}, {'M', 3, 11}, {'T', 41, -1}}},
+    {"fischer 4", "E<> P(1).req && P(2).req && P(1).x - P(2).x > k",
+     {{'F', 1960, 1958}, {'F', 1960, 1958}, {'F', 2214, 1958}, {'F', 2202, 1958}, {'M', 2046, -1}, {'F', 430, 220}, {'F', 1960, 1958}, {'F', 5695, 794}, {'F', 1960, 1960}, {'E', 0, -1}, {'F', 979, 80}, {'M', 2230, -1}}},
+    {"csmacd 4", "E<> Station(1).Transm && Station(1).x > lambda",
+     {{'F', 145, 133}, {'F', 145, 133}, {'F', 578, 133}, {'F', 955, 133}, {'M', 153, -1}, {'F', 96, 72}, {'F', 145, 133}, {'F', 578, 133}, {'F', 148, 148}, {'F', 145, 142}, {'F', 330, 72}, {'M', 946, -1}}},
+    {"csmacd 4", "E<> Station(2).Retry && Station(3).Transm",
+     {{'T', 4, 23}, {'T', 4, 23}, {'T', 6, 21}, {'T', 2, 11}, {'T', 4, -1}, {'M', 4, 20}, {'T', 4, 23}, {'T', 6, 21}, {'T', 22, 22}, {'T', 29, 29}, {'M', 6, 20}, {'T', 2, -1}}},
+    {"train_gate", "A[] forall (i : id_t) forall (j : id_t) Train(i).Cross && Train(j).Cross imply i == j",
+     {{'T', 146, 10}, {'T', 146, 10}, {'T', 146, 10}, {'T', 146, 10}, {'M', 91, -1}, {'T', 146, 10}, {'T', 146, 10}, {'T', 167, 10}, {'T', 146, 10}, {'T', 146, 10}, {'T', 167, 10}, {'M', 91, -1}}},
+    {"train_gate", "E<> Train(0).Cross && Train(1).Stop && Train(2).Stop",
+     {{'T', 38, 16}, {'T', 38, 16}, {'T', 49, 21}, {'T', 41, 19}, {'T', 38, -1}, {'M', 38, 16}, {'T', 38, 23}, {'T', 53, 21}, {'T', 66, 4}, {'T', 54, 4}, {'M', 53, 21}, {'T', 11, -1}}},
+    {"train_gate", "A[] !deadlock",
+     {{'T', 146, 10}, {'T', 146, 10}, {'T', 146, 10}, {'T', 146, 10}, {'M', 91, -1}, {'T', 146, 10}, {'T', 146, 10}, {'T', 167, 10}, {'T', 146, 10}, {'T', 146, 10}, {'T', 167, 10}, {'M', 91, -1}}},
+    {"token_ring", "E<> Station(2).Send",
+     {{'T', 12, 8}, {'T', 12, 8}, {'T', 8, 10}, {'T', 8, 11}, {'T', 12, -1}, {'M', 12, 8}, {'T', 12, 13}, {'T', 8, 8}, {'T', 13, 8}, {'T', 13, 8}, {'M', 8, 8}, {'T', 8, -1}}},
+    {"scheduling", "E<> Scheduler.Idle && pending[0] > 0",
+     {{'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'M', 586, -1}, {'F', 5448, 526}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 16040, 526}, {'M', 586, -1}}},
+    {"scheduling", "E<> pending[2] >= 2",
+     {{'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'M', 586, -1}, {'M', 183, 30}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'M', 88, 26}, {'M', 586, -1}}},
+};
+// clang-format on
+
+std::string describe(const Setting& s) {
+    std::ostringstream text;
+    text << "order " << s.order << ", representation " << s.representation << ", reduction "
+         << s.reduction << ", trace " << s.trace;
+    return text.str();
+}
+
+class ExplorationCounts : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(ExplorationCounts, EveryOptionSettingExploresAsRecorded) {
+    const Case& c = kCases[GetParam()];
+    const std::string model = document(c.model);
+    ASSERT_FALSE(model.empty()) << "no model " << c.model;
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        const Setting& s = kSettings[i];
+        CheckerOptions options;
+        options.order = s.order;
+        options.representation = s.representation;
+        options.reduction = s.reduction;
+        options.trace = s.trace;
+        WholeSearch search(model, options);
+        ASSERT_TRUE(search.loaded()) << c.model;
+        // The random order draws from the C library's generator.
+        std::srand(1);
+        SearchCounts counts;
+        try {
+            counts = search.check(c.query);
+        } catch (const SystemException&) {
+            counts.status = JobError;
+        }
+        const Figures& expected = c.figures[i];
+        const char* verdict = verdictLetter(counts.status);
+        EXPECT_EQ(verdict != nullptr ? *verdict : '?', expected.verdict)
+            << c.model << ", " << c.query << ", " << describe(s);
+        EXPECT_EQ(counts.expanded, expected.expanded)
+            << c.model << ", " << c.query << ", " << describe(s);
+        EXPECT_EQ(counts.stored, expected.stored)
+            << c.model << ", " << c.query << ", " << describe(s);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classic, ExplorationCounts,
+                         testing::Range<std::size_t>(0, std::size(kCases)));
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "verifier/storage/decoded_zone_cache.h"
+
+#include <algorithm>
+
+namespace storage {
+
+uint32_t DecodedZoneCache::setOf(const uint32_t* block) const {
+    // Blocks are at least two words apart; the multiplication spreads the
+    // address bits that differ over its high half, which scales to a set.
+    const auto address = reinterpret_cast<uintptr_t>(block) >> 3;
+    const auto mixed = static_cast<uint32_t>((address * 0x9e3779b97f4a7c15ull) >> 32);
+    return static_cast<uint32_t>((uint64_t{mixed} * setCount) >> 32);
+}
+
+void DecodedZoneCache::touch(uint32_t set, uint32_t way) {
+    const uint32_t** key = &keys[set * kWays];
+    uint8_t* slot = &slots[set * kWays];
+    std::rotate(key, key + way, key + way + 1);
+    std::rotate(slot, slot + way, slot + way + 1);
+}
+
+const dbm_bound_t* DecodedZoneCache::find(const uint32_t* block) {
+    if (setCount == 0) return nullptr;
+    const uint32_t set = setOf(block);
+    for (uint32_t way = 0; way < kWays; ++way) {
+        if (keys[set * kWays + way] != block) continue;
+        touch(set, way);
+        return &matrices[static_cast<size_t>(set * kWays + slots[set * kWays]) * dimension *
+                         dimension];
+    }
+    return nullptr;
+}
+
+dbm_bound_t* DecodedZoneCache::insert(const uint32_t* block, uint32_t n) {
+    if (n != dimension) {
+        const uint32_t matrixBytes = n * n * static_cast<uint32_t>(sizeof(dbm_bound_t));
+        setCount = std::max(1u, kBudgetBytes / (kWays * matrixBytes));
+        dimension = n;
+        keys.reset(new const uint32_t*[setCount * kWays]);
+        slots.reset(new uint8_t[setCount * kWays]);
+        matrices.reset(new dbm_bound_t[static_cast<size_t>(setCount) * kWays * n * n]);
+        clear();
+    }
+    const uint32_t set = setOf(block);
+    // The block's own slot when it has one, else the least recently used.
+    uint32_t way = kWays - 1;
+    for (uint32_t k = 0; k < kWays; ++k) {
+        if (keys[set * kWays + k] == block) way = k;
+    }
+    touch(set, way);
+    keys[set * kWays] = block;
+    return &matrices[static_cast<size_t>(set * kWays + slots[set * kWays]) * n * n];
+}
+
+void DecodedZoneCache::forget(const uint32_t* block) {
+    if (setCount == 0) return;
+    const uint32_t set = setOf(block);
+    const uint32_t** key = &keys[set * kWays];
+    uint8_t* slot = &slots[set * kWays];
+    for (uint32_t way = 0; way < kWays; ++way) {
+        if (key[way] != block) continue;
+        // Its slot becomes the least recently used one, with no block.
+        std::rotate(key + way, key + way + 1, key + kWays);
+        std::rotate(slot + way, slot + way + 1, slot + kWays);
+        key[kWays - 1] = nullptr;
+        return;
+    }
+}
+
+void DecodedZoneCache::clear() {
+    for (uint32_t i = 0; i < setCount * kWays; ++i) {
+        keys[i] = nullptr;
+        slots[i] = static_cast<uint8_t>(i % kWays);
+    }
+}
+
+}  // namespace storage

@@ -1,0 +1,53 @@
+#ifndef TESSEL_VERIFIER_STORAGE_DECODED_ZONE_CACHE_H
+#define TESSEL_VERIFIER_STORAGE_DECODED_ZONE_CACHE_H
+
+// The closed matrices of a few stored zones, found by the address of their
+// stored block. A new state is compared with the stored zones of its
+// discrete part, and the states a search meets one after another keep
+// landing on the same few: holding their closed form spares most of the
+// decoding (a closure) that an exact comparison with a minimal graph needs.
+//
+// Slots are grouped in sets of four, least recently used first out; the
+// matrices of all slots together stay within a fixed budget, so a large
+// dimension gets fewer slots. A block must be forgotten before its memory
+// can hold another one.
+
+#include <cstdint>
+#include <memory>
+
+#include "dbm/bound.h"
+
+namespace storage {
+
+class DecodedZoneCache {
+  public:
+    // The closed matrix held for the block, or null.
+    const dbm_bound_t* find(const uint32_t* block);
+    // A slot for the block's closed matrix of dimension n, which the caller
+    // writes at once: the block's own slot, or the set's least recently used
+    // one. Another dimension empties the cache first.
+    dbm_bound_t* insert(const uint32_t* block, uint32_t n);
+    // Drops what is held for the block, if anything.
+    void forget(const uint32_t* block);
+    void clear();
+
+  private:
+    static constexpr uint32_t kWays = 4;
+    static constexpr uint32_t kBudgetBytes = 384 * 1024;
+
+    uint32_t setOf(const uint32_t* block) const;
+    // Moves slot `way` of the set to the front (most recently used).
+    void touch(uint32_t set, uint32_t way);
+
+    uint32_t dimension = 0;
+    uint32_t setCount = 0;
+    // Per set, kWays keys in order of use, most recent first.
+    std::unique_ptr<const uint32_t*[]> keys;
+    // Per set, the matrix index of each key's slot.
+    std::unique_ptr<uint8_t[]> slots;
+    std::unique_ptr<dbm_bound_t[]> matrices;
+};
+
+}  // namespace storage
+
+#endif
