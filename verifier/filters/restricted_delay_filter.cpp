@@ -65,10 +65,10 @@ bool toLimits(int32_t* zone) {
 SymbolicState* RestrictedDelayFilter::continuation(SymbolicState* from, uint32_t i, bool limits) {
     SymbolicState* continued = SymbolicState::clone(from);
     try {
-        bool keep = (!limits || toLimits(continued->zone)) && restrict(continued, disjuncts[i]);
+        bool keep = (!limits || toLimits(continued->zone))&& restrict(continued, disjuncts[i]);
         if (keep) {
             continued->delay();
-            keep = continued->checkInvariants() && restrict(continued, disjuncts[i]);
+            keep = continued->checkInvariants()&& restrict(continued, disjuncts[i]);
         }
         if (!keep) {
             SymbolicState::release(continued);
