@@ -3,7 +3,9 @@
 // a formula splits a state into parts, which often overlap; a part meeting
 // another part of the same state is no loop, and a delay may go on from one
 // disjunct into the next only where it does not leave the formula on the
-// way. Each formula is asked under a few settings of the search options.
+// way; nor is a part deadlocked when a delay beyond it, still inside the
+// formula, enables a transition. Each formula is asked under a few settings
+// of the search options.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,13 @@ const std::string kForever = R"(<nta><declaration>clock x;</declaration>
 const std::string kStuck = R"(<nta><declaration>clock x;</declaration>
 <template><name>P</name><location id="a"><name>A</name><label kind="invariant">x &lt;= 3</label></location>
 <init ref="a"/></template><system>system P;</system></nta>)";
+
+// A must be left for B when time stops at x = 2.
+const std::string kLeave = R"(<nta><declaration>clock x;</declaration><template><name>P</name>
+<location id="a"><name>A</name><label kind="invariant">x &lt;= 2</label></location>
+<location id="b"><name>B</name></location><init ref="a"/>
+<transition><source ref="a"/><target ref="b"/><label kind="guard">x &gt;= 2</label></transition>
+</template><system>system P;</system></nta>)";
 
 // P stays in A; Q may wait in B for ever, or from x = 1 on pass the
 // committed C and the urgent D to E.
@@ -88,6 +97,14 @@ const std::vector<ModelCases> kModels = {
          {"E[] (x <= 2 || (x >= 1 && x < 3))", 'F'},
          {"A<> not (x <= 2 || (x >= 1 && x < 3))", 'T'},
          {"x <= 1 --> (x > 2 && !(x >= 1 && x <= 3))", 'F'},
+     }},
+    {"an edge beyond the first disjunct leaves the formula",
+     kLeave,
+     {
+         {"E[] P.A && (x <= 1 || x >= 1)", 'F'},
+         {"E[] P.A && (x <= 1 || x >= 1 && x <= 2)", 'F'},
+         {"A<> !(P.A && (x <= 1 || x >= 1))", 'T'},
+         {"x <= 1 --> !(P.A && (x <= 1 || x >= 1))", 'T'},
      }},
     {"committed and urgent locations",
      kUrgent,
