@@ -1,7 +1,6 @@
 #include "tests/server/network_oracle.h"
 
 #include <algorithm>
-#include <deque>
 #include <utility>
 
 namespace {
@@ -25,26 +24,43 @@ bool compare(int value, Network::Comparison comparison, int constant) {
 
 }  // namespace
 
+bool StateFormula::closed() const {
+    if (!negated) return true;
+    for (const auto& conjunction : disjuncts) {
+        for (const StateAtom& atom : conjunction) {
+            if (atom.kind == StateAtom::Kind::Clock) return false;
+        }
+    }
+    return true;
+}
+
 // Layout of a state: one location per process, the variable values, the
-// capped clock values, then the clamped difference clock i - clock j for
-// every i < j.
+// capped clock values in half units, then the clamped difference clock i -
+// clock j for every i < j.
 NetworkOracle::NetworkOracle(const RandomNetwork& network)
     : network_(network),
-      cap_(RandomNetwork::kMaxQueryConstant + 1),
+      cap_(2 * (RandomNetwork::kMaxQueryConstant + 1)),
       clockBase_(network.processes.size() + network.variables.size()),
       differenceBase_(clockBase_ + network.clocks.size()) {
-    std::deque<State> waiting{initialState()};
-    if (!invariantsHold(waiting.front())) return;
-    states_.insert(waiting.front());
-    while (!waiting.empty()) {
-        const State state = waiting.front();
-        waiting.pop_front();
-        std::vector<State> next = actionSuccessors(state);
-        State later;
-        if (delay(state, later)) next.push_back(later);
-        for (State& successor : next) {
-            if (states_.insert(successor).second) waiting.push_back(std::move(successor));
+    const State initial = initialState();
+    if (!invariantsHold(initial)) return;
+    auto add = [this](State state) {
+        const auto [it, inserted] = index_.emplace(state, states_.size());
+        if (inserted) states_.push_back(std::move(state));
+        return it->second;
+    };
+    add(initial);
+    for (std::size_t next = 0; next < states_.size(); ++next) {
+        // The vector grows below: work on a copy.
+        const State state = states_[next];
+        std::vector<std::size_t> successors;
+        for (State& successor : actionSuccessors(state)) {
+            successors.push_back(add(std::move(successor)));
         }
+        State later;
+        const long delayed = delay(state, later) ? static_cast<long>(add(std::move(later))) : -1;
+        actions_.push_back(std::move(successors));
+        delays_.push_back(delayed);
     }
 }
 
@@ -83,7 +99,7 @@ bool NetworkOracle::holds(const State& state, const Network::ClockConstraint& c)
         c.other < 0 ? clockValue(state, c.clock) : difference(state, c.clock, c.other);
     const int bound =
         c.variable < 0 ? c.constant : state[network_.processes.size() + c.variable];
-    return compare(value, c.comparison, bound);
+    return compare(value, c.comparison, 2 * bound);
 }
 
 bool NetworkOracle::holds(const State& state, const Network::Edge& edge) const {
@@ -109,6 +125,36 @@ bool NetworkOracle::holds(const State& state, const StateAtom& atom) const {
             return holds(state, atom.clock);
     }
     return false;
+}
+
+bool NetworkOracle::holdsDuringDelay(const State& state, const StateAtom& atom) const {
+    // Atoms on locations, values and clock differences keep their value; a
+    // clock at v half units runs through the open interval (v, v + 1), in
+    // which an integer bound decides alike everywhere, and no equality holds.
+    if (atom.kind != StateAtom::Kind::Clock || atom.clock.other >= 0) return holds(state, atom);
+    const int value = clockValue(state, atom.clock.clock);
+    const int bound = 2 * atom.clock.constant;
+    switch (atom.clock.comparison) {
+        case Network::Comparison::Less:
+            return value + 1 <= bound;
+        case Network::Comparison::Greater:
+            return value >= bound;
+        case Network::Comparison::Equal:
+            return false;
+        case Network::Comparison::Different:
+            return true;
+    }
+    return false;
+}
+
+bool NetworkOracle::holds(const State& state, const StateFormula& formula, bool duringDelay) const {
+    const bool any = std::any_of(
+        formula.disjuncts.begin(), formula.disjuncts.end(), [&](const std::vector<StateAtom>& c) {
+            return std::all_of(c.begin(), c.end(), [&](const StateAtom& atom) {
+                return duringDelay ? holdsDuringDelay(state, atom) : holds(state, atom);
+            });
+        });
+    return any != formula.negated;
 }
 
 bool NetworkOracle::invariantsHold(const State& state) const {
@@ -171,13 +217,19 @@ void NetworkOracle::reset(State& state, int clock) const {
     }
 }
 
+bool NetworkOracle::allClocksCapped(const State& state) const {
+    for (std::size_t c = 0; c < network_.clocks.size(); ++c) {
+        if (state[clockBase_ + c] < cap_) return false;
+    }
+    return true;
+}
+
 bool NetworkOracle::delay(const State& state, State& later) const {
-    if (!timeMayPass(state)) return false;
+    if (!timeMayPass(state) || allClocksCapped(state)) return false;
     later = state;
     for (std::size_t c = 0; c < network_.clocks.size(); ++c) {
         later[clockBase_ + c] = std::min(later[clockBase_ + c] + 1, cap_);
     }
-    if (later == state) return false;
     return invariantsHold(later);
 }
 
@@ -294,6 +346,142 @@ bool NetworkOracle::deadlocked(const State& state) const {
         if (!delay(now, later)) return true;
         now = std::move(later);
     }
+}
+
+bool NetworkOracle::stuckInside(std::size_t index, const StateFormula& always) const {
+    for (long now = static_cast<long>(index);;) {
+        const State& state = states_[now];
+        if (!actions_[now].empty() || !holds(state, always, false)) return false;
+        if (delays_[now] < 0) {
+            // Stuck in time, or every clock is past all constants and time
+            // passes for ever.
+            return !timeMayPass(state) || !allClocksCapped(state) || holds(state, always, true);
+        }
+        if (!holds(state, always, true)) return false;
+        now = delays_[now];
+    }
+}
+
+std::vector<char> NetworkOracle::staysForEver(const StateFormula& always) const {
+    const std::size_t count = states_.size();
+    std::vector<char> inside(count);
+    for (std::size_t s = 0; s < count; ++s) inside[s] = holds(states_[s], always, false);
+    // The steps that stay inside: actions, and delays whose half step does.
+    std::vector<std::vector<std::size_t>> steps(count);
+    for (std::size_t s = 0; s < count; ++s) {
+        if (!inside[s]) continue;
+        for (const std::size_t t : actions_[s]) {
+            if (inside[t]) steps[s].push_back(t);
+        }
+        const long d = delays_[s];
+        if (d >= 0 && inside[d] && holds(states_[s], always, true)) steps[s].push_back(d);
+    }
+
+    std::vector<char> good(count, 0);
+    // Time passing for ever, or no action ever and no way out by delay.
+    for (std::size_t s = 0; s < count; ++s) {
+        if (!inside[s]) continue;
+        const bool diverges = timeMayPass(states_[s]) && allClocksCapped(states_[s]) &&
+                              holds(states_[s], always, true);
+        good[s] = diverges || stuckInside(s, always);
+    }
+    // Cycles: states of a strongly connected component with a step inside
+    // it (delays never return, so the step is an action). Tarjan's
+    // algorithm, without recursion.
+    std::vector<long> order(count, -1);
+    std::vector<long> low(count, 0);
+    std::vector<char> onStack(count, 0);
+    std::vector<std::size_t> stack;
+    std::vector<std::pair<std::size_t, std::size_t>> calls;  // (state, next step)
+    long counter = 0;
+    for (std::size_t root = 0; root < count; ++root) {
+        if (!inside[root] || order[root] >= 0) continue;
+        calls.emplace_back(root, 0);
+        while (!calls.empty()) {
+            auto& [s, next] = calls.back();
+            if (next == 0 && order[s] < 0) {
+                order[s] = low[s] = counter++;
+                stack.push_back(s);
+                onStack[s] = 1;
+            }
+            if (next < steps[s].size()) {
+                const std::size_t t = steps[s][next++];
+                if (order[t] < 0) {
+                    calls.emplace_back(t, 0);
+                } else if (onStack[t]) {
+                    low[s] = std::min(low[s], order[t]);
+                }
+                continue;
+            }
+            const std::size_t done = s;
+            calls.pop_back();
+            if (!calls.empty()) {
+                low[calls.back().first] = std::min(low[calls.back().first], low[done]);
+            }
+            if (low[done] != order[done]) continue;
+            std::vector<std::size_t> component;
+            std::size_t t;
+            do {
+                t = stack.back();
+                stack.pop_back();
+                onStack[t] = 0;
+                component.push_back(t);
+            } while (t != done);
+            const bool cycle =
+                component.size() > 1 ||
+                std::find(steps[done].begin(), steps[done].end(), done) != steps[done].end();
+            if (cycle) {
+                for (const std::size_t c : component) good[c] = 1;
+            }
+        }
+    }
+    // Every state inside that can get to one of those while staying inside.
+    std::vector<std::vector<std::size_t>> back(count);
+    for (std::size_t s = 0; s < count; ++s) {
+        for (const std::size_t t : steps[s]) back[t].push_back(s);
+    }
+    std::vector<std::size_t> work;
+    for (std::size_t s = 0; s < count; ++s) {
+        if (good[s]) work.push_back(s);
+    }
+    while (!work.empty()) {
+        const std::size_t t = work.back();
+        work.pop_back();
+        for (const std::size_t s : back[t]) {
+            if (!good[s]) {
+                good[s] = 1;
+                work.push_back(s);
+            }
+        }
+    }
+    return good;
+}
+
+bool NetworkOracle::decidesLiveness(const StateFormula& always, const StateFormula& start) const {
+    if (network_.clocks.size() <= 1) return true;
+    if (!always.closed() || !start.closed()) return false;
+    for (const auto& channel : network_.channels) {
+        if (channel.urgent) return false;
+    }
+    for (const auto& process : network_.processes) {
+        for (const auto& location : process.locations) {
+            if (location.committed || location.urgent) return false;
+            if (!location.invariant.empty() && network_.clocks.size() > 2) return false;
+        }
+    }
+    return true;
+}
+
+bool NetworkOracle::globally(const StateFormula& always) const {
+    return !states_.empty() && staysForEver(always)[0] != 0;
+}
+
+bool NetworkOracle::globallyFromSome(const StateFormula& start, const StateFormula& always) const {
+    const std::vector<char> good = staysForEver(always);
+    for (std::size_t s = 0; s < states_.size(); ++s) {
+        if (good[s] && holds(states_[s], start, false)) return true;
+    }
+    return false;
 }
 
 bool NetworkOracle::deadlockReachable() const {

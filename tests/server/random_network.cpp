@@ -208,13 +208,14 @@ std::string comparisonText(RandomNetwork::Comparison comparison) {
     return "?";
 }
 
-RandomNetwork generateRandomNetwork(std::uint32_t seed) {
+RandomNetwork generateRandomNetwork(std::uint32_t seed, bool withoutUrgency) {
     Draw draw(seed);
     Network network;
     const int processes = draw.between(2, 3);
     for (int p = 0; p < processes; ++p) network.processes.push_back({numbered("P", p), {}, {}});
 
-    const int clocks = draw.between(1, 2);
+    const int drawnClocks = draw.between(1, 2);
+    const int clocks = withoutUrgency ? 2 : drawnClocks;
     for (int c = 0; c < clocks; ++c) {
         const int owner = draw.chance(50) ? -1 : draw.between(0, processes - 1);
         network.clocks.push_back(
@@ -230,7 +231,17 @@ RandomNetwork generateRandomNetwork(std::uint32_t seed) {
         const int kind = draw.between(0, 5);  // binary three times as often as the others
         network.channels.push_back({numbered("a", c), kind == 3 || kind == 5, kind >= 4});
     }
+    if (withoutUrgency) {
+        for (Network::Channel& channel : network.channels) channel.urgent = false;
+    }
     for (int p = 0; p < processes; ++p) addLocations(draw, network, p);
+    if (withoutUrgency) {
+        for (Network::Process& process : network.processes) {
+            for (Network::Location& location : process.locations) {
+                location.committed = location.urgent = false;
+            }
+        }
+    }
     for (int p = 0; p < processes; ++p) addEdges(draw, network, p);
     return network;
 }

@@ -95,6 +95,8 @@ struct RandomNetwork {
     std::string toXml() const;
 };
 
-RandomNetwork generateRandomNetwork(std::uint32_t seed);
+// Without urgency the network has two clocks, no committed or urgent
+// location and no urgent channel; otherwise the same draws decide the rest.
+RandomNetwork generateRandomNetwork(std::uint32_t seed, bool withoutUrgency = false);
 
 std::string comparisonText(RandomNetwork::Comparison comparison);

@@ -1,11 +1,16 @@
 // Random closed networks of timed automata through the built tessel-server,
-// with every reachability verdict checked against an independent explicit
-// exploration of the same network (tests/server/network_oracle.h). Each
-// network is asked, under several settings of the search options, whether
-// each location and a few conjunctions of locations, variable values and
-// clock bounds can be reached (E<>) or are always avoided (A[] !), and for
-// one-clock networks without urgency whether a deadlock can be reached.
-// Liveness queries have no oracle: the exact settings must agree on them.
+// with every verdict checked against an independent explicit exploration of
+// the same network (tests/server/network_oracle.h). Each network is asked,
+// under several settings of the search options, whether each location and a
+// few conjunctions of locations, variable values and clock bounds can be
+// reached (E<>) or are always avoided (A[] !), for one-clock networks
+// without urgency whether a deadlock can be reached, and liveness questions
+// (E[], A<>, -->) over disjunctions of such conjunctions, whose disjuncts
+// often overlap. Where the exploration does not decide a liveness question
+// exactly (two clocks with urgency, or formulas that are not closed) it
+// still knows the runs it found; otherwise the exact settings must agree.
+// Networks with two clocks and no urgency are added for the liveness
+// questions the exploration decides there.
 //
 // A failure prints the seed, the model and the query; the seed alone
 // rebuilds the network (generateRandomNetwork).
@@ -32,8 +37,10 @@ const char* const kServer = TESSEL_SERVER_PATH;
 // there the run takes the first networks only.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::uint32_t kNetworks = 8;
+constexpr std::uint32_t kCalmNetworks = 3;
 #else
 constexpr std::uint32_t kNetworks = 40;
+constexpr std::uint32_t kCalmNetworks = 15;
 #endif
 constexpr std::size_t kSettingsPerNetwork = 4;
 
@@ -77,9 +84,11 @@ bool exact(const Setting& s) {
 struct Query {
     std::string text;
     bool oracle;       // whether `found` holds the oracle's answer
-    bool existential;  // E<> (or a liveness query)
-    bool found;        // a state meeting the searched condition is reachable
+    bool existential;  // E<> or E[]
+    bool found;        // a state meeting the searched condition is reachable,
+                       // or a run staying in the formula for ever exists
     bool difference;   // whether it compares two clocks
+    bool liveness = false;
 };
 
 char verdictOf(const Query& query) {
@@ -160,6 +169,87 @@ bool comparesClocks(const std::vector<StateAtom>& atoms) {
     return false;
 }
 
+bool comparesClocks(const StateFormula& formula) {
+    for (const auto& conjunction : formula.disjuncts) {
+        if (comparesClocks(conjunction)) return true;
+    }
+    return false;
+}
+
+std::string formulaText(const RandomNetwork& network, const StateFormula& formula) {
+    std::string text;
+    for (const auto& conjunction : formula.disjuncts) {
+        if (!text.empty()) text += " || ";
+        const std::string part = conjunctionText(network, conjunction);
+        text += conjunction.size() > 1 && formula.disjuncts.size() > 1 ? "(" + part + ")" : part;
+    }
+    return formula.negated ? "!(" + text + ")" : text;
+}
+
+StateFormula negation(StateFormula formula) {
+    formula.negated = !formula.negated;
+    return formula;
+}
+
+// A disjunction of one to three conjunctions of one or two atoms.
+StateFormula drawFormula(QueryDraw& draw) {
+    StateFormula formula;
+    const int disjuncts = draw.between(1, 3);
+    for (int d = 0; d < disjuncts; ++d) {
+        std::vector<StateAtom> conjunction = {draw.any()};
+        if (draw.between(0, 1) == 1) conjunction.push_back(draw.any());
+        formula.disjuncts.push_back(conjunction);
+    }
+    return formula;
+}
+
+// Two or three clock intervals, which often overlap or touch, some of
+// them only in a location; with two clocks, each disjunct bounds one of
+// them, so that a delay may leave one disjunct before it meets the next.
+StateFormula drawIntervals(QueryDraw& draw, const RandomNetwork& network) {
+    const int clocks = static_cast<int>(network.clocks.size());
+    int clock = draw.between(0, clocks - 1);
+    const bool mixed = clocks > 1 && draw.between(0, 1) == 1;
+    auto bound = [&](RandomNetwork::Comparison comparison, int constant) {
+        StateAtom atom{StateAtom::Kind::Clock};
+        atom.clock = {clock, -1, comparison, constant};
+        return atom;
+    };
+    StateFormula formula;
+    const int disjuncts = draw.between(2, 3);
+    for (int d = 0; d < disjuncts; ++d) {
+        if (mixed) clock = d % clocks;
+        const int low = draw.between(0, RandomNetwork::kMaxQueryConstant);
+        const int high = draw.between(low, RandomNetwork::kMaxQueryConstant);
+        std::vector<StateAtom> conjunction;
+        const int shape = draw.between(0, 2);
+        if (shape != 0) conjunction.push_back(bound(RandomNetwork::Comparison::Greater, low));
+        if (shape != 1) conjunction.push_back(bound(RandomNetwork::Comparison::Less, high));
+        if (draw.between(0, 2) == 0) conjunction.push_back(draw.location());
+        formula.disjuncts.push_back(conjunction);
+    }
+    return formula;
+}
+
+// A liveness question: some run that stays in `always` for ever (from the
+// initial state, or from a reachable state meeting `start`) refutes it,
+// unless it is E[] always, which such a run proves.
+Query livenessQuery(const NetworkOracle& oracle, const std::string& text, bool existential,
+                    const StateFormula& always, const StateFormula* start) {
+    const bool found =
+        start != nullptr ? oracle.globallyFromSome(*start, always) : oracle.globally(always);
+    const bool decided =
+        found || oracle.decidesLiveness(always, start != nullptr ? *start : StateFormula{});
+    Query query{text, decided, existential, found, comparesClocks(always)};
+    if (start != nullptr) query.difference = query.difference || comparesClocks(*start);
+    query.liveness = true;
+    return query;
+}
+
+StateFormula atomFormula(const StateAtom& atom) {
+    return StateFormula{{{atom}}};
+}
+
 std::vector<Query> makeQueries(const RandomNetwork& network, const NetworkOracle& oracle,
                                std::uint32_t seed) {
     std::vector<Query> queries;
@@ -196,11 +286,31 @@ std::vector<Query> makeQueries(const RandomNetwork& network, const NetworkOracle
         queries.push_back({"A[] !deadlock", true, false, found, false});
     }
     for (int i = 0; i < 3; ++i) {
-        const std::string first = atomText(network, draw.location());
-        const std::string second = atomText(network, draw.location());
-        queries.push_back({"E[] !" + first, false, true, false, false});
-        queries.push_back({"A<> " + first, false, true, false, false});
-        queries.push_back({first + " --> " + second, false, true, false, false});
+        const StateFormula first = atomFormula(draw.location());
+        const StateFormula second = atomFormula(draw.location());
+        const std::string text = formulaText(network, first);
+        queries.push_back(livenessQuery(oracle, "E[] !" + text, true, negation(first), nullptr));
+        queries.push_back(livenessQuery(oracle, "A<> " + text, false, negation(first), nullptr));
+        queries.push_back(livenessQuery(oracle, text + " --> " + formulaText(network, second),
+                                        false, negation(second), &first));
+    }
+    // Over disjunctions: A<> p is E[] not p refuted, p --> q a run in not q.
+    for (int i = 0; i < 3; ++i) {
+        const StateFormula p = i != 2 ? drawIntervals(draw, network) : drawFormula(draw);
+        const StateFormula q = i != 2 ? drawIntervals(draw, network) : drawFormula(draw);
+        const StateFormula start = StateFormula{{{draw.location(), draw.any()}}};
+        const std::string pText = formulaText(network, p);
+        const std::string qText = formulaText(network, q);
+        const std::string startText = formulaText(network, start);
+        queries.push_back(livenessQuery(oracle, "E[] " + pText, true, p, nullptr));
+        queries.push_back(
+            livenessQuery(oracle, "E[] !(" + qText + ")", true, negation(q), nullptr));
+        queries.push_back(livenessQuery(oracle, "A<> !(" + pText + ")", false, p, nullptr));
+        queries.push_back(livenessQuery(oracle, "A<> " + qText, false, negation(q), nullptr));
+        queries.push_back(
+            livenessQuery(oracle, startText + " --> !(" + pText + ")", false, p, &start));
+        queries.push_back(
+            livenessQuery(oracle, startText + " --> " + qText, false, negation(q), &start));
     }
     return queries;
 }
@@ -220,11 +330,27 @@ bool admissible(const Query& query, const Setting& setting, char answer) {
     }
 }
 
-class RandomVerdicts : public testing::TestWithParam<std::uint32_t> {};
+struct NetworkCase {
+    std::uint32_t seed;
+    bool withoutUrgency;
+};
+
+std::string caseName(const testing::TestParamInfo<NetworkCase>& info) {
+    return (info.param.withoutUrgency ? "calm" : "seed") + std::to_string(info.param.seed);
+}
+
+std::vector<NetworkCase> networkCases() {
+    std::vector<NetworkCase> cases;
+    for (std::uint32_t seed = 1; seed <= kNetworks; ++seed) cases.push_back({seed, false});
+    for (std::uint32_t seed = 1; seed <= kCalmNetworks; ++seed) cases.push_back({seed, true});
+    return cases;
+}
+
+class RandomVerdicts : public testing::TestWithParam<NetworkCase> {};
 
 TEST_P(RandomVerdicts, MatchTheExplicitExploration) {
-    const std::uint32_t seed = GetParam();
-    const RandomNetwork network = generateRandomNetwork(seed);
+    const std::uint32_t seed = GetParam().seed;
+    const RandomNetwork network = generateRandomNetwork(seed, GetParam().withoutUrgency);
     const NetworkOracle oracle(network);
     const std::vector<Query> queries = makeQueries(network, oracle, seed);
     const std::string model = network.toXml();
@@ -246,7 +372,7 @@ TEST_P(RandomVerdicts, MatchTheExplicitExploration) {
         settings.push_back(setting);
         for (std::size_t q = 0; q < queries.size(); ++q) {
             // Liveness has no approximate answer to compare.
-            if (!queries[q].oracle && !exact(setting)) continue;
+            if (queries[q].liveness && !exact(setting)) continue;
             if (queries[q].difference && setting.trace == 3) continue;
             input += "modelCheck\n" + queries[q].text + "\n.\n";
             asked.push_back({k, q});
@@ -254,7 +380,8 @@ TEST_P(RandomVerdicts, MatchTheExplicitExploration) {
     }
 
     const ServerRun run = runServer(kServer, input);
-    const std::string context = "seed " + std::to_string(seed) + ", " +
+    const std::string context = "seed " + std::to_string(seed) +
+                                (GetParam().withoutUrgency ? " (without urgency), " : ", ") +
                                 std::to_string(oracle.stateCount()) + " oracle states, model:\n" +
                                 model;
     EXPECT_EQ(run.status, 0) << context;
@@ -286,6 +413,6 @@ TEST_P(RandomVerdicts, MatchTheExplicitExploration) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomVerdicts, testing::Range<std::uint32_t>(1, kNetworks + 1));
+INSTANTIATE_TEST_SUITE_P(Networks, RandomVerdicts, testing::ValuesIn(networkCases()), caseName);
 
 }  // namespace

@@ -183,7 +183,9 @@ TEST(ServerLimits, ClocksBeyondTheDiagramPackage) {
 // bound beyond what clocks may be compared with is an evaluation error.
 TEST(ServerLimits, DifferenceConstraintsOverWideBoundRanges) {
     // In a (x <= 5) y may be reset whenever it reached 1, so x - y reaches 5
-    // but never more.
+    // but never more. Every reset costs a time unit, so no run stays in a for
+    // ever unless it can be stuck there: at x = 5 with y < 1, which only a
+    // bound of 5 or more leaves without a way out.
     const std::string loop =
         "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"guard\">y &gt;= 1</label>"
         "<label kind=\"assignment\">y = 0</label></transition>";
@@ -192,7 +194,7 @@ TEST(ServerLimits, DifferenceConstraintsOverWideBoundRanges) {
         std::string bound;
         std::vector<std::string> answers;  // E<> T.b, A[] not deadlock, E[] T.a, A<> T.b
     };
-    const std::vector<std::string> reachable = {kHolds, kFails, kHolds, kFails};
+    const std::vector<std::string> reachable = {kHolds, kFails, kFails, kHolds};
     const std::vector<std::string> unreachable = {kFails, kFails, kHolds, kFails};
     const Case cases[] = {
         {"int[-3,3] v = 2;", "v", reachable},

@@ -79,6 +79,10 @@ const std::vector<Query> kQueries = {
     {"train_gate", "E<> Train(0).Cross && Train(1).Stop && Train(2).Stop", 'T'},
     {"train_gate", "A[] !deadlock", 'T'},
     {"train_gate", "Train(1).Appr --> Train(1).Cross", 'T'},
+    // Weaker conclusions than the one above, whose second disjunct splits
+    // the states where they fail into overlapping parts.
+    {"train_gate", "Train(1).Appr --> (Train(1).Cross || Train(2).x > 9 && Train(2).Safe)", 'T'},
+    {"train_gate", "Train(1).Appr --> (Train(1).Cross || Train(0).x >= 30 && Train(2).Safe)", 'T'},
 };
 
 #undef MUTEX

@@ -49,6 +49,7 @@ void DeadlockDetector::setProperty(const char* key, const void* value) {
     } else if (key == pipeline::KEY_EXPRESSION) {
         auto* formula = static_cast<TCTLExpression*>(const_cast<void*>(value));
         negation = formula != nullptr ? formula->negate() : TCTLExpressionRef();
+        convex = formula == nullptr || formula->isConvex();
     }
 }
 
@@ -115,21 +116,40 @@ bool DeadlockDetector::onSuccessor(SuccessorPair* item) {
     return true;
 }
 
-bool DeadlockDetector::isDeadlocked(SymbolicState* state) {
-    guarded.clear();
-    unguarded = false;
-    current = state;
-    currentMayPass = -1;
-    transitions->put(SymbolicState::clone(state));
-    if (unguarded) return false;
-
-    SymbolicState* delayed = SymbolicState::clone(state);
-    StateList rest;
+SymbolicState* DeadlockDetector::delayedCopy() {
+    SymbolicState* delayed = SymbolicState::clone(current);
     try {
         if (mayPass()) {
             delayed->delay();
             delayed->checkInvariants();
         }
+    } catch (...) {
+        SymbolicState::release(delayed);
+        throw;
+    }
+    return delayed;
+}
+
+bool DeadlockDetector::isDeadlocked(SymbolicState* state) {
+    guarded.clear();
+    unguarded = false;
+    current = state;
+    currentMayPass = -1;
+    SymbolicState* delayed = convex ? nullptr : delayedCopy();
+    try {
+        transitions->put(SymbolicState::clone(delayed != nullptr ? delayed : state));
+    } catch (...) {
+        SymbolicState::release(delayed);
+        throw;
+    }
+    if (unguarded) {
+        SymbolicState::release(delayed);
+        return false;
+    }
+
+    if (delayed == nullptr) delayed = delayedCopy();
+    StateList rest;
+    try {
         deadlocked = region::toCDD(state->zone);
         mode = Mode::exact;
         for (ConstEdgeArray edges : guarded) {

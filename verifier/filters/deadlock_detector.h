@@ -8,6 +8,12 @@
 // successor's invariants included; the others are subtracted, through their
 // preimages and time predecessors, from a clock difference diagram of the
 // state's zone, and so are the valuations from which a delay leaves p.
+//
+// A state inside a formula that is not convex is one part of it, and a
+// delay may go on beyond the part into another one: the transitions that
+// such a delay enables count as well. Inside a convex formula a valuation
+// gets beyond the state only by leaving the formula, which rules it out
+// alike, so there only the transitions enabled on the state are looked at.
 
 #include <vector>
 
@@ -40,9 +46,12 @@ class DeadlockDetector : public pipeline::CompoundFilter<SuccessorPair, WitnessP
     bool onTransition(SuccessorPair* item);
     bool onSuccessor(SuccessorPair* item);
     bool mayPass();
+    // A copy of the current state after every delay its invariants allow.
+    SymbolicState* delayedCopy();
 
     base::Ref<System> system;
     TCTLExpressionRef negation;
+    bool convex = true;
     TransitionFilter* transitions;
     SuccessorFilter* successors;
     CDDHandle deadlocked;

@@ -47,7 +47,7 @@ bool DFSStack::put(SuccessorPair* item) {
     for (HashTable::Node* node = index.chain(hash); node != nullptr; node = node->next) {
         if (node->hash != hash) continue;
         auto* entry = static_cast<Entry*>(node);
-        if (!successor->equalDiscrete(*entry->state)) continue;
+        if (!entry->expanded || !successor->equalDiscrete(*entry->state)) continue;
         if (!dbm_intersects(region::matrix(successor->zone), region::matrix(entry->state->zone),
                             region::dimension(successor->zone))) {
             continue;
@@ -70,6 +70,7 @@ bool DFSStack::put(SuccessorPair* item) {
     entry->state = successor;
     entry->edges = item->second;
     entry->below = top;
+    entry->expanded = false;
     top = entry;
     ++count;
     index.insert(entry);
@@ -100,6 +101,10 @@ void DFSStack::pop() {
 
 void DFSStack::popAll() {
     while (top != nullptr) pop();
+}
+
+void DFSStack::expandTop() {
+    if (top != nullptr) top->expanded = true;
 }
 
 void DFSStack::clear() {
@@ -156,6 +161,7 @@ bool DFSStack::closesLoop(const Entry& entry, SymbolicState* successor, ConstEdg
     cycle.push_back({edges, successor, first});
     region::intersect(first, entry.state->zone);
     for (Entry* q = top; q != &entry && q != nullptr; q = q->below) {
+        if (!q->expanded) continue;
         const Record& last = cycle.back();
         int32_t* zone = predecessors(last.zone, last.state, last.edges, q->state);
         cycle.push_back({q->edges, q->state, zone});

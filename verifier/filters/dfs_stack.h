@@ -9,6 +9,14 @@
 // the witness pair (stack state, successor) goes to the sink and the
 // successor is not pushed (it is kept aside and released with the stack).
 // Popped states are recorded in the passed list and released.
+//
+// Not every entry lies on the path of the search. A formula that is not
+// convex splits a successor into several parts, all pushed in a row; the
+// later ones are siblings of the earlier ones, not their successors, and a
+// sibling only joins the path once the search takes a transition of it
+// (expand). Only entries on the path can close a loop, and the cycle of a
+// loop runs along the path: a successor meeting a waiting sibling has found
+// another way into the same place, not a way back.
 
 #include <cstdint>
 #include <vector>
@@ -38,6 +46,8 @@ class DFSStack : public pipeline::AbstractFilter<SuccessorPair, WitnessPair> {
     void pop();
     // Pops every entry.
     void popAll();
+    // Puts the top entry on the path: the search takes its transitions.
+    void expandTop();
     // Releases every state, recording none as passed.
     void clear();
     // Releases the successors that closed loops (kept aside until no
@@ -51,6 +61,8 @@ class DFSStack : public pipeline::AbstractFilter<SuccessorPair, WitnessPair> {
         SymbolicState* state;
         ConstEdgeArray edges;
         Entry* below;
+        // On the path: the search has taken a transition of it.
+        bool expanded;
     };
     // A record of the cycle: the transition into a state, the state, and the
     // zone of it that can still run around the cycle.

@@ -210,6 +210,7 @@ void LivenessChecker::search(SymbolicState* state) {
         SymbolicState* start = item.part;
         try {
             while (!stack->empty() && stack->topState() != item.state) stack->pop();
+            stack->expandTop();
             if (start == nullptr) start = SymbolicState::clone(item.state);
         } catch (...) {
             SymbolicState::release(item.part);

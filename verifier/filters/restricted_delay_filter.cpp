@@ -1,5 +1,6 @@
 #include "verifier/filters/restricted_delay_filter.h"
 
+#include "dbm/closure.h"
 #include "pipeline/property_keys.h"
 #include "verifier/filters/time_may_pass.h"
 #include "verifier/model/region.h"
@@ -35,32 +36,46 @@ void RestrictedDelayFilter::pass(SymbolicState* state, ConstEdgeArray edges) {
     next->put(&item);
 }
 
-SymbolicState* RestrictedDelayFilter::continuation(SymbolicState* from, uint32_t conjunct,
-                                                   uint32_t i) {
-    int32_t* relaxed = region::relaxedCopy(from->zone);
-    SymbolicState* continued = nullptr;
+namespace {
+
+bool hasStrictUpperBound(const int32_t* zone) {
+    const uint32_t n = region::dimension(zone);
+    const dbm_bound_t* dbm = region::matrix(zone);
+    for (uint32_t i = 1; i < n; ++i) {
+        const dbm_bound_t bound = dbm[i * n];
+        if (dbm_bound_is_finite(bound) && dbm_bound_is_strict(bound)) return true;
+    }
+    return false;
+}
+
+// The valuations that a delay inside the zone approaches from below: every
+// upper bound non-strict, every lower bound strict. False when none.
+bool toLimits(int32_t* zone) {
+    const uint32_t n = region::dimension(zone);
+    dbm_bound_t* dbm = region::matrix(zone);
+    for (uint32_t i = 1; i < n; ++i) {
+        if (dbm_bound_is_finite(dbm[i * n])) dbm[i * n] |= 1;
+        dbm[i] &= ~1;
+    }
+    return dbm_close(dbm, n);
+}
+
+}  // namespace
+
+SymbolicState* RestrictedDelayFilter::continuation(SymbolicState* from, uint32_t i, bool limits) {
+    SymbolicState* continued = SymbolicState::clone(from);
     try {
-        continued = SymbolicState::clone(from);
-        region::assign(continued->zone, relaxed);
-        bool keep = restrict(continued, disjuncts[i]);
+        bool keep = (!limits || toLimits(continued->zone))&& restrict(continued, disjuncts[i]);
         if (keep) {
-            region::assign(continued->zone, relaxed);
-            if (!restrict(continued, disjuncts[conjunct])) {
-                region::assign(continued->zone, relaxed);
-                restrict(continued, disjuncts[i]);
-            }
             continued->delay();
             keep = continued->checkInvariants()&& restrict(continued, disjuncts[i]);
         }
-        region::destroy(relaxed);
-        relaxed = nullptr;
         if (!keep) {
             SymbolicState::release(continued);
             return nullptr;
         }
         return continued;
     } catch (...) {
-        region::destroy(relaxed);
         SymbolicState::release(continued);
         throw;
     }
@@ -86,11 +101,12 @@ void RestrictedDelayFilter::forgetReached() {
 void RestrictedDelayFilter::chain(SymbolicState* from, uint32_t conjunct, ConstEdgeArray edges) {
     // The first step is the caller's; every later one owns its state.
     const std::size_t first = steps.size();
-    steps.push_back({from, conjunct, 0});
+    const uint32_t tries = 2 * static_cast<uint32_t>(disjuncts.size());
+    steps.push_back({from, conjunct, 0, hasStrictUpperBound(from->zone)});
     try {
         while (steps.size() > first) {
             Step& top = steps.back();
-            if (top.next == disjuncts.size()) {
+            if (top.next == tries) {
                 const Step done = top;
                 steps.pop_back();
                 if (steps.size() == first) break;
@@ -98,9 +114,10 @@ void RestrictedDelayFilter::chain(SymbolicState* from, uint32_t conjunct, ConstE
                 pass(done.state, edges);
                 continue;
             }
-            const uint32_t i = top.next++;
-            if (excluded[i] != 0) continue;
-            SymbolicState* continued = continuation(top.state, top.conjunct, i);
+            const uint32_t i = top.next / 2;
+            const bool limits = top.next++ % 2 == 0;
+            if (excluded[i] != 0 || (limits && !top.strictUpper)) continue;
+            SymbolicState* continued = continuation(top.state, i, limits);
             if (continued == nullptr) continue;
             bool fresh;
             try {
@@ -115,7 +132,7 @@ void RestrictedDelayFilter::chain(SymbolicState* from, uint32_t conjunct, ConstE
                 continue;
             }
             excluded[i] = 1;
-            steps.push_back({continued, i, 0});
+            steps.push_back({continued, i, 0, hasStrictUpperBound(continued->zone)});
         }
     } catch (...) {
         for (std::size_t k = first + 1; k < steps.size(); ++k) {

@@ -9,6 +9,15 @@
 // every such continuation is passed on before the part it came from. Every
 // state passed on is a copy; the incoming one is released.
 //
+// A continuation starts where a delay inside the part meets the next
+// conjunction: at the part's own valuations that lie in it, or at the
+// limits a delay inside the part approaches (the part's zone with its upper
+// bounds non-strict and its lower bounds strict), which matter when the part
+// ends at a strict bound. Delaying the whole part instead would also reach
+// valuations that can get there only by leaving p on the way (with two
+// clocks, a delay that leaves one conjunction where the other does not yet
+// hold), and a run from those is no run inside p.
+//
 // Chaining follows every order of the conjunctions, which for many
 // overlapping (or equal) conjunctions is a number of orders that grows
 // factorially. A continuation into a conjunction whose zone lies inside one
@@ -41,18 +50,22 @@ class RestrictedDelayFilter : public pipeline::AbstractFilter<SuccessorPair, Suc
     };
 
     // A continuation being chained from: its state (passed on once every
-    // continuation of it is), its conjunction, the next conjunction to try.
+    // continuation of it is), its conjunction, the next try (conjunction
+    // next / 2, from the limits when next is even), and whether its zone has
+    // a strict upper bound (else its limits are its own valuations).
     struct Step {
         SymbolicState* state;
         uint32_t conjunct;
         uint32_t next;
+        bool strictUpper;
     };
 
     static bool restrict(SymbolicState* state, const Conjunct& conjunct);
     // Passes on every continuation from `from` (the caller's), depth first.
     void chain(SymbolicState* from, uint32_t conjunct, ConstEdgeArray edges);
-    // The continuation from `from` into conjunction i, or null.
-    SymbolicState* continuation(SymbolicState* from, uint32_t conjunct, uint32_t i);
+    // The continuation from `from` into conjunction i, starting at from's
+    // valuations in i or at the limits of a delay inside from; or null.
+    SymbolicState* continuation(SymbolicState* from, uint32_t i, bool limits);
     // Whether a continuation into i with this zone is new; records it if so.
     bool isNew(uint32_t i, const int32_t* zone);
     void forgetReached();
