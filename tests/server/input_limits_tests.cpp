@@ -13,33 +13,11 @@
 #include <vector>
 
 #include "tests/server/server_process.h"
+#include "tests/server/session_text.h"
 
 namespace {
 
 const char* const kServer = TESSEL_SERVER_PATH;
-
-std::string lines(std::string text) {
-    for (char& c : text) {
-        if (c == '|') c = '\n';
-    }
-    return text;
-}
-
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&') {
-            out += "&amp;";
-        } else if (c == '<') {
-            out += "&lt;";
-        } else if (c == '>') {
-            out += "&gt;";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 // `count` copies of `term` joined by `op`.
 std::string chain(const std::string& term, const std::string& op, int count) {

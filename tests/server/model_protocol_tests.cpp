@@ -10,17 +10,11 @@
 #include <vector>
 
 #include "tests/server/server_process.h"
+#include "tests/server/session_text.h"
 
 namespace {
 
 const char* const kServer = TESSEL_SERVER_PATH;
-
-std::string lines(std::string text) {
-    for (char& c : text) {
-        if (c == '|') c = '\n';
-    }
-    return text;
-}
 
 // Two processes of a mutual-exclusion protocol, each with its own clock.
 const std::string kMutex = R"(<nta>

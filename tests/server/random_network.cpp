@@ -4,6 +4,8 @@
 #include <random>
 #include <sstream>
 
+#include "tests/server/session_text.h"
+
 namespace {
 
 // The engine's output is fixed by the standard; the distributions are not,
@@ -136,23 +138,6 @@ void writeClockConstraint(std::ostream& out, const Network& network,
     } else {
         out << c.constant;
     }
-}
-
-// Text inside an XML element.
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char ch : text) {
-        if (ch == '<') {
-            out += "&lt;";
-        } else if (ch == '>') {
-            out += "&gt;";
-        } else if (ch == '&') {
-            out += "&amp;";
-        } else {
-            out += ch;
-        }
-    }
-    return out;
 }
 
 std::string guardText(const Network& network, const Network::Edge& edge) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/server/server_process.h"
+#include "tests/server/session_text.h"
 
 namespace {
 
@@ -34,13 +35,6 @@ constexpr bool kLimitsWork = true;
 
 // The limit every case runs under where limits work: 2 GiB.
 constexpr unsigned long kTwoGiB = 2097152;
-
-std::string lines(std::string text) {
-    for (char& c : text) {
-        if (c == '|') c = '\n';
-    }
-    return text;
-}
 
 std::string errorAnswer(const std::string& message) {
     return "error\n" + message + "\n.\n";

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+// Expected answers in the session tests are written on one line with "|"
+// for each line end; this gives the bytes the server writes.
+inline std::string lines(std::string text) {
+    for (char& c : text) {
+        if (c == '|') c = '\n';
+    }
+    return text;
+}
+
+// Text placed inside an XML element.
+inline std::string escaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else if (c == '&') {
+            out += "&amp;";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
