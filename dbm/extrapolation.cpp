@@ -187,8 +187,8 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
     // loosened lower bound (no other entry of its column is left).
     ScratchArray<uint8_t, 256> loosened(n);
     std::memset(loosened.get(), 0, n);
-    bool changed = false;
-    // Whether an entry outside those columns was loosened.
+    // Whether an entry outside those columns was loosened (its row is then
+    // marked in loosened too).
     bool elsewhere = false;
     for (uint32_t i = 1; i < n; ++i) {
         dbm_bound_t* row = dbm + i * n;
@@ -225,12 +225,11 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
         }
         // The diagonal keeps its (<= 0).
         row[i] = diagonal;
-        changed |= loosened[i] != 0;
     }
     for (uint32_t i = 1; i < n; ++i) {
         if (beyond_upper[i] != 0) dbm[i] = new_lower[i];
     }
-    if (!changed || !elsewhere) return;
+    if (!elsewhere) return;
     if (fill) {
         for (uint32_t i = 1; i < n; ++i) {
             dbm_bound_t* row = dbm + i * n;
