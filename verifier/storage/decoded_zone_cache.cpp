@@ -33,8 +33,10 @@ const dbm_bound_t* DecodedZoneCache::find(const uint32_t* block) {
 
 dbm_bound_t* DecodedZoneCache::insert(const uint32_t* block, uint32_t n) {
     if (n != dimension) {
-        const uint32_t matrixBytes = n * n * static_cast<uint32_t>(sizeof(dbm_bound_t));
-        setCount = std::max(1u, kBudgetBytes / (kWays * matrixBytes));
+        // In 64 bits: the bytes of a set of large matrices would wrap (to 0
+        // at n = 16384).
+        const uint64_t setBytes = uint64_t{kWays} * n * n * sizeof(dbm_bound_t);
+        setCount = static_cast<uint32_t>(std::max<uint64_t>(1, kBudgetBytes / setBytes));
         dimension = n;
         keys.reset(new const uint32_t*[setCount * kWays]);
         slots.reset(new uint8_t[setCount * kWays]);
