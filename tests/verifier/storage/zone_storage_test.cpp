@@ -158,9 +158,12 @@ TEST_P(ZoneStorageTest, FreedMemoryHoldingAnotherZoneIsReadAsThatZone) {
             store->read(out.data(), second);
             ASSERT_EQ(out, b);
             ASSERT_EQ(store->relation(a.data(), n, second), dbm_relation(a.data(), b.data(), n));
-            ASSERT_EQ(put(a, n) == second, a == b);
+            const ZoneHandle again = put(a, n);
+            ASSERT_EQ(again == second, a == b);
+            store->release(again);
             store->release(second);
-            if (a != b) store->release(store->store(a.data(), n, hashOf(a)));
+            // Every reference went back: the next round reuses the memory.
+            ASSERT_EQ(table().itemCount(), 0u);
         }
     }
     EXPECT_GT(reused, 50);
