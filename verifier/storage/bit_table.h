@@ -8,8 +8,8 @@
 // mapping, whose zero pages the system provides on first touch, and is never
 // cleared word by word. When the system refuses the address space, the array
 // comes from the heap instead, whose free memory (a search that ran out of
-// memory leaves much of it) may still hold it. A size of 0 is refused: the count stays usable
-// whatever the configuration sends.
+// memory leaves much of it) may still hold it. A size of 0 is refused: the
+// count stays usable whatever the configuration sends.
 
 #include <cstddef>
 #include <cstdint>

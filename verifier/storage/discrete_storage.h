@@ -9,8 +9,9 @@
 // release and clear never give memory back.
 //
 // The caller supplies the hash of every vector (base_quick_hash_words: the
-// stores are never walked in bucket order): the bucket comes from its low bits and its high 16 bits
-// are kept, so equal values must always come with equal hashes.
+// stores are never walked in bucket order): the bucket comes from its low
+// bits and its high 16 bits are kept, so equal values must always come with
+// equal hashes.
 //
 // Masks select array elements: bit i of mask word w selects element 32 w + i.
 

@@ -8,9 +8,8 @@
 //
 // The caller supplies the hash of every zone it stores (base_quick_hash_words
 // of the n * n bounds: the store is never walked in bucket order): the store
-// picks the bucket by its low bits
-// and keeps its high 16 bits as a filter, so equal zones must always come with
-// equal hashes. Stored zones never move.
+// picks the bucket by its low bits and keeps its high 16 bits as a filter, so
+// equal zones must always come with equal hashes. Stored zones never move.
 
 #include <cstdint>
 
