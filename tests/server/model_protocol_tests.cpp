@@ -286,10 +286,6 @@ const std::string kOk = "ok\n.\n";
 const std::string kNoTrace = "-1 0 \n";
 const std::string kVersionLine = "ok\nTESSEL version ";
 
-std::string errorAnswer(const std::string& message) {
-    return "error\n" + message + "\n.\n";
-}
-
 struct Session {
     const char* name;
     std::string input;
