@@ -286,10 +286,6 @@ const std::string kOk = "ok\n.\n";
 const std::string kNoTrace = "-1 0 \n";
 const std::string kVersionLine = "ok\nTESSEL version ";
 
-std::string errorAnswer(const std::string& message) {
-    return "error\n" + message + "\n.\n";
-}
-
 struct Session {
     const char* name;
     std::string input;
@@ -314,6 +310,11 @@ std::string sessionName(const testing::TestParamInfo<Session>& info) {
 }
 
 std::vector<Session> loading() {
+    // kOrder with a global declaration on its second line.
+    const auto orderDeclaring = [](const std::string& declaration) {
+        return std::string(kOrder).insert(kOrder.find('\n') + 1,
+                                          "<declaration>" + declaration + "</declaration>");
+    };
     return {
         {"MutexProcessesWithArguments", load(kMutex), kMutexLoaded},
         {"WarningsOnly", load(kWarning) + query("E<> true"),
@@ -343,6 +344,15 @@ std::vector<Session> loading() {
         {"BrokenXMLKeepsThePreviousModel",
          load(kOrder) + load("<nta><template>\n") + query("E<> O.goal"),
          kOrderLoaded + errorAnswer("Unexpected end of XML document") + lines("ok|T|-1 0 |")},
+        // So do faults of the XML text itself: an entity the reader does not
+        // expand, a bare "&".
+        {"EntityFaultsKeepThePreviousModel",
+         load(kOrder) + load(orderDeclaring("int k = &undefined;")) +
+             load(orderDeclaring("bool b = true && false;")) + query("E<> O.goal"),
+         kOrderLoaded + errorAnswer("Unsupported entity reference in XML document at line 2") +
+             errorAnswer("Malformed entity reference in XML document at line 2 (write & as "
+                         "&amp;)") +
+             lines("ok|T|-1 0 |")},
         {"DocumentCutByEndOfInput", "newXMLSystem2\n" + kOrder,
          errorAnswer("Protocol violation when receiving system")},
         // The queries of a model kept after a rejected document are placed
@@ -514,6 +524,10 @@ TEST_P(RefusedStateOverALivePipe, IsAnsweredBeforeTheClientSendsMore) {
     EXPECT_EQ(server.read(expected.size()), expected);
     server.write(c.thenSent);
     EXPECT_EQ(server.read(c.thenAnswered.size()), c.thenAnswered);
+    // In step with the client, the session loads and checks a model.
+    server.write(load(kOrder) + query("E<> O.goal"));
+    const std::string checked = kOrderLoaded + lines("ok|T|-1 0 |");
+    EXPECT_EQ(server.read(checked.size()), checked);
     server.closeInput();
     EXPECT_EQ(server.readAll(), "");
     EXPECT_EQ(server.wait(), 0);
@@ -552,10 +566,10 @@ INSTANTIATE_TEST_SUITE_P(States, RefusedStateOverALivePipe, testing::ValuesIn(li
 
 // State lines at and beyond the 98-character limit (carriage returns not
 // counted). A longer line is refused whole, never read as its first 98
-// characters, and the rest of the text is dropped.
+// characters, and the rest of the text is dropped; the model stays.
 Session stateLine(const char* name, const std::string& state, const std::string& answer) {
-    return {name, load(kDeadlock) + "getTransitions\n" + state + kOptionsCommand,
-            kDeadlockLoaded + lines(answer) + kOk};
+    return {name, load(kDeadlock) + "getTransitions\n" + state + kOptionsCommand + query("E<> T.b"),
+            kDeadlockLoaded + lines(answer) + kOk + lines("ok|T|-1 0 |")};
 }
 
 std::vector<Session> stateLineLengths() {

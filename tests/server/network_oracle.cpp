@@ -25,10 +25,12 @@ bool compare(int value, Network::Comparison comparison, int constant) {
 }  // namespace
 
 bool StateFormula::closed() const {
-    if (!negated) return true;
     for (const auto& conjunction : disjuncts) {
         for (const StateAtom& atom : conjunction) {
-            if (atom.kind == StateAtom::Kind::Clock) return false;
+            if (atom.kind != StateAtom::Kind::Clock) continue;
+            // A clock kept away from a constant is open, and so is every
+            // negated clock atom.
+            if (negated || atom.clock.comparison == Network::Comparison::Different) return false;
         }
     }
     return true;

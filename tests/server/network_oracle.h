@@ -24,8 +24,8 @@ struct StateFormula {
     std::vector<std::vector<StateAtom>> disjuncts;
     bool negated = false;
 
-    // Closed in the clocks: every clock atom is non-strict and appears
-    // positively (a negated clock atom is strict).
+    // Closed in the clocks: every clock atom is non-strict, is no "!=" and
+    // appears positively (a negated clock atom is strict).
     bool closed() const;
 };
 

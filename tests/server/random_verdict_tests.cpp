@@ -152,6 +152,8 @@ class QueryDraw {
         const int clocks = static_cast<int>(network_.clocks.size());
         atom.clock.clock = between(0, clocks - 1);
         atom.clock.other = clocks > 1 && between(0, 3) == 0 ? 1 - atom.clock.clock : -1;
+        // Never "!=": the exploration decides reachability with two clocks
+        // only for closed clock conditions.
         atom.clock.comparison = static_cast<RandomNetwork::Comparison>(between(0, 2));
         atom.clock.constant = between(0, RandomNetwork::kMaxQueryConstant);
         return atom;

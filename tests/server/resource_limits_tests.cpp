@@ -36,10 +36,6 @@ constexpr bool kLimitsWork = true;
 // The limit every case runs under where limits work: 2 GiB.
 constexpr unsigned long kTwoGiB = 2097152;
 
-std::string errorAnswer(const std::string& message) {
-    return "error\n" + message + "\n.\n";
-}
-
 const std::string kOutOfMemory = lines(
     "error|Out of memory. See |https://tessel.example.org/issues/out-of-memory|"
     "for more information.|.|");

@@ -11,6 +11,11 @@ inline std::string lines(std::string text) {
     return text;
 }
 
+// The server's answer to a request it refuses.
+inline std::string errorAnswer(const std::string& message) {
+    return "error\n" + message + "\n.\n";
+}
+
 // Text placed inside an XML element.
 inline std::string escaped(const std::string& text) {
     std::string out;
