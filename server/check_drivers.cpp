@@ -12,9 +12,9 @@
 #include "server/model_checker.h"
 #include "server/stop_sink.h"
 #include "server/trace_stop_sink.h"
+#include "verifier/compiler/evaluation_limits.h"
 #include "verifier/filters/leads_to_checker.h"
 #include "verifier/filters/liveness_checker.h"
-#include "verifier/compiler/evaluation_limits.h"
 #include "verifier/filters/reachability_filter.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/cannot_evaluate_expression.h"
@@ -36,10 +36,6 @@ struct StateHolder {
     SymbolicState* state;
     ~StateHolder() { SymbolicState::release(state); }
 };
-
-}  // namespace
-
-namespace {
 
 // The searches split states by a formula's normal form, which can be
 // exponentially larger than the formula: it is refused before it is built.

@@ -1,6 +1,8 @@
 #include "verifier/filters/restricted_delay_filter.h"
 
 #include "dbm/closure.h"
+#include "dbm/relaxation.h"
+#include "dbm/unconstrained.h"
 #include "pipeline/property_keys.h"
 #include "verifier/filters/time_may_pass.h"
 #include "verifier/model/region.h"
@@ -62,10 +64,21 @@ bool toLimits(int32_t* zone) {
 
 }  // namespace
 
+bool RestrictedDelayFilter::restrictToClosure(SymbolicState* state, const Conjunct& conjunct,
+                                              const int32_t* zone) {
+    dbm_bound_t* dbm = region::matrix(state->zone);
+    const uint32_t n = region::dimension(state->zone);
+    dbm_init_unconstrained(dbm, n);
+    if (!restrict(state, conjunct)) return false;
+    dbm_relax_all(dbm, n);
+    return region::intersect(state->zone, zone);
+}
+
 SymbolicState* RestrictedDelayFilter::continuation(SymbolicState* from, uint32_t i, bool limits) {
     SymbolicState* continued = SymbolicState::clone(from);
     try {
-        bool keep = (!limits || toLimits(continued->zone))&& restrict(continued, disjuncts[i]);
+        bool keep = limits ? toLimits(continued->zone)&& restrict(continued, disjuncts[i])
+                           : restrictToClosure(continued, disjuncts[i], from->zone);
         if (keep) {
             continued->delay();
             keep = continued->checkInvariants()&& restrict(continued, disjuncts[i]);

@@ -10,13 +10,16 @@
 // state passed on is a copy; the incoming one is released.
 //
 // A continuation starts where a delay inside the part meets the next
-// conjunction: at the part's own valuations that lie in it, or at the
-// limits a delay inside the part approaches (the part's zone with its upper
-// bounds non-strict and its lower bounds strict), which matter when the part
-// ends at a strict bound. Delaying the whole part instead would also reach
-// valuations that can get there only by leaving p on the way (with two
-// clocks, a delay that leaves one conjunction where the other does not yet
-// hold), and a run from those is no run inside p.
+// conjunction: at the part's own valuations that lie in it or on its
+// boundary (a part ending at x <= 3 goes on into x > 3), or at the limits a
+// delay inside the part approaches (the part's zone with its upper bounds
+// non-strict and its lower bounds strict), which matter when the part ends
+// at a strict bound (x < 3 goes on into x >= 3). A delay from a valuation on
+// the boundary of a conjunction that reaches the conjunction at all is inside
+// it at once. Delaying the whole part instead would also reach valuations
+// that can get there only by leaving p on the way (with two clocks, a delay
+// that leaves one conjunction where the other does not yet hold), and a run
+// from those is no run inside p.
 //
 // Chaining follows every order of the conjunctions, which for many
 // overlapping (or equal) conjunctions is a number of orders that grows
@@ -61,10 +64,15 @@ class RestrictedDelayFilter : public pipeline::AbstractFilter<SuccessorPair, Suc
     };
 
     static bool restrict(SymbolicState* state, const Conjunct& conjunct);
+    // The state's zone becomes `zone` within the closure of the conjunction
+    // (its strict bounds made non-strict); false when that is empty.
+    static bool restrictToClosure(SymbolicState* state, const Conjunct& conjunct,
+                                  const int32_t* zone);
     // Passes on every continuation from `from` (the caller's), depth first.
     void chain(SymbolicState* from, uint32_t conjunct, ConstEdgeArray edges);
     // The continuation from `from` into conjunction i, starting at from's
-    // valuations in i or at the limits of a delay inside from; or null.
+    // valuations in i's closure or at the limits of a delay inside from; or
+    // null.
     SymbolicState* continuation(SymbolicState* from, uint32_t i, bool limits);
     // Whether a continuation into i with this zone is new; records it if so.
     bool isNew(uint32_t i, const int32_t* zone);

@@ -150,6 +150,14 @@ TEST_F(Liveness, DelayInsideADisjunctionChainsIntoTheOtherDisjunct) {
         {TCTLExpressionRef(new OrExpr(clocks({constraint(1, 0, 3, false)}),
                                       clocks({constraint(0, 1, -3, false)}))),
          {{dbm_le(-3), dbm_infinity}, {dbm_le(0), dbm_le(3)}}},
+        // x <= 3 or x > 3: a delay goes on from x = 3 straight into x > 3.
+        {TCTLExpressionRef(new OrExpr(clocks({constraint(1, 0, 3, false)}),
+                                      clocks({constraint(0, 1, -3, true)}))),
+         {{dbm_lt(-3), dbm_infinity}, {dbm_le(0), dbm_le(3)}}},
+        // x < 3 or x >= 3: the limit x = 3 of the first lies in the second.
+        {TCTLExpressionRef(new OrExpr(clocks({constraint(1, 0, 3, true)}),
+                                      clocks({constraint(0, 1, -3, false)}))),
+         {{dbm_le(-3), dbm_infinity}, {dbm_le(0), dbm_lt(3)}}},
     };
     for (const Case& k : cases) {
         PairRecorder out(true);
