@@ -36,6 +36,14 @@ const std::string kLeave = R"(<nta><declaration>clock x;</declaration><template>
 <transition><source ref="a"/><target ref="b"/><label kind="guard">x &gt;= 2</label></transition>
 </template><system>system P;</system></nta>)";
 
+// A (x <= 5) may be left for B only while 2 < x < 3, so a run that stays in
+// A for ever passes from x <= 2 straight into x > 2.
+const std::string kHandOver = R"(<nta><declaration>clock x;</declaration><template><name>P</name>
+<location id="a"><name>A</name><label kind="invariant">x &lt;= 5</label></location>
+<location id="b"><name>B</name></location><init ref="a"/>
+<transition><source ref="a"/><target ref="b"/><label kind="guard">x &gt; 2 &amp;&amp; x &lt; 3</label></transition>
+</template><system>system P;</system></nta>)";
+
 // P stays in A; Q may wait in B for ever, or from x = 1 on pass the
 // committed C and the urgent D to E.
 const std::string kUrgent = R"(<nta><declaration>clock x;</declaration>
@@ -105,6 +113,15 @@ const std::vector<ModelCases> kModels = {
          {"E[] P.A && (x <= 1 || x >= 1 && x <= 2)", 'F'},
          {"A<> !(P.A && (x <= 1 || x >= 1))", 'T'},
          {"x <= 1 --> !(P.A && (x <= 1 || x >= 1))", 'T'},
+     }},
+    {"a non-strict upper bound handing over to a strict lower bound",
+     kHandOver,
+     {
+         {"E[] P.A && x <= 5", 'T'},
+         {"E[] P.A && (x <= 2 || x > 2)", 'T'},
+         {"E[] P.A && (x <= 2 || x > 2 && x <= 5)", 'T'},
+         {"E[] P.A && (x <= 2 || x > 2 && x <= 4)", 'F'},
+         {"A<> !(P.A && (x <= 2 || x > 2))", 'F'},
      }},
     {"committed and urgent locations",
      kUrgent,
