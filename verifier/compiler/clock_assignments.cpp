@@ -37,11 +37,6 @@ class Compiler::ClockAssignmentSearch : public QAMO::ExpressionVisitor {
     std::set<const Symbol*>& followed;
 };
 
-bool Compiler::containsNonZeroClockAssignment(const QAMO::expression_t& e) {
-    std::set<const Symbol*> followed;
-    return containsNonZeroClockAssignment(e, followed);
-}
-
 bool Compiler::containsNonZeroClockAssignment(const QAMO::expression_t& e,
                                               std::set<const Symbol*>& followed) {
     // Node by node from a work list, in the order of a recursive walk:
