@@ -10,80 +10,32 @@
 #include <set>
 #include <vector>
 
-#include "model/abstract_statement_visitor.h"
 #include "model/declarations.h"
+#include "model/expression_visitor.h"
 #include "model/statement.h"
 #include "verifier/compiler/compiler.h"
 #include "verifier/compiler/expression_analyser.h"
 #include "verifier/compiler/undefined_range_exception.h"
 #include "verifier/model/cannot_evaluate_expression.h"
 
-// Walks a function body and tests every expression in it; the walk ends at
-// the first one that assigns a clock a value that may be positive.
-class Compiler::ClockAssignmentSearch : public QAMO::AbstractStatementVisitor {
+// Tests every expression of a function body, the initialisers of its
+// locals included; once one assigns a clock a value that may be positive,
+// the rest are passed over.
+class Compiler::ClockAssignmentSearch : public QAMO::ExpressionVisitor {
   public:
     ClockAssignmentSearch(Compiler& compiler, std::set<const Symbol*>& followed)
         : compiler(compiler), followed(followed) {}
 
     bool found = false;
 
-    void test(const QAMO::expression_t& e) {
+    void visitExpression(QAMO::expression_t e) override {
         if (!found) found = compiler.containsNonZeroClockAssignment(e, followed);
-    }
-    void test(QAMO::Statement* statement) {
-        if (!found && statement != nullptr) statement->accept(this);
-    }
-
-    int32_t visitExprStatement(QAMO::ExprStatement* statement) override {
-        test(statement->expression);
-        return 0;
-    }
-    int32_t visitForStatement(QAMO::ForStatement* statement) override {
-        test(statement->initialiser);
-        test(statement->condition);
-        test(statement->step);
-        test(statement->body);
-        return 0;
-    }
-    int32_t visitIterationStatement(QAMO::IterationStatement* statement) override {
-        test(statement->body);
-        return 0;
-    }
-    int32_t visitWhileStatement(QAMO::WhileStatement* statement) override {
-        test(statement->condition);
-        test(statement->body);
-        return 0;
-    }
-    int32_t visitDoWhileStatement(QAMO::DoWhileStatement* statement) override {
-        test(statement->body);
-        test(statement->condition);
-        return 0;
-    }
-    int32_t visitBlockStatement(QAMO::BlockStatement* block) override {
-        for (const QAMO::variable_t& local : block->variables) test(local.initialiser);
-        for (QAMO::Statement* statement : block->statements) test(statement);
-        return 0;
-    }
-    int32_t visitIfStatement(QAMO::IfStatement* statement) override {
-        test(statement->condition);
-        test(statement->thenBranch);
-        test(statement->elseBranch);
-        return 0;
-    }
-    int32_t visitReturnStatement(QAMO::ReturnStatement* statement) override {
-        test(statement->value);
-        return 0;
     }
 
   private:
     Compiler& compiler;
     std::set<const Symbol*>& followed;
 };
-
-bool Compiler::containsNonZeroClockAssignment(const QAMO::expression_t& e) {
-    std::set<const Symbol*> followed;
-    return containsNonZeroClockAssignment(e, followed);
-}
 
 bool Compiler::containsNonZeroClockAssignment(const QAMO::expression_t& e,
                                               std::set<const Symbol*>& followed) {
@@ -122,7 +74,7 @@ bool Compiler::callAssignsNonZeroClock(const QAMO::expression_t& call,
     setScope(node);
     ClockAssignmentSearch search(*this, followed);
     try {
-        search.test(function->body);
+        function->body->accept(&search);
     } catch (...) {
         setScope(outer);
         throw;

@@ -78,9 +78,6 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // function it calls included, assigns a clock a value that can be
     // positive. Known once compile() has run.
     bool hasNonZeroClockAssignments() const { return nonZeroClockAssignments; }
-    // The test of one expression in the current scope, calls followed into
-    // the functions they call.
-    bool containsNonZeroClockAssignment(const QAMO::expression_t& e);
 
     System* getSystem() const { return system.get(); }
     Program* getProgram() const { return program.get(); }
@@ -183,7 +180,9 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     class ClockAssignmentSearch;
 
     static Operation binaryOperation(QAMO::kind_t kind);
-    // containsNonZeroClockAssignment, with the functions already looked into.
+    // Whether e, in the current scope, assigns a clock a value that can be
+    // positive; calls are followed into the functions they call, except
+    // those in `followed`, which have been looked into already.
     bool containsNonZeroClockAssignment(const QAMO::expression_t& e,
                                         std::set<const Symbol*>& followed);
     bool callAssignsNonZeroClock(const QAMO::expression_t& call, std::set<const Symbol*>& followed);

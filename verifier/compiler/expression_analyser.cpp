@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "verifier/compiler/arithmetic_operator.h"
 #include "verifier/compiler/expression_analyser.h"
 #include "verifier/compiler/range_rules.h"
 #include "verifier/compiler/undefined_range_exception.h"
@@ -119,31 +120,11 @@ bool isTruthValuedBinary(QAMO::kind_t kind) {
     return kind == QAMO::AND || kind == QAMO::OR || (kind >= QAMO::LT && kind <= QAMO::GT);
 }
 
-bool isArithmetic(QAMO::kind_t kind) {
-    switch (kind) {
-        case QAMO::PLUS:
-        case QAMO::MINUS:
-        case QAMO::MULT:
-        case QAMO::DIV:
-        case QAMO::MOD:
-        case QAMO::BIT_AND:
-        case QAMO::BIT_OR:
-        case QAMO::BIT_XOR:
-        case QAMO::BIT_LSHIFT:
-        case QAMO::BIT_RSHIFT:
-        case QAMO::MIN:
-        case QAMO::MAX:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The forms whose range follows from their first operand's (and a second
 // operand's): chains of them along first operands can be as long as the
 // text, so valueRange follows such a chain by a loop.
 bool continuesRangeChain(QAMO::kind_t kind) {
-    return isTruthValuedBinary(kind) || isArithmetic(kind) || kind == QAMO::NOT ||
+    return isTruthValuedBinary(kind) || isArithmeticOperator(kind) || kind == QAMO::NOT ||
            kind == QAMO::UNARY_MINUS;
 }
 

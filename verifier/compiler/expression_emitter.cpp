@@ -9,6 +9,7 @@
 
 #include <boost/format.hpp>
 
+#include "verifier/compiler/arithmetic_operator.h"
 #include "verifier/compiler/compiler.h"
 #include "verifier/compiler/difference_form.h"
 #include "verifier/compiler/program.h"
@@ -49,19 +50,8 @@ bool continuesChain(const QAMO::expression_t& e) {
             break;
     }
     if (isClockComparison(e)) return false;
+    if (isArithmeticOperator(e.getKind())) return true;
     switch (e.getKind()) {
-        case QAMO::PLUS:
-        case QAMO::MINUS:
-        case QAMO::MULT:
-        case QAMO::DIV:
-        case QAMO::MOD:
-        case QAMO::BIT_AND:
-        case QAMO::BIT_OR:
-        case QAMO::BIT_XOR:
-        case QAMO::BIT_LSHIFT:
-        case QAMO::BIT_RSHIFT:
-        case QAMO::MIN:
-        case QAMO::MAX:
         case QAMO::LT:
         case QAMO::LEQ:
         case QAMO::GEQ:

@@ -10,6 +10,7 @@
 #include "verifier/compiler/compile_modes.h"
 #include "verifier/compiler/compile_only_rows.h"
 #include "verifier/compiler/compiler.h"
+#include "verifier/compiler/evaluation_limits.h"
 #include "verifier/compiler/substitute_constant.h"
 #include "verifier/compiler/variable_table.h"
 #include "verifier/model/bug.h"
@@ -115,8 +116,10 @@ void Compiler::compileSelectEdges(Process* process, const QAMO::edge_t& edge, in
     }
     int64_t combinations = 1;
     for (uint32_t k = 0; k < count; ++k) {
-        // Saturates far above the limit instead of overflowing.
-        combinations = std::min<int64_t>(combinations * (upper[k] - lower[k] + 1), int64_t{1} << 40);
+        // Saturates just above the limit: a range has at most 2^32 values,
+        // so the product stays far from overflowing.
+        combinations = std::min<int64_t>(combinations * (upper[k] - lower[k] + 1),
+                                         static_cast<int64_t>(kUnrollingLimit) + 1);
     }
     countUnrolled(combinations, writtenPosition(edge.select[0].getType()));
     std::vector<int64_t> current = lower;

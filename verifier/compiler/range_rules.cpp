@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <limits>
 
+#include "verifier/compiler/arithmetic_operator.h"
+
 namespace range_rules {
 
 namespace {
@@ -158,22 +160,10 @@ std::optional<range_t> binary(QAMO::kind_t kind, const range_t& a, const range_t
             return boolean(sameSingleValue(a, b), !a.intersect(b).isEmpty());
         case QAMO::NEQ:
             return boolean(a.intersect(b).isEmpty(), !sameSingleValue(a, b));
-        case QAMO::PLUS:
-        case QAMO::MINUS:
-        case QAMO::MULT:
-        case QAMO::DIV:
-        case QAMO::MOD:
-        case QAMO::BIT_AND:
-        case QAMO::BIT_OR:
-        case QAMO::BIT_XOR:
-        case QAMO::BIT_LSHIFT:
-        case QAMO::BIT_RSHIFT:
-        case QAMO::MIN:
-        case QAMO::MAX:
-            break;
         default:
-            return std::nullopt;
+            break;
     }
+    if (!isArithmeticOperator(kind)) return std::nullopt;
     // Both operands are evaluated: when one never has a value, neither has
     // the result.
     if (a.isEmpty() || b.isEmpty()) return range_t();

@@ -35,6 +35,11 @@ TEST(CompileErrors, AreReportedAtTheirText) {
               "Wrong number of elements in array initialiser @ {1, 2}"},
              {withProcess("void f() { int[3,1] q; }"),
               "Upper bound must be larger than lower bound @ int[3,1]"},
+             // The combinations of three selects: more than 2^64.
+             {withProcess("int w;",
+                          "select a : int[0,2147483647], b : int[0,2147483647], "
+                          "c : int[0,2147483647];"),
+              "Unrolling makes more than 10000000 copies @ int[0,2147483647]"},
              {withProcess("clock x;", "guard x < 268435455;"), "compiled"},
              {withProcess("clock x1, x2;", "guard x1 - x2 < -178956970;"), "compiled"},
              {withProcess("clock x1, x2, x3, x4, x5;", "guard x1 < 89478485;"), "compiled"},

@@ -182,6 +182,8 @@ TEST(Layout, NonZeroClockAssignmentsOfSetMembersAndFunctions) {
              {"void f() { x = 0; }", "", "f()", false},
              {"", "void g() { x = 1 - id; }", "g()", true},
              {"void f(int[0,1] v) { const int c = v; x = c; }", "", "f(1)", true},
+             // Reached only through the initialiser of a function's local.
+             {"int setX() { x = 1; return 0; } void f() { int k = setX(); }", "", "f()", true},
          }) {
         CompiledModel m = compileModel(
             "clock x; " + c.globals + "\nprocess P(const int[0,1] id) { " + c.locals +
