@@ -1,5 +1,6 @@
 #include "model/type.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -24,6 +25,7 @@ struct type_t::node_t {
     position_t position;
     expression_t expr;  // only the bound holders under a range carry one
     uint32_t size = 0;
+    uint32_t depth = 1;  // nodes on the longest path down to a leaf, this one included
     uint64_t serial = 0;
     std::unique_ptr<child_t[]> children;
     // Child positions by label (the first child of each), made when a wide
@@ -164,6 +166,14 @@ bool type_t::operator<(const type_t& other) const {
     return a < b;
 }
 
+void type_t::measure() {
+    uint32_t deepest = 0;
+    for (uint32_t i = 0; i < data->size; ++i) {
+        deepest = std::max(deepest, data->children[i].child.depth());
+    }
+    data->depth = deepest + 1;
+}
+
 type_t type_t::make(kind_t kind, position_t position, uint32_t size) {
     node_t* node = new node_t;
     node->kind = kind;
@@ -239,6 +249,10 @@ type_t type_t::stripArray() const {
 
 uint32_t type_t::size() const {
     return data ? data->size : 0;
+}
+
+uint32_t type_t::depth() const {
+    return data ? data->depth : 0;
 }
 
 type_t type_t::operator[](uint32_t i) const {
@@ -355,6 +369,7 @@ type_t type_t::subst(const symbol_t& symbol, const expression_t& expression) con
     if (!data->expr.empty()) {
         copy.data->expr = data->expr.subst(symbol, expression);
     }
+    copy.measure();
     return copy;
 }
 
@@ -371,6 +386,7 @@ type_t type_t::rename(const std::string& from, const std::string& to) const {
     if (data->kind == TYPE_LABEL && data->size > 0 && data->children[0].label == from) {
         copy.data->children[0].label = to;
     }
+    copy.measure();
     return copy;
 }
 
@@ -413,12 +429,14 @@ type_t type_t::createLabel(const std::string& name, position_t position) const {
     type_t type = make(TYPE_LABEL, position, 1);
     type.data->children[0].label = name;
     type.data->children[0].child = *this;
+    type.measure();
     return type;
 }
 
 type_t type_t::createPrefix(kind_t kind, position_t position) const {
     type_t type = make(kind, position, 1);
     type.data->children[0].child = *this;
+    type.measure();
     return type;
 }
 
@@ -426,6 +444,7 @@ type_t type_t::createTypeDef(const std::string& name, const type_t& defined, pos
     type_t type = make(TYPE_DEF, position, 1);
     type.data->children[0].label = name;
     type.data->children[0].child = defined;
+    type.measure();
     return type;
 }
 
@@ -433,6 +452,7 @@ type_t type_t::createArray(const type_t& element, const type_t& size, position_t
     type_t type = make(ARRAY, position, 2);
     type.data->children[0].child = element;
     type.data->children[1].child = size;
+    type.measure();
     return type;
 }
 
@@ -446,6 +466,7 @@ type_t type_t::createRange(const type_t& base, const expression_t& lower, const 
     high.data->expr = upper;
     type.data->children[1].child = std::move(low);
     type.data->children[2].child = std::move(high);
+    type.measure();
     return type;
 }
 
@@ -463,6 +484,7 @@ type_t type_t::createRecord(std::vector<type_t>&& fields, std::vector<std::strin
             type.data->children[i].label = std::move(labels[i]);
         }
     }
+    type.measure();
     return type;
 }
 
@@ -476,6 +498,7 @@ type_t type_t::createFunction(const type_t& result, const std::vector<type_t>& p
             type.data->children[i + 1].label = names[i];
         }
     }
+    type.measure();
     return type;
 }
 
@@ -487,6 +510,7 @@ type_t type_t::createProcess(const frame_t& frame, position_t position) {
         type.data->children[i].label = symbol.getName();
         type.data->children[i].child = symbol.getType();
     }
+    type.measure();
     return type;
 }
 
@@ -502,6 +526,7 @@ type_t type_t::createProcessSet(position_t position) const {
     for (uint32_t i = 0; i < n; ++i) {
         type.data->children[i] = data->children[i];
     }
+    type.measure();
     return type;
 }
 

@@ -50,6 +50,9 @@ class type_t {
     type_t stripArray() const;
 
     uint32_t size() const;
+    /// Nodes on the longest path from this node down to a leaf: 1 for a type
+    /// without children, 0 for the null handle.
+    uint32_t depth() const;
     type_t operator[](uint32_t i) const;
     const std::string& getLabel(uint32_t i) const;
     expression_t getExpression() const;
@@ -103,6 +106,8 @@ class type_t {
   private:
     explicit type_t(node_t* node) noexcept : data(node) {}
     static type_t make(kind_t kind, position_t position, uint32_t size);
+    // Sets the depth from the children, once they are all in place.
+    void measure();
 
     node_t* data;
 };

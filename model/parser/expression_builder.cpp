@@ -6,6 +6,7 @@
 
 #include "model/timed_automata_system.h"
 #include "model/type_exception.h"
+#include "model/type_limits.h"
 
 namespace QAMO {
 
@@ -63,6 +64,22 @@ type_t ExpressionBuilder::applyPrefix(uint32_t prefix, const type_t& type) const
         default:
             return type;
     }
+}
+
+type_t ExpressionBuilder::withinNestingLimit(type_t type) {
+    if (type.depth() <= kTypeNestingLimit) return type;
+    // A chain of names goes on from the stand-in and may pass the limit again:
+    // one error says it all.
+    if (!nestingRefused) {
+        handleError(
+            (boost::format("Type is nested more than %1% levels deep") % kTypeNestingLimit).str());
+        nestingRefused = true;
+    }
+    // Whatever is built on the stand-in stays shallow, and a range of
+    // integers passes the builder's checks of the declarations, fields and
+    // dimensions that use it.
+    return type_t::createRange(type_t::createPrimitive(TYPE_INT, position), makeConstant(0),
+                               makeConstant(0), position);
 }
 
 bool ExpressionBuilder::resolve(const std::string& name, symbol_t& symbol) const {
@@ -220,7 +237,7 @@ void ExpressionBuilder::typeName(uint32_t prefix, const char* name) {
         typeFragments.push_back(type_t::createPrimitive(TYPE_VOID, position_t()));
         throw TypeException("Identifier is undeclared or not a type name");
     }
-    type_t type = symbol.getType()[0].createLabel(name, position);
+    type_t type = withinNestingLimit(symbol.getType()[0].createLabel(name, position));
     typeFragments.push_back(applyPrefix(prefix, type));
 }
 

@@ -101,6 +101,9 @@ class ExpressionBuilder : public AbstractBuilder {
   protected:
     expression_t makeConstant(int32_t value) const;
     type_t applyPrefix(uint32_t prefix, const type_t& type) const;
+    /// `type` when it nests no deeper than the limit; otherwise a plain integer
+    /// range in its place, and (the first time) an error at the current position.
+    type_t withinNestingLimit(type_t type);
     bool resolve(const std::string& name, symbol_t& symbol) const;
     void pushFrame(const frame_t& frame);
     void popFrame();
@@ -125,6 +128,7 @@ class ExpressionBuilder : public AbstractBuilder {
     TimedAutomataSystem* system;
     template_t* currentTemplate = nullptr;
     int32_t scalarCount = 0;
+    bool nestingRefused = false;
 
   private:
     void quantifierBegin(const char* name);

@@ -31,6 +31,7 @@
 }
 
 %code {
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -98,6 +99,17 @@ void dropConstruct(Construct construct)
 {
     closeConstruct(static_cast<int32_t>(construct));
     invoke([&](ParserBuilder& b) { b.abandon(construct); });
+}
+
+// Drops the operands an error alternative's construct left above `depth` on the builder's
+// expression stack, so that what the alternative builds in their place has the operands
+// of a complete construct under it.
+void dropOperandsAbove(uint32_t depth)
+{
+    const uint32_t current = builder().expressionDepth();
+    if (current > depth) {
+        invoke([&](ParserBuilder& b) { b.dropExpressions(current - depth); });
+    }
 }
 
 // Texts are at most 63 characters, as the scanner's token values.
@@ -190,7 +202,7 @@ int qamolex();
 %type <text> Id
 %type <number> OptionalInstanceParameterList ParameterList VarInit FieldInitList
 %type <number> FieldDeclList FieldDecl FieldDeclIdList TypePrefix ArgList AssignOp UnaryOp
-%type <number> Quantifier ArrayDeclBegin CallBegin
+%type <number> Quantifier ArrayDeclBegin CallBegin IndexOpen ParenOpen
 
 %type <number> IndexTypeOpen
 %type <construct> FuncBegin ProcBegin OldProcBegin OldProcBeginAfterParamError
@@ -846,16 +858,24 @@ Expression:
                                              * are dropped: the callee is called
                                              * without arguments. */
                                             RANGE(@1, @5);
-                                            const uint32_t depth = builder().expressionDepth();
-                                            if (depth > uint32_t($3)) {
-                                                CALL(dropExpressions(depth - uint32_t($3)));
-                                            }
+                                            dropOperandsAbove(uint32_t($3));
                                             CALL(exprCallEnd(0));
                                         }
-    | Expression '[' Expression ']'     { RANGE(@1, @4); CALL(exprArray()); }
-    | Expression '[' error ']'          { RANGE(@1, @4); CALL(exprFalse()); }
-    | '(' Expression ')'
-    | '(' error ')'                     { RANGE(@1, @3); CALL(exprFalse()); }
+    | Expression IndexOpen Expression ']'
+                                        { RANGE(@1, @4); CALL(exprArray()); }
+    | Expression IndexOpen error ']'    {
+                                            /* The array goes with what the index
+                                             * completed before the error. */
+                                            RANGE(@1, @4);
+                                            dropOperandsAbove(uint32_t($2));
+                                            CALL(exprFalse());
+                                        }
+    | ParenOpen Expression ')'
+    | ParenOpen error ')'               {
+                                            RANGE(@1, @3);
+                                            dropOperandsAbove(uint32_t($1));
+                                            CALL(exprFalse());
+                                        }
     | Expression T_INCREMENT            { RANGE(@1, @2); CALL(exprPostIncrement()); }
     | T_INCREMENT Expression %prec UOPERATOR
                                         { RANGE(@1, @2); CALL(exprPreIncrement()); }
@@ -918,6 +938,18 @@ CallBegin:
                                             CALL(exprCallBegin());
                                             $$ = int32_t(builder().expressionDepth());
                                         }
+    ;
+
+/* The brackets of an index and of a parenthesised expression hold the depth of the
+ * builder's expression stack below their operands (the array's included), so that the
+ * error alternative drops what its operands completed before the error.  They stand for
+ * their bracket token on the parser's stack, which the depth costs no entry of. */
+IndexOpen:
+      '['                               { $$ = std::max(int32_t(builder().expressionDepth()) - 1, 0); }
+    ;
+
+ParenOpen:
+      '('                               { $$ = int32_t(builder().expressionDepth()); }
     ;
 
 ForAllBegin:

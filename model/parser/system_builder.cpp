@@ -159,7 +159,7 @@ void SystemBuilder::typeArrayOfType(int32_t n) {
         throw std::logic_error("No element type for the array");
     }
     type_t& element = typeFragments[typeFragments.size() - n];
-    element = type_t::createArray(element, index, position);
+    element = withinNestingLimit(type_t::createArray(element, index, position));
     if (currentTemplate != nullptr) {
         addRangeDependencies(currentTemplate->scalarSizeSymbols, index);
     }
@@ -174,7 +174,8 @@ void SystemBuilder::typeStruct(uint32_t prefix, uint32_t fieldCount) {
     std::vector<std::string> names(labels.end() - fieldCount, labels.end());
     fields.resize(fields.size() - fieldCount);
     labels.resize(labels.size() - fieldCount);
-    typeFragments.push_back(applyPrefix(prefix, type_t::createRecord(types, names, position)));
+    typeFragments.push_back(
+        applyPrefix(prefix, withinNestingLimit(type_t::createRecord(types, names, position))));
 }
 
 void SystemBuilder::structField(const char* name) {

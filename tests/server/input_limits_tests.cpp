@@ -1,6 +1,6 @@
 // Models and queries that ask for unbounded stack, time or memory: operator
-// chains as long as the text, loops that never end, unrolling and arrays
-// over a billion values. Each is answered in the protocol, and the session
+// chains as long as the text, types nested as deep, loops that never end,
+// unrolling and arrays over a billion values. Each is answered in the protocol, and the session
 // then loads and checks a small model as usual.
 //
 // Expected answers are written with "|" for each line end.
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -268,5 +269,79 @@ std::vector<Case> declarations() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Declarations, InputLimits, testing::ValuesIn(declarations()), caseName);
+
+// ---- nested types ----------------------------------------------------------------
+//
+// A type nests at most 1000 levels, each name, array dimension, record and
+// range one: T0 below is two, and each name wraps its type in one more.
+
+const std::string kNestedTooDeep = "Type is nested more than 1000 levels deep";
+
+struct Nesting {
+    // The declaration of T<k + 1> from T<k>.
+    std::function<std::string(const std::string& inner, const std::string& name)> step;
+    // How a variable of T<k> is read down to its integer.
+    std::string access;
+};
+
+// T0 to T<count>, a variable v of T<count>, and an update that writes v.
+std::string nestedDeclarations(const Nesting& nesting, int count) {
+    std::string text = "typedef int[0,9] T0; ";
+    for (int k = 0; k < count; ++k) {
+        text += nesting.step("T" + std::to_string(k), "T" + std::to_string(k + 1)) + " ";
+    }
+    return text + "T" + std::to_string(count) + " v;";
+}
+
+std::string repeated(const std::string& text, int count) {
+    std::string result;
+    for (int k = 0; k < count; ++k) result += text;
+    return result;
+}
+
+// The variable of the deepest type is written, read in a query and listed.
+Case nestedAtTheLimit(const char* name, const Nesting& nesting, int count) {
+    const std::string variable = "v" + repeated(nesting.access, count);
+    return {name,
+            model({nestedDeclarations(nesting, count), "", variable + " = 5", ""}) +
+                query("E<> P.b && " + variable + " == 5"),
+            lines("ok|.|1|" + variable + " .|t(0) .|P|P|.|.|ok|T|-1 0 |")};
+}
+
+// Refused where the name `refused` is first written as a type.
+Case nestedBeyondTheLimit(const char* name, const Nesting& nesting, int count,
+                          const std::string& refused) {
+    const std::string declarations = nestedDeclarations(nesting, count);
+    size_t at = declarations.find(" " + refused + " ") + 1;
+    return {name, model({declarations, "", "", ""}),
+            lines("ok|error|/nta/declaration.|1 " + std::to_string(at + 1) + " 1 " +
+                  std::to_string(at + refused.size() + 1) + "|" + kNestedTooDeep + ".|.|0|")};
+}
+
+std::vector<Case> nestedTypes() {
+    const Nesting names{[](const std::string& inner, const std::string& name) {
+                            return "typedef " + inner + " " + name + ";";
+                        },
+                        ""};
+    const Nesting arrays{[](const std::string& inner, const std::string& name) {
+                             return "typedef " + inner + " " + name + "[1];";
+                         },
+                         "[0]"};
+    const Nesting records{[](const std::string& inner, const std::string& name) {
+                              return "typedef struct { " + inner + " a; } " + name + ";";
+                          },
+                          ".a"};
+    return {
+        nestedAtTheLimit("NamesAtTheLimit", names, 997),
+        nestedBeyondTheLimit("NamesOneBeyondTheLimit", names, 998, "T998"),
+        nestedBeyondTheLimit("HundredThousandNames", names, 100000, "T998"),
+        nestedAtTheLimit("ArraysAtTheLimit", arrays, 498),
+        nestedBeyondTheLimit("TwentyThousandArrays", arrays, 20000, "T499"),
+        nestedAtTheLimit("RecordsAtTheLimit", records, 498),
+        nestedBeyondTheLimit("TwentyThousandRecords", records, 20000, "T499"),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(NestedTypes, InputLimits, testing::ValuesIn(nestedTypes()), caseName);
 
 }  // namespace

@@ -204,15 +204,19 @@ const std::string kMetaUnderScalarset = R"(<nta>
 </nta>
 )";
 
-// A syntax error inside the argument list of a call.
-const std::string kBrokenCall = R"(<nta>
-<declaration>int k; int f() { return 1; }</declaration>
+// An update with a syntax error inside the arguments of a call.
+std::string brokenCall(const std::string& update) {
+    return R"(<nta>
+<declaration>int k; int a[2]; int f() { return 1; } int g(int v) { return v; }
+int h(int v, int w) { return v; }</declaration>
 <template><name>C</name><location id="s"><name>s</name></location><init ref="s"/>
-<transition><source ref="s"/><target ref="s"/><label kind="assignment">k = f(1, +)</label></transition>
+<transition><source ref="s"/><target ref="s"/><label kind="assignment">)" +
+           update + R"(</label></transition>
 </template>
 <system>system C;</system>
 </nta>
 )";
+}
 
 const std::string kWarning = R"(<nta>
 <declaration>int k;</declaration>
@@ -393,8 +397,19 @@ std::vector<Session> loading() {
              query("E<> O.goal"),
          kOrderLoaded + lines("ok|T|-1 0 |")},
         // The call is still built, on the callee, without its arguments.
-        {"SyntaxErrorInAnArgumentList", load(kBrokenCall),
+        {"SyntaxErrorInAnArgumentList", load(brokenCall("k = f(1, +)")),
          lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 11 1 12|"
+               "syntax error, unexpected ')'.|.|0|")},
+        // A broken index or parenthesised argument stands for one operand:
+        // the array goes with it, and the call gets its arguments.
+        {"SyntaxErrorInAnIndexArgument", load(brokenCall("k = g(a[+])")),
+         lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 10 1 11|"
+               "syntax error, unexpected ']'.|.|0|")},
+        {"SyntaxErrorInAParenthesisedArgument", load(brokenCall("k = g((1 +))")),
+         lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 11 1 12|"
+               "syntax error, unexpected ')'.|.|0|")},
+        {"SyntaxErrorInASecondParenthesisedArgument", load(brokenCall("k = h(2, (1 +))")),
+         lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 14 1 15|"
                "syntax error, unexpected ')'.|.|0|")},
         {"UnknownRepresentation",
          load(kOrder) + options("representation 7\n") + query("E<> O.goal") +

@@ -6,7 +6,8 @@
 // over a billion values or an array of a billion elements becomes an error
 // at its place in the model (the query's "E" answer when a query asks for
 // it), with the limit named in the message. Each is far beyond what a
-// model that can be explored needs.
+// model that can be explored needs. The nesting of types is bounded where
+// a model is read (model/type_limits.h).
 
 #include <cstdint>
 
