@@ -82,6 +82,52 @@ std::string csmacdUnreachable() {
     return "E<> Station(1).Transm && Station(1).x > lambda";
 }
 
+std::string fddi(int stations) {
+    const std::string n = std::to_string(stations);
+    std::string ringLocations;
+    std::string ringEdges;
+    for (int i = 0; i < stations; ++i) {
+        const std::string k = std::to_string(i);
+        const std::string pass = "p" + k;
+        const std::string wait = "w" + k;
+        ringLocations += location(pass.c_str(), ("pass" + k).c_str(), "t &lt;= 0");
+        ringLocations += location(wait.c_str(), ("wait" + k).c_str());
+        const std::string next = "p" + std::to_string((i + 1) % stations);
+        ringEdges += transition(pass.c_str(), wait.c_str(), nullptr, ("TT[" + k + "]!").c_str(),
+                                nullptr);
+        ringEdges += transition(wait.c_str(), next.c_str(), nullptr, ("RT[" + k + "]?").c_str(),
+                                "t = 0");
+    }
+    return "<nta>\n<declaration>const int N = " + n +
+           ";\nconst int TTRT = 50 * N;\nconst int SA = 20;\ntypedef int[1,N] id_t;\n"
+           "chan TT[N], RT[N];\n</declaration>\n"
+           "<template><name>Ring</name><declaration>clock t;</declaration>\n" +
+           ringLocations + "<init ref=\"p0\"/>\n" + ringEdges +
+           "</template>\n"
+           "<template><name>Station</name><parameter>const id_t id</parameter>"
+           "<declaration>clock trt, xA, xB;</declaration>\n" +
+           location("q0", "q0") + location("q1", "q1", "trt &lt;= SA") +
+           location("q2", "q2", "trt &lt;= SA") + location("q3", "q3", "xA &lt;= TTRT + SA") +
+           location("q4", "q4") + location("q5", "q5", "trt &lt;= SA") +
+           location("q6", "q6", "trt &lt;= SA") + location("q7", "q7", "xB &lt;= TTRT + SA") +
+           "<init ref=\"q0\"/>\n" +
+           transition("q0", "q1", "trt &gt;= TTRT", "TT[id - 1]?", "trt = 0, xB = 0") +
+           transition("q0", "q2", "trt &lt; TTRT", "TT[id - 1]?", "trt = 0, xB = 0") +
+           transition("q1", "q4", "trt == SA", "RT[id - 1]!", nullptr) +
+           transition("q2", "q3", "trt == SA", nullptr, nullptr) +
+           transition("q3", "q4", nullptr, "RT[id - 1]!", nullptr) +
+           transition("q4", "q5", "trt &gt;= TTRT", "TT[id - 1]?", "trt = 0, xA = 0") +
+           transition("q4", "q6", "trt &lt; TTRT", "TT[id - 1]?", "trt = 0, xA = 0") +
+           transition("q5", "q0", "trt == SA", "RT[id - 1]!", nullptr) +
+           transition("q6", "q7", "trt == SA", nullptr, nullptr) +
+           transition("q7", "q0", nullptr, "RT[id - 1]!", nullptr) +
+           "</template>\n<system>system Ring, Station;</system>\n</nta>\n";
+}
+
+std::string fddiTwoAsynchronous() {
+    return "E<> (Station(1).q3 || Station(1).q7) && (Station(2).q3 || Station(2).q7)";
+}
+
 std::string scheduling(const int (&periods)[3], const int (&wcets)[3], int queue) {
     auto list = [](const int(&values)[3]) {
         std::string text = "{";

@@ -29,6 +29,20 @@ std::string csmacd(int stations, int lambda = 808, int sigma = 26);
 // message time), so that its search visits every state.
 std::string csmacdUnreachable();
 
+// FDDI, the token ring: `stations` stations Station(1)..Station(n), each
+// with the clocks trt (time since the token last arrived), xA and xB, and a
+// Ring that hands the token to each station in turn (TT[i] then RT[i]),
+// taking no time to pass it on. A station that gets the token late
+// (trt >= TTRT) sends only its synchronous frames (SA time units);
+// otherwise it may then send asynchronous ones until TTRT + SA after the
+// arrival before, which the clocks xA and xB measure in alternate rounds.
+// TTRT = 50 n, SA = 20.
+std::string fddi(int stations);
+
+// Two stations sending asynchronous frames at once: unreachable, so its
+// search visits every state.
+std::string fddiTwoAsynchronous();
+
 // Three periodic threads on one core: Thread(i) releases a job every
 // periods[i] time units and counts it as pending (at most `queue` pending
 // jobs; one more marks an overflow); a non-preemptive fixed-priority

@@ -1,7 +1,7 @@
 // Whole queries through the model checker, as the server runs them, on the
 // classic models at growing sizes: an unreachable state of Fischer's
-// protocol and one of CSMA/CD, each a search of the whole state space, with
-// the default (compact) representation and with plain DBMs. Counters give
+// protocol, one of CSMA/CD and one of FDDI, each a search of the whole state
+// space, with the default (compact) representation and with plain DBMs. Counters give
 // the states expanded and stored and the expanded states per second. A
 // second benchmark asks the same question again on a kept compilation
 // (reuse), which only replays the stored states; a third runs a scheduling
@@ -26,7 +26,7 @@
 
 namespace {
 
-enum ModelKind { Fischer = 0, Csmacd = 1 };
+enum ModelKind { Fischer = 0, Csmacd = 1, Fddi = 2 };
 
 struct Question {
     std::string document;
@@ -41,8 +41,12 @@ Question question(int64_t kind, int64_t size) {
         return {classic_models::fischer(n), classic_models::fischerMutexViolation(), JobFails,
                 "fischer " + std::to_string(n)};
     }
-    return {classic_models::csmacd(n), classic_models::csmacdUnreachable(), JobFails,
-            "csma/cd " + std::to_string(n)};
+    if (kind == Csmacd) {
+        return {classic_models::csmacd(n), classic_models::csmacdUnreachable(), JobFails,
+                "csma/cd " + std::to_string(n)};
+    }
+    return {classic_models::fddi(n), classic_models::fddiTwoAsynchronous(), JobFails,
+            "fddi " + std::to_string(n)};
 }
 
 void BM_WholeSearch(benchmark::State& state) {
@@ -70,6 +74,7 @@ BENCHMARK(BM_WholeSearch)
     ->ArgNames({"model", "size", "representation"})
     ->ArgsProduct({{Fischer}, {6, 7, 8, 9, 10}, {1, 0}})
     ->ArgsProduct({{Csmacd}, {8, 9, 10, 11}, {1, 0}})
+    ->ArgsProduct({{Fddi}, {8, 10, 12}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 // Three periodic threads and a scheduler: the convex hull over-approximates

@@ -54,7 +54,7 @@ std::string readModelFile(const std::string& name) {
     return text.str();
 }
 
-// "fischer N" and "csmacd N" are made at that size, "scheduling" with
+// "fischer N", "csmacd N" and "fddi N" are made at that size, "scheduling" with
 // small periods, other names read.
 std::string document(const std::string& model) {
     std::istringstream words(model);
@@ -63,6 +63,7 @@ std::string document(const std::string& model) {
     words >> name >> size;
     if (name == "fischer") return classic_models::fischer(size);
     if (name == "csmacd") return classic_models::csmacd(size);
+    if (name == "fddi") return classic_models::fddi(size);
     if (name == "scheduling") return classic_models::scheduling({9, 21, 33}, {2, 5, 8}, 6);
     return readModelFile(model);
 }
@@ -93,6 +94,12 @@ const Case kCases[] = {
      {{'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'M', 586, -1}, {'F', 5448, 526}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 16040, 526}, {'M', 586, -1}}},
     {"scheduling", "E<> pending[2] >= 2",
      {{'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'M', 586, -1}, {'M', 183, 30}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'M', 88, 26}, {'M', 586, -1}}},
+    {"fddi 3", "E<> (Station(1).q3 || Station(1).q7) && (Station(2).q3 || Station(2).q7)",
+     {{'F', 82, 56}, {'F', 82, 56}, {'F', 56, 56}, {'F', 120, 56}, {'M', 140, -1}, {'F', 56, 24}, {'F', 82, 56}, {'F', 113, 12}, {'F', 82, 82}, {'F', 186, 56}, {'F', 99, 4}, {'M', 174, -1}}},
+    {"fddi 5", "E<> (Station(1).q3 || Station(1).q7) && (Station(2).q3 || Station(2).q7)",
+     {{'F', 352, 140}, {'F', 352, 140}, {'F', 140, 140}, {'F', 561, 140}, {'M', 570, -1}, {'F', 100, 40}, {'F', 352, 140}, {'F', 547, 30}, {'F', 352, 352}, {'F', 1226, 140}, {'F', 303, 6}, {'M', 889, -1}}},
+    {"fddi 5", "E<> Station(3).q7",
+     {{'T', 54, 51}, {'T', 54, 51}, {'T', 23, 31}, {'T', 161, 158}, {'T', 54, -1}, {'M', 54, 32}, {'T', 54, 51}, {'T', 23, 12}, {'T', 62, 62}, {'T', 107, 62}, {'M', 23, 12}, {'T', 178, -1}}},
 };
 // clang-format on
 
