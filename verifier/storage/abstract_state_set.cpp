@@ -40,55 +40,69 @@ void AbstractStateSet::dropEntry(StateSetEntry* entry) {
     freeEntry(entry);
 }
 
-uint32_t AbstractStateSet::add(SymbolicState* state, bool lock, StateKey& out, bool mark) {
-    markMode = mark;
-    const uint32_t h = hashState(*state);
-    uint32_t result = kStored;
-    bool decided = false;
-    for (HashTable::Node* node = table.chain(h); node != nullptr && !decided;) {
+uint32_t AbstractStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*& decisive) {
+    for (HashTable::Node* node = table.chain(h); node != nullptr;) {
         auto* entry = static_cast<StateSetEntry*>(node);
         // The comparison may take the entry out of the table.
         HashTable::Node* following = node->next;
         if (entry->hash == h) {
-            switch (compareForAdd(entry, state)) {
-                case 0:
-                    if (markMode) entry->flags |= StateSetEntry::kMarked;
-                    out = entry;
-                    if (lock && !entry->has(StateSetEntry::kLocked)) {
-                        entry->flags |= StateSetEntry::kLocked;
-                        result = kStored | kKeyHandedOut;
-                    }
-                    decided = true;
-                    break;
-                case 1:
-                    if (markMode) entry->flags |= StateSetEntry::kMarked;
-                    result = 0;
-                    decided = true;
-                    break;
-                default:
-                    break;
+            const uint32_t answer = compareForAdd(entry, state);
+            if (answer != 2) {
+                decisive = entry;
+                return answer;
             }
         }
         node = following;
     }
-    if (!decided) {
-        StateSetEntry* entry = newEntry(state);
-        entry->flags |= StateSetEntry::kInSet;
-        entry->hash = h;
-        table.insert(entry);
-        if (markMode) entry->flags |= StateSetEntry::kMarked;
-        if (pendingKey != nullptr) {
-            entry->flags |= StateSetEntry::kLocked;
-            pendingKey->next = entry;
-            pendingKey->flags =
-                (pendingKey->flags & ~StateSetEntry::kLocked) | StateSetEntry::kForwarded;
-            pendingKey = nullptr;
-            out = nullptr;
-        } else if (lock) {
-            entry->flags |= StateSetEntry::kLocked;
+    return 2;
+}
+
+void AbstractStateSet::linkEntry(StateSetEntry* entry, uint32_t h) {
+    entry->hash = h;
+    table.insert(entry);
+}
+
+void AbstractStateSet::unlinkEntry(StateSetEntry* entry) {
+    table.remove(entry);
+}
+
+uint32_t AbstractStateSet::add(SymbolicState* state, bool lock, StateKey& out, bool mark) {
+    markMode = mark;
+    const uint32_t h = hashState(*state);
+    uint32_t result = kStored;
+    StateSetEntry* entry = nullptr;
+    switch (place(state, h, entry)) {
+        case 0:
+            if (markMode) entry->flags |= StateSetEntry::kMarked;
             out = entry;
-            result = kStored | kKeyHandedOut;
-        }
+            if (lock && !entry->has(StateSetEntry::kLocked)) {
+                entry->flags |= StateSetEntry::kLocked;
+                result = kStored | kKeyHandedOut;
+            }
+            break;
+        case 1:
+            if (markMode) entry->flags |= StateSetEntry::kMarked;
+            result = 0;
+            break;
+        default:
+            newEntryLocked = lock || pendingKey != nullptr;
+            entry = newEntry(state);
+            entry->flags |= StateSetEntry::kInSet;
+            linkEntry(entry, h);
+            if (markMode) entry->flags |= StateSetEntry::kMarked;
+            if (pendingKey != nullptr) {
+                entry->flags |= StateSetEntry::kLocked;
+                pendingKey->next = entry;
+                pendingKey->flags =
+                    (pendingKey->flags & ~StateSetEntry::kLocked) | StateSetEntry::kForwarded;
+                pendingKey = nullptr;
+                out = nullptr;
+            } else if (lock) {
+                entry->flags |= StateSetEntry::kLocked;
+                out = entry;
+                result = kStored | kKeyHandedOut;
+            }
+            break;
     }
     // A key that found no successor stays locked outside the set until its
     // holder gives it back.
@@ -107,7 +121,7 @@ bool AbstractStateSet::contains(SymbolicState* state) {
 
 void AbstractStateSet::removeCovered(StateSetEntry* entry) {
     entry->flags &= ~StateSetEntry::kInSet;
-    table.remove(entry);
+    unlinkEntry(entry);
     if (entry->has(StateSetEntry::kMarked)) markMode = true;
     if (entry->has(StateSetEntry::kLocked)) {
         if (reuseKeys && pendingKey == nullptr) pendingKey = entry;
@@ -136,7 +150,7 @@ void AbstractStateSet::remove(StateKey key) {
     StateSetEntry* entry = follow(key);
     if (!entry->has(StateSetEntry::kInSet)) return;
     entry->flags &= ~StateSetEntry::kInSet;
-    table.remove(entry);
+    unlinkEntry(entry);
     if (entry->has(StateSetEntry::kLocked)) return;
     resolve(key);
     dropEntry(entry);
@@ -145,7 +159,11 @@ void AbstractStateSet::remove(StateKey key) {
 void AbstractStateSet::release(StateKey key) {
     StateSetEntry* entry = resolve(key);
     entry->flags &= ~StateSetEntry::kLocked;
-    if (!entry->has(StateSetEntry::kInSet)) dropEntry(entry);
+    if (entry->has(StateSetEntry::kInSet)) {
+        unlocked(entry);
+    } else {
+        dropEntry(entry);
+    }
 }
 
 bool AbstractStateSet::isStored(StateKey key) {

@@ -64,6 +64,32 @@ class AbstractStateSet : public StateSet<StateKey> {
     // Takes out an entry that the state being added replaces.
     void removeCovered(StateSetEntry* entry);
 
+    // How the entries in the set are found; a kind that keeps them otherwise
+    // than in the chained table overrides all of these together with
+    // contains, sweep, clear, enumerate and size, and must decide as the
+    // chained walk would.
+    //
+    // The fate of a state being added, whose discrete part hashes to h:
+    // walks the candidates in chain order as compareForAdd decides, and
+    // answers the first decisive answer (0 or 1) with its entry, or 2 when
+    // the state must be stored.
+    virtual uint32_t place(SymbolicState* state, uint32_t h, StateSetEntry*& decisive);
+    // Links a new entry (its in-set bit set) for a state whose discrete part
+    // hashes to h.
+    virtual void linkEntry(StateSetEntry* entry, uint32_t h);
+    // Unlinks an entry in the set (its in-set bit already cleared).
+    virtual void unlinkEntry(StateSetEntry* entry);
+    // An entry in the set whose key came back.
+    virtual void unlocked(StateSetEntry* entry) { (void)entry; }
+
+    // Whether the entry made for the add in progress leaves it locked, and
+    // whether the add marks what it decides on.
+    bool addLocksNewEntry() const { return newEntryLocked; }
+    bool marking() const { return markMode; }
+    bool keyReuse() const { return reuseKeys; }
+    // Counts and frees an entry that is out of the set and not locked.
+    void dropEntry(StateSetEntry* entry);
+
     // compareForAdd and isCovered of the kinds whose entries hold one zone
     // and a cost, once the entry's discrete part is found equal to the
     // state's; relation is that of the state's zone to the entry's. The entry
@@ -100,7 +126,9 @@ class AbstractStateSet : public StateSet<StateKey> {
     // The global location indices of the state being added, looked up or
     // unpacked, written by hashState.
     uint32_t* locationWords(uint32_t processes);
-    uint32_t hashState(const SymbolicState& state);
+    // The hash by which the set finds the state's discrete part; writes the
+    // location words. The chained table's is the hash of its buckets.
+    virtual uint32_t hashState(const SymbolicState& state);
 
     // Pool memory for entries and the stores of the kinds; it lives longer
     // than everything a kind keeps in it.
@@ -108,7 +136,6 @@ class AbstractStateSet : public StateSet<StateKey> {
 
   private:
     StateSetEntry* newEntry(SymbolicState* state);
-    void dropEntry(StateSetEntry* entry);
     // follow, freeing every forwarding entry on the way.
     StateSetEntry* resolve(StateKey key);
 
@@ -116,6 +143,7 @@ class AbstractStateSet : public StateSet<StateKey> {
     bool reuseKeys = false;
     StateSetEntry* pendingKey = nullptr;
     bool markMode = false;
+    bool newEntryLocked = false;
     uint32_t live = 0;
     std::vector<uint32_t> locations;
 };
