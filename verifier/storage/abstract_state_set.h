@@ -126,20 +126,20 @@ class AbstractStateSet : public StateSet<StateKey> {
     // The global location indices of the state being added, looked up or
     // unpacked, written by hashState.
     uint32_t* locationWords(uint32_t processes);
-    // The hash by which the set finds the state's discrete part; writes the
-    // location words. The chained table's is the hash of its buckets.
-    virtual uint32_t hashState(const SymbolicState& state);
+    uint32_t hashState(const SymbolicState& state);
 
     // Pool memory for entries and the stores of the kinds; it lives longer
     // than everything a kind keeps in it.
     DataAllocator memory;
+    // Entries in the set, chained by the hash of their discrete part (a kind
+    // that keeps them otherwise chains what it likes here).
+    HashTable table;
 
   private:
     StateSetEntry* newEntry(SymbolicState* state);
     // follow, freeing every forwarding entry on the way.
     StateSetEntry* resolve(StateKey key);
 
-    HashTable table;
     bool reuseKeys = false;
     StateSetEntry* pendingKey = nullptr;
     bool markMode = false;

@@ -10,6 +10,7 @@ namespace storage {
 namespace {
 
 constexpr uint32_t kMemberWords = wordsOf<GroupMember>();
+constexpr uint32_t kInitialCapacity = 16;
 // Member blocks beyond this many words come from the heap: a pool holds
 // only so much.
 constexpr uint32_t kLargestPooledWords = 1 << 16;
@@ -31,23 +32,22 @@ void deallocateMembers(DataAllocator& memory, GroupMember* members, uint32_t cap
 
 }  // namespace
 
-DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t key, uint32_t hash,
+DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash,
                                      DiscreteHandle locations, DiscreteHandle variables) {
     auto* group = new (allocateEven(memory, wordsOf<DiscreteGroup>())) DiscreteGroup;
-    group->tableKey = key;
-    group->discreteHash = hash;
-    group->count = 0;
-    group->capacity = kInline;
+    group->next = nullptr;
+    group->hash = hash;
+    group->flags = kGroup;
     group->locationVector = locations;
     group->variableVector = variables;
-    group->members = group->inlineMembers;
+    group->count = 0;
+    group->capacity = kInitialCapacity;
+    group->members = allocateMembers(memory, kInitialCapacity);
     return group;
 }
 
 void DiscreteGroup::destroy(DataAllocator& memory, DiscreteGroup* group) {
-    if (group->members != group->inlineMembers) {
-        deallocateMembers(memory, group->members, group->capacity);
-    }
+    deallocateMembers(memory, group->members, group->capacity);
     deallocateEven(memory, reinterpret_cast<uint32_t*>(group), wordsOf<DiscreteGroup>());
 }
 
@@ -56,7 +56,7 @@ void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
         const uint32_t grown = 2 * capacity;
         GroupMember* moved = allocateMembers(memory, grown);
         std::copy(members, members + count, moved);
-        if (members != inlineMembers) deallocateMembers(memory, members, capacity);
+        deallocateMembers(memory, members, capacity);
         members = moved;
         capacity = grown;
     }

@@ -1,22 +1,19 @@
 #ifndef TESSEL_VERIFIER_STORAGE_DISCRETE_GROUP_H
 #define TESSEL_VERIFIER_STORAGE_DISCRETE_GROUP_H
 
-// The stored states of one discrete part (location vector and variables): a
-// state is only ever compared with the zones of its own discrete part, so
-// they are kept together, each beside the inclusion keys of its zone, and a
-// comparison that the keys rule out costs neither the entry nor its zone a
-// memory access. The discrete part itself is stored once, for the group.
-//
-// A group lives while it has members or while an entry that was one (now
-// held outside the set) still points to it: `holders` counts both.
+// The entries of one discrete part (location vector and variables) that has
+// many zones: a state is only ever compared with the zones of its own
+// discrete part, so they are kept together, each beside the inclusion keys
+// of its zone, and a comparison that the keys rule out costs neither the
+// entry nor its zone a memory access. The group takes one place in its state
+// set's table, where the entries themselves would otherwise be chained.
 
 #include <cstdint>
 
 #include "base/data_allocator.h"
 #include "dbm/inclusion_keys.h"
 #include "verifier/storage/discrete_storage.h"
-
-struct StateSetEntry;
+#include "verifier/storage/state_set_entry.h"
 
 namespace storage {
 
@@ -25,17 +22,18 @@ struct GroupMember {
     dbm_inclusion_keys_t keys;
 };
 
-class DiscreteGroup {
+// Its header is a table node: next, the hash of the discrete part, and flags
+// (kGroup).
+class DiscreteGroup : public StateSetEntry {
   public:
-    // A new group, holders 0, in the allocator's memory: `key` is the hash
-    // its table finds it by, `hash` the hash of its discrete part that
-    // orders it among the others.
-    static DiscreteGroup* create(DataAllocator& memory, uint32_t key, uint32_t hash,
-                                 DiscreteHandle locations, DiscreteHandle variables);
+    // Tells a group from an entry in a chain.
+    static constexpr uint32_t kGroup = 64;
+
+    // A new, empty group in the allocator's memory, not linked.
+    static DiscreteGroup* create(DataAllocator& memory, uint32_t hash, DiscreteHandle locations,
+                                 DiscreteHandle variables);
     static void destroy(DataAllocator& memory, DiscreteGroup* group);
 
-    uint32_t key() const { return tableKey; }
-    uint32_t hash() const { return discreteHash; }
     DiscreteHandle locations() const { return locationVector; }
     DiscreteHandle variables() const { return variableVector; }
 
@@ -50,21 +48,12 @@ class DiscreteGroup {
     // The index of the entry's member; the entry must be a member.
     uint32_t indexOf(const StateSetEntry* entry) const;
 
-    uint32_t holders = 0;
-
   private:
-    static constexpr uint32_t kInline = 2;
-
-    uint32_t tableKey;
-    uint32_t discreteHash;
-    uint32_t count;
-    uint32_t capacity;
     DiscreteHandle locationVector;
     DiscreteHandle variableVector;
+    uint32_t count;
+    uint32_t capacity;
     GroupMember* members;
-    // Most discrete parts have a zone or two: their members fit beside the
-    // header, in the same cache line.
-    GroupMember inlineMembers[kInline];
 };
 
 }  // namespace storage

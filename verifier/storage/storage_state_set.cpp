@@ -11,44 +11,48 @@
 #include "verifier/model/symbolic_state.h"
 #include "verifier/model/variable_info.h"
 #include "verifier/storage/pool_words.h"
-#include "verifier/storage/state_hash.h"
 #include "verifier/storage/word_copy.h"
 
 using storage::DiscreteGroup;
 using storage::GroupMember;
 
-// The hash word of the header holds the entry's position in the chain order
-// (its group holds the hash). The store flag is a flag of the entry; while
-// states have costs, the cost follows the entry in one more word.
+// The hash word of the header is the hash of the discrete part, as the
+// table chains it (for a group member too); the store flag is a flag.
 struct StorageStateSet::Entry : StateSetEntry {
-    DiscreteGroup* group;
+    // The entry's place in the order of the original table.
+    uint32_t position;
+    storage::DiscreteHandle locations;
+    storage::DiscreteHandle variables;
+    storage::DiscreteHandle metaVariables;
     // The stored zone, or (kMatrix) the closed matrix itself.
     storage::ZoneHandle zone;
-    storage::DiscreteHandle metaVariables;
     int32_t traceId;
+    // 0 while states have no costs.
+    int32_t cost;
 
     // The zone is a closed matrix of the set's dimension, not yet stored.
     static constexpr uint32_t kMatrix = 32;
+    // The entry is in the set as a member of its part's group.
+    static constexpr uint32_t kMember = 128;
 };
 
 namespace {
 
 using Entry = StorageStateSet::Entry;
 
-// Groups of this many zones or more keep the inclusion keys of new zones.
-constexpr uint32_t kKeyedGroup = 4;
+constexpr uint32_t kEntryWords = storage::wordsOf<StorageStateSet::Entry>();
+static_assert(kEntryWords % 2 == 0);
+static_assert((DiscreteGroup::kGroup & (Entry::kMatrix | Entry::kMember)) == 0);
+
 // Keys that rule nothing out.
 constexpr dbm_inclusion_keys_t kUnknownKeys{0, 0};
 
-constexpr uint32_t kEntryWords = storage::wordsOf<StorageStateSet::Entry>();
-static_assert(kEntryWords % 2 == 0);
-
-int32_t& costOf(Entry* entry) {
-    return reinterpret_cast<int32_t*>(entry + 1)[0];
-}
-
 Entry* entryOf(StateSetEntry* entry) {
     return static_cast<Entry*>(entry);
+}
+
+bool isGroup(const StateSetEntry* node) {
+    return node->has(DiscreteGroup::kGroup);
 }
 
 // The entries of the set in chain order, for enumeration: taken at once, as
@@ -107,27 +111,57 @@ void StorageStateSet::initialise() {
     createStores();
 }
 
-uint32_t StorageStateSet::entryWords() const {
-    return costs ? storage::evenWords(kEntryWords + 1) : kEntryWords;
-}
-
-int32_t StorageStateSet::entryCost(StateSetEntry* entry) const {
-    return costs ? costOf(entryOf(entry)) : 0;
-}
-
-uint32_t StorageStateSet::hashState(const SymbolicState& state) {
-    uint32_t* words = locationWords(state.processCount);
-    stateLocationWords(state, words);
-    const uint32_t locations = base_quick_hash_words(words, state.processCount);
-    return locations ^ (base_quick_hash_words(state.getVariables(), variableCount) * 0x9e3779b1u);
-}
-
-DiscreteGroup* StorageStateSet::findGroup(uint32_t h, const int32_t* variables) {
+void StorageStateSet::findPart(const SymbolicState& state, uint32_t h) {
+    partGroup = nullptr;
+    partFound = false;
+    candidates.clear();
     const uint32_t* locations = locationWords(processCount);
-    return groups.find(h, [&](const DiscreteGroup* group) {
-        return discrete->equalsUnsigned(locations, processCount, group->locations()) &&
-               discrete->equalsSigned(variables, variableCount, group->variables());
-    });
+    const int32_t* variables = state.getVariables();
+    for (HashTable::Node* node = table.chain(h); node != nullptr; node = node->next) {
+        auto* stored = static_cast<StateSetEntry*>(node);
+        if (stored->hash != h) continue;
+        storage::DiscreteHandle locationHandle;
+        storage::DiscreteHandle variableHandle;
+        if (isGroup(stored)) {
+            locationHandle = static_cast<DiscreteGroup*>(stored)->locations();
+            variableHandle = static_cast<DiscreteGroup*>(stored)->variables();
+        } else {
+            locationHandle = entryOf(stored)->locations;
+            variableHandle = entryOf(stored)->variables;
+        }
+        // Equal vectors have equal handles: once the part's are known, the
+        // rest of the chain is told apart by them.
+        if (partFound) {
+            if (locationHandle != partLocations || variableHandle != partVariables) continue;
+        } else {
+            if (!discrete->equalsUnsigned(locations, processCount, locationHandle) ||
+                !discrete->equalsSigned(variables, variableCount, variableHandle)) {
+                continue;
+            }
+            partFound = true;
+            partLocations = locationHandle;
+            partVariables = variableHandle;
+        }
+        if (isGroup(stored)) {
+            // A group holds every entry of its part.
+            partGroup = static_cast<DiscreteGroup*>(stored);
+            candidates.clear();
+            return;
+        }
+        candidates.push_back({stored, kUnknownKeys});
+    }
+}
+
+DiscreteGroup* StorageStateSet::groupOf(const StateSetEntry* entry) {
+    const auto* member = static_cast<const Entry*>(entry);
+    for (HashTable::Node* node = table.chain(entry->hash);; node = node->next) {
+        auto* stored = static_cast<StateSetEntry*>(node);
+        if (!isGroup(stored) || stored->hash != entry->hash) continue;
+        auto* group = static_cast<DiscreteGroup*>(stored);
+        if (group->locations() == member->locations && group->variables() == member->variables) {
+            return group;
+        }
+    }
 }
 
 uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bounds) {
@@ -140,41 +174,37 @@ uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bo
 
 uint32_t StorageStateSet::compareForAdd(StateSetEntry* entry, SymbolicState* state) {
     const uint32_t relation = zoneRelation(*entryOf(entry), region::matrix(state->zone));
-    return compareZoneAndCost(entry, relation, entryCost(entry), *state);
+    return compareZoneAndCost(entry, relation, entryOf(entry)->cost, *state);
 }
 
 bool StorageStateSet::isCovered(StateSetEntry* entry, SymbolicState* state) {
     const uint32_t relation = zoneRelation(*entryOf(entry), region::matrix(state->zone));
-    return coversZoneAndCost(relation, entryCost(entry), *state);
+    return coversZoneAndCost(relation, entryOf(entry)->cost, *state);
 }
 
 uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*& decisive) {
+    findPart(*state, h);
     const dbm_bound_t* bounds = region::matrix(state->zone);
-    addingHash = h;
-    adding = findGroup(h, state->getVariables());
-    // Keys pay only where there are many zones to rule out; a zone stored
-    // without them is compared with every state.
-    addingKeys = adding != nullptr && adding->size() >= kKeyedGroup
-                     ? dbm_inclusion_keys(bounds, clockCount)
-                     : kUnknownKeys;
-    if (adding == nullptr) return 2;
-    ++adding->holders;
+    addingKeys = partGroup != nullptr ? dbm_inclusion_keys(bounds, clockCount) : kUnknownKeys;
+    if (!partFound) return 2;
     uint32_t answer = 2;
     if (costs || marking()) {
         answer = placeInChainOrder(state, decisive);
     } else {
-        // Without costs the zones of a group are pairwise incomparable: a
-        // state that some entry covers contains none, and every answer is the
-        // same in any order except which replaced entry passes its key on.
+        // Without costs the zones of a part are pairwise incomparable: a state
+        // that some entry covers contains none, and every answer is the same
+        // in any order except which replaced entry passes its key on.
         replaced.clear();
-        for (const GroupMember& member : *adding) {
-            if (!dbm_keys_may_relate(addingKeys, member.keys)) continue;
-            const uint32_t relation = zoneRelation(*entryOf(member.entry), bounds);
+        const GroupMember* begin = partGroup ? partGroup->begin() : candidates.data();
+        const GroupMember* end = partGroup ? partGroup->end() : candidates.data() + candidates.size();
+        for (const GroupMember* member = begin; member != end; ++member) {
+            if (!dbm_keys_may_relate(addingKeys, member->keys)) continue;
+            const uint32_t relation = zoneRelation(*entryOf(member->entry), bounds);
             if (relation == dbm_relation_superset) {
-                replaced.push_back(member.entry);
+                replaced.push_back(member->entry);
             } else if (relation != dbm_relation_different) {
                 answer = 1;
-                decisive = member.entry;
+                decisive = member->entry;
                 break;
             }
         }
@@ -185,15 +215,14 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
             for (StateSetEntry* entry : replaced) removeCovered(entry);
         }
     }
-    // A decided add keeps the group through the decisive entry; a new entry
-    // takes over the hold.
-    if (answer != 2) --adding->holders;
+    if (answer != 2) partGroup = nullptr;
     return answer;
 }
 
 uint32_t StorageStateSet::placeInChainOrder(SymbolicState* state, StateSetEntry*& decisive) {
-    orderMembers(*adding);
-    for (const GroupMember& member : ordered) {
+    if (partGroup != nullptr) candidates.assign(partGroup->begin(), partGroup->end());
+    sortByChain(candidates);
+    for (const GroupMember& member : candidates) {
         if (!dbm_keys_may_relate(addingKeys, member.keys)) continue;
         const uint32_t answer = compareForAdd(member.entry, state);
         if (answer != 2) {
@@ -204,94 +233,161 @@ uint32_t StorageStateSet::placeInChainOrder(SymbolicState* state, StateSetEntry*
     return 2;
 }
 
-void StorageStateSet::orderMembers(DiscreteGroup& group) {
-    ordered.assign(group.begin(), group.end());
-    std::sort(ordered.begin(), ordered.end(), [this](const GroupMember& a, const GroupMember& b) {
-        return order.before(a.entry->hash, b.entry->hash);
+void StorageStateSet::sortByChain(std::vector<StateSetEntry*>& entries) const {
+    std::sort(entries.begin(), entries.end(), [this](const StateSetEntry* a, const StateSetEntry* b) {
+        return order.before(static_cast<const Entry*>(a)->position,
+                            static_cast<const Entry*>(b)->position);
     });
 }
 
-void StorageStateSet::sortByChain(std::vector<StateSetEntry*>& entries) const {
-    std::sort(entries.begin(), entries.end(), [this](const StateSetEntry* a, const StateSetEntry* b) {
-        return order.before(a->hash, b->hash);
+void StorageStateSet::sortByChain(std::vector<GroupMember>& members) const {
+    std::sort(members.begin(), members.end(), [this](const GroupMember& a, const GroupMember& b) {
+        return order.before(static_cast<const Entry*>(a.entry)->position,
+                            static_cast<const Entry*>(b.entry)->position);
     });
 }
 
 bool StorageStateSet::contains(SymbolicState* state) {
-    DiscreteGroup* group = findGroup(hashState(*state), state->getVariables());
-    if (group == nullptr) return false;
-    const dbm_inclusion_keys_t keys = group->size() >= kKeyedGroup
-                                          ? dbm_inclusion_keys(region::matrix(state->zone), clockCount)
-                                          : kUnknownKeys;
-    for (const GroupMember& member : *group) {
+    findPart(*state, hashState(*state));
+    const DiscreteGroup* group = partGroup;
+    partGroup = nullptr;
+    if (!partFound) return false;
+    if (group == nullptr) {
+        for (const GroupMember& member : candidates) {
+            if (isCovered(member.entry, state)) return true;
+        }
+        return false;
+    }
+    const dbm_inclusion_keys_t keys = dbm_inclusion_keys(region::matrix(state->zone), clockCount);
+    for (const GroupMember& member : *const_cast<DiscreteGroup*>(group)) {
         if (dbm_keys_may_relate(keys, member.keys) && isCovered(member.entry, state)) return true;
     }
     return false;
 }
 
 StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
-    // Entries are laid out for costs or without, the same for all of them.
     if (liveEntries() == 0) costs = SymbolicState::getCostFunction() != nullptr;
     const int32_t cost = state->getCost();
     if (!costs && cost != 0) throw Bug("States got costs while the state set held some");
-    if (adding == nullptr) {
-        const uint32_t* locations = locationWords(processCount);
-        const int32_t* variables = state->getVariables();
-        adding = DiscreteGroup::create(
-            memory, addingHash, discreteHash(*state, locations),
-            discrete->storeUnsigned(locations, processCount,
-                                    base_quick_hash_words(locations, processCount)),
-            discrete->storeSigned(variables, variableCount,
-                                  base_quick_hash_words(variables, variableCount)));
-        adding->holders = 1;
-        groups.insert(adding);
-    }
-    auto* entry = reinterpret_cast<Entry*>(storage::allocateEven(memory, entryWords()));
+    auto* entry = reinterpret_cast<Entry*>(storage::allocateEven(memory, kEntryWords));
     entry->next = nullptr;
     entry->hash = 0;
     entry->flags = state->storeFlag != 0 ? StateSetEntry::kStoreFlag : 0;
-    entry->group = adding;
+    entry->position = 0;
+    if (partFound) {
+        entry->locations = partLocations;
+        entry->variables = partVariables;
+    } else {
+        const uint32_t* locations = locationWords(processCount);
+        const int32_t* variables = state->getVariables();
+        entry->locations = discrete->storeUnsigned(locations, processCount,
+                                                   base_quick_hash_words(locations, processCount));
+        entry->variables = discrete->storeSigned(variables, variableCount,
+                                                 base_quick_hash_words(variables, variableCount));
+    }
     const int32_t* metaVariables = state->getMetaVariables();
     entry->metaVariables = discrete->storeSigned(metaVariables, metaCount,
                                                  base_quick_hash_words(metaVariables, metaCount));
     const dbm_bound_t* bounds = region::matrix(state->zone);
-    const uint64_t bytes = uint64_t{clockCount} * clockCount * sizeof(dbm_bound_t);
+    const uint32_t words = clockCount * clockCount;
+    const uint64_t bytes = uint64_t{words} * sizeof(dbm_bound_t);
     if (addLocksNewEntry() && clockCount > 1 && matrixBytes + bytes <= kWaitingMatrixBudget) {
-        uint32_t* matrix = storage::allocateEven(memory, clockCount * clockCount);
-        storage::copyWords(reinterpret_cast<dbm_bound_t*>(matrix), bounds, clockCount * clockCount);
+        uint32_t* matrix = storage::allocateEven(memory, words);
+        storage::copyWords(reinterpret_cast<dbm_bound_t*>(matrix), bounds, words);
         entry->zone = matrix;
         entry->flags |= Entry::kMatrix;
         matrixBytes += bytes;
         ++matrices;
     } else {
-        entry->zone = zones->store(bounds, clockCount,
-                                   base_quick_hash_words(bounds, clockCount * clockCount));
+        entry->zone = zones->store(bounds, clockCount, base_quick_hash_words(bounds, words));
     }
     entry->traceId = state->traceId;
-    if (costs) costOf(entry) = cost;
+    entry->cost = costs ? cost : 0;
+    // A part with many zones gets the keys of its new one.
+    if (addingKeys.upper == kUnknownKeys.upper && addingKeys.lower == kUnknownKeys.lower &&
+        candidates.size() + 1 >= kGroupSize) {
+        addingKeys = dbm_inclusion_keys(bounds, clockCount);
+    }
     return entry;
 }
 
-void StorageStateSet::linkEntry(StateSetEntry* entry, uint32_t /*h*/) {
+void StorageStateSet::linkEntry(StateSetEntry* entry, uint32_t h) {
     if (order.renumberingDue()) renumber();
-    entry->hash = order.join();
-    adding->append(memory, {entry, addingKeys});
-    adding = nullptr;
+    entryOf(entry)->position = order.join();
+    entry->hash = h;
+    if (partGroup != nullptr) {
+        partGroup->append(memory, {entry, addingKeys});
+        entry->flags |= Entry::kMember;
+    } else if (partFound && candidates.size() + 1 >= kGroupSize) {
+        formGroup(entry, h);
+    } else {
+        table.insert(entry);
+    }
+    partGroup = nullptr;
+    partFound = false;
+}
+
+void StorageStateSet::formGroup(StateSetEntry* entry, uint32_t h) {
+    const Entry* made = entryOf(entry);
+    replaced.clear();
+    for (HashTable::Node* node = table.chain(h); node != nullptr; node = node->next) {
+        auto* stored = static_cast<StateSetEntry*>(node);
+        if (stored->hash == h && !isGroup(stored) && entryOf(stored)->locations == made->locations &&
+            entryOf(stored)->variables == made->variables) {
+            replaced.push_back(stored);
+        }
+    }
+    if (replaced.size() + 1 < kGroupSize) {
+        table.insert(entry);
+        return;
+    }
+    DiscreteGroup* group = DiscreteGroup::create(memory, h, made->locations, made->variables);
+    for (StateSetEntry* member : replaced) {
+        table.remove(member);
+        // A waiting zone is still at hand; a stored one would have to be
+        // decoded, and is compared with every state instead.
+        const Entry* e = entryOf(member);
+        const dbm_inclusion_keys_t keys =
+            e->has(Entry::kMatrix)
+                ? dbm_inclusion_keys(reinterpret_cast<const dbm_bound_t*>(e->zone), clockCount)
+                : kUnknownKeys;
+        group->append(memory, {member, keys});
+        member->flags |= Entry::kMember;
+    }
+    group->append(memory, {entry, addingKeys});
+    entry->flags |= Entry::kMember;
+    table.insert(group);
 }
 
 void StorageStateSet::unlinkEntry(StateSetEntry* entry) {
-    DiscreteGroup* group = entryOf(entry)->group;
-    group->erase(group->indexOf(entry));
+    if (entry->has(Entry::kMember)) {
+        DiscreteGroup* group = groupOf(entry);
+        group->erase(group->indexOf(entry));
+        entry->flags &= ~Entry::kMember;
+        // The group of the add in progress is about to take the new entry.
+        if (group->size() == 0 && group != partGroup) {
+            table.remove(group);
+            DiscreteGroup::destroy(memory, group);
+        }
+    } else {
+        table.remove(entry);
+    }
     order.leave();
 }
 
 void StorageStateSet::storeMatrix(Entry& entry) {
-    dbm_bound_t* matrix = reinterpret_cast<dbm_bound_t*>(entry.zone);
+    auto* matrix = reinterpret_cast<dbm_bound_t*>(entry.zone);
     const uint32_t words = clockCount * clockCount;
-    entry.zone = zones->store(matrix, clockCount,
-                              base_quick_hash_words(reinterpret_cast<uint32_t*>(matrix), words));
+    entry.zone = zones->store(matrix, clockCount, base_quick_hash_words(matrix, words));
     entry.flags &= ~Entry::kMatrix;
     storage::deallocateEven(memory, reinterpret_cast<uint32_t*>(matrix), words);
+    matrixBytes -= uint64_t{words} * sizeof(dbm_bound_t);
+    --matrices;
+}
+
+void StorageStateSet::freeMatrix(Entry& entry) {
+    const uint32_t words = clockCount * clockCount;
+    storage::deallocateEven(memory, entry.zone, words);
     matrixBytes -= uint64_t{words} * sizeof(dbm_bound_t);
     --matrices;
 }
@@ -303,32 +399,24 @@ void StorageStateSet::unlocked(StateSetEntry* entry) {
 void StorageStateSet::freeEntry(StateSetEntry* stateSetEntry) {
     Entry* entry = entryOf(stateSetEntry);
     discrete->release(entry->metaVariables);
+    discrete->release(entry->variables);
+    discrete->release(entry->locations);
     if (entry->has(Entry::kMatrix)) {
-        const uint32_t words = clockCount * clockCount;
-        storage::deallocateEven(memory, entry->zone, words);
-        matrixBytes -= uint64_t{words} * sizeof(dbm_bound_t);
-        --matrices;
+        freeMatrix(*entry);
     } else {
         zones->release(entry->zone);
     }
-    DiscreteGroup* group = entry->group;
-    if (--group->holders == 0) {
-        discrete->release(group->variables());
-        discrete->release(group->locations());
-        groups.erase(group);
-        DiscreteGroup::destroy(memory, group);
-    }
-    storage::deallocateEven(memory, reinterpret_cast<uint32_t*>(entry), entryWords());
+    storage::deallocateEven(memory, reinterpret_cast<uint32_t*>(entry), kEntryWords);
 }
 
 void StorageStateSet::unpack(StateKey key, SymbolicState* state) {
     const auto* entry = static_cast<const Entry*>(follow(key));
     uint32_t* locations = locationWords(processCount);
-    discrete->readUnsigned(locations, entry->group->locations());
+    discrete->readUnsigned(locations, entry->locations);
     for (uint32_t p = 0; p < processCount; ++p) {
         state->setLocation(p, system->locations.at(locations[p]));
     }
-    discrete->readSigned(state->getVariables(), entry->group->variables());
+    discrete->readSigned(state->getVariables(), entry->variables);
     discrete->readSigned(state->getMetaVariables(), entry->metaVariables);
     if (entry->has(Entry::kMatrix)) {
         storage::copyWords(region::matrix(state->zone),
@@ -341,75 +429,106 @@ void StorageStateSet::unpack(StateKey key, SymbolicState* state) {
     state->storeFlag = entry->has(StateSetEntry::kStoreFlag) ? 1 : 0;
 }
 
+template <typename Visit>
+void StorageStateSet::forEachNode(Visit&& visit) {
+    // A bucket's chain is taken whole before its nodes are visited, since a
+    // visit may unlink the node.
+    for (uint32_t bucket = 0; bucket < table.getBucketCount(); ++bucket) {
+        bucketNodes.clear();
+        for (HashTable::Node* node = table.bucket(bucket); node != nullptr; node = node->next) {
+            bucketNodes.push_back(static_cast<StateSetEntry*>(node));
+        }
+        for (StateSetEntry* node : bucketNodes) visit(node);
+    }
+}
+
+template <typename Visit>
+void StorageStateSet::forEachEntry(Visit&& visit) {
+    forEachNode([&](StateSetEntry* node) {
+        if (!isGroup(node)) {
+            visit(node);
+            return;
+        }
+        for (const GroupMember& member : *static_cast<DiscreteGroup*>(node)) visit(member.entry);
+    });
+}
+
+void StorageStateSet::unlinkNode(StateSetEntry* node) {
+    table.remove(node);
+    if (isGroup(node)) DiscreteGroup::destroy(memory, static_cast<DiscreteGroup*>(node));
+}
+
+void StorageStateSet::dropFromSet(StateSetEntry* entry) {
+    entry->flags &= ~(StateSetEntry::kInSet | Entry::kMember);
+    order.leave();
+    dropEntry(entry);
+}
+
 void StorageStateSet::sweep() {
-    std::vector<DiscreteGroup*> all;
-    groups.forEach([&](DiscreteGroup* group) { all.push_back(group); });
-    for (DiscreteGroup* group : all) {
-        replaced.clear();
+    auto doomed = [](const StateSetEntry* entry) {
+        return !entry->has(StateSetEntry::kLocked) && !entry->has(StateSetEntry::kMarked);
+    };
+    forEachNode([&](StateSetEntry* node) {
+        if (!isGroup(node)) {
+            if (doomed(node)) {
+                table.remove(node);
+                dropFromSet(node);
+            }
+            return;
+        }
+        auto* group = static_cast<DiscreteGroup*>(node);
         for (uint32_t k = 0; k < group->size();) {
             StateSetEntry* entry = (*group)[k].entry;
-            if (entry->has(StateSetEntry::kLocked) || entry->has(StateSetEntry::kMarked)) {
+            if (doomed(entry)) {
+                group->erase(k);
+                dropFromSet(entry);
+            } else {
                 ++k;
-                continue;
             }
-            entry->flags &= ~StateSetEntry::kInSet;
-            group->erase(k);
-            order.leave();
-            replaced.push_back(entry);
         }
-        // The last of them may take the group with it.
-        for (StateSetEntry* entry : replaced) dropEntry(entry);
-    }
+        if (group->size() == 0) unlinkNode(group);
+    });
     order.reverse();
 }
 
 void StorageStateSet::clear() {
-    std::vector<DiscreteGroup*> all;
-    groups.forEach([&](DiscreteGroup* group) { all.push_back(group); });
-    for (DiscreteGroup* group : all) {
-        replaced.assign(group->size(), nullptr);
-        for (uint32_t k = 0; k < group->size(); ++k) replaced[k] = (*group)[k].entry;
-        while (group->size() > 0) {
-            group->erase(group->size() - 1);
-            order.leave();
+    forEachNode([&](StateSetEntry* node) {
+        if (isGroup(node)) {
+            auto* group = static_cast<DiscreteGroup*>(node);
+            while (group->size() > 0) {
+                StateSetEntry* entry = (*group)[group->size() - 1].entry;
+                group->erase(group->size() - 1);
+                dropFromSet(entry);
+            }
+            unlinkNode(group);
+        } else {
+            table.remove(node);
+            dropFromSet(node);
         }
-        for (StateSetEntry* entry : replaced) {
-            entry->flags &= ~StateSetEntry::kInSet;
-            dropEntry(entry);
-        }
-    }
+    });
 }
 
 Enumerator<StateKey>* StorageStateSet::enumerate() {
-    struct Placed {
-        uint32_t bucket;
-        const StateSetEntry* entry;
-    };
-    std::vector<Placed> placed;
-    placed.reserve(order.size());
-    groups.forEach([&](DiscreteGroup* group) {
-        const uint32_t bucket = order.bucketOf(group->hash());
-        for (const GroupMember& member : *group) placed.push_back({bucket, member.entry});
+    std::vector<StateSetEntry*> entries;
+    entries.reserve(order.size());
+    forEachEntry([&](StateSetEntry* entry) { entries.push_back(entry); });
+    std::sort(entries.begin(), entries.end(), [this](const StateSetEntry* a, const StateSetEntry* b) {
+        const uint32_t bucketA = order.bucketOf(a->hash);
+        const uint32_t bucketB = order.bucketOf(b->hash);
+        if (bucketA != bucketB) return bucketA < bucketB;
+        return order.before(static_cast<const Entry*>(a)->position,
+                            static_cast<const Entry*>(b)->position);
     });
-    std::sort(placed.begin(), placed.end(), [this](const Placed& a, const Placed& b) {
-        if (a.bucket != b.bucket) return a.bucket < b.bucket;
-        return order.before(a.entry->hash, b.entry->hash);
-    });
-    std::vector<StateKey> keys;
-    keys.reserve(placed.size());
-    for (const Placed& p : placed) keys.push_back(p.entry);
-    return new ListEnumerator(std::move(keys));
+    return new ListEnumerator(std::vector<StateKey>(entries.begin(), entries.end()));
 }
 
 void StorageStateSet::renumber() {
-    std::vector<StateSetEntry*> all;
-    all.reserve(order.size());
-    groups.forEach([&](DiscreteGroup* group) {
-        for (const GroupMember& member : *group) all.push_back(member.entry);
-    });
-    sortByChain(all);
-    order.restart(static_cast<uint32_t>(all.size()));
-    for (uint32_t k = 0; k < all.size(); ++k) all[k]->hash = order.at(k);
+    std::vector<StateSetEntry*> entries;
+    entries.reserve(order.size());
+    forEachEntry([&](StateSetEntry* entry) { entries.push_back(entry); });
+    sortByChain(entries);
+    order.restart(static_cast<uint32_t>(entries.size()));
+    for (uint32_t k = 0; k < entries.size(); ++k) entryOf(entries[k])->position = order.at(k);
 }
 
 StateSet<StateKey>* StorageStateSet::clone() {

@@ -1,14 +1,17 @@
 #ifndef TESSEL_VERIFIER_STORAGE_STORAGE_STATE_SET_H
 #define TESSEL_VERIFIER_STORAGE_STORAGE_STATE_SET_H
 
-// States packed through the hash-consing stores: an entry keeps its zone
-// (a handle of the zone store), its meta-variable vector, the trace id, the
-// cost and the store flag; the location vector (global location indices)
-// and the variables belong to the entry's discrete group, which holds every
-// entry of that discrete part. With reduce ("old-quellant:REDUCE", the
-// default) the vectors are compressed and zones kept as minimal graphs;
-// without it both are plain copies (zones without their diagonal), zones in
-// 16-bit values where they fit either way.
+// States packed through the hash-consing stores: an entry keeps handles of
+// its location vector (global location indices), its variable and
+// meta-variable vectors and its zone, with the trace id, the cost and the
+// store flag. With reduce ("old-quellant:REDUCE", the default) the vectors
+// are compressed and zones kept as minimal graphs; without it both are plain
+// copies (zones without their diagonal), zones in 16-bit values where they
+// fit either way.
+//
+// Entries are chained by the hash of their discrete part; once a discrete
+// part has many zones they move into a group (discrete_group.h) that takes
+// their place in the chain, where inclusion keys rule most comparisons out.
 //
 // An entry that waits to be explored keeps its zone as the closed matrix it
 // came with, as long as the matrices of waiting entries stay within a
@@ -16,11 +19,11 @@
 // key comes back (after it was taken and explored), or never, when a larger
 // zone replaces it first.
 //
-// Entries are found through their groups, not through a chained table, but
-// everything that an order decides is decided in the order that table would
-// give (see chain_order.h): the enumeration, which entry a mark goes to,
-// which replaced entry's key the new one inherits, and the walk that costs
-// make order-dependent.
+// The chains are not in the order of the original table, so everything that
+// an order decides is decided in the order that table would give (see
+// chain_order.h): the enumeration, which entry a mark goes to, which
+// replaced entry's key the new one inherits, and the walk that costs make
+// order-dependent.
 //
 // Built after the model's clock and variable tables are filled: the counts
 // are taken from them. "old-quellant:SYSTEM" gives the process count and the
@@ -37,7 +40,7 @@
 #include "verifier/storage/abstract_state_set.h"
 #include "verifier/storage/chain_order.h"
 #include "verifier/storage/discrete_storage.h"
-#include "verifier/storage/group_table.h"
+#include "verifier/storage/discrete_group.h"
 #include "verifier/storage/zone_storage.h"
 
 class StorageStateSet : public AbstractStateSet {
@@ -46,7 +49,9 @@ class StorageStateSet : public AbstractStateSet {
     struct Entry;
 
     // Bytes of closed matrices that waiting entries may hold.
-    static constexpr uint64_t kWaitingMatrixBudget = uint64_t{16} << 20;
+    static constexpr uint64_t kWaitingMatrixBudget = uint64_t{6} << 20;
+    // Zones of one discrete part from which on they form a group.
+    static constexpr uint32_t kGroupSize = 8;
 
     StorageStateSet();
     ~StorageStateSet() override;
@@ -68,8 +73,7 @@ class StorageStateSet : public AbstractStateSet {
     storage::ZoneStorage* zoneStorage() const { return zones.get(); }
     // Zones compared so far (those the inclusion keys did not rule out).
     uint64_t zoneComparisons() const { return comparisons; }
-    // Discrete groups, and waiting entries that hold their closed matrix.
-    uint32_t groupCount() const { return groups.size(); }
+    // Waiting entries that hold their closed matrix.
     uint32_t waitingMatrices() const { return matrices; }
 
   protected:
@@ -80,9 +84,6 @@ class StorageStateSet : public AbstractStateSet {
     uint32_t compareForAdd(StateSetEntry* entry, SymbolicState* state) override;
     bool isCovered(StateSetEntry* entry, SymbolicState* state) override;
 
-    // A quick hash of the locations and variables: the key of the groups.
-    // The hash that orders them is computed once per group.
-    uint32_t hashState(const SymbolicState& state) override;
     uint32_t place(SymbolicState* state, uint32_t h, StateSetEntry*& decisive) override;
     void linkEntry(StateSetEntry* entry, uint32_t h) override;
     void unlinkEntry(StateSetEntry* entry) override;
@@ -90,20 +91,31 @@ class StorageStateSet : public AbstractStateSet {
 
   private:
     void createStores();
-    // Words of one entry, and the cost an entry keeps (0 without costs).
-    uint32_t entryWords() const;
-    int32_t entryCost(StateSetEntry* entry) const;
-    storage::DiscreteGroup* findGroup(uint32_t h, const int32_t* variables);
+    // The stored zones of the discrete part of a state that hashState just
+    // hashed to h: its group, or its entries in the chain.
+    void findPart(const SymbolicState& state, uint32_t h);
+    // The group of an entry that is a member of one.
+    storage::DiscreteGroup* groupOf(const StateSetEntry* entry);
     // The relation of the state's zone (its bounds) to the entry's.
     uint32_t zoneRelation(const Entry& entry, const dbm_bound_t* bounds);
-    // place's walk when the order of the walk decides something.
+    // place's walk over the candidates when its order decides something.
     uint32_t placeInChainOrder(SymbolicState* state, StateSetEntry*& decisive);
-    // The members of a group in chain order, into `ordered`.
-    void orderMembers(storage::DiscreteGroup& group);
     void sortByChain(std::vector<StateSetEntry*>& entries) const;
+    void sortByChain(std::vector<storage::GroupMember>& members) const;
+    // The state's part takes its new entry into a new group.
+    void formGroup(StateSetEntry* entry, uint32_t h);
+    // Every node of the table (entry or group), and every entry in the set.
+    template <typename Visit>
+    void forEachNode(Visit&& visit);
+    template <typename Visit>
+    void forEachEntry(Visit&& visit);
+    void unlinkNode(StateSetEntry* node);
+    // Frees an entry that was taken out of the table or its group.
+    void dropFromSet(StateSetEntry* entry);
     void renumber();
     // Packs a waiting entry's matrix into the zone store.
     void storeMatrix(Entry& entry);
+    void freeMatrix(Entry& entry);
 
     base::Ref<System> system;
     uint32_t processCount = 0;
@@ -117,19 +129,22 @@ class StorageStateSet : public AbstractStateSet {
     std::unique_ptr<storage::DiscreteStorage> discrete;
     std::unique_ptr<storage::ZoneStorage> zones;
 
-    storage::GroupTable groups;
     ChainOrder order;
     uint64_t matrixBytes = 0;
     uint32_t matrices = 0;
     uint64_t comparisons = 0;
 
-    // The add in progress: the state's group (held, so that it outlives the
-    // entries the state replaces) and the keys of its zone.
-    storage::DiscreteGroup* adding = nullptr;
-    uint32_t addingHash = 0;
+    // The part of the state being added or looked up: its group, or its
+    // entries in the chain as candidates (keys unknown); the handles of its
+    // vectors once found; the keys of the state's zone.
+    storage::DiscreteGroup* partGroup = nullptr;
+    std::vector<storage::GroupMember> candidates;
+    bool partFound = false;
+    storage::DiscreteHandle partLocations = 0;
+    storage::DiscreteHandle partVariables = 0;
     dbm_inclusion_keys_t addingKeys{};
     std::vector<StateSetEntry*> replaced;
-    std::vector<storage::GroupMember> ordered;
+    std::vector<StateSetEntry*> bucketNodes;
 };
 
 #endif
