@@ -98,6 +98,41 @@ BENCHMARK(BM_SchedulingSearch)
     ->Arg(3)
     ->Unit(benchmark::kMillisecond);
 
+// One discrete part with many zones: v takes each of n + 1 values, and the
+// guard x - y > v + 1 splits every zone of location a at each bound that v
+// can give it, so each value of v holds some 2n zones of a, all
+// incomparable. The cost per stored state must stay flat as n grows.
+std::string manyZonesOfOneDiscretePart(int n) {
+    const std::string range = "int[0," + std::to_string(n) + "]";
+    return "<nta><declaration>" + range +
+           " v; clock x, y;</declaration><template><name>P</name>"
+           "<location id='s'><name>s</name></location><location id='a'><name>a</name></location>"
+           "<location id='b'><name>b</name></location><init ref='s'/>"
+           "<transition><source ref='s'/><target ref='a'/><label kind='select'>i : " +
+           range +
+           "</label><label kind='assignment'>v = i</label></transition>"
+           "<transition><source ref='a'/><target ref='b'/><label kind='guard'>x - y &gt; v + 1"
+           "</label></transition>"
+           "<transition><source ref='a'/><target ref='a'/><label kind='assignment'>y = 0</label>"
+           "</transition></template><system>system P;</system></nta>";
+}
+
+void BM_ManyZonesOfOneDiscretePart(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    WholeSearch search(manyZonesOfOneDiscretePart(n), CheckerOptions());
+    const std::string query = "A[] v <= " + std::to_string(n);
+    SearchCounts counts;
+    for (auto _ : state) {
+        counts = search.check(query);
+        if (counts.status != JobHolds) state.SkipWithError("wrong verdict");
+    }
+    state.counters["stored"] = static_cast<double>(counts.stored);
+    state.counters["per_stored"] = benchmark::Counter(
+        static_cast<double>(counts.stored),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ManyZonesOfOneDiscretePart)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond);
+
 void BM_FischerAgainWithReuse(benchmark::State& state) {
     CheckerOptions options;
     options.setReuse(true);

@@ -15,20 +15,33 @@ constexpr int64_t kSumLimit = (int64_t{1} << 23) - 1;
 constexpr int32_t kTermLimit = 1 << 16;
 constexpr uint32_t kLaneDimension = 362;
 
-int32_t clampTerm(dbm_bound_t b) {
-    return b > kTermLimit ? kTermLimit : b < -kTermLimit ? -kTermLimit : b;
+// The count in the high byte over the sum, as an unsigned number moved into
+// the signed range.
+int32_t keyOf(uint32_t count, int64_t sum) {
+    if (count >= kCountLimit) return INT32_MAX;
+    const int64_t clamped = sum > kSumLimit ? kSumLimit : sum < -kSumLimit ? -kSumLimit : sum;
+    const uint32_t key = (count << 24) | static_cast<uint32_t>(clamped + kSumLimit);
+    return static_cast<int32_t>(key ^ 0x80000000u);
 }
 
-// Unbounded entries counted, finite ones summed, over one side.
-struct Side {
-    Lanes unbounded{0, 0, 0, 0};
-    Lanes sum{0, 0, 0, 0};
-    uint32_t tailUnbounded = 0;
-    int64_t tailSum = 0;
+// Unbounded entries counted, finite ones summed, over one part.
+struct Part {
+    uint32_t count = 0;
+    int64_t sum = 0;
 
-    void add(const dbm_bound_t* row, uint32_t from, uint32_t to) {
+    void add(dbm_bound_t b) {
+        if (b == dbm_infinity) {
+            ++count;
+        } else {
+            sum += b > kTermLimit ? kTermLimit : b < -kTermLimit ? -kTermLimit : b;
+        }
+    }
+    // The entries [from, to) of a row, four at a time.
+    void addRow(const dbm_bound_t* row, uint32_t from, uint32_t to) {
         const Lanes infinity{dbm_infinity, dbm_infinity, dbm_infinity, dbm_infinity};
         const Lanes limit{kTermLimit, kTermLimit, kTermLimit, kTermLimit};
+        Lanes unbounded{0, 0, 0, 0};
+        Lanes total{0, 0, 0, 0};
         uint32_t j = from;
         for (; j + 4 <= to; j += 4) {
             const Lanes b = load_lanes(row + j);
@@ -37,42 +50,39 @@ struct Side {
             Lanes term = b & ~isInfinite;
             term = term > limit ? limit : term;
             term = term < -limit ? -limit : term;
-            sum += term;
+            total += term;
         }
-        for (; j < to; ++j) addOne(row[j]);
+        count += static_cast<uint32_t>(unbounded[0] + unbounded[1] + unbounded[2] + unbounded[3]);
+        sum += int64_t{total[0]} + total[1] + total[2] + total[3];
+        for (; j < to; ++j) add(row[j]);
     }
-    void addOne(dbm_bound_t b) {
-        if (b == dbm_infinity) {
-            ++tailUnbounded;
-        } else {
-            tailSum += clampTerm(b);
-        }
-    }
-    uint32_t key() const {
-        const uint32_t count = tailUnbounded + static_cast<uint32_t>(unbounded[0] + unbounded[1] +
-                                                                      unbounded[2] + unbounded[3]);
-        if (count >= kCountLimit) return UINT32_MAX;
-        const int64_t total = tailSum + int64_t{sum[0]} + sum[1] + sum[2] + sum[3];
-        const int64_t clamped =
-            total > kSumLimit ? kSumLimit : total < -kSumLimit ? -kSumLimit : total;
-        return (count << 24) | static_cast<uint32_t>(clamped + kSumLimit);
-    }
+    int32_t key() const { return keyOf(count, sum); }
 };
 
 }  // namespace
 
 dbm_inclusion_keys_t dbm_inclusion_keys(const dbm_bound_t* dbm, uint32_t n) {
-    Side upper;
-    Side lower;
-    for (uint32_t i = 0; i < n; ++i) {
-        const dbm_bound_t* row = dbm + i * n;
-        if (n <= kLaneDimension) {
-            lower.add(row, 0, i);
-            upper.add(row, i + 1, n);
-        } else {
-            for (uint32_t j = 0; j < i; ++j) lower.addOne(row[j]);
-            for (uint32_t j = i + 1; j < n; ++j) upper.addOne(row[j]);
+    Part lower;  // row 0
+    Part upper;  // column 0
+    Part above;  // differences above the diagonal
+    Part below;  // differences below it
+    if (n <= 8 || n > kLaneDimension) {
+        // Rows shorter than a vector, one bound at a time.
+        for (uint32_t j = 1; j < n; ++j) lower.add(dbm[j]);
+        for (uint32_t i = 1; i < n; ++i) {
+            const dbm_bound_t* row = dbm + i * n;
+            upper.add(row[0]);
+            for (uint32_t j = 1; j < i; ++j) below.add(row[j]);
+            for (uint32_t j = i + 1; j < n; ++j) above.add(row[j]);
+        }
+    } else {
+        lower.addRow(dbm, 1, n);
+        for (uint32_t i = 1; i < n; ++i) {
+            const dbm_bound_t* row = dbm + i * n;
+            upper.add(row[0]);
+            below.addRow(row, 1, i);
+            above.addRow(row, i + 1, n);
         }
     }
-    return {upper.key(), lower.key()};
+    return {{lower.key(), upper.key(), above.key(), below.key()}};
 }

@@ -1,34 +1,46 @@
 #ifndef TESSEL_DBM_INCLUSION_KEYS_H
 #define TESSEL_DBM_INCLUSION_KEYS_H
 
-// Two numbers per closed zone that grow with the zone: when a lies inside b,
-// neither key of a exceeds that of b. So two zones whose keys disagree both
-// ways (one key larger, the other smaller) are not related by inclusion,
-// which rules a comparison out without reading either matrix.
+// Four numbers per closed zone that grow with the zone: when a lies inside
+// b, no key of a exceeds that of b. So two zones whose keys disagree both
+// ways (one key larger, another smaller) are not related by inclusion, which
+// rules a comparison out without reading either matrix.
 //
-// The upper key summarises the entries above the diagonal, the lower key
-// those below it: first by the number of unbounded entries, then by the sum
-// of the finite bounds (each clamped to +-2^16, the sum saturated; a zone
-// with 255 or more unbounded entries on its side gets the largest key). An
-// entry that loosens either stays finite and adds to the sum, or becomes
-// unbounded and raises the count, so both orders agree with inclusion.
+// Each key summarises one part of the matrix: the lower bounds of the clocks
+// (row 0), their upper bounds (column 0), the differences above the
+// diagonal and those below it. A part counts its unbounded entries first and
+// then sums its finite bounds (each clamped to +-2^16, the sum saturated; a
+// part with 255 or more unbounded entries gets the largest key). An entry
+// that loosens either stays finite and adds to the sum, or becomes unbounded
+// and raises the count, so every key follows inclusion. Splitting the matrix
+// this way keeps apart the zones that one constraint cuts into slices, whose
+// bounds on one difference rise as the bounds of the clocks fall.
 
+#include <climits>
 #include <cstdint>
 
 #include "dbm/bound.h"
+#include "dbm/lanes.h"
 
+// The keys are signed so that four of them compare in one vector operation.
 struct dbm_inclusion_keys_t {
-    uint32_t upper;
-    uint32_t lower;
+    int32_t key[4];
 };
+
+// Keys below every zone's: a zone with them may lie inside any other.
+constexpr dbm_inclusion_keys_t dbm_least_keys{{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}};
 
 dbm_inclusion_keys_t dbm_inclusion_keys(const dbm_bound_t* dbm, uint32_t n);
 
+// No key of a exceeds that of b.
+inline bool dbm_keys_at_most(const dbm_inclusion_keys_t& a, const dbm_inclusion_keys_t& b) {
+    using dbm_detail::load_lanes;
+    return !dbm_detail::any_lane(load_lanes(a.key) > load_lanes(b.key));
+}
+
 // False when the keys prove that neither zone lies inside the other.
-inline bool dbm_keys_may_relate(dbm_inclusion_keys_t a, dbm_inclusion_keys_t b) {
-    const bool aCanBeInside = a.upper <= b.upper && a.lower <= b.lower;
-    const bool bCanBeInside = b.upper <= a.upper && b.lower <= a.lower;
-    return aCanBeInside || bCanBeInside;
+inline bool dbm_keys_may_relate(const dbm_inclusion_keys_t& a, const dbm_inclusion_keys_t& b) {
+    return dbm_keys_at_most(a, b) || dbm_keys_at_most(b, a);
 }
 
 #endif

@@ -126,7 +126,9 @@ class AbstractStateSet : public StateSet<StateKey> {
     // The global location indices of the state being added, looked up or
     // unpacked, written by hashState.
     uint32_t* locationWords(uint32_t processes);
-    uint32_t hashState(const SymbolicState& state);
+    // The hash by which the set finds the state's discrete part, with the
+    // location words written; the chained table's is its bucket hash.
+    virtual uint32_t hashState(const SymbolicState& state);
 
     // Pool memory for entries and the stores of the kinds; it lives longer
     // than everything a kind keeps in it.

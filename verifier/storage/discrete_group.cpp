@@ -10,27 +10,49 @@ namespace storage {
 namespace {
 
 constexpr uint32_t kMemberWords = wordsOf<GroupMember>();
-constexpr uint32_t kInitialCapacity = 16;
+constexpr uint32_t kRangeWords = 2 * wordsOf<dbm_inclusion_keys_t>();
 // Member blocks beyond this many words come from the heap: a pool holds
 // only so much.
 constexpr uint32_t kLargestPooledWords = 1 << 16;
 
-GroupMember* allocateMembers(DataAllocator& memory, uint32_t capacity) {
-    const uint32_t words = capacity * kMemberWords;
-    if (words > kLargestPooledWords) return new GroupMember[capacity];
-    return reinterpret_cast<GroupMember*>(allocateEven(memory, words));
+uint32_t blocksFor(uint32_t capacity) {
+    return capacity / DiscreteGroup::kBlock;
 }
 
-void deallocateMembers(DataAllocator& memory, GroupMember* members, uint32_t capacity) {
-    const uint32_t words = capacity * kMemberWords;
+uint32_t runsFor(uint32_t capacity) {
+    return (blocksFor(capacity) + DiscreteGroup::kRun - 1) / DiscreteGroup::kRun;
+}
+
+uint32_t wordsFor(uint32_t capacity) {
+    return capacity * kMemberWords + (blocksFor(capacity) + runsFor(capacity)) * kRangeWords;
+}
+
+uint32_t* allocateWords(DataAllocator& memory, uint32_t words) {
+    if (words > kLargestPooledWords) return new uint32_t[evenWords(words)];
+    return allocateEven(memory, words);
+}
+
+void deallocateWords(DataAllocator& memory, uint32_t* block, uint32_t words) {
     if (words > kLargestPooledWords) {
-        delete[] members;
+        delete[] block;
     } else {
-        deallocateEven(memory, reinterpret_cast<uint32_t*>(members), words);
+        deallocateEven(memory, block, words);
     }
 }
 
 }  // namespace
+
+void DiscreteGroup::KeyRange::widen(const dbm_inclusion_keys_t& keys) {
+    for (int k = 0; k < 4; ++k) {
+        least.key[k] = std::min(least.key[k], keys.key[k]);
+        greatest.key[k] = std::max(greatest.key[k], keys.key[k]);
+    }
+}
+
+void DiscreteGroup::KeyRange::widen(const KeyRange& range) {
+    widen(range.least);
+    widen(range.greatest);
+}
 
 DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash,
                                      DiscreteHandle locations, DiscreteHandle variables) {
@@ -41,26 +63,69 @@ DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash,
     group->locationVector = locations;
     group->variableVector = variables;
     group->count = 0;
-    group->capacity = kInitialCapacity;
-    group->members = allocateMembers(memory, kInitialCapacity);
+    group->capacity = 0;
+    group->members = nullptr;
+    group->ranges = nullptr;
+    group->runRanges = nullptr;
+    group->resize(memory, kBlock);
     return group;
 }
 
 void DiscreteGroup::destroy(DataAllocator& memory, DiscreteGroup* group) {
-    deallocateMembers(memory, group->members, group->capacity);
+    deallocateWords(memory, reinterpret_cast<uint32_t*>(group->members),
+                    wordsFor(group->capacity));
     deallocateEven(memory, reinterpret_cast<uint32_t*>(group), wordsOf<DiscreteGroup>());
 }
 
-void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
-    if (count == capacity) {
-        const uint32_t grown = 2 * capacity;
-        GroupMember* moved = allocateMembers(memory, grown);
+void DiscreteGroup::resize(DataAllocator& memory, uint32_t grown) {
+    auto* words = allocateWords(memory, wordsFor(grown));
+    auto* moved = reinterpret_cast<GroupMember*>(words);
+    auto* movedRanges = reinterpret_cast<KeyRange*>(words + grown * kMemberWords);
+    auto* movedRuns = movedRanges + blocksFor(grown);
+    if (members != nullptr) {
         std::copy(members, members + count, moved);
-        deallocateMembers(memory, members, capacity);
-        members = moved;
-        capacity = grown;
+        std::copy(ranges, ranges + blocksFor(capacity), movedRanges);
+        std::copy(runRanges, runRanges + runsFor(capacity), movedRuns);
+        deallocateWords(memory, reinterpret_cast<uint32_t*>(members), wordsFor(capacity));
+    }
+    members = moved;
+    ranges = movedRanges;
+    runRanges = movedRuns;
+    capacity = grown;
+}
+
+void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
+    if (count == capacity) resize(memory, 2 * capacity);
+    if (count % kBlock == 0) {
+        ranges[count / kBlock].start(member.keys);
+    } else {
+        ranges[count / kBlock].widen(member.keys);
+    }
+    if (count % (kBlock * kRun) == 0) {
+        runRanges[count / (kBlock * kRun)].start(member.keys);
+    } else {
+        runRanges[count / (kBlock * kRun)].widen(member.keys);
     }
     members[count++] = member;
+}
+
+void DiscreteGroup::erase(uint32_t k) {
+    members[k] = members[--count];
+    // Ranges only widen as members come; one that leaves may narrow them.
+    recompute(k / kBlock);
+    if (count % kBlock != 0 && count / kBlock != k / kBlock) recompute(count / kBlock);
+}
+
+void DiscreteGroup::recompute(uint32_t block) {
+    const uint32_t first = block * kBlock;
+    if (first >= count) return;
+    const uint32_t last = std::min(first + kBlock, count);
+    ranges[block].start(members[first].keys);
+    for (uint32_t k = first + 1; k < last; ++k) ranges[block].widen(members[k].keys);
+    const uint32_t run = block / kRun;
+    const uint32_t lastBlock = std::min((run + 1) * kRun, (count + kBlock - 1) / kBlock);
+    runRanges[run] = ranges[run * kRun];
+    for (uint32_t b = run * kRun + 1; b < lastBlock; ++b) runRanges[run].widen(ranges[b]);
 }
 
 uint32_t DiscreteGroup::indexOf(const StateSetEntry* entry) const {

@@ -2,11 +2,16 @@
 #define TESSEL_VERIFIER_STORAGE_DISCRETE_GROUP_H
 
 // The entries of one discrete part (location vector and variables) that has
-// many zones: a state is only ever compared with the zones of its own
-// discrete part, so they are kept together, each beside the inclusion keys
-// of its zone, and a comparison that the keys rule out costs neither the
-// entry nor its zone a memory access. The group takes one place in its state
-// set's table, where the entries themselves would otherwise be chained.
+// many zones. A state is only ever compared with the zones of its own
+// discrete part; here they are kept together, each beside the inclusion keys
+// of its zone (dbm/inclusion_keys.h), in blocks of 16 that know the range of
+// each key over their members, and those in runs of 16 blocks that know the
+// range over theirs. A run or a block whose ranges show that none of its
+// zones can contain the state's, nor lie inside it, is passed over without
+// reading what it holds, and a member whose keys rule both out is passed
+// over without reading its entry or its zone. The group takes one place in its
+// state set's table, where the entries themselves would otherwise be
+// chained.
 
 #include <cstdint>
 
@@ -28,6 +33,9 @@ class DiscreteGroup : public StateSetEntry {
   public:
     // Tells a group from an entry in a chain.
     static constexpr uint32_t kGroup = 64;
+    // Members per block, and blocks per run.
+    static constexpr uint32_t kBlock = 16;
+    static constexpr uint32_t kRun = 16;
 
     // A new, empty group in the allocator's memory, not linked.
     static DiscreteGroup* create(DataAllocator& memory, uint32_t hash, DiscreteHandle locations,
@@ -44,16 +52,61 @@ class DiscreteGroup : public StateSetEntry {
 
     void append(DataAllocator& memory, const GroupMember& member);
     // Removes a member; the last one takes its place.
-    void erase(uint32_t k) { members[k] = members[--count]; }
+    void erase(uint32_t k);
     // The index of the entry's member; the entry must be a member.
     uint32_t indexOf(const StateSetEntry* entry) const;
 
+    // Calls visit(member) for every member that the keys do not rule out as
+    // neither containing nor lying inside a zone with these keys, in member
+    // order, until a call returns true; true then.
+    template <typename Visit>
+    bool anyCandidate(const dbm_inclusion_keys_t& keys, Visit&& visit) {
+        for (uint32_t first = 0; first < count; first += kBlock * kRun) {
+            if (!runRanges[first / (kBlock * kRun)].mayHold(keys)) continue;
+            const uint32_t runEnd = first + kBlock * kRun < count ? first + kBlock * kRun : count;
+            for (uint32_t block = first; block < runEnd; block += kBlock) {
+                if (!ranges[block / kBlock].mayHold(keys)) continue;
+                const uint32_t last = block + kBlock < count ? block + kBlock : count;
+                for (uint32_t k = block; k < last; ++k) {
+                    if (dbm_keys_may_relate(keys, members[k].keys) && visit(members[k])) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
   private:
+    // The least and the greatest value of each key over a block's members.
+    struct KeyRange {
+        dbm_inclusion_keys_t least;
+        dbm_inclusion_keys_t greatest;
+
+        void start(const dbm_inclusion_keys_t& keys) { least = greatest = keys; }
+        void widen(const dbm_inclusion_keys_t& keys);
+        void widen(const KeyRange& range);
+        // Whether some member may contain, or lie inside, a zone with these
+        // keys.
+        bool mayHold(const dbm_inclusion_keys_t& keys) const {
+            return dbm_keys_at_most(keys, greatest) || dbm_keys_at_most(least, keys);
+        }
+    };
+
+    void resize(DataAllocator& memory, uint32_t grown);
+    // Recomputes the range of a block from its members, and that of its run
+    // from its blocks.
+    void recompute(uint32_t block);
+
     DiscreteHandle locationVector;
     DiscreteHandle variableVector;
     uint32_t count;
     uint32_t capacity;
+    // capacity members, capacity / kBlock block ranges and the run ranges,
+    // in one block of memory.
     GroupMember* members;
+    KeyRange* ranges;
+    KeyRange* runRanges;
 };
 
 }  // namespace storage

@@ -11,12 +11,13 @@
 #include "verifier/model/symbolic_state.h"
 #include "verifier/model/variable_info.h"
 #include "verifier/storage/pool_words.h"
+#include "verifier/storage/state_hash.h"
 #include "verifier/storage/word_copy.h"
 
 using storage::DiscreteGroup;
 using storage::GroupMember;
 
-// The hash word of the header is the hash of the discrete part, as the
+// The hash word of the header is the key of the discrete part, by which the
 // table chains it (for a group member too); the store flag is a flag.
 struct StorageStateSet::Entry : StateSetEntry {
     // The entry's place in the order of the original table.
@@ -45,7 +46,7 @@ static_assert(kEntryWords % 2 == 0);
 static_assert((DiscreteGroup::kGroup & (Entry::kMatrix | Entry::kMember)) == 0);
 
 // Keys that rule nothing out.
-constexpr dbm_inclusion_keys_t kUnknownKeys{0, 0};
+constexpr dbm_inclusion_keys_t kUnknownKeys = dbm_least_keys;
 
 Entry* entryOf(StateSetEntry* entry) {
     return static_cast<Entry*>(entry);
@@ -109,6 +110,13 @@ void StorageStateSet::createStores() {
 
 void StorageStateSet::initialise() {
     createStores();
+}
+
+uint32_t StorageStateSet::hashState(const SymbolicState& state) {
+    uint32_t* words = locationWords(state.processCount);
+    stateLocationWords(state, words);
+    const uint32_t locations = base_quick_hash_words(words, state.processCount);
+    return locations ^ (base_quick_hash_words(state.getVariables(), variableCount) * 0x9e3779b1u);
 }
 
 void StorageStateSet::findPart(const SymbolicState& state, uint32_t h) {
@@ -195,17 +203,22 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
         // that some entry covers contains none, and every answer is the same
         // in any order except which replaced entry passes its key on.
         replaced.clear();
-        const GroupMember* begin = partGroup ? partGroup->begin() : candidates.data();
-        const GroupMember* end = partGroup ? partGroup->end() : candidates.data() + candidates.size();
-        for (const GroupMember* member = begin; member != end; ++member) {
-            if (!dbm_keys_may_relate(addingKeys, member->keys)) continue;
-            const uint32_t relation = zoneRelation(*entryOf(member->entry), bounds);
+        auto decide = [&](const GroupMember& member) {
+            const uint32_t relation = zoneRelation(*entryOf(member.entry), bounds);
             if (relation == dbm_relation_superset) {
-                replaced.push_back(member->entry);
+                replaced.push_back(member.entry);
             } else if (relation != dbm_relation_different) {
                 answer = 1;
-                decisive = member->entry;
-                break;
+                decisive = member.entry;
+                return true;
+            }
+            return false;
+        };
+        if (partGroup != nullptr) {
+            partGroup->anyCandidate(addingKeys, decide);
+        } else {
+            for (const GroupMember& member : candidates) {
+                if (decide(member)) break;
             }
         }
         if (answer == 1 && !replaced.empty()) {
@@ -220,10 +233,15 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
 }
 
 uint32_t StorageStateSet::placeInChainOrder(SymbolicState* state, StateSetEntry*& decisive) {
-    if (partGroup != nullptr) candidates.assign(partGroup->begin(), partGroup->end());
+    if (partGroup != nullptr) {
+        candidates.clear();
+        partGroup->anyCandidate(addingKeys, [this](const GroupMember& member) {
+            candidates.push_back(member);
+            return false;
+        });
+    }
     sortByChain(candidates);
     for (const GroupMember& member : candidates) {
-        if (!dbm_keys_may_relate(addingKeys, member.keys)) continue;
         const uint32_t answer = compareForAdd(member.entry, state);
         if (answer != 2) {
             decisive = member.entry;
@@ -249,7 +267,7 @@ void StorageStateSet::sortByChain(std::vector<GroupMember>& members) const {
 
 bool StorageStateSet::contains(SymbolicState* state) {
     findPart(*state, hashState(*state));
-    const DiscreteGroup* group = partGroup;
+    DiscreteGroup* group = partGroup;
     partGroup = nullptr;
     if (!partFound) return false;
     if (group == nullptr) {
@@ -259,10 +277,8 @@ bool StorageStateSet::contains(SymbolicState* state) {
         return false;
     }
     const dbm_inclusion_keys_t keys = dbm_inclusion_keys(region::matrix(state->zone), clockCount);
-    for (const GroupMember& member : *const_cast<DiscreteGroup*>(group)) {
-        if (dbm_keys_may_relate(keys, member.keys) && isCovered(member.entry, state)) return true;
-    }
-    return false;
+    return group->anyCandidate(
+        keys, [&](const GroupMember& member) { return isCovered(member.entry, state); });
 }
 
 StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
@@ -304,8 +320,7 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
     entry->traceId = state->traceId;
     entry->cost = costs ? cost : 0;
     // A part with many zones gets the keys of its new one.
-    if (addingKeys.upper == kUnknownKeys.upper && addingKeys.lower == kUnknownKeys.lower &&
-        candidates.size() + 1 >= kGroupSize) {
+    if (partGroup == nullptr && candidates.size() + 1 >= kGroupSize) {
         addingKeys = dbm_inclusion_keys(bounds, clockCount);
     }
     return entry;
@@ -344,14 +359,18 @@ void StorageStateSet::formGroup(StateSetEntry* entry, uint32_t h) {
     DiscreteGroup* group = DiscreteGroup::create(memory, h, made->locations, made->variables);
     for (StateSetEntry* member : replaced) {
         table.remove(member);
-        // A waiting zone is still at hand; a stored one would have to be
-        // decoded, and is compared with every state instead.
         const Entry* e = entryOf(member);
-        const dbm_inclusion_keys_t keys =
-            e->has(Entry::kMatrix)
-                ? dbm_inclusion_keys(reinterpret_cast<const dbm_bound_t*>(e->zone), clockCount)
-                : kUnknownKeys;
-        group->append(memory, {member, keys});
+        const dbm_bound_t* bounds;
+        if (e->has(Entry::kMatrix)) {
+            bounds = reinterpret_cast<const dbm_bound_t*>(e->zone);
+        } else {
+            // Decoded once, so that the group never compares a stored zone
+            // without its keys.
+            scratch.resize(static_cast<size_t>(clockCount) * clockCount);
+            zones->read(scratch.data(), e->zone);
+            bounds = scratch.data();
+        }
+        group->append(memory, {member, dbm_inclusion_keys(bounds, clockCount)});
         member->flags |= Entry::kMember;
     }
     group->append(memory, {entry, addingKeys});
@@ -509,17 +528,31 @@ void StorageStateSet::clear() {
 }
 
 Enumerator<StateKey>* StorageStateSet::enumerate() {
-    std::vector<StateSetEntry*> entries;
-    entries.reserve(order.size());
-    forEachEntry([&](StateSetEntry* entry) { entries.push_back(entry); });
-    std::sort(entries.begin(), entries.end(), [this](const StateSetEntry* a, const StateSetEntry* b) {
-        const uint32_t bucketA = order.bucketOf(a->hash);
-        const uint32_t bucketB = order.bucketOf(b->hash);
-        if (bucketA != bucketB) return bucketA < bucketB;
-        return order.before(static_cast<const Entry*>(a)->position,
-                            static_cast<const Entry*>(b)->position);
+    struct Placed {
+        uint32_t bucket;
+        uint32_t position;
+        StateKey entry;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(order.size());
+    std::vector<int32_t> variables(variableCount);
+    forEachEntry([&](StateSetEntry* stored) {
+        const Entry* entry = entryOf(stored);
+        uint32_t* locations = locationWords(processCount);
+        discrete->readUnsigned(locations, entry->locations);
+        discrete->readSigned(variables.data(), entry->variables);
+        const uint32_t h = base_hash_words(variables.data(), variableCount,
+                                           base_hash_words(locations, processCount, 0));
+        placed.push_back({order.bucketOf(h), entry->position, entry});
     });
-    return new ListEnumerator(std::vector<StateKey>(entries.begin(), entries.end()));
+    std::sort(placed.begin(), placed.end(), [this](const Placed& a, const Placed& b) {
+        if (a.bucket != b.bucket) return a.bucket < b.bucket;
+        return order.before(a.position, b.position);
+    });
+    std::vector<StateKey> keys;
+    keys.reserve(placed.size());
+    for (const Placed& p : placed) keys.push_back(p.entry);
+    return new ListEnumerator(std::move(keys));
 }
 
 void StorageStateSet::renumber() {

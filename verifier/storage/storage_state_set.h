@@ -9,7 +9,7 @@
 // copies (zones without their diagonal), zones in 16-bit values where they
 // fit either way.
 //
-// Entries are chained by the hash of their discrete part; once a discrete
+// Entries are chained by a hash of their discrete part; once a discrete
 // part has many zones they move into a group (discrete_group.h) that takes
 // their place in the chain, where inclusion keys rule most comparisons out.
 //
@@ -84,6 +84,10 @@ class StorageStateSet : public AbstractStateSet {
     uint32_t compareForAdd(StateSetEntry* entry, SymbolicState* state) override;
     bool isCovered(StateSetEntry* entry, SymbolicState* state) override;
 
+    // A quick hash of the discrete part: the table's key. The hash that
+    // places an entry in the original table's order is computed only for an
+    // enumeration.
+    uint32_t hashState(const SymbolicState& state) override;
     uint32_t place(SymbolicState* state, uint32_t h, StateSetEntry*& decisive) override;
     void linkEntry(StateSetEntry* entry, uint32_t h) override;
     void unlinkEntry(StateSetEntry* entry) override;
@@ -145,6 +149,7 @@ class StorageStateSet : public AbstractStateSet {
     dbm_inclusion_keys_t addingKeys{};
     std::vector<StateSetEntry*> replaced;
     std::vector<StateSetEntry*> bucketNodes;
+    std::vector<dbm_bound_t> scratch;
 };
 
 #endif
