@@ -85,7 +85,6 @@ uint32_t AbstractStateSet::add(SymbolicState* state, bool lock, StateKey& out, b
             result = 0;
             break;
         default:
-            newEntryLocked = lock || pendingKey != nullptr;
             entry = newEntry(state);
             entry->flags |= StateSetEntry::kInSet;
             linkEntry(entry, h);
@@ -159,11 +158,7 @@ void AbstractStateSet::remove(StateKey key) {
 void AbstractStateSet::release(StateKey key) {
     StateSetEntry* entry = resolve(key);
     entry->flags &= ~StateSetEntry::kLocked;
-    if (entry->has(StateSetEntry::kInSet)) {
-        unlocked(entry);
-    } else {
-        dropEntry(entry);
-    }
+    if (!entry->has(StateSetEntry::kInSet)) dropEntry(entry);
 }
 
 bool AbstractStateSet::isStored(StateKey key) {

@@ -79,12 +79,8 @@ class AbstractStateSet : public StateSet<StateKey> {
     virtual void linkEntry(StateSetEntry* entry, uint32_t h);
     // Unlinks an entry in the set (its in-set bit already cleared).
     virtual void unlinkEntry(StateSetEntry* entry);
-    // An entry in the set whose key came back.
-    virtual void unlocked(StateSetEntry* entry) { (void)entry; }
 
-    // Whether the entry made for the add in progress leaves it locked, and
-    // whether the add marks what it decides on.
-    bool addLocksNewEntry() const { return newEntryLocked; }
+    // Whether the add in progress marks what it decides on.
     bool marking() const { return markMode; }
     bool keyReuse() const { return reuseKeys; }
     // Counts and frees an entry that is out of the set and not locked.
@@ -145,7 +141,6 @@ class AbstractStateSet : public StateSet<StateKey> {
     bool reuseKeys = false;
     StateSetEntry* pendingKey = nullptr;
     bool markMode = false;
-    bool newEntryLocked = false;
     uint32_t live = 0;
     std::vector<uint32_t> locations;
 };

@@ -77,7 +77,8 @@ class ListEnumerator : public Enumerator<StateKey> {
 StorageStateSet::StorageStateSet()
     : variableCount(VariableInfo::ordinary().size()),
       metaCount(VariableInfo::meta().size()),
-      clockCount(ClockInfo::size()) {}
+      clockCount(ClockInfo::size()),
+      held(memory, clockCount, kHeldMatrixBudget) {}
 
 StorageStateSet::~StorageStateSet() {
     clear();
@@ -305,17 +306,15 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
     entry->metaVariables = discrete->storeSigned(metaVariables, metaCount,
                                                  base_quick_hash_words(metaVariables, metaCount));
     const dbm_bound_t* bounds = region::matrix(state->zone);
-    const uint32_t words = clockCount * clockCount;
-    const uint64_t bytes = uint64_t{words} * sizeof(dbm_bound_t);
-    if (addLocksNewEntry() && clockCount > 1 && matrixBytes + bytes <= kWaitingMatrixBudget) {
-        uint32_t* matrix = storage::allocateEven(memory, words);
-        storage::copyWords(reinterpret_cast<dbm_bound_t*>(matrix), bounds, words);
-        entry->zone = matrix;
+    if (clockCount > 1) {
+        while (!held.fits() && held.size() > 0) storeMatrix(*static_cast<Entry*>(held.ownerOf(held.oldest())));
+    }
+    if (clockCount > 1 && held.fits()) {
+        entry->zone = reinterpret_cast<uint32_t*>(held.push(entry, bounds));
         entry->flags |= Entry::kMatrix;
-        matrixBytes += bytes;
-        ++matrices;
     } else {
-        entry->zone = zones->store(bounds, clockCount, base_quick_hash_words(bounds, words));
+        entry->zone =
+            zones->store(bounds, clockCount, base_quick_hash_words(bounds, clockCount * clockCount));
     }
     entry->traceId = state->traceId;
     entry->cost = costs ? cost : 0;
@@ -396,23 +395,10 @@ void StorageStateSet::unlinkEntry(StateSetEntry* entry) {
 
 void StorageStateSet::storeMatrix(Entry& entry) {
     auto* matrix = reinterpret_cast<dbm_bound_t*>(entry.zone);
-    const uint32_t words = clockCount * clockCount;
-    entry.zone = zones->store(matrix, clockCount, base_quick_hash_words(matrix, words));
+    entry.zone = zones->store(matrix, clockCount,
+                              base_quick_hash_words(matrix, clockCount * clockCount));
     entry.flags &= ~Entry::kMatrix;
-    storage::deallocateEven(memory, reinterpret_cast<uint32_t*>(matrix), words);
-    matrixBytes -= uint64_t{words} * sizeof(dbm_bound_t);
-    --matrices;
-}
-
-void StorageStateSet::freeMatrix(Entry& entry) {
-    const uint32_t words = clockCount * clockCount;
-    storage::deallocateEven(memory, entry.zone, words);
-    matrixBytes -= uint64_t{words} * sizeof(dbm_bound_t);
-    --matrices;
-}
-
-void StorageStateSet::unlocked(StateSetEntry* entry) {
-    if (entry->has(Entry::kMatrix)) storeMatrix(*entryOf(entry));
+    held.remove(matrix);
 }
 
 void StorageStateSet::freeEntry(StateSetEntry* stateSetEntry) {
@@ -421,7 +407,7 @@ void StorageStateSet::freeEntry(StateSetEntry* stateSetEntry) {
     discrete->release(entry->variables);
     discrete->release(entry->locations);
     if (entry->has(Entry::kMatrix)) {
-        freeMatrix(*entry);
+        held.remove(reinterpret_cast<dbm_bound_t*>(entry->zone));
     } else {
         zones->release(entry->zone);
     }

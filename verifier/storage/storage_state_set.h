@@ -13,11 +13,10 @@
 // part has many zones they move into a group (discrete_group.h) that takes
 // their place in the chain, where inclusion keys rule most comparisons out.
 //
-// An entry that waits to be explored keeps its zone as the closed matrix it
-// came with, as long as the matrices of waiting entries stay within a
-// budget: it is compared without decoding anything, and packed only once its
-// key comes back (after it was taken and explored), or never, when a larger
-// zone replaces it first.
+// A new entry keeps its zone as the closed matrix it came with, until the
+// matrices of newer entries need its room (matrix_queue.h): until then it is
+// compared and unpacked without decoding anything, and if a larger zone
+// replaces it first, as most do, it is never packed at all.
 //
 // The chains are not in the order of the original table, so everything that
 // an order decides is decided in the order that table would give (see
@@ -41,6 +40,7 @@
 #include "verifier/storage/chain_order.h"
 #include "verifier/storage/discrete_storage.h"
 #include "verifier/storage/discrete_group.h"
+#include "verifier/storage/matrix_queue.h"
 #include "verifier/storage/zone_storage.h"
 
 class StorageStateSet : public AbstractStateSet {
@@ -48,8 +48,8 @@ class StorageStateSet : public AbstractStateSet {
     // The layout of one entry.
     struct Entry;
 
-    // Bytes of closed matrices that waiting entries may hold.
-    static constexpr uint64_t kWaitingMatrixBudget = uint64_t{6} << 20;
+    // Bytes of closed matrices that the newest entries may hold.
+    static constexpr uint64_t kHeldMatrixBudget = uint64_t{6} << 20;
     // Zones of one discrete part from which on they form a group.
     static constexpr uint32_t kGroupSize = 8;
 
@@ -73,8 +73,8 @@ class StorageStateSet : public AbstractStateSet {
     storage::ZoneStorage* zoneStorage() const { return zones.get(); }
     // Zones compared so far (those the inclusion keys did not rule out).
     uint64_t zoneComparisons() const { return comparisons; }
-    // Waiting entries that hold their closed matrix.
-    uint32_t waitingMatrices() const { return matrices; }
+    // Entries that hold their zone as a closed matrix.
+    uint32_t heldMatrices() const { return held.size(); }
 
   protected:
     StateSetEntry* pack(SymbolicState* state) override;
@@ -91,7 +91,6 @@ class StorageStateSet : public AbstractStateSet {
     uint32_t place(SymbolicState* state, uint32_t h, StateSetEntry*& decisive) override;
     void linkEntry(StateSetEntry* entry, uint32_t h) override;
     void unlinkEntry(StateSetEntry* entry) override;
-    void unlocked(StateSetEntry* entry) override;
 
   private:
     void createStores();
@@ -117,9 +116,8 @@ class StorageStateSet : public AbstractStateSet {
     // Frees an entry that was taken out of the table or its group.
     void dropFromSet(StateSetEntry* entry);
     void renumber();
-    // Packs a waiting entry's matrix into the zone store.
+    // Packs an entry's matrix into the zone store.
     void storeMatrix(Entry& entry);
-    void freeMatrix(Entry& entry);
 
     base::Ref<System> system;
     uint32_t processCount = 0;
@@ -134,8 +132,7 @@ class StorageStateSet : public AbstractStateSet {
     std::unique_ptr<storage::ZoneStorage> zones;
 
     ChainOrder order;
-    uint64_t matrixBytes = 0;
-    uint32_t matrices = 0;
+    storage::MatrixQueue held;
     uint64_t comparisons = 0;
 
     // The part of the state being added or looked up: its group, or its
