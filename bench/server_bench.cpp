@@ -74,7 +74,7 @@ BENCHMARK(BM_WholeSearch)
     ->ArgNames({"model", "size", "representation"})
     ->ArgsProduct({{Fischer}, {6, 7, 8, 9, 10}, {1, 0}})
     ->ArgsProduct({{Csmacd}, {8, 9, 10, 11}, {1, 0}})
-    ->ArgsProduct({{Fddi}, {8, 10, 12}, {1, 0}})
+    ->ArgsProduct({{Fddi}, {8, 10, 12, 14}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 // Three periodic threads and a scheduler: the convex hull over-approximates

@@ -69,6 +69,28 @@ dbm_relation_t relation_encoded(const dbm_bound_t* dbm, uint32_t n, const encode
 
 }  // namespace
 
+dbm_relation_t dbm_inclusion_encoded(const dbm_bound_t* dbm, uint32_t n, const encoded_dbm_t* block) {
+    const uint32_t header = block[0];
+    if (header == 1 || n != (header & 0xffff)) {
+        if (header == 1 && n == 1 && dbm[0] == dbm_le_zero) return dbm_relation_equal;
+        return dbm_relation_different;
+    }
+    if (is_corrupt(header)) invalid_encoded_block(EncodedUse::relation);
+    if (!is_minimal(header)) {
+        return relation_to_full_copy(dbm, n, header, block + 1, true);
+    }
+    bool looser = false;   // not inside
+    bool tighter = false;  // the block's zone is not inside dbm
+    for_each_stored_constraint(block, [&](uint32_t i, uint32_t j, dbm_bound_t value) {
+        const dbm_bound_t own = dbm[i * n + j];
+        looser |= value < own;
+        tighter |= own < value;
+        return !(looser && tighter);
+    });
+    if (!looser) return dbm_relation_subset;
+    return tighter ? dbm_relation_different : dbm_relation_undecided;
+}
+
 dbm_relation_t dbm_relation_encoded(const dbm_bound_t* dbm, uint32_t n, const encoded_dbm_t* block,
                                     dbm_bound_t* scratch) {
     return relation_encoded(dbm, n, block, scratch, false);

@@ -26,4 +26,14 @@ dbm_relation_t dbm_relation_encoded(const dbm_bound_t* dbm, uint32_t n, const en
 dbm_relation_t dbm_relation_encoded_lazy(const dbm_bound_t* dbm, uint32_t n,
                                          const encoded_dbm_t* block, dbm_bound_t* scratch);
 
+// Whether dbm lies inside the block's zone, decided without decoding: a
+// minimal block answers dbm_relation_subset when dbm satisfies every stored
+// constraint (the zones may be equal), dbm_relation_different when dbm is
+// looser than one stored constraint and tighter than another, and
+// dbm_relation_undecided when it is looser somewhere but nowhere tighter
+// (the block's zone may lie inside dbm: only its closed form tells). A full
+// copy answers its exact relation; zones of another dimension are different.
+constexpr dbm_relation_t dbm_relation_undecided = 4;
+dbm_relation_t dbm_inclusion_encoded(const dbm_bound_t* dbm, uint32_t n, const encoded_dbm_t* block);
+
 #endif

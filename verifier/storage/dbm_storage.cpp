@@ -101,6 +101,15 @@ uint32_t DBMStorage::relation(const dbm_bound_t* bounds, uint32_t n, ZoneHandle 
     return dbm_relation(bounds, closedForm(handle, n), n);
 }
 
+uint32_t DBMStorage::inclusion(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {
+    if (handle == nullptr || !exact || !isMinimalGraph(handle) || dbm_encoded_dimension(handle) != n) {
+        return relation(bounds, n, handle);
+    }
+    const uint32_t answer = dbm_inclusion_encoded(bounds, n, handle);
+    if (answer != dbm_relation_undecided) return answer;
+    return dbm_relation(bounds, closedForm(handle, n), n);
+}
+
 void DBMStorage::readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {
     if (handle == nullptr) return;
     dbm_convex_union_encoded(bounds, n, handle, scratchFor(n));

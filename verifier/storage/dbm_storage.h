@@ -24,6 +24,8 @@ class DBMStorage : public AbstractZoneStorage {
     void release(ZoneHandle handle) override;
     void clear() override;
     uint32_t relation(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
+    // A minimal graph is first compared on its stored constraints.
+    uint32_t inclusion(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
     bool isExactRelation() const override { return exact; }
     void readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
     uint32_t dimension(ZoneHandle handle) const override;

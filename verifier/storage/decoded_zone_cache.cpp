@@ -35,8 +35,9 @@ dbm_bound_t* DecodedZoneCache::insert(const uint32_t* block, uint32_t n) {
     if (n != dimension) {
         // In 64 bits: the bytes of a set of large matrices would wrap (to 0
         // at n = 16384).
-        const uint64_t setBytes = uint64_t{kWays} * n * n * sizeof(dbm_bound_t);
-        setCount = static_cast<uint32_t>(std::max<uint64_t>(1, kBudgetBytes / setBytes));
+        const uint64_t zoneBytes = uint64_t{n} * n * sizeof(dbm_bound_t);
+        const uint64_t budget = std::clamp(kZones * zoneBytes, kLeastBytes, kMostBytes);
+        setCount = static_cast<uint32_t>(std::max<uint64_t>(1, budget / (kWays * zoneBytes)));
         dimension = n;
         keys.reset(new const uint32_t*[setCount * kWays]);
         slots.reset(new uint8_t[setCount * kWays]);

@@ -7,10 +7,12 @@
 // landing on the same few: holding their closed form spares most of the
 // decoding (a closure) that an exact comparison with a minimal graph needs.
 //
-// Slots are grouped in sets of four, least recently used first out; the
-// matrices of all slots together stay within a fixed budget, so a large
-// dimension gets fewer slots. A block must be forgotten before its memory
-// can hold another one.
+// Slots are grouped in sets of four, least recently used first out. The
+// matrices of all slots together take room for 1024 zones of the dimension,
+// but at least 3 MiB and at most 12 MiB: a large dimension gets fewer slots,
+// though never so few that the zones compared one after another keep
+// pushing each other out, as decoding costs more than the room. A block
+// must be forgotten before its memory can hold another one.
 
 #include <cstdint>
 #include <memory>
@@ -33,7 +35,9 @@ class DecodedZoneCache {
 
   private:
     static constexpr uint32_t kWays = 4;
-    static constexpr uint32_t kBudgetBytes = 384 * 1024;
+    static constexpr uint64_t kZones = 1024;
+    static constexpr uint64_t kLeastBytes = uint64_t{3} << 20;
+    static constexpr uint64_t kMostBytes = uint64_t{12} << 20;
 
     uint32_t setOf(const uint32_t* block) const;
     // Moves slot `way` of the set to the front (most recently used).

@@ -178,6 +178,9 @@ uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bo
     if (entry.has(Entry::kMatrix)) {
         return dbm_relation(bounds, reinterpret_cast<const dbm_bound_t*>(entry.zone), clockCount);
     }
+    // Without costs, a zone inside an entry's is covered whether or not the
+    // two are equal.
+    if (!costs) return zones->inclusion(bounds, clockCount, entry.zone);
     return zones->relation(bounds, clockCount, entry.zone);
 }
 

@@ -49,7 +49,7 @@ class StorageStateSet : public AbstractStateSet {
     struct Entry;
 
     // Bytes of closed matrices that the newest entries may hold.
-    static constexpr uint64_t kHeldMatrixBudget = uint64_t{6} << 20;
+    static constexpr uint64_t kHeldMatrixBudget = uint64_t{3} << 20;
     // Zones of one discrete part from which on they form a group.
     static constexpr uint32_t kGroupSize = 8;
 

@@ -41,6 +41,12 @@ class ZoneStorage {
     // Relation of the given zone to the stored one: 0 different, 1 the given
     // zone contains the stored one, 2 it lies inside it, 3 equal.
     virtual uint32_t relation(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) = 0;
+    // The relation, except that a given zone inside the stored one may be
+    // answered 2 when the two are equal: for callers to whom both mean the
+    // same, it spares decoding where the stored form alone decides.
+    virtual uint32_t inclusion(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {
+        return relation(bounds, n, handle);
+    }
     virtual bool isExactRelation() const = 0;
     // bounds become the convex union of themselves and the stored zone.
     virtual void readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) = 0;
