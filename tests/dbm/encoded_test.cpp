@@ -304,6 +304,17 @@ TEST(Encoded, ComparisonsAgreeWithTheDecodedZone) {
                                                                      : dbm_relation_different);
                 ASSERT_EQ(dbm_relation_encoded_lazy(a.data(), n, block, scratch.data()),
                           minimal && exact == dbm_relation_equal ? dbm_relation_subset : exact);
+                // On the stored constraints alone: inside (equal or not), or
+                // different, or undecided, but never wrong.
+                const dbm_relation_t inclusion = dbm_inclusion_encoded(a.data(), n, block);
+                if (!minimal) {
+                    ASSERT_EQ(inclusion, exact);
+                } else if (exact == dbm_relation_subset || exact == dbm_relation_equal) {
+                    ASSERT_EQ(inclusion, dbm_relation_subset);
+                } else if (inclusion != dbm_relation_undecided) {
+                    ASSERT_EQ(inclusion, dbm_relation_different);
+                    ASSERT_EQ(exact, dbm_relation_different);
+                }
                 const bool equal = a == decoded;
                 ASSERT_EQ(dbm_equal_encoded(a.data(), n, block), equal);
                 ASSERT_EQ(dbm_equal_encoded_decoding(a.data(), n, block, scratch.data()), equal);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "dbm/closure.h"
 #include "dbm/constrain.h"
 #include "dbm/convex_union.h"
+#include "dbm/inclusion_keys.h"
 #include "dbm/intersection.h"
 #include "dbm/properties.h"
 #include "dbm/relation.h"
@@ -102,6 +104,53 @@ TEST(Relation, InclusionAndIntersectionAgreeWithTheGrid) {
         }
     }
     for (int r = 0; r < 4; ++r) EXPECT_GT(seen[r], 50) << dbm_relation_name(r);
+}
+
+// The keys of a zone never exceed those of a zone that contains it, so keys
+// that disagree both ways prove two zones unrelated. Past eight clocks the
+// sums run in vector lanes, and large constants are clamped.
+TEST(Relation, InclusionKeysFollowInclusion) {
+    std::mt19937 rng(8);
+    int ruledOut = 0;
+    int related = 0;
+    for (uint32_t n : {1u, 2u, 3u, 6u, 9u, 13u}) {
+        for (int c = 0; c < 400; ++c) {
+            const int32_t scale = c % 4 == 0 ? 100000 : 5;
+            Matrix a(n * n);
+            dbm_init_unconstrained(a.data(), n);
+            auto tighten = [&](Matrix& m) {
+                const int count = std::uniform_int_distribution<int>(0, 3 * static_cast<int>(n))(rng);
+                for (int k = 0; k < count && n > 1; ++k) {
+                    const uint32_t i = std::uniform_int_distribution<uint32_t>(0, n - 1)(rng);
+                    const uint32_t j = (i + std::uniform_int_distribution<uint32_t>(1, n - 1)(rng)) % n;
+                    const int32_t limit = std::uniform_int_distribution<int32_t>(i == 0 ? -scale : 0, scale)(rng);
+                    Matrix next = m;
+                    if (dbm_constrain(next.data(), n, i, j, dbm_bound(limit, (k & 1) != 0))) m = next;
+                }
+            };
+            tighten(a);
+            Matrix b = a;
+            if (c % 3 != 0) {
+                tighten(b);
+            } else {
+                dbm_init_unconstrained(b.data(), n);
+                tighten(b);
+            }
+            SCOPED_TRACE(testing::Message() << "n = " << n << ", case " << c);
+            const dbm_inclusion_keys_t ka = dbm_inclusion_keys(a.data(), n);
+            const dbm_inclusion_keys_t kb = dbm_inclusion_keys(b.data(), n);
+            if (dbm_is_subset(a.data(), b.data(), n)) ASSERT_TRUE(dbm_keys_at_most(ka, kb));
+            if (dbm_is_subset(b.data(), a.data(), n)) ASSERT_TRUE(dbm_keys_at_most(kb, ka));
+            if (!dbm_keys_may_relate(ka, kb)) {
+                ASSERT_EQ(dbm_relation(a.data(), b.data(), n), dbm_relation_different);
+                ++ruledOut;
+            }
+            if (dbm_relation(a.data(), b.data(), n) != dbm_relation_different) ++related;
+            ASSERT_TRUE(dbm_keys_at_most(dbm_least_keys, ka));
+        }
+    }
+    EXPECT_GT(ruledOut, 200);
+    EXPECT_GT(related, 200);
 }
 
 TEST(Relation, ConvexUnionIsTheSmallestZoneHoldingBoth) {

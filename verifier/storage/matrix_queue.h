@@ -23,6 +23,7 @@ class MatrixQueue {
 
     // Whether one more matrix stays within the budget.
     bool fits() const { return bytes + matrixBytes <= budget; }
+    void setBudget(uint64_t bytes) { budget = bytes; }
     // A copy of the bounds held for owner, the newest.
     dbm_bound_t* push(void* owner, const dbm_bound_t* bounds);
     // The oldest matrix and its owner; the queue must not be empty.

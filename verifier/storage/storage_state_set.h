@@ -73,8 +73,11 @@ class StorageStateSet : public AbstractStateSet {
     storage::ZoneStorage* zoneStorage() const { return zones.get(); }
     // Zones compared so far (those the inclusion keys did not rule out).
     uint64_t zoneComparisons() const { return comparisons; }
-    // Entries that hold their zone as a closed matrix.
+    // Entries that hold their zone as a closed matrix, and the bytes their
+    // matrices may take (kHeldMatrixBudget unless changed); a smaller budget
+    // packs the matrices beyond it with the next entry made.
     uint32_t heldMatrices() const { return held.size(); }
+    void setHeldMatrixBudget(uint64_t bytes) { held.setBudget(bytes); }
 
   protected:
     StateSetEntry* pack(SymbolicState* state) override;

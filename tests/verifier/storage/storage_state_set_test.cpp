@@ -1,0 +1,164 @@
+// The storage set finds its entries through discrete groups instead of the
+// chained table, but must decide everything as that table would: here it
+// runs side by side with a set on the chained table through the same random
+// adds, removals, releases and sweeps, and every answer, key and
+// enumeration must agree. Then, the work of one discrete part with many
+// zones: counted comparisons, not a scan of all of them.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "tests/verifier/storage/state_fixture.h"
+#include "verifier/storage/dbm_state_set.h"
+#include "verifier/storage/storage_state_set.h"
+
+namespace {
+
+using storage_test::Shape;
+
+struct Setting {
+    const char* name;
+    bool reduce;
+    bool reuseKeys;
+    bool costs;
+    bool marks;
+    // Bytes of held matrices; 0 keeps the default.
+    uint64_t heldBytes;
+};
+
+const Setting kSettings[] = {
+    {"Reduced", true, false, false, false, 0},
+    {"ReusedKeys", true, true, false, false, 0},
+    {"PlainFewMatrices", false, true, false, false, 1024},
+    {"Costs", true, true, true, false, 2048},
+    {"Marks", true, false, false, true, 0},
+};
+
+class ChainedTableOrder : public storage_test::StorageTest,
+                          public ::testing::WithParamInterface<Setting> {};
+
+TEST_P(ChainedTableOrder, DecidesAndEnumeratesAsTheChainedTable) {
+    const Setting& setting = GetParam();
+    if (setting.costs) {
+        SymbolicState::setCostFunction([](const SymbolicState* s) { return s->getMetaVariables()[0]; });
+    }
+    std::unique_ptr<StorageStateSet> grouped(
+        configure(new StorageStateSet, setting.reduce, setting.reuseKeys));
+    if (setting.heldBytes != 0) grouped->setHeldMatrixBudget(setting.heldBytes);
+    std::unique_ptr<DBMStateSet> chained(configure(new DBMStateSet, true, setting.reuseKeys));
+
+    std::mt19937 rng(77);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<std::pair<StateKey, StateKey>> held;
+    uint32_t largest = 0;
+
+    auto compareEnumerations = [&] {
+        base::Ref<Enumerator<StateKey>> a(grouped->enumerate());
+        base::Ref<Enumerator<StateKey>> b(chained->enumerate());
+        SymbolicState* sa = make({});
+        SymbolicState* sb = make({});
+        StateKey ka = nullptr;
+        StateKey kb = nullptr;
+        uint32_t count = 0;
+        while (a->next(ka)) {
+            ASSERT_TRUE(b->next(kb));
+            grouped->unpack(ka, sa);
+            chained->unpack(kb, sb);
+            ASSERT_EQ(sa->traceId, sb->traceId) << "entry " << count;
+            ASSERT_TRUE(sa->equal(*sb));
+            ++count;
+        }
+        ASSERT_FALSE(b->next(kb));
+        ASSERT_EQ(count, grouped->size());
+    };
+
+    for (int step = 0; step < 60000; ++step) {
+        const int action = pick(0, 99);
+        if (action < 80 || held.empty()) {
+            // A few discrete parts with many zones, many with a few.
+            Shape shape;
+            shape.a = pick(0, 9) < 4 ? pick(0, 5) : pick(0, 9000);
+            shape.location = pick(0, 1);
+            shape.lower = pick(0, 30);
+            shape.upper = pick(0, 15) == 0 ? -1 : shape.lower + pick(1, 3);
+            shape.m = pick(0, 3);
+            SymbolicState* sa = make(shape);
+            SymbolicState* sb = make(shape);
+            sa->traceId = sb->traceId = step;
+            const bool lock = pick(0, 9) < 6;
+            const bool mark = setting.marks && pick(0, 9) == 0;
+            StateKey ka = nullptr;
+            StateKey kb = nullptr;
+            const uint32_t ra = grouped->add(sa, lock, ka, mark);
+            const uint32_t rb = chained->add(sb, lock, kb, mark);
+            ASSERT_EQ(ra, rb) << "step " << step;
+            if ((ra & StateSet<StateKey>::kKeyHandedOut) != 0) held.emplace_back(ka, kb);
+        } else if (action < 92) {
+            const std::size_t k = static_cast<std::size_t>(pick(0, static_cast<int>(held.size()) - 1));
+            ASSERT_EQ(grouped->isStored(held[k].first), chained->isStored(held[k].second));
+            grouped->release(held[k].first);
+            chained->release(held[k].second);
+            held[k] = held.back();
+            held.pop_back();
+        } else if (action < 98) {
+            const std::size_t k = static_cast<std::size_t>(pick(0, static_cast<int>(held.size()) - 1));
+            grouped->remove(held[k].first);
+            chained->remove(held[k].second);
+        } else if (action == 98 && pick(0, 9) == 0) {
+            grouped->sweep();
+            chained->sweep();
+        } else if (pick(0, 19) == 0) {
+            compareEnumerations();
+        }
+        ASSERT_EQ(grouped->size(), chained->size()) << "step " << step;
+        ASSERT_EQ(grouped->liveEntries(), chained->liveEntries()) << "step " << step;
+        largest = std::max(largest, grouped->size());
+        if (owned.size() > 4096) {
+            // The sets keep no state object.
+            for (SymbolicState* state : owned) SymbolicState::release(state);
+            owned.clear();
+        }
+    }
+    EXPECT_GT(largest, 8192u) << "the chained table grew at least once";
+    compareEnumerations();
+    for (const auto& [ka, kb] : held) {
+        grouped->release(ka);
+        chained->release(kb);
+    }
+    grouped->sweep();
+    chained->sweep();
+    compareEnumerations();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ChainedTableOrder, ::testing::ValuesIn(kSettings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using ManyZones = storage_test::StorageTest;
+
+// One discrete part with a thousand zones, none inside another (x = y in
+// [k, k + 2]), then each offered again: every state is compared with a few
+// zones, not with the whole part, and each second offer is covered.
+TEST_F(ManyZones, AnInsertComparesWithAFewZonesOfItsPart) {
+    std::unique_ptr<StorageStateSet> set(configure(new StorageStateSet));
+    constexpr int32_t kZones = 1000;
+    StateKey key = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        for (int32_t k = 0; k < kZones; ++k) {
+            const uint32_t expected = round == 0 ? StateSet<StateKey>::kStored : 0;
+            ASSERT_EQ(set->add(make({.lower = k, .upper = k + 2}), false, key, false), expected);
+        }
+        for (SymbolicState* state : owned) SymbolicState::release(state);
+        owned.clear();
+    }
+    EXPECT_EQ(set->size(), static_cast<uint32_t>(kZones));
+    EXPECT_LT(set->zoneComparisons(), 4u * kZones);
+    // A zone that contains sixty of them replaces them all.
+    ASSERT_EQ(set->add(make({.lower = 100, .upper = 161}), false, key, false),
+              StateSet<StateKey>::kStored);
+    EXPECT_EQ(set->size(), static_cast<uint32_t>(kZones - 60 + 1));
+}
+
+}  // namespace
