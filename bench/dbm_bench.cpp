@@ -18,6 +18,7 @@
 #include "dbm/encoded_reader.h"
 #include "dbm/encoded_relation.h"
 #include "dbm/encoded_writer.h"
+#include "dbm/minimal_graph.h"
 #include "dbm/relation.h"
 
 namespace {
@@ -87,6 +88,23 @@ void BM_Relation(benchmark::State& state) {
     bench::report_heap_allocations(state, before);
 }
 BENCHMARK(BM_Relation)->Arg(4)->Arg(8)->Arg(16)->Arg(32);
+
+// The minimal constraint graph, which every zone packed into the store
+// needs.
+void BM_MinimalGraph(benchmark::State& state) {
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    const std::vector<Matrix> zones = closed_zones(n, 5);
+    std::vector<uint32_t> graph(dbm_bit_matrix_words(n));
+    size_t k = 0;
+    const uint64_t before = bench::heap_allocations();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dbm_minimal_graph(zones[k].data(), n, graph.data()));
+        benchmark::ClobberMemory();
+        k = (k + 1) % kPool;
+    }
+    bench::report_heap_allocations(state, before);
+}
+BENCHMARK(BM_MinimalGraph)->Arg(4)->Arg(8)->Arg(13)->Arg(16)->Arg(32);
 
 // Minimal-graph encoding with 16-bit values allowed, then decoding.
 void BM_WriteReadEncoded(benchmark::State& state) {

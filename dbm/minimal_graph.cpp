@@ -67,6 +67,39 @@ bool implied_between_reps(const dbm_bound_t* dbm, uint32_t n, ZeroCycleClasses& 
 using dbm_detail::Lanes;
 using dbm_detail::load_lanes;
 
+// Matrices whose finite bounds all lie within +-kNarrowLimit also run in
+// 16-bit lanes, eight columns at a time: a sum of two such bounds still fits,
+// and infinity becomes the largest 16-bit value, above every finite sum that
+// matters (a column is tested only where both of its bounds are finite).
+typedef int16_t Lanes16 __attribute__((vector_size(16)));
+constexpr int32_t kNarrowLimit = 16000;
+constexpr int16_t kNarrowInfinity = INT16_MAX;
+
+inline Lanes16 load_lanes16(const int16_t* p) {
+    Lanes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store_lanes16(int16_t* p, Lanes16 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The matrix in 16 bits, or false when a bound does not fit.
+bool narrow(const dbm_bound_t* dbm, uint32_t n, int16_t* out) {
+    for (uint32_t k = 0; k < n * n; ++k) {
+        const dbm_bound_t b = dbm[k];
+        if (b == dbm_infinity) {
+            out[k] = kNarrowInfinity;
+        } else if (b > kNarrowLimit || b < -kNarrowLimit) {
+            return false;
+        } else {
+            out[k] = static_cast<int16_t>(b);
+        }
+    }
+    return true;
+}
+
 // Four columns of note_implied at once.
 inline void note_implied_lanes(int32_t* implied, const dbm_bound_t* row_a, const dbm_bound_t* row_k,
                                Lanes ak) {
@@ -76,22 +109,70 @@ inline void note_implied_lanes(int32_t* implied, const dbm_bound_t* row_a, const
     dbm_detail::store_lanes(implied, found);
 }
 
+// Eight columns at once, in 16 bits.
+inline void note_implied_lanes(int16_t* implied, const int16_t* row_a, const int16_t* row_k,
+                               Lanes16 ak) {
+    const Lanes16 kb = load_lanes16(row_k);
+    const Lanes16 sum = ak + kb - ((ak | kb) & 1);
+    const Lanes16 found =
+        load_lanes16(implied) | ((sum <= load_lanes16(row_a)) & ~(kb == kNarrowInfinity));
+    store_lanes16(implied, found);
+}
+
 // Every column b: implied[b] is set when a -> k -> b is as tight as (a, b).
-// Rows of four or more go four columns at a time; a last group that does not
-// fill four overlaps the one before, which setting flags makes harmless.
-inline void note_implied(int32_t* __restrict implied, const dbm_bound_t* __restrict row_a,
-                         const dbm_bound_t* __restrict row_k, dbm_bound_t ak, uint32_t n) {
-    if (n < 4) {
+// Rows as wide as a vector or wider go a vector of columns at a time; a last
+// group that does not fill one overlaps the one before, which setting flags
+// makes harmless.
+template <typename T, typename V>
+inline void note_implied(T* __restrict implied, const T* __restrict row_a,
+                         const T* __restrict row_k, T ak, uint32_t n, T infinity) {
+    constexpr uint32_t width = sizeof(V) / sizeof(T);
+    if (n < width) {
         for (uint32_t b = 0; b < n; ++b) {
-            const dbm_bound_t kb = row_k[b];
-            implied[b] |= (kb != dbm_infinity) & (dbm_bound_add_finite(ak, kb) <= row_a[b]);
+            const T kb = row_k[b];
+            const T sum = static_cast<T>(ak + kb - ((ak | kb) & 1));
+            implied[b] |= static_cast<T>((kb != infinity) & (sum <= row_a[b]));
         }
         return;
     }
-    const Lanes lanes = {ak, ak, ak, ak};
+    V lanes;
+    for (uint32_t l = 0; l < width; ++l) lanes[l] = ak;
     uint32_t b = 0;
-    for (; b + 4 <= n; b += 4) note_implied_lanes(implied + b, row_a + b, row_k + b, lanes);
-    if (b < n) note_implied_lanes(implied + n - 4, row_a + n - 4, row_k + n - 4, lanes);
+    for (; b + width <= n; b += width) note_implied_lanes(implied + b, row_a + b, row_k + b, lanes);
+    if (b < n) note_implied_lanes(implied + n - width, row_a + n - width, row_k + n - width, lanes);
+}
+
+// The non-redundant edges between representatives, as bits; their number.
+template <typename T, typename V>
+uint32_t edges_between_reps(const T* dbm, uint32_t n, ZeroCycleClasses& classes, uint32_t* matrix,
+                            T infinity) {
+    uint32_t count = 0;
+    // Row by row: implied[b] notes that some representative k other than a
+    // and b gives a path a -> k -> b as tight as (a, b). The paths are
+    // gathered for every column at once, a whole row of k at a time.
+    dbm_detail::ScratchArray<T, 256> implied(n);
+    for (uint32_t ra = 0; ra < classes.count(); ++ra) {
+        const uint32_t a = classes.rep(ra);
+        const T* row_a = dbm + a * n;
+        std::memset(implied.get(), 0, n * sizeof(T));
+        for (uint32_t rk = 0; rk < classes.count(); ++rk) {
+            const uint32_t k = classes.rep(rk);
+            const T ak = row_a[k];
+            if (k == a || ak == infinity) continue;
+            const T* row_k = dbm + k * n;
+            // Column k keeps its flag: (k, k) would make (a, k) imply itself.
+            const T kept = implied[k];
+            note_implied<T, V>(implied.get(), row_a, row_k, ak, n, infinity);
+            implied[k] = kept;
+        }
+        for (uint32_t rb = 0; rb < classes.count(); ++rb) {
+            const uint32_t b = classes.rep(rb);
+            if (b == a || row_a[b] == infinity || implied[b]) continue;
+            set_bit(matrix, a * n + b);
+            ++count;
+        }
+    }
+    return count;
 }
 
 }  // namespace
@@ -111,31 +192,13 @@ uint32_t dbm_minimal_graph(const dbm_bound_t* dbm, uint32_t n, uint32_t* matrix)
     }
     std::memset(matrix, 0, dbm_bit_matrix_words(n) * sizeof(uint32_t));
     ZeroCycleClasses classes(dbm, n);
-    uint32_t count = 0;
-    // Row by row: implied[b] notes that some representative k other than a
-    // and b gives a path a -> k -> b as tight as (a, b). The paths are
-    // gathered for every column at once, a whole row of k at a time.
-    dbm_detail::ScratchArray<int32_t, 256> implied(n);
-    for (uint32_t ra = 0; ra < classes.count(); ++ra) {
-        const uint32_t a = classes.rep(ra);
-        const dbm_bound_t* row_a = dbm + a * n;
-        std::memset(implied.get(), 0, n * sizeof(int32_t));
-        for (uint32_t rk = 0; rk < classes.count(); ++rk) {
-            const uint32_t k = classes.rep(rk);
-            const dbm_bound_t ak = row_a[k];
-            if (k == a || ak == dbm_infinity) continue;
-            const dbm_bound_t* row_k = dbm + k * n;
-            // Column k keeps its flag: (k, k) would make (a, k) imply itself.
-            const int32_t kept = implied[k];
-            note_implied(implied.get(), row_a, row_k, ak, n);
-            implied[k] = kept;
-        }
-        for (uint32_t rb = 0; rb < classes.count(); ++rb) {
-            const uint32_t b = classes.rep(rb);
-            if (b == a || row_a[b] == dbm_infinity || implied[b]) continue;
-            set_bit(matrix, a * n + b);
-            ++count;
-        }
+    uint32_t count;
+    dbm_detail::ScratchArray<int16_t, 4096> narrowed(n >= 8 ? n * n : 0);
+    if (n >= 8 && narrow(dbm, n, narrowed.get())) {
+        count = edges_between_reps<int16_t, Lanes16>(narrowed.get(), n, classes, matrix,
+                                                     kNarrowInfinity);
+    } else {
+        count = edges_between_reps<dbm_bound_t, Lanes>(dbm, n, classes, matrix, dbm_infinity);
     }
     // One cycle through every class with more than one member.
     for (uint32_t r = 0; r < classes.count(); ++r) {

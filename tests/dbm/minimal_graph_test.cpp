@@ -87,6 +87,36 @@ TEST(MinimalGraph, DescribesTheZoneWithNothingSuperfluous) {
     EXPECT_GT(with_classes, 100);  // zero cycles (fixed differences) are exercised
 }
 
+// From eight clocks on, matrices whose bounds are small run in 16-bit lanes;
+// those with large constants (here up to 40,000) in 32-bit ones. Both give a
+// graph that describes the zone with nothing superfluous.
+TEST(MinimalGraph, WideMatricesOfSmallAndLargeConstants) {
+    ZoneGenerator gen(91);
+    int built = 0;
+    for (uint32_t n : {8u, 9u, 13u, 17u}) {
+        for (int c = 0; c < 200; ++c) {
+            const int32_t scale = c % 2 == 0 ? 1 : 10000;
+            Zone zone = gen.random_zone(n, gen.uniform(0, 1) == 0);
+            for (Constraint& k : zone) k.c *= scale;
+            Matrix dbm(n * n);
+            if (!build_dbm(zone, n, dbm.data())) continue;
+            ++built;
+            SCOPED_TRACE(testing::Message() << "n = " << n << ", case " << c);
+            Bits graph(dbm_bit_matrix_words(n), 0xdeadbeef);
+            const uint32_t count = dbm_minimal_graph(dbm.data(), n, graph.data());
+            ASSERT_EQ(count, popcount(graph));
+            ASSERT_EQ(from_graph(dbm, n, graph, false), dbm);
+            for (uint32_t k = 0; k < n * n; ++k) {
+                if (!bit(graph, k)) continue;
+                Bits without = graph;
+                without[k / 32] &= ~(1u << (k % 32));
+                ASSERT_NE(from_graph(dbm, n, without, false), dbm) << "constraint " << k;
+            }
+        }
+    }
+    EXPECT_GT(built, 100);
+}
+
 TEST(MinimalGraph, EqualClocksFormOneCycleAndClocksAtZeroLoseTheirLowerBound) {
     // x1 == x2, x3 == 0, x2 <= 5.
     const uint32_t n = 4;
