@@ -85,6 +85,7 @@ uint32_t AbstractStateSet::add(SymbolicState* state, bool lock, StateKey& out, b
             result = 0;
             break;
         default:
+            newEntryLocked = lock || pendingKey != nullptr;
             entry = newEntry(state);
             entry->flags |= StateSetEntry::kInSet;
             linkEntry(entry, h);

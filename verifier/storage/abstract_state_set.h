@@ -80,8 +80,10 @@ class AbstractStateSet : public StateSet<StateKey> {
     // Unlinks an entry in the set (its in-set bit already cleared).
     virtual void unlinkEntry(StateSetEntry* entry);
 
-    // Whether the add in progress marks what it decides on.
+    // Whether the add in progress marks what it decides on, and whether the
+    // entry it makes will be locked (a key held outside the set).
     bool marking() const { return markMode; }
+    bool addLocksNewEntry() const { return newEntryLocked; }
     bool keyReuse() const { return reuseKeys; }
     // Counts and frees an entry that is out of the set and not locked.
     void dropEntry(StateSetEntry* entry);
@@ -141,6 +143,7 @@ class AbstractStateSet : public StateSet<StateKey> {
     bool reuseKeys = false;
     StateSetEntry* pendingKey = nullptr;
     bool markMode = false;
+    bool newEntryLocked = false;
     uint32_t live = 0;
     std::vector<uint32_t> locations;
 };

@@ -36,9 +36,10 @@ const uint32_t* InternTable::intern(const uint32_t* words, uint32_t n, uint32_t 
     return wordsOf(node);
 }
 
-void InternTable::release(const uint32_t* words) {
+bool InternTable::release(const uint32_t* words) {
     Node* node = nodeOf(words);
-    if (--node->references != 0) return;
+    if (--node->references != 0) return false;
     table.remove(node);
     std::free(node);
+    return true;
 }

@@ -20,8 +20,9 @@ class InternTable {
     // The shared copy of words[0..n), with one more reference; the caller's
     // hash must be the same for equal words.
     const uint32_t* intern(const uint32_t* words, uint32_t n, uint32_t hash);
-    // Drops one reference to an array from intern.
-    void release(const uint32_t* words);
+    // Drops one reference to an array from intern; true when that was the
+    // last and the array is gone.
+    bool release(const uint32_t* words);
 
     uint32_t size() const { return table.size(); }
     static uint32_t length(const uint32_t* words) { return nodeOf(words)->length; }

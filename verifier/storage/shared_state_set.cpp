@@ -3,6 +3,9 @@
 #include "base/hash.h"
 #include "base/word_array.h"
 #include "dbm/encoded_dbm.h"
+#include "dbm/encoded_reader.h"
+#include "dbm/encoded_relation.h"
+#include "dbm/relation.h"
 #include "pipeline/property_keys.h"
 #include "verifier/model/clock_info.h"
 #include "verifier/model/region.h"
@@ -15,6 +18,7 @@ struct SharedStateSet::Entry : StateSetEntry {
     const uint32_t* locations;
     const uint32_t* variables;
     const uint32_t* metaVariables;
+    // An interned block, or (kMatrix) the closed matrix itself.
     const encoded_dbm_t* zone;
     int32_t traceId;
     int32_t cost;
@@ -22,6 +26,9 @@ struct SharedStateSet::Entry : StateSetEntry {
 };
 
 namespace {
+
+// The zone is a closed matrix of the set's dimension, held in the queue.
+constexpr uint32_t kMatrix = 32;
 
 constexpr uint32_t kEntryWords = storage::evenWords(storage::wordsOf<SharedStateSet::Entry>());
 
@@ -37,7 +44,8 @@ SharedStateSet::SharedStateSet()
     : variableCount(VariableInfo::ordinary().size()),
       metaCount(VariableInfo::meta().size()),
       clockCount(ClockInfo::size()),
-      scratch(new dbm_bound_t[clockCount * clockCount]) {}
+      scratch(new dbm_bound_t[clockCount * clockCount]),
+      held(memory, clockCount, kHeldMatrixBudget) {}
 
 SharedStateSet::~SharedStateSet() {
     clear();
@@ -64,14 +72,19 @@ uint32_t* SharedStateSet::encodingBlock(uint32_t n, void* set) {
 }
 
 StateSetEntry* SharedStateSet::pack(SymbolicState* state) {
-    const base_allocator_t toScratch{this, encodingBlock, releaseBlock};
-    const uint32_t* block = region::encode(state->zone, reduce, true, toScratch, 0);
-    const uint32_t blockWords = dbm_encoded_size(block);
-
     auto* entry = reinterpret_cast<Entry*>(storage::allocateEven(memory, kEntryWords));
     entry->next = nullptr;
     entry->flags = 0;
-    entry->zone = zoneTable.intern(block, blockWords, base_hash_words(block, blockWords, 0));
+    if (addLocksNewEntry() && clockCount > 1 && held.fits()) {
+        entry->zone = reinterpret_cast<const uint32_t*>(
+            held.push(entry, region::matrix(state->zone)));
+        entry->flags = kMatrix;
+    } else {
+        const base_allocator_t toScratch{this, encodingBlock, releaseBlock};
+        const uint32_t* block = region::encode(state->zone, reduce, true, toScratch, 0);
+        const uint32_t blockWords = dbm_encoded_size(block);
+        entry->zone = zoneTable.intern(block, blockWords, base_hash_words(block, blockWords, 0));
+    }
     const uint32_t* variables = words(state->getVariables());
     entry->variables = variableTable.intern(variables, variableCount,
                                             base_hash_words(variables, variableCount, 0));
@@ -89,7 +102,11 @@ StateSetEntry* SharedStateSet::pack(SymbolicState* state) {
 
 void SharedStateSet::freeEntry(StateSetEntry* stateSetEntry) {
     auto* entry = static_cast<Entry*>(stateSetEntry);
-    zoneTable.release(entry->zone);
+    if (entry->has(kMatrix)) {
+        held.remove(reinterpret_cast<dbm_bound_t*>(const_cast<uint32_t*>(entry->zone)));
+    } else if (zoneTable.release(entry->zone)) {
+        decoded.forget(entry->zone);
+    }
     variableTable.release(entry->variables);
     metaTable.release(entry->metaVariables);
     locationTable.release(entry->locations);
@@ -102,7 +119,29 @@ bool SharedStateSet::equalDiscrete(const Entry& entry, SymbolicState& state) {
 }
 
 uint32_t SharedStateSet::zoneRelation(const Entry& entry, SymbolicState& state) {
-    return region::relationToStored(state.zone, entry.zone, scratch.get());
+    const uint32_t n = clockCount;
+    const dbm_bound_t* bounds = region::matrix(state.zone);
+    if (entry.has(kMatrix)) {
+        return dbm_relation(bounds, reinterpret_cast<const dbm_bound_t*>(entry.zone), n);
+    }
+    if (region::dimension(state.zone) != n || n <= 1 ||
+        (entry.zone[0] & dbm_encoded_minimal) == 0) {
+        return region::relationToStored(state.zone, entry.zone, scratch.get());
+    }
+    // Without costs an equal zone counts as one inside; with them, the two
+    // are told apart on the closed form.
+    const uint32_t answer = dbm_inclusion_encoded(bounds, n, entry.zone);
+    if (answer == dbm_relation_different ||
+        (answer == dbm_relation_subset && SymbolicState::getCostFunction() == nullptr)) {
+        return answer;
+    }
+    const dbm_bound_t* closed = decoded.find(entry.zone);
+    if (closed == nullptr) {
+        dbm_bound_t* slot = decoded.insert(entry.zone, n);
+        dbm_read_encoded(slot, entry.zone);
+        closed = slot;
+    }
+    return dbm_relation(bounds, closed, n);
 }
 
 uint32_t SharedStateSet::compareForAdd(StateSetEntry* stateSetEntry, SymbolicState* state) {
@@ -126,7 +165,14 @@ void SharedStateSet::unpack(StateKey key, SymbolicState* state) {
                        variableCount);
     storage::copyWords(reinterpret_cast<uint32_t*>(state->getMetaVariables()), entry->metaVariables,
                        metaCount);
-    region::decode(state->zone, entry->zone);
+    if (entry->has(kMatrix)) {
+        storage::copyWords(region::matrix(state->zone),
+                           reinterpret_cast<const dbm_bound_t*>(entry->zone), clockCount * clockCount);
+    } else if (const dbm_bound_t* closed = decoded.find(entry->zone)) {
+        storage::copyWords(region::matrix(state->zone), closed, clockCount * clockCount);
+    } else {
+        region::decode(state->zone, entry->zone);
+    }
     state->traceId = entry->traceId;
     state->storeFlag = entry->storeFlag;
 }

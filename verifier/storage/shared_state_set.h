@@ -6,6 +6,13 @@
 // copies without the diagonal, 16-bit values where they fit), meta-variable
 // and variable values. A part goes when the last entry that holds it does.
 // The store of the waiting states of the bit-state hashing list.
+//
+// The zone of a waiting entry (added locked) stays the closed matrix it came
+// with, within a budget of bytes: it is compared and unpacked as it is, and
+// never encoded when it leaves the set before the budget runs out, as the
+// bit-state list's entries leave once explored. A stored zone is compared on
+// its stored constraints first; only when they do not decide is it decoded,
+// into a cache of the closed forms of interned zones.
 
 #include <cstdint>
 #include <memory>
@@ -16,12 +23,17 @@
 #include "dbm/bound.h"
 #include "verifier/model/system.h"
 #include "verifier/storage/abstract_state_set.h"
+#include "verifier/storage/decoded_zone_cache.h"
 #include "verifier/storage/intern_table.h"
+#include "verifier/storage/matrix_queue.h"
 
 class SharedStateSet : public AbstractStateSet {
   public:
     // The layout of one entry.
     struct Entry;
+
+    // Bytes of closed matrices that waiting entries may hold.
+    static constexpr uint64_t kHeldMatrixBudget = uint64_t{3} << 20;
 
     SharedStateSet();
     ~SharedStateSet() override;
@@ -61,6 +73,8 @@ class SharedStateSet : public AbstractStateSet {
     InternTable metaTable;
     InternTable variableTable;
     std::vector<uint32_t> encoding;
+    storage::DecodedZoneCache decoded;
+    storage::MatrixQueue held;
 };
 
 #endif

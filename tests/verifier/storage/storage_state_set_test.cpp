@@ -2,8 +2,10 @@
 // chained table, but must decide everything as that table would: here it
 // runs side by side with a set on the chained table through the same random
 // adds, removals, releases and sweeps, and every answer, key and
-// enumeration must agree. Then, the work of one discrete part with many
-// zones: counted comparisons, not a scan of all of them.
+// enumeration must agree. The shared set, which keeps the zones of waiting
+// entries as matrices and compares stored ones on their constraints first,
+// runs the same course. Then, the work of one discrete part with many zones:
+// counted comparisons, not a scan of all of them.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 
 #include "tests/verifier/storage/state_fixture.h"
 #include "verifier/storage/dbm_state_set.h"
+#include "verifier/storage/shared_state_set.h"
 #include "verifier/storage/storage_state_set.h"
 
 namespace {
@@ -21,6 +24,7 @@ using storage_test::Shape;
 
 struct Setting {
     const char* name;
+    bool shared;  // the shared set rather than the storage set
     bool reduce;
     bool reuseKeys;
     bool costs;
@@ -30,11 +34,13 @@ struct Setting {
 };
 
 const Setting kSettings[] = {
-    {"Reduced", true, false, false, false, 0},
-    {"ReusedKeys", true, true, false, false, 0},
-    {"PlainFewMatrices", false, true, false, false, 1024},
-    {"Costs", true, true, true, false, 2048},
-    {"Marks", true, false, false, true, 0},
+    {"Reduced", false, true, false, false, false, 0},
+    {"ReusedKeys", false, true, true, false, false, 0},
+    {"PlainFewMatrices", false, false, true, false, false, 1024},
+    {"Costs", false, true, true, true, false, 2048},
+    {"Marks", false, true, false, false, true, 0},
+    {"Shared", true, true, true, false, false, 0},
+    {"SharedCosts", true, true, false, true, false, 0},
 };
 
 class ChainedTableOrder : public storage_test::StorageTest,
@@ -45,9 +51,14 @@ TEST_P(ChainedTableOrder, DecidesAndEnumeratesAsTheChainedTable) {
     if (setting.costs) {
         SymbolicState::setCostFunction([](const SymbolicState* s) { return s->getMetaVariables()[0]; });
     }
-    std::unique_ptr<StorageStateSet> grouped(
-        configure(new StorageStateSet, setting.reduce, setting.reuseKeys));
-    if (setting.heldBytes != 0) grouped->setHeldMatrixBudget(setting.heldBytes);
+    std::unique_ptr<AbstractStateSet> subject;
+    if (setting.shared) {
+        subject.reset(configure(new SharedStateSet, setting.reduce, setting.reuseKeys));
+    } else {
+        auto* storage = configure(new StorageStateSet, setting.reduce, setting.reuseKeys);
+        if (setting.heldBytes != 0) storage->setHeldMatrixBudget(setting.heldBytes);
+        subject.reset(storage);
+    }
     std::unique_ptr<DBMStateSet> chained(configure(new DBMStateSet, true, setting.reuseKeys));
 
     std::mt19937 rng(77);
@@ -56,7 +67,7 @@ TEST_P(ChainedTableOrder, DecidesAndEnumeratesAsTheChainedTable) {
     uint32_t largest = 0;
 
     auto compareEnumerations = [&] {
-        base::Ref<Enumerator<StateKey>> a(grouped->enumerate());
+        base::Ref<Enumerator<StateKey>> a(subject->enumerate());
         base::Ref<Enumerator<StateKey>> b(chained->enumerate());
         SymbolicState* sa = make({});
         SymbolicState* sb = make({});
@@ -65,14 +76,14 @@ TEST_P(ChainedTableOrder, DecidesAndEnumeratesAsTheChainedTable) {
         uint32_t count = 0;
         while (a->next(ka)) {
             ASSERT_TRUE(b->next(kb));
-            grouped->unpack(ka, sa);
+            subject->unpack(ka, sa);
             chained->unpack(kb, sb);
             ASSERT_EQ(sa->traceId, sb->traceId) << "entry " << count;
             ASSERT_TRUE(sa->equal(*sb));
             ++count;
         }
         ASSERT_FALSE(b->next(kb));
-        ASSERT_EQ(count, grouped->size());
+        ASSERT_EQ(count, subject->size());
     };
 
     for (int step = 0; step < 60000; ++step) {
@@ -92,30 +103,30 @@ TEST_P(ChainedTableOrder, DecidesAndEnumeratesAsTheChainedTable) {
             const bool mark = setting.marks && pick(0, 9) == 0;
             StateKey ka = nullptr;
             StateKey kb = nullptr;
-            const uint32_t ra = grouped->add(sa, lock, ka, mark);
+            const uint32_t ra = subject->add(sa, lock, ka, mark);
             const uint32_t rb = chained->add(sb, lock, kb, mark);
             ASSERT_EQ(ra, rb) << "step " << step;
             if ((ra & StateSet<StateKey>::kKeyHandedOut) != 0) held.emplace_back(ka, kb);
         } else if (action < 92) {
             const std::size_t k = static_cast<std::size_t>(pick(0, static_cast<int>(held.size()) - 1));
-            ASSERT_EQ(grouped->isStored(held[k].first), chained->isStored(held[k].second));
-            grouped->release(held[k].first);
+            ASSERT_EQ(subject->isStored(held[k].first), chained->isStored(held[k].second));
+            subject->release(held[k].first);
             chained->release(held[k].second);
             held[k] = held.back();
             held.pop_back();
         } else if (action < 98) {
             const std::size_t k = static_cast<std::size_t>(pick(0, static_cast<int>(held.size()) - 1));
-            grouped->remove(held[k].first);
+            subject->remove(held[k].first);
             chained->remove(held[k].second);
         } else if (action == 98 && pick(0, 9) == 0) {
-            grouped->sweep();
+            subject->sweep();
             chained->sweep();
         } else if (pick(0, 19) == 0) {
             compareEnumerations();
         }
-        ASSERT_EQ(grouped->size(), chained->size()) << "step " << step;
-        ASSERT_EQ(grouped->liveEntries(), chained->liveEntries()) << "step " << step;
-        largest = std::max(largest, grouped->size());
+        ASSERT_EQ(subject->size(), chained->size()) << "step " << step;
+        ASSERT_EQ(subject->liveEntries(), chained->liveEntries()) << "step " << step;
+        largest = std::max(largest, subject->size());
         if (owned.size() > 4096) {
             // The sets keep no state object.
             for (SymbolicState* state : owned) SymbolicState::release(state);
@@ -125,10 +136,10 @@ TEST_P(ChainedTableOrder, DecidesAndEnumeratesAsTheChainedTable) {
     EXPECT_GT(largest, 8192u) << "the chained table grew at least once";
     compareEnumerations();
     for (const auto& [ka, kb] : held) {
-        grouped->release(ka);
+        subject->release(ka);
         chained->release(kb);
     }
-    grouped->sweep();
+    subject->sweep();
     chained->sweep();
     compareEnumerations();
 }
