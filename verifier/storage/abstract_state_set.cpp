@@ -18,11 +18,6 @@ void AbstractStateSet::setProperty(const char* key, const void* value) {
     }
 }
 
-uint32_t* AbstractStateSet::locationWords(uint32_t processes) {
-    if (locations.size() < processes) locations.resize(processes);
-    return locations.data();
-}
-
 uint32_t AbstractStateSet::hashState(const SymbolicState& state) {
     uint32_t* words = locationWords(state.processCount);
     stateLocationWords(state, words);

@@ -123,7 +123,10 @@ class AbstractStateSet : public StateSet<StateKey> {
 
     // The global location indices of the state being added, looked up or
     // unpacked, written by hashState.
-    uint32_t* locationWords(uint32_t processes);
+    uint32_t* locationWords(uint32_t processes) {
+        if (locations.size() < processes) locations.resize(processes);
+        return locations.data();
+    }
     // The hash by which the set finds the state's discrete part, with the
     // location words written; the chained table's is its bucket hash.
     virtual uint32_t hashState(const SymbolicState& state);

@@ -5,7 +5,7 @@
 // many zones. A state is only ever compared with the zones of its own
 // discrete part; here they are kept together, each beside the inclusion keys
 // of its zone (dbm/inclusion_keys.h), in blocks of 16 that know the range of
-// each key over their members, and those in runs of 16 blocks that know the
+// each key over their members, and those in runs of 4 blocks that know the
 // range over theirs. A run or a block whose ranges show that none of its
 // zones can contain the state's, nor lie inside it, is passed over without
 // reading what it holds, and a member whose keys rule both out is passed
@@ -35,7 +35,7 @@ class DiscreteGroup : public StateSetEntry {
     static constexpr uint32_t kGroup = 64;
     // Members per block, and blocks per run.
     static constexpr uint32_t kBlock = 16;
-    static constexpr uint32_t kRun = 16;
+    static constexpr uint32_t kRun = 4;
 
     // A new, empty group in the allocator's memory, not linked.
     static DiscreteGroup* create(DataAllocator& memory, uint32_t hash, DiscreteHandle locations,
