@@ -72,6 +72,7 @@ using dbm_detail::load_lanes;
 // and infinity becomes the largest 16-bit value, above every finite sum that
 // matters (a column is tested only where both of its bounds are finite).
 typedef int16_t Lanes16 __attribute__((vector_size(16)));
+typedef uint16_t LaneWords16 __attribute__((vector_size(16)));
 constexpr int32_t kNarrowLimit = 16000;
 constexpr int16_t kNarrowInfinity = INT16_MAX;
 
@@ -113,10 +114,22 @@ inline void note_implied_lanes(int32_t* implied, const dbm_bound_t* row_a, const
 inline void note_implied_lanes(int16_t* implied, const int16_t* row_a, const int16_t* row_k,
                                Lanes16 ak) {
     const Lanes16 kb = load_lanes16(row_k);
-    const Lanes16 sum = ak + kb - ((ak | kb) & 1);
+    // Wrapping arithmetic: a lane with infinity is formed and discarded.
+    const Lanes16 sum = reinterpret_cast<Lanes16>(reinterpret_cast<LaneWords16>(ak) +
+                                                  reinterpret_cast<LaneWords16>(kb) -
+                                                  reinterpret_cast<LaneWords16>((ak | kb) & 1));
     const Lanes16 found =
         load_lanes16(implied) | ((sum <= load_lanes16(row_a)) & ~(kb == kNarrowInfinity));
     store_lanes16(implied, found);
+}
+
+// The path bound of two finite bounds, without overflow (a 32-bit sum with
+// infinity is formed and then discarded; 16-bit ones add as ints).
+inline dbm_bound_t add_finite(dbm_bound_t a, dbm_bound_t b) {
+    return dbm_bound_add_finite(a, b);
+}
+inline int16_t add_finite(int16_t a, int16_t b) {
+    return static_cast<int16_t>(a + b - ((a | b) & 1));
 }
 
 // Every column b: implied[b] is set when a -> k -> b is as tight as (a, b).
@@ -130,8 +143,7 @@ inline void note_implied(T* __restrict implied, const T* __restrict row_a,
     if (n < width) {
         for (uint32_t b = 0; b < n; ++b) {
             const T kb = row_k[b];
-            const T sum = static_cast<T>(ak + kb - ((ak | kb) & 1));
-            implied[b] |= static_cast<T>((kb != infinity) & (sum <= row_a[b]));
+            implied[b] |= static_cast<T>((kb != infinity) & (add_finite(ak, kb) <= row_a[b]));
         }
         return;
     }
