@@ -23,9 +23,11 @@ std::string priorityChain(int processes) {
     std::string instances;
     std::string order;
     for (int k = 0; k < processes; ++k) {
-        const std::string name = "Q" + std::to_string(k);
+        std::string name("Q");
+        name += std::to_string(k);
         instances += name + " = T();\n";
-        order += (k == 0 ? "" : " &lt; ") + name;
+        if (k > 0) order += " &lt; ";
+        order += name;
     }
     return "<nta><template><name>T</name>"
            "<location id='a'><name>a</name></location><location id='b'><name>b</name></location>"

@@ -118,9 +118,9 @@ enum ShapeKind { DiagonalGuard = 0, PriorityChain = 1 };
 void BM_ShapeSearch(benchmark::State& state) {
     const int size = static_cast<int>(state.range(1));
     const bool diagonal = state.range(0) == DiagonalGuard;
-    WholeSearch search(diagonal ? shape_models::diagonalGuard(size, true)
-                                : shape_models::priorityChain(size),
-                       CheckerOptions());
+    WholeSearch search(
+        diagonal ? shape_models::diagonalGuard(size, true) : shape_models::priorityChain(size),
+        CheckerOptions());
     if (!search.loaded()) {
         state.SkipWithError("model refused");
         return;

@@ -446,7 +446,8 @@ TEST_F(NormalisationFilters, PairsWithAnInactiveClockAreNotSplit) {
     auto* guard = new ClockExpr(constraint(1, 2, 3, false));
     for (int32_t i = 1; i <= 3; ++i) {
         for (int32_t j = 1; j <= 3; ++j) {
-            if (i != j && (i != 1 || j != 2)) guard->addConstraints(ClockExpr(constraint(i, j, 3, false)));
+            if (i != j && (i != 1 || j != 2))
+                guard->addConstraints(ClockExpr(constraint(i, j, 3, false)));
         }
     }
     builder.edge(p, a, b, TCTLExpressionRef(guard));

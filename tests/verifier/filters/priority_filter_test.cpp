@@ -226,7 +226,8 @@ TEST_F(Priorities, OrderingAChainCostsTheSquareOfItsTransitions) {
         SymbolicState* state = network->getInitialState();
         state->delay();
         steps.put(state);
-        EXPECT_EQ(passed.names(naming), std::vector<std::string>{std::string("Q") + std::to_string(n - 1)});
+        EXPECT_EQ(passed.names(naming),
+                  std::vector<std::string>{std::string("Q") + std::to_string(n - 1)});
         EXPECT_LE(ordering.orderingSteps(), 4u * n * n) << n;
         EXPECT_GE(ordering.orderingSteps(), n * n) << n;
     }
