@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench/classic_models.h"
+#include "bench/diagonal_and_priority_models.h"
 #include "bench/whole_search.h"
 #include "server/job.h"
 #include "server/model_loading.h"
@@ -105,6 +106,43 @@ void BM_FischerAgainWithReuse(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FischerAgainWithReuse)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
+
+enum ShapeKind { DiagonalGuard = 0, PriorityChain = 1 };
+
+// Shapes whose search once cost far more than the states it visits: a guard
+// of c[i] - c[j] <= 3 over every ordered pair of `size` clocks, and a chain
+// of `size` process priorities. The counters give the states expanded and
+// the time per expanded state, which for the guard must stay flat as the
+// clocks grow and for the chain grow no faster than the square of the
+// processes (every state orders that many transitions).
+void BM_ShapeSearch(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(1));
+    const bool diagonal = state.range(0) == DiagonalGuard;
+    WholeSearch search(
+        diagonal ? shape_models::diagonalGuard(size, true) : shape_models::priorityChain(size),
+        CheckerOptions());
+    if (!search.loaded()) {
+        state.SkipWithError("model refused");
+        return;
+    }
+    const std::string query = diagonal ? "A[] true" : "E<> Q0.b";
+    SearchCounts counts;
+    for (auto _ : state) {
+        counts = search.check(query);
+        if (counts.status != JobHolds) state.SkipWithError("wrong verdict");
+    }
+    const auto expanded = static_cast<double>(counts.expanded);
+    state.counters["expanded"] = expanded;
+    state.counters["stored"] = static_cast<double>(counts.stored);
+    state.counters["per_state"] = benchmark::Counter(
+        expanded, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(diagonal ? "diagonal guard" : "priority chain");
+}
+BENCHMARK(BM_ShapeSearch)
+    ->ArgNames({"shape", "size"})
+    ->ArgsProduct({{DiagonalGuard}, {4, 6, 8, 12}})
+    ->ArgsProduct({{PriorityChain}, {100, 200, 400}})
+    ->Unit(benchmark::kMillisecond);
 
 // A model document with global declarations, one template P with locations
 // A and B, the given edges from A to B, and a system line. Texts go into the
