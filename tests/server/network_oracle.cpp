@@ -504,3 +504,26 @@ bool NetworkOracle::deadlockReachable() const {
     }
     return false;
 }
+
+bool NetworkOracle::waitingState(std::size_t pick, std::vector<StateAtom>& atoms) const {
+    std::vector<std::size_t> waiting;
+    for (std::size_t s = 0; s < states_.size(); ++s) {
+        const int value = clockValue(states_[s], 0);
+        if (value % 2 == 0 && value < cap_ && actions_[s].empty() && !deadlocked(s)) {
+            waiting.push_back(s);
+        }
+    }
+    if (network_.clocks.size() != 1 || waiting.empty()) return false;
+    const State& state = states_[waiting[pick % waiting.size()]];
+    atoms.clear();
+    for (int p = 0; p < static_cast<int>(network_.processes.size()); ++p) {
+        StateAtom at{StateAtom::Kind::At};
+        at.process = p;
+        at.location = state[p];
+        atoms.push_back(at);
+    }
+    StateAtom bound{StateAtom::Kind::Clock};
+    bound.clock = {0, -1, Network::Comparison::Less, clockValue(state, 0) / 2};
+    atoms.push_back(bound);
+    return true;
+}

@@ -86,6 +86,13 @@ class NetworkOracle {
     bool decidesDeadlock() const;
     // Whether a reachable state can take no action, now or after any delay.
     bool deadlockReachable() const;
+    // A reachable state that waits: no action is possible now, one is after
+    // a delay, and the clock (of a one-clock network) is at a whole value.
+    // Gives its locations and the bound clock <= its value, for the `pick`-th
+    // such state (counted round), or false when there is none. A search that
+    // cut the state at that bound before it looked for deadlocks would take
+    // the waiting for one.
+    bool waitingState(std::size_t pick, std::vector<StateAtom>& atoms) const;
 
     // Whether the liveness answers below are exact for runs that stay in
     // `always` (and start where `start` holds), as argued above: one clock,

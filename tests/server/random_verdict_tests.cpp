@@ -321,7 +321,7 @@ std::vector<Query> makeQueries(const RandomNetwork& network, const NetworkOracle
         // E<> f looks for a state in f, A[] f for one outside it. They have
         // a draw of their own, so the queries after them stay as they were.
         QueryDraw deadlockDraw(network, seed ^ 0x7f4a7c15u);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 2; ++i) {
             const StateFormula f = drawDeadlockFormula(deadlockDraw);
             const std::string text = formulaText(network, f);
             if (i % 2 == 0) {
@@ -330,6 +330,27 @@ std::vector<Query> makeQueries(const RandomNetwork& network, const NetworkOracle
                 queries.push_back(
                     {"A[] " + text, true, false, oracle.reachable(negation(f)), false});
             }
+        }
+        // Around a reachable valuation that waits for its next action, cut
+        // at its own clock value: random networks seldom stop every process
+        // at once, so random formulas alone rarely tell the deadlocked part
+        // of a cut zone from that of the whole.
+        std::vector<StateAtom> waiting;
+        if (oracle.waitingState(seed, waiting)) {
+            StateFormula stuck{{waiting}};
+            stuck.disjuncts[0].insert(stuck.disjuncts[0].begin(), {StateAtom::Kind::Deadlock});
+            StateFormula live{{waiting}};
+            live.disjuncts[0].push_back({StateAtom::Kind::Live});
+            StateAtom later = waiting.back();
+            later.clock.comparison = RandomNetwork::Comparison::Greater;
+            later.clock.constant += 1;
+            const StateFormula beyond{{{later}, {StateAtom{StateAtom::Kind::Live}}}};
+            queries.push_back({"E<> " + formulaText(network, stuck), true, true,
+                               oracle.reachable(stuck), false});
+            queries.push_back({"E<> " + formulaText(network, live), true, true,
+                               oracle.reachable(live), false});
+            queries.push_back({"A[] " + formulaText(network, beyond), true, false,
+                               oracle.reachable(negation(beyond)), false});
         }
     }
     for (int i = 0; i < 3; ++i) {
