@@ -1,6 +1,7 @@
 #include "verifier/filters/query_filter.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "cdd/apply.h"
 #include "cdd/reduce.h"
@@ -22,6 +23,8 @@ void QueryFilter::setProperty(const char* key, const void* value) {
     if (formula == nullptr) return;
     Disjuncts normalForm;
     formula->collectDisjuncts(normalForm);
+    // The same atom stands in many conjunctions of a large normal form.
+    std::unordered_map<const DiagramFormula*, uint32_t> numbers;
     for (Conjunction& conjunction : normalForm) {
         Conjunct conjunct;
         for (TCTLExpressionRef& atom : conjunction) {
@@ -31,13 +34,10 @@ void QueryFilter::setProperty(const char* key, const void* value) {
             }
             auto* diagram = dynamic_cast<DiagramFormula*>(atom.get());
             if (diagram == nullptr) throw Bug("A query atom that is neither convex nor a diagram");
-            const auto known =
-                std::find_if(diagramAtoms.begin(), diagramAtoms.end(),
-                             [&](const DiagramAtom& d) { return d.formula == diagram; });
-            conjunct.diagrams.push_back(static_cast<uint32_t>(known - diagramAtoms.begin()));
-            if (known == diagramAtoms.end()) {
-                diagramAtoms.push_back({std::move(atom), diagram, CDDHandle(), false});
-            }
+            const auto [known, added] =
+                numbers.emplace(diagram, static_cast<uint32_t>(diagramAtoms.size()));
+            if (added) diagramAtoms.push_back({std::move(atom), diagram, CDDHandle(), false});
+            conjunct.diagrams.push_back(known->second);
         }
         disjuncts.push_back(std::move(conjunct));
     }
