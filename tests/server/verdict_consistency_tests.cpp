@@ -83,6 +83,12 @@ const std::vector<Query> kQueries = {
     // the states where they fail into overlapping parts.
     {"train_gate", "Train(1).Appr --> (Train(1).Cross || Train(2).x > 9 && Train(2).Safe)", 'T'},
     {"train_gate", "Train(1).Appr --> (Train(1).Cross || Train(0).x >= 30 && Train(2).Safe)", 'T'},
+    // No state is deadlocked, and where y < 1 the loop is reached by a delay:
+    // the deadlock predicate next to clock comparisons holds nowhere.
+    {"reset_loop", "E<> deadlock && y < 1", 'F'},
+    {"reset_loop", "E<> (not deadlock) && y < 1", 'T'},
+    {"reset_loop", "A[] y >= 1 || not deadlock", 'T'},
+    {"reset_loop", "A[] y >= 1 || deadlock", 'F'},
 };
 
 #undef MUTEX
