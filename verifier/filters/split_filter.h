@@ -31,6 +31,10 @@
 class SplitFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair> {
   public:
     SplitFilter(const DifferenceConstraints& constraints, pipeline::Sink<SuccessorPair>* successor);
+    // `pairs` points into `constraints`: a copy would point into the
+    // original's.
+    SplitFilter(const SplitFilter&) = delete;
+    SplitFilter& operator=(const SplitFilter&) = delete;
 
     // True when any part was taken.
     bool put(SuccessorPair* item) override;
