@@ -279,7 +279,8 @@ std::string boundedBy(const std::string& declarations, const std::string& bound)
     return "<nta><declaration>clock x; " + declarations +
            "</declaration><template><name>I</name><location id=\"a\"><name>a</name>"
            "<label kind=\"invariant\">x &lt;= " +
-           bound + "</label></location><init ref=\"a\"/></template><system>system I;</system></nta>\n";
+           bound +
+           "</label></location><init ref=\"a\"/></template><system>system I;</system></nta>\n";
 }
 
 std::string load(const std::string& model) {
@@ -366,10 +367,11 @@ std::vector<Session> loading() {
              errorAnswer("No system received")},
         // An invariant bound that the initial state cannot give is an error
         // at the bound, as a constant bound out of range is.
-        {"InvariantBoundDividesByZero", load(kOrder) + load(boundedBy("const int z = 0;", "5 / z")) +
-             query("E<> true"),
+        {"InvariantBoundDividesByZero",
+         load(kOrder) + load(boundedBy("const int z = 0;", "5 / z")) + query("E<> true"),
          kOrderLoaded +
-             lines("ok|error|/nta/template[1]/location[1]/label[1].|1 6 1 11|Division by zero.|.|0|") +
+             lines("ok|error|/nta/template[1]/location[1]/label[1].|1 6 1 11|Division by "
+                   "zero.|.|0|") +
              errorAnswer("No system received")},
         {"InvariantBoundOutOfTheClockRange", load(boundedBy("int k = 20000;", "k * k")),
          lines("ok|error|/nta/template[1]/location[1]/label[1].|1 1 1 11|"
@@ -777,7 +779,8 @@ std::vector<Session> queries() {
              errorAnswer("Property must be side effect free") +
              lines("ok|T|-1 0 |ok|0|0|.|.|0|.|1|0 1|.|0|.|.|1|.|.|ok|T|-1 0 |")},
         // The whole query is judged, never the text before a NUL byte.
-        {"NulInAQuery", load(kOrder) + query("E<> O.goal\0 && false"s) + query("E<> O.goal && false"),
+        {"NulInAQuery",
+         load(kOrder) + query("E<> O.goal\0 && false"s) + query("E<> O.goal && false"),
          kOrderLoaded + errorAnswer("Unknown symbol") + lines("ok|F|-1 0 |")},
         {"QueryThatDoesNotCompile", load(kRace) + query("E<> x > 300000000") + query("E<> R.goal"),
          kRaceLoaded + errorAnswer("Clock constant is out of range") + lines("ok|T|-1 0 |")},

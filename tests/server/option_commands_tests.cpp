@@ -130,8 +130,8 @@ TEST(ApplyOptionLine, ARefusedValueChangesNothing) {
 // name or in the value, makes the line malformed; nothing is set or skipped.
 TEST(ApplyOptionLine, ControlCharactersAreASyntaxError) {
     using namespace std::string_literals;
-    for (const std::string& line : {"trace 2\0"s, "tra\0ce 2"s, "speed\0 3"s, "\0"s,
-                                    "reuse T\x01"s, "order \x1b[1"s, "trace 1\x7f"s}) {
+    for (const std::string& line : {"trace 2\0"s, "tra\0ce 2"s, "speed\0 3"s, "\0"s, "reuse T\x01"s,
+                                    "order \x1b[1"s, "trace 1\x7f"s}) {
         ServerState state;
         EXPECT_EQ(refusal([&] { applyOptionLine(state, line); }), "Syntax error") << line;
         EXPECT_EQ(state.serverOptions, CheckerOptions{}) << line;

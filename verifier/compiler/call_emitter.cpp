@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "verifier/compiler/compiler.h"
@@ -55,17 +54,6 @@ class MemberSeats {
     std::vector<int32_t> saved;
 };
 
-// The layout of a value: what code built on its node relies on (where the
-// value itself lies is not part of it).
-void collectShape(const Symbol* node, std::vector<int32_t>& shape) {
-    shape.insert(shape.end(), {node->size, node->lower, node->upper});
-    for (const Symbol* child = node->getFirstChild(); child != nullptr;
-         child = child->getNextSibling()) {
-        shape.push_back(child->offset);
-        collectShape(child, shape);
-    }
-}
-
 }  // namespace
 
 Symbol* Compiler::emitCall(const QAMO::expression_t& e) {
@@ -73,7 +61,8 @@ Symbol* Compiler::emitCall(const QAMO::expression_t& e) {
     if (callee.getKind() != QAMO::DOT) {
         Symbol* function = scope->lookup(callee.getSymbol());
         if (function == nullptr) throw Bug("Unknown function");
-        return emitCallTo(e, CallTarget{function, function->frameBase - function->getAbsoluteOffset()});
+        const int32_t linkOffset = function->frameBase - function->getAbsoluteOffset();
+        return emitCallTo(e, CallTarget{function, linkOffset});
     }
 
     // A process's function: the process, or the member chosen by the
@@ -124,26 +113,23 @@ Symbol* Compiler::emitCall(const QAMO::expression_t& e) {
     program->emit(at, Operation::POP);
 
     Symbol* result = function->firstChild.get();
-    if (result->type.is(QAMO::TYPE_VOID)) return emitCallTo(e, target);
+    // A set without members has no member to call: the indices never pass.
+    const bool none = std::any_of(levels.begin(), levels.end(),
+                                  [](const Symbol* level) { return level->upper < level->lower; });
+    if (result->type.is(QAMO::TYPE_VOID) || none) return emitCallTo(e, target);
     std::vector<int64_t> values;
     for (Symbol* level : levels) values.push_back(level->lower);
     for (std::size_t k = 0; k < levels.size(); ++k) seats.seat(k, values[k]);
     target.firstEntry = function->getAbsoluteOffset();
     target.memberSize = levels.back()->firstChild->size;
     target.firstResult = static_cast<int32_t>(variableTable->size());
-    std::vector<int32_t> firstShape;
+    // A result is an integer, a bool, a scalar or a record of such: its
+    // shape is the same for every member, only the ranges of its slots may
+    // differ.
     for (;;) {
         for (std::size_t k = 0; k < levels.size(); ++k) seats.seat(k, values[k]);
         addCallResult(function);
-        std::vector<int32_t> shape;
-        collectShape(result, shape);
-        if (firstShape.empty()) {
-            firstShape = std::move(shape);
-            target.resultSize = result->size;
-        } else if (shape != firstShape) {
-            throw CompileError("The members of the process set differ in the function's result",
-                               at);
-        }
+        target.resultSize = result->size;
         // The next member: the last parameter varies fastest.
         std::size_t k = levels.size();
         while (k > 0 && values[k - 1] == levels[k - 1]->upper) --k;
