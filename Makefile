@@ -28,11 +28,7 @@ release:
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 run: deps release
-	@if [ -x $(RELEASE_DIR)/server/tessel-server ]; then \
-	  exec $(RELEASE_DIR)/server/tessel-server; \
-	else \
-	  echo "tessel-server is not built yet: the command loop does not exist"; \
-	fi
+	@exec $(RELEASE_DIR)/server/tessel-server
 
 bench: deps release
 	@for b in $(RELEASE_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true

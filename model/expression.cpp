@@ -7,6 +7,8 @@
 
 #include "model/counted_node.h"
 #include "model/declarations.h"
+#include "model/instance.h"
+#include "model/template.h"
 
 namespace QAMO {
 
@@ -242,12 +244,25 @@ bool isAssignment(kind_t kind) {
     return kind >= ASSIGN && kind <= ASSRSHIFT;
 }
 
-// The function record a call's callee denotes, or null.
+// The function record a call's callee denotes, or null: a function in
+// scope, or the function of a process that a query names (P.f(), Q(1).f()),
+// which is the member of the process's template frame.
 const function_t* calledFunction(const expression_t& call) {
     if (call.getSize() == 0) {
         return nullptr;
     }
     symbol_t callee = call[0].getSymbol();
+    if (call[0].getKind() == DOT && !callee.isNull() &&
+        (callee.getType().is(TYPE_PROCESS) || callee.getType().is(TYPE_PROCESS_SET))) {
+        const auto* process = static_cast<const instance_t*>(callee.getData());
+        const int32_t index = call[0].getIndex();
+        if (process == nullptr || process->templateRecord == nullptr ||
+            process->templateRecord->frame.isNull() || index < 0 ||
+            static_cast<uint32_t>(index) >= process->templateRecord->frame.getSize()) {
+            return nullptr;
+        }
+        callee = process->templateRecord->frame[static_cast<uint32_t>(index)];
+    }
     if (callee.isNull() || !callee.getType().is(TYPE_FUNCTION)) {
         return nullptr;
     }

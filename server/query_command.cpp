@@ -67,6 +67,10 @@ void modelCheck(ServerState& state, std::istream& in, std::ostream& out) {
     }
     std::string text;
     if (!readBlock(in, text)) throw ProtocolError("Protocol violation when receiving property");
+    // The query is parsed as a C string: a NUL byte would end it there, and
+    // the verdict would be for the text before it. The language knows no
+    // such symbol (nor other control characters, which its scanner refuses).
+    if (text.find('\0') != std::string::npos) throw InputError("Unknown symbol");
 
     QAMO::TimedAutomataSystem& model = *checker->getModel();
     ClearedMessages cleared{model};

@@ -89,6 +89,23 @@ const std::vector<Query> kQueries = {
     {"reset_loop", "E<> (not deadlock) && y < 1", 'T'},
     {"reset_loop", "A[] y >= 1 || not deadlock", 'T'},
     {"reset_loop", "A[] y >= 1 || deadlock", 'F'},
+    // Functions of processes, each run in its own process: a worker's
+    // result range is its own (a call laid out for another worker fails),
+    // and a worker chosen by a variable is found as the search goes.
+    {"process_functions", "A[] Scheduler.f() == 1", 'T'},
+    {"process_functions", "E<> Scheduler.f() != 1", 'F'},
+    {"process_functions", "A[] forall (i : id_t) Worker(i).me() == i", 'T'},
+    {"process_functions", "A[] Worker(turn).me() == turn", 'T'},
+    {"process_functions", "E<> Worker(turn).me() == 2 && Worker(2).done()", 'T'},
+    {"process_functions", "E<> Worker(1).plus(2) == 5", 'T'},
+    {"process_functions", "E<> Worker(1).plus(2) > 5", 'F'},
+    {"process_functions", "A[] Scheduler.peek(Scheduler.w) == 0", 'T'},
+    {"process_functions", "E<> Worker(0).done() && Worker(0).x > 3", 'T'},
+    {"process_functions", "E[] Scheduler.f() == 1", 'T'},
+    {"process_functions", "E[] !Worker(1).done()", 'F'},
+    {"process_functions", "A<> Worker(2).done()", 'T'},
+    {"process_functions", "Worker(0).v == 0 --> Worker(0).done()", 'T'},
+    {"process_functions", "Scheduler.f() == 1 --> Worker(turn).plus(0) == 3", 'T'},
 };
 
 #undef MUTEX

@@ -67,7 +67,10 @@ bool Compiler::containsNonZeroClockAssignment(const QAMO::expression_t& e,
 bool Compiler::callAssignsNonZeroClock(const QAMO::expression_t& call,
                                        std::set<const Symbol*>& followed) {
     Symbol* node = scope->lookup(call[0].getSymbol());
-    if (node == nullptr || !followed.insert(node).second) return false;
+    // Calls of functions in scope are followed; a process's function named
+    // through its process (as only a query can) is none of them.
+    if (node == nullptr || !node->type.is(QAMO::TYPE_FUNCTION)) return false;
+    if (!followed.insert(node).second) return false;
     const auto* function = static_cast<const QAMO::function_t*>(node->declaration);
     if (function == nullptr || function->body == nullptr) return false;
     Symbol* outer = scope;

@@ -12,7 +12,8 @@
 // text's position; conditions a checked model cannot produce raise Bug.
 //
 // The operations are grouped by concern in separate sources:
-//   expression_emitter.cpp     byte code of expressions and calls
+//   expression_emitter.cpp     byte code of expressions
+//   call_emitter.cpp           byte code of function calls
 //   compiled_expressions.cpp   stand-alone compiled expressions
 //   clock_guards.cpp           clock constraints, clock guards, progress
 //                              measures, the limit on clock constants
@@ -196,6 +197,28 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     Symbol* emitForm(const QAMO::expression_t& e);
     Symbol* emitAfterFirstOperand(const QAMO::expression_t& e, Symbol* first);
     Symbol* emitCall(const QAMO::expression_t& e);
+    // The frame a call writes: the function's node, and where its entry
+    // slot is found.
+    struct CallTarget {
+        Symbol* function;
+        // The return link's distance from the entry slot.
+        int32_t linkOffset;
+        // -1: the entry slot is the node's own. Otherwise a slot that holds
+        // the index of the entry slot when the code runs (a member of a
+        // process set chosen at run time); the members' result blocks then
+        // follow one another from firstResult, resultSize slots each, and
+        // the member is told by its entry's distance from the first
+        // member's entry, in steps of memberSize.
+        int32_t entrySlot = -1;
+        int32_t firstEntry = 0;
+        int32_t memberSize = 1;
+        int32_t firstResult = 0;
+        int32_t resultSize = 0;
+    };
+    Symbol* emitCallTo(const QAMO::expression_t& e, const CallTarget& target);
+    // New result slots of a call of the function, laid out in its scope;
+    // the index of the first.
+    int32_t addCallResult(Symbol* function);
     void emitQuantifier(const QAMO::expression_t& e);
     Symbol* emitAssignment(const QAMO::expression_t& e);
     Symbol* emitInlineIf(const QAMO::expression_t& e);

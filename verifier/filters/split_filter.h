@@ -38,6 +38,10 @@ class SplitFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair
     // Without `activity` every clock counts as active.
     SplitFilter(const DifferenceConstraints& constraints, pipeline::Sink<SuccessorPair>* successor,
                 const ActiveClockReductionFilter* activity = nullptr);
+    // `pairs` points into `constraints`: a copy would point into the
+    // original's.
+    SplitFilter(const SplitFilter&) = delete;
+    SplitFilter& operator=(const SplitFilter&) = delete;
 
     // True when any part was taken.
     bool put(SuccessorPair* item) override;

@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 #include "dbm/extrapolation.h"
@@ -241,6 +242,11 @@ class DifferenceSplitting : public NormalisationFilters {
         return Matrix(d, d + n * n);
     }
 };
+
+// The splitter keeps pointers into its own copy of the constraints: a copy
+// of it would read the original's.
+static_assert(!std::is_copy_constructible_v<SplitFilter> &&
+              !std::is_copy_assignable_v<SplitFilter>);
 
 TEST_F(DifferenceSplitting, PartsAndExtrapolationMatchOneSplitterPerConstraint) {
     ClockInfo::add("z");
