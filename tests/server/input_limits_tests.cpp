@@ -192,8 +192,21 @@ INSTANTIATE_TEST_SUITE_P(Chains, InputLimits, testing::ValuesIn(chains()), caseN
 
 const std::string kEndless = "int endless() { while (true) {} return 1; } ";
 const std::string kStepLimit = "Evaluation takes more than 10000000 loop iterations and calls";
-const std::string kUnrollLimit = "Unrolling makes more than 10000000 copies";
+const std::string kUnrollLimit = "Unrolling makes more than 1000000 copies";
 const std::string kLoaded = lines("ok|.|1|w .|t(0) .|P|P|.|.|");
+
+// `levels` quantifiers over ten values each, nested: 1,110 copies for three
+// levels, more than a hundred million for eight.
+std::string nested(int levels) {
+    std::string text;
+    std::string sum = "w";
+    for (int k = 0; k < levels; ++k) {
+        const std::string name = "q" + std::to_string(k);
+        text += (k % 2 == 0 ? "forall (" : "exists (") + name + " : int[0,9]) ";
+        sum += " + " + name;
+    }
+    return text + sum + " >= 9 * " + std::to_string(levels / 2);
+}
 
 std::vector<Case> evaluation() {
     const std::string counting =
@@ -221,6 +234,18 @@ std::vector<Case> evaluation() {
         {"QuantifierOverABillionInAQuery",
          model({"int w;", "", "", ""}) + query("E<> exists (i : int[0,1000000000]) w == i"),
          kLoaded + lines("error|" + kUnrollLimit + "|.|")},
+        // A nest of quantifiers is counted before any copy is made, and
+        // refused at its outermost quantifier: 1 + 1000000 copies here.
+        {"QuantifierNestOneBeyondTheLimitInAGuard",
+         model({"int w;", "forall (i : int[0,0]) forall (j : int[0,999999]) w <= j", "", ""}),
+         lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 1 1 56|" + kUnrollLimit +
+               ".|.|0|")},
+        {"EightNestedQuantifiersInAQuery",
+         model({"int w;", "", "", ""}) + query("E<> " + nested(8)),
+         kLoaded + lines("error|" + kUnrollLimit + "|.|")},
+        {"ThreeNestedQuantifiers",
+         model({"int w;", nested(3), "", ""}) + query("E<> P.b && " + nested(3)),
+         kLoaded + lines("ok|T|-1 0 |")},
         {"SelectOverABillion", model({"int w;", "", "", "i : int[0,1000000000]"}),
          lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 5 1 22|" + kUnrollLimit +
                ".|.|0|")},
