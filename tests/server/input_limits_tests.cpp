@@ -369,4 +369,90 @@ std::vector<Case> nestedTypes() {
 
 INSTANTIATE_TEST_SUITE_P(NestedTypes, InputLimits, testing::ValuesIn(nestedTypes()), caseName);
 
+// ---- large declarations ----------------------------------------------------------
+//
+// Shapes whose loading once cost the square of their size: chains of
+// function calls, process sets and named processes. They are loaded and
+// checked at the sizes that cost a minute or gigabytes before, and at
+// twice that; the sanitizer build, many times slower, takes a quarter.
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kScale = 1;
+#else
+constexpr int kScale = 4;
+#endif
+
+// One template P with one location a; `parameters` and `instances` go
+// where they are written in a document.
+std::string oneLocation(const std::string& declarations, const std::string& parameters,
+                        const std::string& instances, const std::string& system) {
+    return "newXMLSystem2\n<nta><declaration>" + escaped(declarations) +
+           "</declaration><template><name>P</name><parameter>" + escaped(parameters) +
+           "</parameter><location id=\"a\"><name>a</name></location><init ref=\"a\"/>"
+           "</template><system>" +
+           escaped(instances + "system " + system + ";") + "</system></nta>\n.\n";
+}
+
+// `count` functions, each calling the one declared before it.
+Case callChain(int count) {
+    std::string functions = "int f0() { return 1; }\n";
+    for (int k = 1; k < count; ++k) {
+        functions += "int f" + std::to_string(k) + "() { return f" + std::to_string(k - 1) +
+                     "(); }\n";
+    }
+    const std::string last = "f" + std::to_string(count - 1) + "()";
+    return {"", oneLocation(functions + "int w = " + last + ";", "", "", "P") +
+                    query("E<> w == 1 && " + last + " == 1"),
+            lines("ok|.|1|w .|t(0) .|P|P|.|.|ok|T|-1 0 |")};
+}
+
+// A process set of `count` members, one per value of its parameter.
+Case processSet(int count) {
+    std::string processes;
+    for (int k = 0; k < count; ++k) {
+        processes += "P(" + std::to_string(k) + ")|P|k|" + std::to_string(k) + ".|.|";
+    }
+    return {"",
+            oneLocation("int v;", "const int[0," + std::to_string(count - 1) + "] k", "", "P") +
+                query("E<> P(" + std::to_string(count - 1) + ").a && v == 0"),
+            lines("ok|.|1|v .|t(0) .|" + processes + ".|ok|T|-1 0 |")};
+}
+
+// `count` processes of P, each under a name of its own.
+Case namedProcesses(int count) {
+    std::string instances;
+    std::string system;
+    std::string processes;
+    for (int k = 0; k < count; ++k) {
+        const std::string name = "Q" + std::to_string(k);
+        instances += name + " = P();\n";
+        system += (k == 0 ? "" : ", ") + name;
+        processes += name + "|P|.|";
+    }
+    return {"", oneLocation("int v;", "", instances, system) + query("E<> Q0.a && v == 0"),
+            lines("ok|.|1|v .|t(0) .|" + processes + ".|ok|T|-1 0 |")};
+}
+
+std::vector<Case> largeDeclarations() {
+    std::vector<Case> cases;
+    for (int scale : {kScale, 2 * kScale}) {
+        for (Case c : {callChain(4000 * scale), processSet(7500 * scale + 1),
+                       namedProcesses(2000 * scale)}) {
+            cases.push_back(std::move(c));
+        }
+    }
+    const char* const names[] = {"CallChain",  "ProcessSet",  "NamedProcesses",
+                                 "CallChainTwice", "ProcessSetTwice", "NamedProcessesTwice"};
+    for (size_t k = 0; k < cases.size(); ++k) cases[k].name = names[k];
+    // A location more than the compiled system has room for: refused before
+    // any process is made.
+    cases.push_back({"ProcessSetBeyondTheLocations",
+                     oneLocation("int v;", "const int[0,65535] k", "", "P"),
+                     lines("error|Cannot handle systems with more than 65535 locations|.|")});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeDeclarations, InputLimits, testing::ValuesIn(largeDeclarations()),
+                         caseName);
+
 }  // namespace
