@@ -371,10 +371,11 @@ INSTANTIATE_TEST_SUITE_P(NestedTypes, InputLimits, testing::ValuesIn(nestedTypes
 
 // ---- large declarations ----------------------------------------------------------
 //
-// Shapes whose loading once cost the square of their size: chains of
-// function calls, process sets and named processes. They are loaded and
-// checked at the sizes that cost a minute or gigabytes before, and at
-// twice that; the sanitizer build, many times slower, takes a quarter.
+// Many functions, processes or names, whose cost must stay linear in their
+// number: a chain of calls (16,000 once took a minute and more than 4 GB),
+// a process set of 30,001 members and 8,000 named processes, each loaded and
+// checked, and twice as many; the sanitizer build, many times slower, takes
+// a quarter of each.
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kScale = 1;
