@@ -204,8 +204,8 @@ std::string callChain(int64_t n) {
     Document d;
     d.declarations = "int f0() { return 1; }";
     for (int64_t i = 1; i < n; ++i) {
-        d.declarations += "int f" + std::to_string(i) + "() { return f" + std::to_string(i - 1) +
-                          "(); }";
+        d.declarations +=
+            "int f" + std::to_string(i) + "() { return f" + std::to_string(i - 1) + "(); }";
     }
     return d.text();
 }

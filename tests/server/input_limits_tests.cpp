@@ -398,12 +398,13 @@ std::string oneLocation(const std::string& declarations, const std::string& para
 Case callChain(int count) {
     std::string functions = "int f0() { return 1; }\n";
     for (int k = 1; k < count; ++k) {
-        functions += "int f" + std::to_string(k) + "() { return f" + std::to_string(k - 1) +
-                     "(); }\n";
+        functions +=
+            "int f" + std::to_string(k) + "() { return f" + std::to_string(k - 1) + "(); }\n";
     }
     const std::string last = "f" + std::to_string(count - 1) + "()";
-    return {"", oneLocation(functions + "int w = " + last + ";", "", "", "P") +
-                    query("E<> w == 1 && " + last + " == 1"),
+    return {"",
+            oneLocation(functions + "int w = " + last + ";", "", "", "P") +
+                query("E<> w == 1 && " + last + " == 1"),
             lines("ok|.|1|w .|t(0) .|P|P|.|.|ok|T|-1 0 |")};
 }
 
@@ -442,7 +443,7 @@ std::vector<Case> largeDeclarations() {
             cases.push_back(std::move(c));
         }
     }
-    const char* const names[] = {"CallChain",  "ProcessSet",  "NamedProcesses",
+    const char* const names[] = {"CallChain",      "ProcessSet",      "NamedProcesses",
                                  "CallChainTwice", "ProcessSetTwice", "NamedProcessesTwice"};
     for (size_t k = 0; k < cases.size(); ++k) cases[k].name = names[k];
     // A location more than the compiled system has room for: refused before

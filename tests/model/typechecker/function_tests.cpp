@@ -127,8 +127,8 @@ TEST(Functions, ChainsOfCallsRecordTheCalledFunctionOnly) {
     for (int n = 0; n < kLength; ++n) {
         for (const char* name : {"f", "v"}) {
             const std::string function = name + std::to_string(n);
-            recorded += static_cast<function_t*>(model.symbol(function).getData())
-                            ->dependencies.size();
+            recorded +=
+                static_cast<function_t*>(model.symbol(function).getData())->dependencies.size();
         }
     }
     // k or g, and the function called.
