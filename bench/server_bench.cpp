@@ -151,6 +151,8 @@ struct Document {
     std::string declarations;
     std::string parameters;
     std::string edges;
+    std::string instantiation;
+    std::string system = "P";
 
     // One edge from A to B with labels (kind, text).
     void addEdge(std::initializer_list<std::pair<const char*, std::string>> labels) {
@@ -166,7 +168,8 @@ struct Document {
                (parameters.empty() ? "" : "<parameter>" + parameters + "</parameter>") +
                "<location id='a'><name>A</name></location><location id='b'><name>B</name>"
                "</location><init ref='a'/>" +
-               edges + "</template><system>system P;</system></nta>";
+               edges + "</template><system>" + instantiation + "system " + system +
+               ";</system></nta>";
     }
 };
 
@@ -220,6 +223,31 @@ std::string edges(int64_t n) {
     return d.text();
 }
 
+// n named processes of one template.
+std::string instances(int64_t n) {
+    Document d;
+    d.declarations = "int v;";
+    d.addEdge({{"assignment", "v = 1"}});
+    d.system.clear();
+    for (int64_t i = 0; i < n; ++i) {
+        const std::string name = "Q" + std::to_string(i);
+        d.instantiation += name + " = P();";
+        d.system += (i == 0 ? "" : ", ") + name;
+    }
+    return d.text();
+}
+
+// n functions, each calling the one declared before it.
+std::string callChain(int64_t n) {
+    Document d;
+    d.declarations = "int f0() { return 1; }";
+    for (int64_t i = 1; i < n; ++i) {
+        d.declarations +=
+            "int f" + std::to_string(i) + "() { return f" + std::to_string(i - 1) + "(); }";
+    }
+    return d.text();
+}
+
 // n variables, each under a name of its own.
 std::string variables(int64_t n) {
     Document d;
@@ -255,12 +283,16 @@ struct ModelShape {
 
 // The compiled system has room for 65535 locations, two per process here;
 // a text element of the document is read whole only up to 10 MB, which
-// bounds the variables declared one by one.
+// bounds the variables and functions declared one by one; a compilation
+// unrolls at most a million copies, and the quantifier shape makes two per
+// element.
 const ModelShape kShapes[] = {
     {"ArrayWithInitialiser", arrayWithInitialiser, 1000, 1000000},
     {"Select", selectOver, 1000, 1000000},
-    {"Quantifier", quantifierOver, 1000, 1000000},
+    {"Quantifier", quantifierOver, 1000, 100000},
     {"Processes", processes, 10, 10000},
+    {"Instances", instances, 10, 10000},
+    {"CallChain", callChain, 100, 100000},
     {"Edges", edges, 100, 100000},
     {"Variables", variables, 100, 100000},
 };

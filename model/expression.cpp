@@ -475,8 +475,14 @@ void expression_t::collectDependencies(std::set<symbol_t>& symbols) const {
         if (e.getKind() == IDENTIFIER) {
             symbols.insert(e.data->symbol);
         } else if (e.getKind() == FUNCALL) {
+            // The callee's own callees are not read by the call: taking them
+            // along would give each function of a chain of n calls all the
+            // functions below it, n^2 / 2 symbols in all. What they read is
+            // already in the callee's set.
             if (const function_t* function = calledFunction(e)) {
-                symbols.insert(function->dependencies.begin(), function->dependencies.end());
+                for (const symbol_t& symbol : function->dependencies) {
+                    if (!symbol.getType().is(TYPE_FUNCTION)) symbols.insert(symbol);
+                }
             }
         }
     });

@@ -192,8 +192,21 @@ INSTANTIATE_TEST_SUITE_P(Chains, InputLimits, testing::ValuesIn(chains()), caseN
 
 const std::string kEndless = "int endless() { while (true) {} return 1; } ";
 const std::string kStepLimit = "Evaluation takes more than 10000000 loop iterations and calls";
-const std::string kUnrollLimit = "Unrolling makes more than 10000000 copies";
+const std::string kUnrollLimit = "Unrolling makes more than 1000000 copies";
 const std::string kLoaded = lines("ok|.|1|w .|t(0) .|P|P|.|.|");
+
+// `levels` quantifiers over ten values each, nested: 1,110 copies for three
+// levels, more than a hundred million for eight.
+std::string nested(int levels) {
+    std::string text;
+    std::string sum = "w";
+    for (int k = 0; k < levels; ++k) {
+        const std::string name = "q" + std::to_string(k);
+        text += (k % 2 == 0 ? "forall (" : "exists (") + name + " : int[0,9]) ";
+        sum += " + " + name;
+    }
+    return text + sum + " >= 9 * " + std::to_string(levels / 2);
+}
 
 std::vector<Case> evaluation() {
     const std::string counting =
@@ -221,6 +234,18 @@ std::vector<Case> evaluation() {
         {"QuantifierOverABillionInAQuery",
          model({"int w;", "", "", ""}) + query("E<> exists (i : int[0,1000000000]) w == i"),
          kLoaded + lines("error|" + kUnrollLimit + "|.|")},
+        // A nest of quantifiers is counted before any copy is made, and
+        // refused at its outermost quantifier: 1 + 1000000 copies here.
+        {"QuantifierNestOneBeyondTheLimitInAGuard",
+         model({"int w;", "forall (i : int[0,0]) forall (j : int[0,999999]) w <= j", "", ""}),
+         lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 1 1 56|" + kUnrollLimit +
+               ".|.|0|")},
+        {"EightNestedQuantifiersInAQuery",
+         model({"int w;", "", "", ""}) + query("E<> " + nested(8)),
+         kLoaded + lines("error|" + kUnrollLimit + "|.|")},
+        {"ThreeNestedQuantifiers",
+         model({"int w;", nested(3), "", ""}) + query("E<> P.b && " + nested(3)),
+         kLoaded + lines("ok|T|-1 0 |")},
         {"SelectOverABillion", model({"int w;", "", "", "i : int[0,1000000000]"}),
          lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 5 1 22|" + kUnrollLimit +
                ".|.|0|")},
@@ -343,5 +368,93 @@ std::vector<Case> nestedTypes() {
 }
 
 INSTANTIATE_TEST_SUITE_P(NestedTypes, InputLimits, testing::ValuesIn(nestedTypes()), caseName);
+
+// ---- large declarations ----------------------------------------------------------
+//
+// Many functions, processes or names, whose cost must stay linear in their
+// number: a chain of calls (16,000 once took a minute and more than 4 GB),
+// a process set of 30,001 members and 8,000 named processes, each loaded and
+// checked, and twice as many; the sanitizer build, many times slower, takes
+// a quarter of each.
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kScale = 1;
+#else
+constexpr int kScale = 4;
+#endif
+
+// One template P with one location a; `parameters` and `instances` go
+// where they are written in a document.
+std::string oneLocation(const std::string& declarations, const std::string& parameters,
+                        const std::string& instances, const std::string& system) {
+    return "newXMLSystem2\n<nta><declaration>" + escaped(declarations) +
+           "</declaration><template><name>P</name><parameter>" + escaped(parameters) +
+           "</parameter><location id=\"a\"><name>a</name></location><init ref=\"a\"/>"
+           "</template><system>" +
+           escaped(instances + "system " + system + ";") + "</system></nta>\n.\n";
+}
+
+// `count` functions, each calling the one declared before it.
+Case callChain(int count) {
+    std::string functions = "int f0() { return 1; }\n";
+    for (int k = 1; k < count; ++k) {
+        functions +=
+            "int f" + std::to_string(k) + "() { return f" + std::to_string(k - 1) + "(); }\n";
+    }
+    const std::string last = "f" + std::to_string(count - 1) + "()";
+    return {"",
+            oneLocation(functions + "int w = " + last + ";", "", "", "P") +
+                query("E<> w == 1 && " + last + " == 1"),
+            lines("ok|.|1|w .|t(0) .|P|P|.|.|ok|T|-1 0 |")};
+}
+
+// A process set of `count` members, one per value of its parameter.
+Case processSet(int count) {
+    std::string processes;
+    for (int k = 0; k < count; ++k) {
+        processes += "P(" + std::to_string(k) + ")|P|k|" + std::to_string(k) + ".|.|";
+    }
+    return {"",
+            oneLocation("int v;", "const int[0," + std::to_string(count - 1) + "] k", "", "P") +
+                query("E<> P(" + std::to_string(count - 1) + ").a && v == 0"),
+            lines("ok|.|1|v .|t(0) .|" + processes + ".|ok|T|-1 0 |")};
+}
+
+// `count` processes of P, each under a name of its own.
+Case namedProcesses(int count) {
+    std::string instances;
+    std::string system;
+    std::string processes;
+    for (int k = 0; k < count; ++k) {
+        const std::string name = "Q" + std::to_string(k);
+        instances += name + " = P();\n";
+        system += (k == 0 ? "" : ", ") + name;
+        processes += name + "|P|.|";
+    }
+    return {"", oneLocation("int v;", "", instances, system) + query("E<> Q0.a && v == 0"),
+            lines("ok|.|1|v .|t(0) .|" + processes + ".|ok|T|-1 0 |")};
+}
+
+std::vector<Case> largeDeclarations() {
+    std::vector<Case> cases;
+    for (int scale : {kScale, 2 * kScale}) {
+        for (Case c : {callChain(4000 * scale), processSet(7500 * scale + 1),
+                       namedProcesses(2000 * scale)}) {
+            cases.push_back(std::move(c));
+        }
+    }
+    const char* const names[] = {"CallChain",      "ProcessSet",      "NamedProcesses",
+                                 "CallChainTwice", "ProcessSetTwice", "NamedProcessesTwice"};
+    for (size_t k = 0; k < cases.size(); ++k) cases[k].name = names[k];
+    // A location more than the compiled system has room for: refused before
+    // any process is made.
+    cases.push_back({"ProcessSetBeyondTheLocations",
+                     oneLocation("int v;", "const int[0,65535] k", "", "P"),
+                     lines("error|Cannot handle systems with more than 65535 locations|.|")});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeDeclarations, InputLimits, testing::ValuesIn(largeDeclarations()),
+                         caseName);
 
 }  // namespace

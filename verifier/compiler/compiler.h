@@ -114,6 +114,25 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // CompileError at `at` once a compilation would make more than
     // kUnrollingLimit.
     void countUnrolled(int64_t copies, QAMO::position_t at);
+    // Held while a quantifier is unrolled. Quantifier ranges are constants,
+    // so the outermost quantifier of a nest counts the copies of the whole
+    // nest before any is made (countUnrolled at its position); the nested
+    // ones were counted with it and count nothing more.
+    class QuantifierNest {
+      public:
+        QuantifierNest(Compiler& compiler, const QAMO::expression_t& quantifier, int64_t values);
+        ~QuantifierNest();
+        QuantifierNest(const QuantifierNest&) = delete;
+        QuantifierNest& operator=(const QuantifierNest&) = delete;
+
+      private:
+        Compiler& compiler;
+        bool outermost;
+    };
+    // The copies unrolling the quantifiers nested in `body` makes, each
+    // multiplied by `times`, up to just past kUnrollingLimit. A range that
+    // cannot be evaluated counts nothing: compiling it reports the error.
+    uint64_t nestedCopies(const QAMO::expression_t& body, uint64_t times);
     // The place of a type in the text: types the builder made around the
     // written one (the const prefix of a select) have none of their own.
     static QAMO::position_t writtenPosition(QAMO::type_t type);
@@ -271,6 +290,8 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     uint32_t formulaSize = 0;
     // Copies unrolled by this compilation of the model or of one query.
     uint64_t unrolled = 0;
+    // Set while the body of an outermost quantifier is compiled.
+    bool insideQuantifierNest = false;
     bool compilingModel = false;
     QAMO::position_t formulaPosition;
     // Magnitude and place of the largest constant clock bound so far.

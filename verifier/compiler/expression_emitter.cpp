@@ -329,7 +329,7 @@ void Compiler::emitQuantifier(const QAMO::expression_t& e) {
         program->emit(at, Operation::PUSH, forall ? 1 : 0);
         return;
     }
-    countUnrolled(hi - lo + 1, at);
+    const QuantifierNest nest(*this, e, hi - lo + 1);
     std::vector<int32_t> exits;
     for (int64_t k = lo; k < hi; ++k) {
         emitValue(substituteConstant(e[1], variable, static_cast<int32_t>(k)));

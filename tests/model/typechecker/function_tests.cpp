@@ -106,5 +106,34 @@ TEST(Functions, ChangeAndDependencySetsNameOnlyWhatACallTouchesOfTheModel) {
     EXPECT_EQ(sets("s"), std::make_pair(Names{"g"}, Names{"g", "k", "r"}));
 }
 
+// A call adds what its callee reads, not the functions the callee calls in
+// turn: along a chain of calls each function records the one it calls, and
+// what the last one reads still reaches the first.
+TEST(Functions, ChainsOfCallsRecordTheCalledFunctionOnly) {
+    constexpr int kLength = 1000;
+    std::string text = "int g; const int k = 3; int f0() { return k; } int v0() { return g; }\n";
+    for (int n = 1; n < kLength; ++n) {
+        const std::string here = std::to_string(n);
+        const std::string below = std::to_string(n - 1);
+        text += "int f" + here + "() { return f" + below + "(); } int v" + here + "() { return v" +
+                below + "(); }\n";
+    }
+    const std::string last = std::to_string(kLength - 1);
+    text += "const int c = f" + last + "(); const int d = v" + last + "();\n";
+    CheckedModel model = checkDeclarations(text);
+    EXPECT_EQ(model.errors(),
+              std::vector<std::string>{"Must be computable at compile time @ v" + last + "()"});
+    size_t recorded = 0;
+    for (int n = 0; n < kLength; ++n) {
+        for (const char* name : {"f", "v"}) {
+            const std::string function = name + std::to_string(n);
+            recorded +=
+                static_cast<function_t*>(model.symbol(function).getData())->dependencies.size();
+        }
+    }
+    // k or g, and the function called.
+    EXPECT_EQ(recorded, 2u + 4u * (kLength - 1));
+}
+
 }  // namespace
 }  // namespace QAMO::testing
