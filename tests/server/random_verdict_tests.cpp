@@ -398,19 +398,31 @@ bool admissible(const Query& query, const Setting& setting, char answer) {
     }
 }
 
+// The queries of one network are dealt round-robin to this many shards,
+// each its own test with its own server, so CTest can spread a network's
+// run over the cores. A query keeps all its settings in one shard, where
+// the answers of the settings are compared with each other.
+constexpr std::size_t kShardsPerNetwork = 2;
+
 struct NetworkCase {
     std::uint32_t seed;
     bool withoutUrgency;
+    std::size_t shard;
 };
 
 std::string caseName(const testing::TestParamInfo<NetworkCase>& info) {
-    return (info.param.withoutUrgency ? "calm" : "seed") + std::to_string(info.param.seed);
+    return (info.param.withoutUrgency ? "calm" : "seed") + std::to_string(info.param.seed) +
+           "_shard" + std::to_string(info.param.shard);
 }
 
 std::vector<NetworkCase> networkCases() {
     std::vector<NetworkCase> cases;
-    for (std::uint32_t seed = 1; seed <= kNetworks; ++seed) cases.push_back({seed, false});
-    for (std::uint32_t seed = 1; seed <= kCalmNetworks; ++seed) cases.push_back({seed, true});
+    for (std::size_t shard = 0; shard < kShardsPerNetwork; ++shard) {
+        for (std::uint32_t seed = 1; seed <= kNetworks; ++seed) cases.push_back({seed, false, shard});
+        for (std::uint32_t seed = 1; seed <= kCalmNetworks; ++seed) {
+            cases.push_back({seed, true, shard});
+        }
+    }
     return cases;
 }
 
@@ -438,7 +450,7 @@ TEST_P(RandomVerdicts, MatchTheExplicitExploration) {
         if (setting.trace == 3 && network.hasDifferenceConstraint()) setting.trace = 2;
         input += optionBlock(setting);
         settings.push_back(setting);
-        for (std::size_t q = 0; q < queries.size(); ++q) {
+        for (std::size_t q = GetParam().shard; q < queries.size(); q += kShardsPerNetwork) {
             // Liveness has no approximate answer to compare.
             if (queries[q].liveness && !exact(setting)) continue;
             if (queries[q].difference && setting.trace == 3) continue;
@@ -449,7 +461,8 @@ TEST_P(RandomVerdicts, MatchTheExplicitExploration) {
 
     const ServerRun run = runServer(kServer, input);
     const std::string context = "seed " + std::to_string(seed) +
-                                (GetParam().withoutUrgency ? " (without urgency), " : ", ") +
+                                (GetParam().withoutUrgency ? " (without urgency)" : "") +
+                                ", shard " + std::to_string(GetParam().shard) + ", " +
                                 std::to_string(oracle.stateCount()) + " oracle states, model:\n" +
                                 model;
     EXPECT_EQ(run.status, 0) << context;
