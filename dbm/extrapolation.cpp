@@ -160,6 +160,32 @@ Lanes extrapolate_row(dbm_bound_t* row, uint32_t n, uint32_t i, dbm_bound_t abov
     return lost;
 }
 
+// The same row when only the lanes that lost a bound outside the columns of
+// clocks beyond are asked for, and the diagonal entry is no larger than
+// `above` (so it never counts as lost).
+Lanes extrapolate_row_outside(dbm_bound_t* row, uint32_t n, dbm_bound_t above,
+                              const int32_t* beyond_upper, const dbm_bound_t* new_lower,
+                              bool fill) {
+    const Lanes infinity = {dbm_infinity, dbm_infinity, dbm_infinity, dbm_infinity};
+    const Lanes to_zero = {row[0], row[0], row[0], row[0]};
+    Lanes lost_outside = {0, 0, 0, 0};
+    auto step = [&](uint32_t j) {
+        const Lanes b = load_lanes(row + j);
+        const Lanes beyond_column = load_lanes(beyond_upper + j);
+        const Lanes too_large = b > above;
+        lost_outside |= too_large & ~beyond_column & (b != infinity);
+        const Lanes replaced =
+            fill ? add_finite_lanes(to_zero, load_lanes(new_lower + j)) : infinity;
+        const Lanes loosened = too_large | beyond_column;
+        const Lanes value = (replaced & beyond_column) | (infinity & ~beyond_column);
+        store_lanes(row + j, (b & ~loosened) | (value & loosened));
+    };
+    uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) step(j);
+    if (j < n) step(n - 4);
+    return lost_outside;
+}
+
 }  // namespace
 
 void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
@@ -222,6 +248,9 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
                     filled ? dbm_bound_add_finite(to_zero, new_lower[j]) : dbm_infinity;
                 row[j] = beyond_upper[j] != 0 ? through_zero : too_large ? dbm_infinity : b;
             }
+        } else if (fill && diagonal <= above) {
+            lost_outside = any_lane(extrapolate_row_outside(row, n, above, beyond_upper.get(),
+                                                            new_lower.get(), filled));
         } else {
             Lanes outside;
             lost_any = any_lane(extrapolate_row(row, n, i, above, beyond_upper.get(),
