@@ -106,36 +106,6 @@ bool add_upper_bounds(dbm_bound_t* dbm, uint32_t n, const uint32_t* clocks,
         tighterBound[kept++] = bounds[k];
     }
     if (kept == 0) return true;
-    // A bound that another one implies (x_i <= b' follows from x_m <= b when
-    // (i, m) + b <= b') improves no row: by the triangle (r, i) + (i, m) >=
-    // (r, m), every path through it is matched by one through the other. Only
-    // bounds that no other kept one implies are left.
-    uint32_t useful = 0;
-    for (uint32_t k = 0; k < kept; ++k) {
-        const uint32_t i = tighter[k];
-        const dbm_bound_t bound = tighterBound[k];
-        const dbm_bound_t* row = dbm + i * n;
-        bool implied = false;
-        for (uint32_t m = 0; m < useful && !implied; ++m) {
-            const dbm_bound_t through = row[tighter[m]];
-            implied = through != dbm_infinity &&
-                      dbm_bound_add_finite(through, tighterBound[m]) <= bound;
-        }
-        if (implied) continue;
-        uint32_t left = 0;
-        for (uint32_t m = 0; m < useful; ++m) {
-            const dbm_bound_t through = dbm[tighter[m] * n + i];
-            if (through != dbm_infinity && dbm_bound_add_finite(through, bound) <= tighterBound[m]) {
-                continue;
-            }
-            tighter[left] = tighter[m];
-            tighterBound[left++] = tighterBound[m];
-        }
-        tighter[left] = i;
-        tighterBound[left] = bound;
-        useful = left + 1;
-    }
-    kept = useful;
     if (kept == 1 && before == nullptr) {
         dbm[tighter[0] * n] = tighterBound[0];
         dbm_close_pair(dbm, n, tighter[0], 0);

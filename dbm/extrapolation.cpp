@@ -191,14 +191,21 @@ Lanes extrapolate_row_outside(dbm_bound_t* row, uint32_t n, dbm_bound_t above,
 void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                  const int32_t* upper) {
     if (n <= 1) return;
-    // Row 0 is read as it stood before this call: lower bounds are loosened
-    // only after every other row has been decided. A clock beyond its upper
-    // constant loses every bound in its column but its new lower bound.
+    // Every row is decided on row 0 as it stood before this call. A clock
+    // beyond its upper constant loses every bound in its column but its new
+    // lower bound.
+    // Row 0 is read once, here, and then given its new lower bounds: the
+    // other rows only need what this pass records about it.
     ScratchArray<int32_t, 256> beyond_upper(n);
     ScratchArray<dbm_bound_t, 256> new_lower(n);
+    ScratchArray<uint8_t, 256> beyond_lower(n);
     for (uint32_t j = 0; j < n; ++j) {
-        beyond_upper[j] = below_minus(dbm[j], upper[j]) ? -1 : 0;
-        new_lower[j] = beyond_upper[j] != 0 ? beyond(upper[j]) : dbm_infinity;
+        const dbm_bound_t lower_bound = dbm[j];
+        beyond_lower[j] = below_minus(lower_bound, lower[j]) ? 1 : 0;
+        const bool beyond_j = below_minus(lower_bound, upper[j]);
+        beyond_upper[j] = beyond_j ? -1 : 0;
+        new_lower[j] = beyond_j ? beyond(upper[j]) : dbm_infinity;
+        if (beyond_j && j != 0) dbm[j] = new_lower[j];
     }
     // With a constant on the reference clock the closure goes through it, and
     // an entry in the column of a clock beyond its upper constant gets back
@@ -224,7 +231,7 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
     for (uint32_t i = 1; i < n; ++i) {
         dbm_bound_t* row = dbm + i * n;
         const dbm_bound_t diagonal = row[i];
-        if (below_minus(dbm[i], lower[i])) {
+        if (beyond_lower[i] != 0) {
             base_fill_words(row, n, dbm_infinity);
             row[i] = diagonal;
             continue;
@@ -265,9 +272,6 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
         } else if (lost_any) {
             loosened[i] = 1;
         }
-    }
-    for (uint32_t i = 1; i < n; ++i) {
-        if (beyond_upper[i] != 0) dbm[i] = new_lower[i];
     }
     if (!elsewhere) return;
     if (fill) {
