@@ -186,6 +186,19 @@ Lanes extrapolate_row_outside(dbm_bound_t* row, uint32_t n, dbm_bound_t above,
     return lost_outside;
 }
 
+// Every entry of a row set to one value, four at a time where the row is
+// long enough (the last group may overlap the one before).
+void fill_row(dbm_bound_t* row, uint32_t n, dbm_bound_t value) {
+    if (n < 4) {
+        base_fill_words(row, n, value);
+        return;
+    }
+    const Lanes lanes = {value, value, value, value};
+    uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) store_lanes(row + j, lanes);
+    if (j < n) store_lanes(row + n - 4, lanes);
+}
+
 }  // namespace
 
 void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
@@ -232,7 +245,7 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
         dbm_bound_t* row = dbm + i * n;
         const dbm_bound_t diagonal = row[i];
         if (beyond_lower[i] != 0) {
-            base_fill_words(row, n, dbm_infinity);
+            fill_row(row, n, dbm_infinity);
             row[i] = diagonal;
             continue;
         }

@@ -41,10 +41,12 @@ void TransitionFilter::initialise() {
         for (Location* location : process->locations) {
             Outgoing* slot = outgoing.data() + outgoingStart[location->globalIndex];
             for (const base::Ref<Edge>& edge : process->outgoing[location->number]) {
-                const bool constant = !edge->syncExpression || edge->syncExpression->isStateIndependent();
-                *slot++ = {edge.get(),
-                           edge->syncExpression && constant ? edge->syncExpression->evaluate(nullptr) : 0,
-                           constant};
+                const bool constant =
+                    !edge->syncExpression || edge->syncExpression->isStateIndependent();
+                *slot++ = {
+                    edge.get(),
+                    edge->syncExpression && constant ? edge->syncExpression->evaluate(nullptr) : 0,
+                    constant};
             }
         }
     }
