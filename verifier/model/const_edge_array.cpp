@@ -84,6 +84,26 @@ void ConstEdgeArray::copy(Edge** destination) const {
 }
 
 ConstEdgeArray ConstEdgeArray::intern(ConstEdgeArray array) {
+    if (array.isNull() || array[0] == nullptr) return lookUp(array);
+    // Every transition is interned once per successor: single edges and
+    // binary pairs, nearly all of them, are remembered by their first edge.
+    Edge* first = array[0];
+    if (array[1] == nullptr) {
+        if (first->internedAlone.isNull()) first->internedAlone = lookUp(array);
+        return first->internedAlone;
+    }
+    if (array[2] != nullptr) return lookUp(array);
+    for (const auto& [partner, interned] : first->internedPairs) {
+        if (partner == array[1]) return interned;
+    }
+    const ConstEdgeArray interned = lookUp(array);
+    if (first->internedPairs.size() < kRememberedPairs) {
+        first->internedPairs.emplace_back(array[1], interned);
+    }
+    return interned;
+}
+
+ConstEdgeArray ConstEdgeArray::lookUp(ConstEdgeArray array) {
     if (array.isNull()) return array;
     HashTable& table = internTable().table;
     const uint32_t hash = hashOf(array);

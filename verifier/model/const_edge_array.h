@@ -6,6 +6,7 @@
 // equal transitions share one array and compare by pointer; the interning
 // table lives until the process ends and frees its arrays then.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 
@@ -46,6 +47,11 @@ class ConstEdgeArray {
 
   private:
     static constexpr Edge* emptyWords[1] = {nullptr};
+    // Partners whose pairs an edge remembers; the table finds the others.
+    static constexpr std::size_t kRememberedPairs = 8;
+
+    // The table's canonical array.
+    static ConstEdgeArray lookUp(ConstEdgeArray array);
 
     Edge* const* edges;
 };
