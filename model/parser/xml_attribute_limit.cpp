@@ -24,38 +24,25 @@ size_t pastQuoted(string_view text, size_t from) {
     return past(text, from + 1, text.substr(from, 1));
 }
 
-// Just past a document type declaration (or another "<!" declaration) that
-// starts at `from`. Its literals, comments and processing instructions may
-// hold any character; the internal subset between "[" and "]" holds
-// declarations of its own, whose ">" do not end the outer one.
+// Just past the declaration (a document type or a declaration of its
+// internal subset) that starts at `from`: at its first ">" outside literals,
+// comments and processing instructions, which may hold any character. The
+// declarations inside a subset are then passed over one by one, and its
+// closing "]>" is text between them.
 size_t pastDeclaration(string_view text, size_t from) {
-    bool subset = false;
     size_t i = from + 2;
     for (;;) {
-        const size_t at = text.find_first_of("\"'[]<>", i);
+        const size_t at = text.find_first_of("\"'<>", i);
         if (at == npos) return text.size();
-        i = at + 1;
-        switch (text[at]) {
-            case '"':
-            case '\'':
-                i = pastQuoted(text, at);
-                break;
-            case '[':
-                subset = true;
-                break;
-            case ']':
-                subset = false;
-                break;
-            case '<':
-                if (text.compare(at, 4, "<!--") == 0) {
-                    i = past(text, at + 4, "-->");
-                } else if (text.compare(at, 2, "<?") == 0) {
-                    i = past(text, at + 2, "?>");
-                }
-                break;
-            default:
-                if (!subset) return i;
-                break;
+        if (text[at] == '>') return at + 1;
+        if (text[at] != '<') {
+            i = pastQuoted(text, at);
+        } else if (text.compare(at, 4, "<!--") == 0) {
+            i = past(text, at + 4, "-->");
+        } else if (text.compare(at, 2, "<?") == 0) {
+            i = past(text, at + 2, "?>");
+        } else {
+            i = at + 1;
         }
     }
 }
