@@ -13,9 +13,9 @@ int main() {
     // Every query builds its search afresh and frees it at the end: a few
     // megabytes of tables that the next query takes again. Returned to the
     // system in between, each of their pages faults in anew, which costs a
-    // short query more than its search. These are the values glibc moves to
-    // by itself once a large block has been freed; set from the start, a
-    // session's small queries no longer depend on what came before them.
+    // short query more than its search. These are the largest values glibc
+    // itself moves to as large blocks are freed; set from the start, what a
+    // small query costs no longer depends on what came before it.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     // The environment is read once, before any command.
