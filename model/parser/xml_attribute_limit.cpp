@@ -15,8 +15,18 @@ constexpr size_t npos = string_view::npos;
 // Just past the first `terminator` at or after `from`; the end of the text
 // when there is none (the document is cut short, which libxml2 reports).
 size_t past(string_view text, size_t from, string_view terminator) {
-    const size_t at = text.find(terminator, from);
+    const size_t at = terminator.size() == 1 ? text.find(terminator[0], from)
+                                             : text.find(terminator, from);
     return at == npos ? text.size() : at + terminator.size();
+}
+
+// The first of the bytes `Cs` at or after `from`; npos when there is none.
+template <char... Cs>
+size_t findAny(string_view text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i) {
+        if (((text[i] == Cs) || ...)) return i;
+    }
+    return npos;
 }
 
 // Just past the quoted text whose opening quote is at `from`.
@@ -32,7 +42,7 @@ size_t pastQuoted(string_view text, size_t from) {
 size_t pastDeclaration(string_view text, size_t from) {
     size_t i = from + 2;
     for (;;) {
-        const size_t at = text.find_first_of("\"'<>", i);
+        const size_t at = findAny<'"', '\'', '<', '>'>(text, i);
         if (at == npos) return text.size();
         if (text[at] == '>') return at + 1;
         if (text[at] != '<') {
@@ -54,7 +64,7 @@ size_t countAttributes(string_view text, size_t from, size_t& end) {
     size_t count = 0;
     size_t i = from + 1;
     for (;;) {
-        const size_t at = text.find_first_of("\"'<>", i);
+        const size_t at = findAny<'"', '\'', '<', '>'>(text, i);
         if (at == npos || text[at] == '<') {
             end = at == npos ? text.size() : at;
             return count;
@@ -75,18 +85,25 @@ size_t findCrowdedElement(string_view text) {
     for (;;) {
         const size_t at = text.find('<', i);
         if (at == npos) return npos;
-        if (text.compare(at, 4, "<!--") == 0) {
-            i = past(text, at + 4, "-->");
-        } else if (text.compare(at, 9, "<![CDATA[") == 0) {
-            i = past(text, at + 9, "]]>");
-        } else if (text.compare(at, 2, "<?") == 0) {
-            i = past(text, at + 2, "?>");
-        } else if (text.compare(at, 2, "<!") == 0) {
-            i = pastDeclaration(text, at);
-        } else if (text.compare(at, 2, "</") == 0) {
-            i = past(text, at + 2, ">");
-        } else if (countAttributes(text, at, i) > kXMLAttributeLimit) {
-            return at;
+        switch (at + 1 < text.size() ? text[at + 1] : '\0') {
+            case '/':
+                i = past(text, at + 2, ">");
+                break;
+            case '?':
+                i = past(text, at + 2, "?>");
+                break;
+            case '!':
+                if (text.compare(at, 4, "<!--") == 0) {
+                    i = past(text, at + 4, "-->");
+                } else if (text.compare(at, 9, "<![CDATA[") == 0) {
+                    i = past(text, at + 9, "]]>");
+                } else {
+                    i = pastDeclaration(text, at);
+                }
+                break;
+            default:
+                if (countAttributes(text, at, i) > kXMLAttributeLimit) return at;
+                break;
         }
     }
 }
