@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "bench/classic_models.h"
 #include "bench/diagonal_and_priority_models.h"
 #include "bench/whole_search.h"
+#include "model/parser/xml_attribute_limit.h"
 #include "server/job.h"
 #include "server/model_loading.h"
 #include "server/server_state.h"
@@ -255,6 +257,23 @@ std::string variables(int64_t n) {
     return d.text();
 }
 
+// n attributes on the nails of one edge, on each nail as many as an element
+// may have: libxml2 reads the attributes of one element in quadratic time.
+std::string attributes(int64_t n) {
+    const auto perElement = static_cast<int64_t>(QAMO::kXMLAttributeLimit);
+    Document d;
+    d.edges = "<transition><source ref='a'/><target ref='b'/>";
+    for (int64_t first = 0; first < n; first += perElement) {
+        d.edges += "<nail";
+        for (int64_t k = 0; k < std::min(perElement, n - first); ++k) {
+            d.edges.append(" a").append(std::to_string(k)).append("='1'");
+        }
+        d.edges += "/>";
+    }
+    d.edges += "</transition>";
+    return d.text();
+}
+
 void loadModel(benchmark::State& state, std::string (*model)(int64_t)) {
     const int64_t n = state.range(0);
     const std::string input = model(n) + "\n.\n";
@@ -295,6 +314,7 @@ const ModelShape kShapes[] = {
     {"CallChain", callChain, 100, 100000},
     {"Edges", edges, 100, 100000},
     {"Variables", variables, 100, 100000},
+    {"Attributes", attributes, 1000, 1000000},
 };
 
 const bool registered = [] {

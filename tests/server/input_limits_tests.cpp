@@ -278,6 +278,15 @@ std::vector<Case> declarations() {
                            kTooLarge),
         refusedDeclaration("LocalArray", "void f() { int a[1000000000]; }", "1 17 1 29",
                            kTooLarge),
+        // A scalarset has a record per element, and all scalarsets of a model
+        // together count against the limit; one type used twice counts once.
+        refusedDeclaration("ScalarsetOfFiftyMillion", "typedef scalar[50000000] S; S s;",
+                           "1 29 1 30", kTooLarge),
+        refusedDeclaration("ScalarsetOneBeyond", "typedef scalar[4194305] S; S s;", "1 28 1 29",
+                           kTooLarge),
+        refusedDeclaration("ScalarsetsTogetherTooLarge",
+                           "typedef scalar[2097152] S; S s; S t; typedef scalar[2097153] T; T u;",
+                           "1 65 1 66", kTooLarge),
         refusedDeclaration("NegativeSize", "int a[-5];", "1 6 1 10", "Array size is negative"),
         {"EmptyArray", model({"int a[0]; int w;", "", "", ""}) + query("E<> P.b"),
          kLoaded + lines("ok|T|-1 0 |")},
@@ -456,5 +465,33 @@ std::vector<Case> largeDeclarations() {
 
 INSTANTIATE_TEST_SUITE_P(LargeDeclarations, InputLimits, testing::ValuesIn(largeDeclarations()),
                          caseName);
+
+// ---- attributes ------------------------------------------------------------------
+//
+// libxml2 reads the attributes of one element in quadratic time: an element
+// has at most 1000 of them.
+
+// ` a0="1" a1="1" ...`
+std::string attributes(int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += " a" + std::to_string(k) + "=\"1\"";
+    return text;
+}
+
+std::vector<Case> attributeCounts() {
+    const std::string atTheLimit = model({"int w;", "", "", ""});
+    const size_t location = atTheLimit.find("<location id=\"b\"") + 9;
+    return {
+        {"HundredThousandAttributes",
+         "newXMLSystem2\n<nta" + attributes(100000) + "/>\n.\n",
+         lines("error|Element with more than 1000 attributes in XML document at line 1|.|")},
+        {"AttributesAtTheLimit",
+         atTheLimit.substr(0, location) + attributes(999) + atTheLimit.substr(location) +
+             query("E<> P.b"),
+         kLoaded + lines("ok|T|-1 0 |")},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, InputLimits, testing::ValuesIn(attributeCounts()), caseName);
 
 }  // namespace

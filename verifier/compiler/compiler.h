@@ -51,6 +51,7 @@
 #include "verifier/model/system.h"
 #include "verifier/model/tctl_expression.h"
 
+class CompileError;
 class Edge;
 class ExpressionAnalyser;
 class Process;
@@ -143,6 +144,8 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // A CompileError at the type once the variable table holds more than
     // kDeclarationSizeLimit slots.
     void checkDeclaredSlots(const QAMO::type_t& type);
+    // The error of a declaration beyond kDeclarationSizeLimit, at its type.
+    static CompileError declarationTooLarge(const QAMO::type_t& type);
 
     // ---- state formulas
     TCTLExpressionRef compilePredicate(const QAMO::expression_t& e);

@@ -27,7 +27,8 @@ inline constexpr uint64_t kUnrollingLimit = 1'000'000;
 // Words of one declared value (an array of arrays of records counts every
 // element), and slots of all values a compilation declares: the integer
 // variables, clocks, channels and constants a state and its tables hold.
-// An array of a million integers takes a million.
+// An array of a million integers takes a million. The elements of all
+// scalarsets of a model count against it as well, one each.
 inline constexpr uint64_t kDeclarationSizeLimit = 4'194'304;
 
 // Connectives and clock comparisons of one state formula (query, invariant
