@@ -174,15 +174,14 @@ TEST(Functions, ChainsOfCallsThatTouchVariablesRecordEachBodyOnce) {
         text += "int u" + k + "() { return u" + j + "(); }\n";
     }
     const std::string last = std::to_string(kLength - 1);
-    text += "const int c = r" + last + "();\n"
-            "void t() { bool b = forall (i : int[0,1]) u" + last +
-            "() == i; bool d = forall (i : int[0,1]) w" + last + "() == i; }\n";
+    text += "const int c = r" + last + "();\n";
+    text += "void t() { bool b = forall (i : int[0,1]) u" + last + "() == i; " +
+            "bool d = forall (i : int[0,1]) w" + last + "() == i; }\n";
     CheckedModel model = checkDeclarations(text);
-    EXPECT_EQ(model.errors(),
-              (std::vector<std::string>{
-                  "Must be computable at compile time @ r" + last + "()",
-                  "Expression must be side effect free @ u" + last + "() == i",
-                  "Expression must be side effect free @ w" + last + "() == i"}));
+    EXPECT_EQ(model.errors(), (std::vector<std::string>{
+                                  "Must be computable at compile time @ r" + last + "()",
+                                  "Expression must be side effect free @ u" + last + "() == i",
+                                  "Expression must be side effect free @ w" + last + "() == i"}));
 
     auto record = [&model](const std::string& name) {
         return static_cast<const function_t*>(model.symbol(name).getData());
