@@ -250,6 +250,20 @@ std::string callChain(int64_t n) {
     return d.text();
 }
 
+// n functions, each calling the one declared before it and writing a
+// variable of its own from the one of the function it calls.
+std::string callChainWithVariables(int64_t n) {
+    Document d;
+    d.declarations = "int g0; int f0() { g0 = 1; return g0; }";
+    for (int64_t i = 1; i < n; ++i) {
+        const std::string here = std::to_string(i);
+        const std::string below = std::to_string(i - 1);
+        d.declarations += "int g" + here + "; int f" + here + "() { g" + here + " = g" + below +
+                          "; return f" + below + "(); }";
+    }
+    return d.text();
+}
+
 // n variables, each under a name of its own.
 std::string variables(int64_t n) {
     Document d;
@@ -312,6 +326,7 @@ const ModelShape kShapes[] = {
     {"Processes", processes, 10, 10000},
     {"Instances", instances, 10, 10000},
     {"CallChain", callChain, 100, 100000},
+    {"CallChainWithVariables", callChainWithVariables, 100, 100000},
     {"Edges", edges, 100, 100000},
     {"Variables", variables, 100, 100000},
     {"Attributes", attributes, 1000, 1000000},

@@ -200,15 +200,12 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     void writeDebugDump(std::ostream& out) const;
 
   private:
-    class ClockAssignmentSearch;
-
     static Operation binaryOperation(QAMO::kind_t kind);
     // Whether e, in the current scope, assigns a clock a value that can be
     // positive; calls are followed into the functions they call, except
     // those in `followed`, which have been looked into already.
     bool containsNonZeroClockAssignment(const QAMO::expression_t& e,
                                         std::set<const Symbol*>& followed);
-    bool callAssignsNonZeroClock(const QAMO::expression_t& call, std::set<const Symbol*>& followed);
     // The edge updates of the process being compiled, in its scope.
     bool memberAssignsNonZeroClock(const QAMO::template_t& templ);
     // The variable-table entry an identifier names, through a reference.
