@@ -1,0 +1,253 @@
+// What the compiled code stores, described to the stored-value analysis as
+// the code is emitted: every store into a cell (assignments, arguments of
+// calls, results of functions, iteration variables, initialisers of locals)
+// with a term for the value it stores.
+//
+// A function's reference parameter names its argument only at run time;
+// stores through it are not described where the function is compiled.
+// Instead every call that passes storage to a reference parameter that is
+// not constant counts as a store of any value into that storage (the
+// storage of an argument that is itself such a parameter is covered by the
+// calls of the function it belongs to).
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "verifier/compiler/arithmetic_operator.h"
+#include "verifier/compiler/compiler.h"
+#include "verifier/compiler/expression_analyser.h"
+#include "verifier/compiler/undefined_range_exception.h"
+#include "verifier/model/cannot_evaluate_expression.h"
+
+namespace {
+
+constexpr int32_t kMinInt = std::numeric_limits<int32_t>::min();
+constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
+
+// Terms nested deeper than this are taken by their interval: the terms
+// follow the expression's tree, and operator chains can be as long as the
+// model text.
+constexpr int kTermDepth = 32;
+
+bool isScalar(const QAMO::type_t& type) {
+    return type.is(QAMO::TYPE_INT) || type.is(QAMO::TYPE_BOOL) || type.is(QAMO::TYPE_SCALAR);
+}
+
+bool hasValueRule(QAMO::kind_t kind) {
+    return isArithmeticOperator(kind) || kind == QAMO::AND || kind == QAMO::OR ||
+           (kind >= QAMO::LT && kind <= QAMO::GT);
+}
+
+bool isUnboundReference(const Symbol* node) {
+    return node->reference && node->parameter && node->initialiser.empty();
+}
+
+}  // namespace
+
+// The analyser looks names up from its own scope, which the compilation of
+// a function body does not move; a description is made in the compiler's.
+class Compiler::AnalyserInScope {
+  public:
+    explicit AnalyserInScope(Compiler& compiler)
+        : analyser(*compiler.analyser), outer(analyser.getScope()) {
+        analyser.setScope(compiler.scope);
+    }
+    ~AnalyserInScope() { analyser.setScope(outer); }
+    AnalyserInScope(const AnalyserInScope&) = delete;
+    AnalyserInScope& operator=(const AnalyserInScope&) = delete;
+
+  private:
+    ExpressionAnalyser& analyser;
+    Symbol* outer;
+};
+
+bool Compiler::describingStores() const {
+    return compilingModel && evaluationDepth == 0;
+}
+
+bool Compiler::throughFunctionReference(const QAMO::expression_t& e) {
+    switch (e.getKind()) {
+        case QAMO::IDENTIFIER: {
+            const Symbol* node = scope->lookup(e.getSymbol());
+            return node == nullptr || isUnboundReference(node);
+        }
+        case QAMO::ARRAY:
+            return throughFunctionReference(e[0]);
+        case QAMO::DOT: {
+            if (throughFunctionReference(e[0])) return true;
+            const Symbol* field = analyser->getSymbol(e);
+            return field == nullptr || isUnboundReference(field);
+        }
+        case QAMO::INLINEIF:
+            return throughFunctionReference(e[1]) || throughFunctionReference(e[2]);
+        case QAMO::COMMA:
+            return throughFunctionReference(e[1]);
+        case QAMO::PREINCREMENT:
+        case QAMO::PREDECREMENT:
+            return throughFunctionReference(e[0]);
+        default:
+            if (e.getKind() >= QAMO::ASSIGN && e.getKind() <= QAMO::ASSRSHIFT) {
+                return throughFunctionReference(e[0]);
+            }
+            return false;
+    }
+}
+
+bool Compiler::storageCells(const QAMO::expression_t& e, CellSet& cells) {
+    if (throughFunctionReference(e)) return false;
+    analyser->collectPossibleIndex(e, cells);
+    return true;
+}
+
+StoredValues::Term Compiler::valueTerm(const QAMO::expression_t& e, int depth) {
+    auto byInterval = [&] {
+        try {
+            const QAMO::range_t range = analyser->valueRange(e);
+            return storedValues.range(range.lower, range.upper);
+        } catch (const UndefinedRangeException&) {
+        } catch (const CannotEvaluateExpression&) {
+        }
+        return storedValues.range(kMinInt, kMaxInt);
+    };
+    if (depth > kTermDepth) return byInterval();
+    const QAMO::kind_t kind = e.getKind();
+    switch (kind) {
+        case QAMO::CONSTANT:
+            return storedValues.constant(e.getValue());
+        case QAMO::IDENTIFIER:
+        case QAMO::ARRAY:
+        case QAMO::DOT: {
+            CellSet cells;
+            if (!isScalar(e.getType()) || !storageCells(e, cells)) return byInterval();
+            std::vector<int32_t> indices;
+            for (const Cell& cell : cells) {
+                if (cell.symbol->size != 1) return byInterval();
+                indices.push_back(cell.offset);
+            }
+            return storedValues.cells(indices);
+        }
+        case QAMO::NOT:
+        case QAMO::UNARY_MINUS:
+            return storedValues.unary(kind, valueTerm(e[0], depth + 1));
+        case QAMO::INLINEIF:
+            return storedValues.either(valueTerm(e[1], depth + 1), valueTerm(e[2], depth + 1));
+        case QAMO::COMMA:
+            return valueTerm(e[1], depth + 1);
+        case QAMO::FUNCALL: {
+            const Symbol* function = scope->lookup(e[0].getSymbol());
+            if (function == nullptr || !isScalar(e.getType())) return byInterval();
+            return storedValues.result(function->getSerial());
+        }
+        default:
+            if (hasValueRule(kind)) {
+                return storedValues.binary(kind, valueTerm(e[0], depth + 1),
+                                           valueTerm(e[1], depth + 1));
+            }
+            return byInterval();
+    }
+}
+
+bool Compiler::slotTerms(const QAMO::expression_t& e, std::vector<StoredValues::Term>& terms) {
+    if (e.getKind() == QAMO::LIST) {
+        for (uint32_t k = 0; k < e.getSize(); ++k) {
+            if (!slotTerms(e[k], terms)) return false;
+        }
+        return true;
+    }
+    if (isScalar(e.getType())) {
+        terms.push_back(valueTerm(e, 0));
+        return true;
+    }
+    // Storage copied slot by slot: each slot has the values of that slot
+    // of every cell the expression may denote.
+    CellSet cells;
+    if (!storageCells(e, cells) || cells.empty()) return false;
+    const int32_t size = cells.begin()->symbol->size;
+    for (const Cell& cell : cells) {
+        if (cell.symbol->size != size) return false;
+    }
+    for (int32_t k = 0; k < size; ++k) {
+        std::vector<int32_t> indices;
+        for (const Cell& cell : cells) indices.push_back(cell.offset + k);
+        terms.push_back(storedValues.cells(indices));
+    }
+    return true;
+}
+
+void Compiler::describeStore(int32_t first, int32_t size, const QAMO::expression_t& value) {
+    std::vector<StoredValues::Term> terms;
+    if (slotTerms(value, terms) && terms.size() == static_cast<size_t>(size)) {
+        for (int32_t k = 0; k < size; ++k) storedValues.store(first + k, terms[k]);
+    } else {
+        for (int32_t k = 0; k < size; ++k) storedValues.storeAnything(first + k);
+    }
+}
+
+void Compiler::describeAssignment(const QAMO::expression_t& target,
+                                  const QAMO::expression_t& value) {
+    if (!describingStores()) return;
+    AnalyserInScope inScope(*this);
+    CellSet cells;
+    if (!storageCells(target, cells)) return;
+    for (const Cell& cell : cells) describeStore(cell.offset, cell.symbol->size, value);
+}
+
+void Compiler::describeAnyStore(const QAMO::expression_t& target) {
+    if (!describingStores()) return;
+    AnalyserInScope inScope(*this);
+    CellSet cells;
+    if (!storageCells(target, cells)) return;
+    for (const Cell& cell : cells) {
+        for (int32_t k = 0; k < cell.symbol->size; ++k) storedValues.storeAnything(cell.offset + k);
+    }
+}
+
+void Compiler::describeArgument(const Symbol* parameter, int32_t first,
+                                const QAMO::expression_t& argument, bool storage) {
+    if (!describingStores()) return;
+    AnalyserInScope inScope(*this);
+    if (!parameter->reference) {
+        describeStore(first, parameter->size, argument);
+    } else if (storage && !parameter->type.is(QAMO::CONSTANT)) {
+        CellSet cells;
+        if (!storageCells(argument, cells)) return;
+        for (const Cell& cell : cells) {
+            for (int32_t k = 0; k < cell.symbol->size; ++k) {
+                storedValues.storeAnything(cell.offset + k);
+            }
+        }
+    }
+}
+
+void Compiler::describeReturn(const QAMO::expression_t& value) {
+    if (!describingStores() || activeFunctions.empty() || !isScalar(value.getType())) return;
+    AnalyserInScope inScope(*this);
+    storedValues.returns(activeFunctions.back()->getSerial(), valueTerm(value, 0));
+}
+
+void Compiler::describeIteration(int32_t cell, int32_t first, int32_t last) {
+    if (!describingStores()) return;
+    storedValues.store(cell, storedValues.range(first, last));
+}
+
+void Compiler::describeInitialiser(const Symbol* node, const QAMO::expression_t& initialiser) {
+    if (!describingStores()) return;
+    AnalyserInScope inScope(*this);
+    describeStore(node->getAbsoluteOffset(), node->size, initialiser);
+}
+
+std::shared_ptr<const ValueSet> Compiler::boundValues(const QAMO::expression_t& bound,
+                                                      const QAMO::range_t& hull) {
+    auto values = std::make_shared<ValueSet>(ValueSet::range(hull.lower, hull.upper));
+    AnalyserInScope inScope(*this);
+    if (compilingModel) {
+        storedValues.settle(valueTerm(bound, 0), values);
+    } else if (storedValues.isSolved()) {
+        // A query's terms are dropped once read: a session may ask many.
+        const StoredValues::Mark mark = storedValues.mark();
+        storedValues.settle(valueTerm(bound, 0), values);
+        storedValues.release(mark);
+    }
+    return values;
+}

@@ -1,0 +1,284 @@
+#include "verifier/compiler/stored_values.h"
+
+#include <algorithm>
+#include <deque>
+#include <iterator>
+#include <limits>
+
+#include "verifier/compiler/constant_variable.h"
+#include "verifier/compiler/meta_variable.h"
+#include "verifier/compiler/regular_variable.h"
+#include "verifier/compiler/static_variable.h"
+#include "verifier/compiler/value_set_rules.h"
+#include "verifier/compiler/variable_table.h"
+#include "verifier/model/bug.h"
+#include "verifier/model/variable_info.h"
+
+namespace {
+
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
+// Bounds and initial value of a cell whose values the analysis follows.
+struct CellKind {
+    bool followed = false;
+    ValueSet::Run bounds{kMin, kMax};
+    int32_t initial = 0;
+};
+
+CellKind kindOf(Variable* cell) {
+    CellKind kind;
+    if (auto* variable = dynamic_cast<RegularVariable*>(cell)) {
+        const VariableEntry& entry =
+            VariableInfo::ordinary()[static_cast<uint32_t>(variable->getStateIndex())];
+        return {true, {entry.lower, entry.upper}, entry.initial};
+    }
+    if (auto* variable = dynamic_cast<MetaVariable*>(cell)) {
+        const VariableEntry& entry =
+            VariableInfo::meta()[static_cast<uint32_t>(variable->getMetaIndex())];
+        return {true, {entry.lower, entry.upper}, entry.initial};
+    }
+    if (auto* variable = dynamic_cast<StaticVariable*>(cell)) {
+        return {true, {variable->getLower(), variable->getUpper()}, 0};
+    }
+    if (auto* constant = dynamic_cast<ConstantVariable*>(cell)) {
+        return {true, {constant->getValue(), constant->getValue()}, constant->getValue()};
+    }
+    return kind;
+}
+
+}  // namespace
+
+StoredValues::Term StoredValues::add(Node node) {
+    nodes.push_back(node);
+    return static_cast<Term>(nodes.size() - 1);
+}
+
+StoredValues::Term StoredValues::constant(int32_t value) {
+    return add({Form::Constant, QAMO::CONSTANT, value, value, true});
+}
+
+StoredValues::Term StoredValues::range(int32_t first, int32_t last) {
+    return add({Form::Range, QAMO::CONSTANT, first, last, true});
+}
+
+StoredValues::Term StoredValues::cells(const std::vector<int32_t>& indices) {
+    const auto start = static_cast<int64_t>(cellLists.size());
+    cellLists.insert(cellLists.end(), indices.begin(), indices.end());
+    return add({Form::Cells, QAMO::CONSTANT, start, static_cast<int64_t>(indices.size()),
+                indices.empty()});
+}
+
+uint32_t StoredValues::resultNumber(uint64_t function) {
+    return results.try_emplace(function, static_cast<uint32_t>(results.size())).first->second;
+}
+
+StoredValues::Term StoredValues::result(uint64_t function) {
+    return add({Form::Result, QAMO::CONSTANT, resultNumber(function), 0, false});
+}
+
+StoredValues::Term StoredValues::unary(QAMO::kind_t kind, Term operand) {
+    return add({Form::Unary, kind, operand, 0, nodes[static_cast<std::size_t>(operand)].closed});
+}
+
+StoredValues::Term StoredValues::binary(QAMO::kind_t kind, Term left, Term right) {
+    return add({Form::Binary, kind, left, right,
+                nodes[static_cast<std::size_t>(left)].closed &&
+                    nodes[static_cast<std::size_t>(right)].closed});
+}
+
+StoredValues::Term StoredValues::either(Term first, Term second) {
+    return add({Form::Either, QAMO::CONSTANT, first, second,
+                nodes[static_cast<std::size_t>(first)].closed &&
+                    nodes[static_cast<std::size_t>(second)].closed});
+}
+
+void StoredValues::store(int32_t cell, Term value) {
+    if (solved) throw Bug("Store described after the values were solved for");
+    if (nodes[static_cast<std::size_t>(value)].closed) {
+        std::vector<ValueSet::Run>& runs = known[cell];
+        for (const ValueSet::Run& run : evaluate(value).runs()) runs.push_back(run);
+    } else {
+        pending.push_back({cell, value});
+    }
+}
+
+void StoredValues::storeAnything(int32_t cell) {
+    if (solved) throw Bug("Store described after the values were solved for");
+    anything.push_back(cell);
+}
+
+void StoredValues::returns(uint64_t function, Term value) {
+    if (solved) throw Bug("Store described after the values were solved for");
+    const Place place = -(static_cast<Place>(resultNumber(function)) + 1);
+    if (nodes[static_cast<std::size_t>(value)].closed) {
+        std::vector<ValueSet::Run>& runs = known[place];
+        for (const ValueSet::Run& run : evaluate(value).runs()) runs.push_back(run);
+    } else {
+        pending.push_back({place, value});
+    }
+}
+
+void StoredValues::settle(Term term, std::shared_ptr<ValueSet> target) {
+    if (!solved) {
+        waiting.emplace_back(term, std::move(target));
+        return;
+    }
+    if (target->empty()) return;
+    ValueSet narrowed = evaluate(term).within(target->lowest(), target->highest());
+    if (!narrowed.empty()) *target = std::move(narrowed);
+}
+
+void StoredValues::release(const Mark& mark) {
+    nodes.resize(std::min(nodes.size(), mark.nodes));
+    cellLists.resize(std::min(cellLists.size(), mark.cells));
+    for (auto it = results.begin(); it != results.end();) {
+        it = it->second >= mark.results ? results.erase(it) : std::next(it);
+    }
+}
+
+std::size_t StoredValues::slotOf(Place place) const {
+    if (place >= 0) return static_cast<std::size_t>(place);
+    return cellCount + static_cast<std::size_t>(-place - 1);
+}
+
+ValueSet StoredValues::evaluate(Term term) const {
+    const Node& node = nodes[static_cast<std::size_t>(term)];
+    switch (node.form) {
+        case Form::Constant:
+        case Form::Range:
+            return ValueSet::range(static_cast<int32_t>(node.a), static_cast<int32_t>(node.b));
+        case Form::Cells: {
+            ValueSet set;
+            for (int64_t k = node.a; k < node.a + node.b; ++k) {
+                const auto cell = static_cast<std::size_t>(cellLists[static_cast<std::size_t>(k)]);
+                if (!solved && cell >= cellCount) return ValueSet::range(kMin, kMax);
+                set.add(cell < cellCount ? values[cell] : ValueSet::range(kMin, kMax));
+            }
+            return set;
+        }
+        case Form::Result: {
+            // A function the model never returns a value from (asked
+            // about by a query) has no values of its own to go by.
+            const std::size_t slot = slotOf(-(node.a + 1));
+            return solved && slot < values.size() ? values[slot] : ValueSet::range(kMin, kMax);
+        }
+        case Form::Unary:
+            return value_set_rules::unary(node.kind, evaluate(static_cast<Term>(node.a)));
+        case Form::Binary: {
+            const std::optional<ValueSet> set = value_set_rules::binary(
+                node.kind, evaluate(static_cast<Term>(node.a)), evaluate(static_cast<Term>(node.b)));
+            return set ? *set : ValueSet::range(kMin, kMax);
+        }
+        case Form::Either: {
+            ValueSet set = evaluate(static_cast<Term>(node.a));
+            set.add(evaluate(static_cast<Term>(node.b)));
+            return set;
+        }
+    }
+    return ValueSet::range(kMin, kMax);
+}
+
+void StoredValues::readsOf(Term term, std::vector<Place>& places) const {
+    const Node& node = nodes[static_cast<std::size_t>(term)];
+    if (node.closed) return;
+    switch (node.form) {
+        case Form::Cells:
+            for (int64_t k = node.a; k < node.a + node.b; ++k) {
+                places.push_back(cellLists[static_cast<std::size_t>(k)]);
+            }
+            return;
+        case Form::Result:
+            places.push_back(-(node.a + 1));
+            return;
+        case Form::Unary:
+            readsOf(static_cast<Term>(node.a), places);
+            return;
+        case Form::Binary:
+        case Form::Either:
+            readsOf(static_cast<Term>(node.a), places);
+            readsOf(static_cast<Term>(node.b), places);
+            return;
+        default:
+            return;
+    }
+}
+
+void StoredValues::solve(const VariableTable& table) {
+    cellCount = table.size();
+    const std::size_t slots = cellCount + results.size();
+    values.assign(slots, ValueSet());
+    bounds.assign(slots, ValueSet::Run{kMin, kMax});
+    for (std::size_t cell = 0; cell < cellCount; ++cell) {
+        const CellKind kind = kindOf(table.at(static_cast<uint32_t>(cell)));
+        bounds[cell] = kind.bounds;
+        values[cell] = kind.followed ? ValueSet::range(kind.initial, kind.initial)
+                                     : ValueSet::range(kMin, kMax);
+    }
+    for (auto& [place, runs] : known) {
+        if (place >= 0 && static_cast<std::size_t>(place) >= cellCount) continue;
+        const std::size_t slot = slotOf(place);
+        values[slot].add(
+            ValueSet::of(std::move(runs)).within(bounds[slot].first, bounds[slot].last));
+    }
+    known.clear();
+    for (Place place : anything) {
+        if (place >= 0 && static_cast<std::size_t>(place) >= cellCount) continue;
+        const std::size_t slot = slotOf(place);
+        values[slot] = ValueSet::range(bounds[slot].first, bounds[slot].last);
+    }
+    solved = true;
+
+    // Each store is worked out once, and again whenever a place its value
+    // reads has changed.
+    std::vector<std::vector<uint32_t>> readers(slots);
+    for (uint32_t k = 0; k < pending.size(); ++k) {
+        std::vector<Place> reads;
+        readsOf(pending[k].value, reads);
+        for (Place place : reads) {
+            if (place >= 0 && static_cast<std::size_t>(place) >= cellCount) continue;
+            std::vector<uint32_t>& list = readers[slotOf(place)];
+            if (list.empty() || list.back() != k) list.push_back(k);
+        }
+    }
+    std::deque<uint32_t> queue;
+    std::vector<bool> queued(pending.size(), true);
+    for (uint32_t k = 0; k < pending.size(); ++k) queue.push_back(k);
+    std::vector<uint32_t> changes(slots, 0);
+    while (!queue.empty()) {
+        const uint32_t k = queue.front();
+        queue.pop_front();
+        queued[k] = false;
+        const Stored& stored = pending[k];
+        if (stored.place >= 0 && static_cast<std::size_t>(stored.place) >= cellCount) continue;
+        const std::size_t slot = slotOf(stored.place);
+        const ValueSet::Run within = bounds[slot];
+        ValueSet grown = values[slot];
+        grown.add(evaluate(stored.value).within(within.first, within.last));
+        if (grown == values[slot]) continue;
+        values[slot] = ++changes[slot] > kChangesBeforeWidening
+                           ? ValueSet::range(within.first, within.last)
+                           : std::move(grown);
+        for (uint32_t reader : readers[slot]) {
+            if (!queued[reader]) {
+                queued[reader] = true;
+                queue.push_back(reader);
+            }
+        }
+    }
+    pending.clear();
+
+    for (auto& [term, target] : waiting) settle(term, std::move(target));
+    waiting.clear();
+}
+
+ValueSet StoredValues::valuesOf(Term term) const {
+    if (!solved) throw Bug("Values asked for before they were solved for");
+    return evaluate(term);
+}
+
+ValueSet StoredValues::valuesOfCell(int32_t cell) const {
+    if (!solved) throw Bug("Values asked for before they were solved for");
+    if (cell < 0 || static_cast<std::size_t>(cell) >= cellCount) return ValueSet::range(kMin, kMax);
+    return values[static_cast<std::size_t>(cell)];
+}
