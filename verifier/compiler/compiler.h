@@ -201,9 +201,11 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     void describeReturn(const QAMO::expression_t& value);
     void describeIteration(int32_t cell, int32_t first, int32_t last);
     void describeInitialiser(const Symbol* node, const QAMO::expression_t& initialiser);
-    // The values the bound of a clock comparison can take, `hull` by the
-    // interval rules until the stores of the model are solved for, then
-    // narrowed to what the cells it reads can hold.
+    // The values the bound of a clock comparison can take: `hull`, by the
+    // interval rules, until the stores of the model are solved for, then
+    // what the cells it reads can hold. (The interval rules take a value
+    // parameter of a process to hold its argument, which the process may
+    // change; the solved values follow such stores.)
     std::shared_ptr<const ValueSet> boundValues(const QAMO::expression_t& bound,
                                                 const QAMO::range_t& hull);
 

@@ -209,6 +209,7 @@ void Compiler::describeArgument(const Symbol* parameter, int32_t first,
     AnalyserInScope inScope(*this);
     if (!parameter->reference) {
         describeStore(first, parameter->size, argument);
+        for (int32_t k = 0; k < parameter->size; ++k) storedValues.storedBeforeRead(first + k);
     } else if (storage && !parameter->type.is(QAMO::CONSTANT)) {
         CellSet cells;
         if (!storageCells(argument, cells)) return;
@@ -229,12 +230,16 @@ void Compiler::describeReturn(const QAMO::expression_t& value) {
 void Compiler::describeIteration(int32_t cell, int32_t first, int32_t last) {
     if (!describingStores()) return;
     storedValues.store(cell, storedValues.range(first, last));
+    storedValues.storedBeforeRead(cell);
 }
 
 void Compiler::describeInitialiser(const Symbol* node, const QAMO::expression_t& initialiser) {
     if (!describingStores()) return;
     AnalyserInScope inScope(*this);
     describeStore(node->getAbsoluteOffset(), node->size, initialiser);
+    for (int32_t k = 0; k < node->size; ++k) {
+        storedValues.storedBeforeRead(node->getAbsoluteOffset() + k);
+    }
 }
 
 std::shared_ptr<const ValueSet> Compiler::boundValues(const QAMO::expression_t& bound,

@@ -96,8 +96,9 @@ StoredValues::Term StoredValues::either(Term first, Term second) {
 void StoredValues::store(int32_t cell, Term value) {
     if (solved) throw Bug("Store described after the values were solved for");
     if (nodes[static_cast<std::size_t>(value)].closed) {
+        const ValueSet stored = evaluate(value);
         std::vector<ValueSet::Run>& runs = known[cell];
-        for (const ValueSet::Run& run : evaluate(value).runs()) runs.push_back(run);
+        runs.insert(runs.end(), stored.runs().begin(), stored.runs().end());
     } else {
         pending.push_back({cell, value});
     }
@@ -108,12 +109,18 @@ void StoredValues::storeAnything(int32_t cell) {
     anything.push_back(cell);
 }
 
+void StoredValues::storedBeforeRead(int32_t cell) {
+    if (solved) throw Bug("Store described after the values were solved for");
+    storedFirst.push_back(cell);
+}
+
 void StoredValues::returns(uint64_t function, Term value) {
     if (solved) throw Bug("Store described after the values were solved for");
     const Place place = -(static_cast<Place>(resultNumber(function)) + 1);
     if (nodes[static_cast<std::size_t>(value)].closed) {
+        const ValueSet returned = evaluate(value);
         std::vector<ValueSet::Run>& runs = known[place];
-        for (const ValueSet::Run& run : evaluate(value).runs()) runs.push_back(run);
+        runs.insert(runs.end(), returned.runs().begin(), returned.runs().end());
     } else {
         pending.push_back({place, value});
     }
@@ -124,9 +131,8 @@ void StoredValues::settle(Term term, std::shared_ptr<ValueSet> target) {
         waiting.emplace_back(term, std::move(target));
         return;
     }
-    if (target->empty()) return;
-    ValueSet narrowed = evaluate(term).within(target->lowest(), target->highest());
-    if (!narrowed.empty()) *target = std::move(narrowed);
+    ValueSet found = evaluate(term);
+    if (!found.empty()) *target = std::move(found);
 }
 
 void StoredValues::release(const Mark& mark) {
@@ -215,6 +221,10 @@ void StoredValues::solve(const VariableTable& table) {
         values[cell] = kind.followed ? ValueSet::range(kind.initial, kind.initial)
                                      : ValueSet::range(kMin, kMax);
     }
+    for (int32_t cell : storedFirst) {
+        if (static_cast<std::size_t>(cell) < cellCount) values[static_cast<std::size_t>(cell)] = {};
+    }
+    storedFirst.clear();
     for (auto& [place, runs] : known) {
         if (place >= 0 && static_cast<std::size_t>(place) >= cellCount) continue;
         const std::size_t slot = slotOf(place);

@@ -53,6 +53,10 @@ class StoredValues {
     // A store the compiler cannot describe.
     void storeAnything(int32_t cell);
     void returns(uint64_t function, Term value);
+    // The cell is stored into before anything reads it (a function's
+    // parameter or initialised local, an iteration variable): its initial
+    // value is never read.
+    void storedBeforeRead(int32_t cell);
 
     // Terms made after a mark can be dropped again, when their values have
     // been read (a query's bounds).
@@ -64,9 +68,9 @@ class StoredValues {
     Mark mark() const { return {nodes.size(), cellLists.size(), results.size()}; }
     void release(const Mark& mark);
 
-    // Once solved, *values becomes the term's values that lie in what it
-    // holds now (the values' hull as the interval rules give it); an empty
-    // result leaves it as it is. After solve() it is done at once.
+    // Once solved, *values becomes the term's values; an empty result (a
+    // term no run can give a value for) leaves it as it is. After solve()
+    // it is done at once.
     void settle(Term term, std::shared_ptr<ValueSet> values);
 
     // Solves for the values of every cell of the table, which must hold
@@ -118,6 +122,7 @@ class StoredValues {
     // store per value, so they are gathered and ordered only once.
     std::map<Place, std::vector<ValueSet::Run>> known;
     std::vector<Place> anything;
+    std::vector<int32_t> storedFirst;
     std::vector<Stored> pending;
     std::vector<std::pair<Term, std::shared_ptr<ValueSet>>> waiting;
 
