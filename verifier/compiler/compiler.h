@@ -214,6 +214,9 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     class AnalyserInScope;
 
     bool describingStores() const;
+    // Runs describe() in the current scope when stores are described.
+    template <typename Describe>
+    void describing(Describe describe);
     // A term for e's values.
     StoredValues::Term valueTerm(const QAMO::expression_t& e, int depth);
     // The terms of the slots of e's value, appended in layout order; false

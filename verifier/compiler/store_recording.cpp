@@ -119,7 +119,13 @@ StoredValues::Term Compiler::valueTerm(const QAMO::expression_t& e, int depth) {
         case QAMO::ARRAY:
         case QAMO::DOT: {
             CellSet cells;
-            if (!isScalar(e.getType()) || !storageCells(e, cells)) return byInterval();
+            try {
+                if (!isScalar(e.getType()) || !storageCells(e, cells)) return byInterval();
+            } catch (const UndefinedRangeException&) {
+                return byInterval();
+            } catch (const CannotEvaluateExpression&) {
+                return byInterval();
+            }
             std::vector<int32_t> indices;
             for (const Cell& cell : cells) {
                 if (cell.symbol->size != 1) return byInterval();
@@ -184,62 +190,75 @@ void Compiler::describeStore(int32_t first, int32_t size, const QAMO::expression
     }
 }
 
-void Compiler::describeAssignment(const QAMO::expression_t& target,
-                                  const QAMO::expression_t& value) {
+template <typename Describe>
+void Compiler::describing(Describe describe) {
     if (!describingStores()) return;
     AnalyserInScope inScope(*this);
-    CellSet cells;
-    if (!storageCells(target, cells)) return;
-    for (const Cell& cell : cells) describeStore(cell.offset, cell.symbol->size, value);
-}
-
-void Compiler::describeAnyStore(const QAMO::expression_t& target) {
-    if (!describingStores()) return;
-    AnalyserInScope inScope(*this);
-    CellSet cells;
-    if (!storageCells(target, cells)) return;
-    for (const Cell& cell : cells) {
-        for (int32_t k = 0; k < cell.symbol->size; ++k) storedValues.storeAnything(cell.offset + k);
+    try {
+        describe();
+    } catch (const UndefinedRangeException&) {
+        // Cells the analyser cannot name: no cell's values can be told.
+        storedValues.abandon();
+    } catch (const CannotEvaluateExpression&) {
+        storedValues.abandon();
     }
 }
 
-void Compiler::describeArgument(const Symbol* parameter, int32_t first,
-                                const QAMO::expression_t& argument, bool storage) {
-    if (!describingStores()) return;
-    AnalyserInScope inScope(*this);
-    if (!parameter->reference) {
-        describeStore(first, parameter->size, argument);
-        for (int32_t k = 0; k < parameter->size; ++k) storedValues.storedBeforeRead(first + k);
-    } else if (storage && !parameter->type.is(QAMO::CONSTANT)) {
+void Compiler::describeAssignment(const QAMO::expression_t& target,
+                                  const QAMO::expression_t& value) {
+    describing([&] {
         CellSet cells;
-        if (!storageCells(argument, cells)) return;
+        if (!storageCells(target, cells)) return;
+        for (const Cell& cell : cells) describeStore(cell.offset, cell.symbol->size, value);
+    });
+}
+
+void Compiler::describeAnyStore(const QAMO::expression_t& target) {
+    describing([&] {
+        CellSet cells;
+        if (!storageCells(target, cells)) return;
         for (const Cell& cell : cells) {
             for (int32_t k = 0; k < cell.symbol->size; ++k) {
                 storedValues.storeAnything(cell.offset + k);
             }
         }
-    }
+    });
+}
+
+void Compiler::describeArgument(const Symbol* parameter, int32_t first,
+                                const QAMO::expression_t& argument, bool storage) {
+    describing([&] {
+        if (!parameter->reference) {
+            describeStore(first, parameter->size, argument);
+            for (int32_t k = 0; k < parameter->size; ++k) storedValues.storedBeforeRead(first + k);
+            return;
+        }
+        if (!storage || parameter->type.is(QAMO::CONSTANT)) return;
+        describeAnyStore(argument);
+    });
 }
 
 void Compiler::describeReturn(const QAMO::expression_t& value) {
-    if (!describingStores() || activeFunctions.empty() || !isScalar(value.getType())) return;
-    AnalyserInScope inScope(*this);
-    storedValues.returns(activeFunctions.back()->getSerial(), valueTerm(value, 0));
+    if (activeFunctions.empty() || !isScalar(value.getType())) return;
+    describing([&] {
+        storedValues.returns(activeFunctions.back()->getSerial(), valueTerm(value, 0));
+    });
 }
 
 void Compiler::describeIteration(int32_t cell, int32_t first, int32_t last) {
-    if (!describingStores()) return;
-    storedValues.store(cell, storedValues.range(first, last));
-    storedValues.storedBeforeRead(cell);
+    describing([&] {
+        storedValues.store(cell, storedValues.range(first, last));
+        storedValues.storedBeforeRead(cell);
+    });
 }
 
 void Compiler::describeInitialiser(const Symbol* node, const QAMO::expression_t& initialiser) {
-    if (!describingStores()) return;
-    AnalyserInScope inScope(*this);
-    describeStore(node->getAbsoluteOffset(), node->size, initialiser);
-    for (int32_t k = 0; k < node->size; ++k) {
-        storedValues.storedBeforeRead(node->getAbsoluteOffset() + k);
-    }
+    describing([&] {
+        describeStore(node->getAbsoluteOffset(), node->size, initialiser);
+        for (int32_t k = 0; k < node->size; ++k) {
+            storedValues.storedBeforeRead(node->getAbsoluteOffset() + k);
+        }
+    });
 }
 
 std::shared_ptr<const ValueSet> Compiler::boundValues(const QAMO::expression_t& bound,

@@ -211,6 +211,10 @@ void StoredValues::readsOf(Term term, std::vector<Place>& places) const {
 }
 
 void StoredValues::solve(const VariableTable& table) {
+    if (abandoned) {
+        waiting.clear();
+        return;
+    }
     cellCount = table.size();
     const std::size_t slots = cellCount + results.size();
     values.assign(slots, ValueSet());

@@ -68,6 +68,10 @@ class StoredValues {
     Mark mark() const { return {nodes.size(), cellLists.size(), results.size()}; }
     void release(const Mark& mark);
 
+    // A store whose cells cannot be told: every cell may hold anything,
+    // so nothing is solved for and what waits keeps what it holds.
+    void abandon() { abandoned = true; }
+
     // Once solved, *values becomes the term's values; an empty result (a
     // term no run can give a value for) leaves it as it is. After solve()
     // it is done at once.
@@ -127,6 +131,7 @@ class StoredValues {
     std::vector<std::pair<Term, std::shared_ptr<ValueSet>>> waiting;
 
     bool solved = false;
+    bool abandoned = false;
     std::size_t cellCount = 0;
     // By slotOf: values, and the bounds stores must lie in.
     std::vector<ValueSet> values;
