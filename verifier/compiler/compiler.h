@@ -224,10 +224,12 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     bool slotTerms(const QAMO::expression_t& e, std::vector<StoredValues::Term>& terms);
     void describeStore(int32_t first, int32_t size, const QAMO::expression_t& value);
     // The reference goes through a reference parameter of a function,
-    // whose argument is known only when the function runs.
+    // whose argument is known only when the function runs. A name without
+    // a node raises UndefinedRangeException.
     bool throughFunctionReference(const QAMO::expression_t& e);
     // The cells e may denote; false when it goes through a reference
-    // parameter of a function.
+    // parameter of a function. Raises what throughFunctionReference and
+    // the analyser raise.
     bool storageCells(const QAMO::expression_t& e, CellSet& cells);
 
     static Operation binaryOperation(QAMO::kind_t kind);

@@ -67,17 +67,19 @@ bool Compiler::describingStores() const {
 }
 
 bool Compiler::throughFunctionReference(const QAMO::expression_t& e) {
+    // A name the scopes do not know names no cell of this compilation.
+    auto unknown = [&e]() -> bool { throw UndefinedRangeException(e.getPosition()); };
     switch (e.getKind()) {
         case QAMO::IDENTIFIER: {
             const Symbol* node = scope->lookup(e.getSymbol());
-            return node == nullptr || isUnboundReference(node);
+            return node == nullptr ? unknown() : isUnboundReference(node);
         }
         case QAMO::ARRAY:
             return throughFunctionReference(e[0]);
         case QAMO::DOT: {
             if (throughFunctionReference(e[0])) return true;
             const Symbol* field = analyser->getSymbol(e);
-            return field == nullptr || isUnboundReference(field);
+            return field == nullptr ? unknown() : isUnboundReference(field);
         }
         case QAMO::INLINEIF:
             return throughFunctionReference(e[1]) || throughFunctionReference(e[2]);
@@ -95,6 +97,14 @@ bool Compiler::throughFunctionReference(const QAMO::expression_t& e) {
 }
 
 bool Compiler::storageCells(const QAMO::expression_t& e, CellSet& cells) {
+    if (e.getKind() == QAMO::IDENTIFIER) {
+        // The common case, without the analyser's walk.
+        Symbol* node = scope->lookup(e.getSymbol());
+        if (node != nullptr && !node->reference) {
+            cells.insert(Cell{node, node->getAbsoluteOffset()});
+            return true;
+        }
+    }
     if (throughFunctionReference(e)) return false;
     analyser->collectPossibleIndex(e, cells);
     return true;
@@ -182,11 +192,24 @@ bool Compiler::slotTerms(const QAMO::expression_t& e, std::vector<StoredValues::
 }
 
 void Compiler::describeStore(int32_t first, int32_t size, const QAMO::expression_t& value) {
+    const StoredValues::Mark mark = storedValues.mark();
+    if (size == 1 && isScalar(value.getType())) {
+        const StoredValues::Term term = valueTerm(value, 0);
+        storedValues.store(first, term);
+        if (storedValues.isClosed(term)) storedValues.release(mark);
+        return;
+    }
     std::vector<StoredValues::Term> terms;
     if (slotTerms(value, terms) && terms.size() == static_cast<size_t>(size)) {
         for (int32_t k = 0; k < size; ++k) storedValues.store(first + k, terms[k]);
     } else {
         for (int32_t k = 0; k < size; ++k) storedValues.storeAnything(first + k);
+    }
+    // Stores of values known at once keep nothing of their terms: a select
+    // edge makes one per value.
+    if (std::all_of(terms.begin(), terms.end(),
+                    [this](StoredValues::Term term) { return storedValues.isClosed(term); })) {
+        storedValues.release(mark);
     }
 }
 
@@ -239,7 +262,9 @@ void Compiler::describeArgument(const Symbol* parameter, int32_t first,
 }
 
 void Compiler::describeReturn(const QAMO::expression_t& value) {
-    if (activeFunctions.empty() || !isScalar(value.getType())) return;
+    if (activeFunctions.empty()) return;
+    const Symbol* result = activeFunctions.back()->getFirstChild();
+    if (result == nullptr || !isScalar(result->type)) return;
     describing([&] {
         storedValues.returns(activeFunctions.back()->getSerial(), valueTerm(value, 0));
     });

@@ -95,7 +95,10 @@ StoredValues::Term StoredValues::either(Term first, Term second) {
 
 void StoredValues::store(int32_t cell, Term value) {
     if (solved) throw Bug("Store described after the values were solved for");
-    if (nodes[static_cast<std::size_t>(value)].closed) {
+    const Node& node = nodes[static_cast<std::size_t>(value)];
+    if (node.form == Form::Constant || node.form == Form::Range) {
+        known[cell].push_back({static_cast<int32_t>(node.a), static_cast<int32_t>(node.b)});
+    } else if (node.closed) {
         const ValueSet stored = evaluate(value);
         std::vector<ValueSet::Run>& runs = known[cell];
         runs.insert(runs.end(), stored.runs().begin(), stored.runs().end());
@@ -225,6 +228,9 @@ void StoredValues::solve(const VariableTable& table) {
         values[cell] = kind.followed ? ValueSet::range(kind.initial, kind.initial)
                                      : ValueSet::range(kMin, kMax);
     }
+    // A call's result cell starts at 0 and keeps its value when the
+    // function ends without returning one.
+    for (std::size_t slot = cellCount; slot < slots; ++slot) values[slot] = ValueSet::range(0, 0);
     for (int32_t cell : storedFirst) {
         if (static_cast<std::size_t>(cell) < cellCount) values[static_cast<std::size_t>(cell)] = {};
     }

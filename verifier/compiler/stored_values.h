@@ -40,7 +40,8 @@ class StoredValues {
     Term range(int32_t first, int32_t last);
     // Any value of any of the cells.
     Term cells(const std::vector<int32_t>& indices);
-    // Any value the function (by its scope node's serial) returns.
+    // Any value a call of the function (by its scope node's serial) can
+    // give: what it returns, or 0, which a call's result cell starts with.
     Term result(uint64_t function);
     // NOT or UNARY_MINUS.
     Term unary(QAMO::kind_t kind, Term operand);
@@ -48,6 +49,9 @@ class StoredValues {
     Term binary(QAMO::kind_t kind, Term left, Term right);
     // Either term's values.
     Term either(Term first, Term second);
+
+    // Names no cell and no result: a store of it is worked out at once.
+    bool isClosed(Term term) const { return nodes[static_cast<std::size_t>(term)].closed; }
 
     void store(int32_t cell, Term value);
     // A store the compiler cannot describe.

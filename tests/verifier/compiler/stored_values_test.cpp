@@ -70,7 +70,7 @@ TEST(StoredValues, BoundsTakeTheValuesTheirCellsCanHold) {
         // In functions: stores, arguments, results, locals, iterations.
         {"int v = 3; void f() { v = 6; }", "A -> A { assign f(); }", "v", "3,6"},
         {"int v = 3; void f(int p) { v = p; }", "A -> A { assign f(4); }", "v", "3..4"},
-        {"int v = 3; int g() { return 8; }", "A -> A { assign v = g(); }", "v", "3,8"},
+        {"int v = 3; int g() { return 8; }", "A -> A { assign v = g(); }", "v", "0,3,8"},
         {"int v = 3; void f() { int t = 7; v = t; }", "A -> A { assign f(); }", "v", "3,7"},
         {"int v = 3; void f() { for (i : int[5,9]) v = i; }", "A -> A { assign f(); }", "v",
          "3,5..9"},
