@@ -195,12 +195,12 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     void describeAnyStore(const QAMO::expression_t& target);
     // An argument stored into the `parameter` of a call, whose slots start
     // at `first`; `storage` when the argument denotes storage.
-    void describeArgument(const Symbol* parameter, int32_t first,
+    void describeArgument(Symbol* parameter, int32_t first,
                           const QAMO::expression_t& argument, bool storage);
     // A return of the function whose body is being compiled.
     void describeReturn(const QAMO::expression_t& value);
     void describeIteration(int32_t cell, int32_t first, int32_t last);
-    void describeInitialiser(const Symbol* node, const QAMO::expression_t& initialiser);
+    void describeInitialiser(Symbol* node, const QAMO::expression_t& initialiser);
     // The values the bound of a clock comparison can take: `hull`, by the
     // interval rules, until the stores of the model are solved for, then
     // what the cells it reads can hold. (The interval rules take a value
@@ -222,7 +222,8 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // The terms of the slots of e's value, appended in layout order; false
     // when they cannot be told apart.
     bool slotTerms(const QAMO::expression_t& e, std::vector<StoredValues::Term>& terms);
-    void describeStore(int32_t first, int32_t size, const QAMO::expression_t& value);
+    // A store of `value` into one of the cells, each of `size` slots.
+    void describeStore(const CellSet& cells, int32_t size, const QAMO::expression_t& value);
     // The reference goes through a reference parameter of a function,
     // whose argument is known only when the function runs. A name without
     // a node raises UndefinedRangeException.

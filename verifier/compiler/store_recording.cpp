@@ -30,6 +30,11 @@ constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
 // model text.
 constexpr int kTermDepth = 32;
 
+// A reference that may denote more cells than this (an element of a large
+// array, by a varying index) is taken by its interval: the solver works a
+// term out again whenever one of its cells changes.
+constexpr std::size_t kCellsPerTerm = 256;
+
 bool isScalar(const QAMO::type_t& type) {
     return type.is(QAMO::TYPE_INT) || type.is(QAMO::TYPE_BOOL) || type.is(QAMO::TYPE_SCALAR);
 }
@@ -136,6 +141,7 @@ StoredValues::Term Compiler::valueTerm(const QAMO::expression_t& e, int depth) {
             } catch (const CannotEvaluateExpression&) {
                 return byInterval();
             }
+            if (cells.size() > kCellsPerTerm) return byInterval();
             std::vector<int32_t> indices;
             for (const Cell& cell : cells) {
                 if (cell.symbol->size != 1) return byInterval();
@@ -178,7 +184,7 @@ bool Compiler::slotTerms(const QAMO::expression_t& e, std::vector<StoredValues::
     // Storage copied slot by slot: each slot has the values of that slot
     // of every cell the expression may denote.
     CellSet cells;
-    if (!storageCells(e, cells) || cells.empty()) return false;
+    if (!storageCells(e, cells) || cells.empty() || cells.size() > kCellsPerTerm) return false;
     const int32_t size = cells.begin()->symbol->size;
     for (const Cell& cell : cells) {
         if (cell.symbol->size != size) return false;
@@ -191,20 +197,25 @@ bool Compiler::slotTerms(const QAMO::expression_t& e, std::vector<StoredValues::
     return true;
 }
 
-void Compiler::describeStore(int32_t first, int32_t size, const QAMO::expression_t& value) {
+void Compiler::describeStore(const CellSet& cells, int32_t size, const QAMO::expression_t& value) {
+    // Slot k of the stored value goes to slot k of one of the cells.
+    auto targets = [&cells](int32_t k) {
+        std::vector<int32_t> slots;
+        slots.reserve(cells.size());
+        for (const Cell& cell : cells) slots.push_back(cell.offset + k);
+        return slots;
+    };
     const StoredValues::Mark mark = storedValues.mark();
+    std::vector<StoredValues::Term> terms;
     if (size == 1 && isScalar(value.getType())) {
-        const StoredValues::Term term = valueTerm(value, 0);
-        storedValues.store(first, term);
-        if (storedValues.isClosed(term)) storedValues.release(mark);
+        terms.push_back(valueTerm(value, 0));
+    } else if (!slotTerms(value, terms) || terms.size() != static_cast<size_t>(size)) {
+        for (const Cell& cell : cells) {
+            for (int32_t k = 0; k < size; ++k) storedValues.storeAnything(cell.offset + k);
+        }
         return;
     }
-    std::vector<StoredValues::Term> terms;
-    if (slotTerms(value, terms) && terms.size() == static_cast<size_t>(size)) {
-        for (int32_t k = 0; k < size; ++k) storedValues.store(first + k, terms[k]);
-    } else {
-        for (int32_t k = 0; k < size; ++k) storedValues.storeAnything(first + k);
-    }
+    for (int32_t k = 0; k < size; ++k) storedValues.store(targets(k), terms[k]);
     // Stores of values known at once keep nothing of their terms: a select
     // edge makes one per value.
     if (std::all_of(terms.begin(), terms.end(),
@@ -231,8 +242,8 @@ void Compiler::describeAssignment(const QAMO::expression_t& target,
                                   const QAMO::expression_t& value) {
     describing([&] {
         CellSet cells;
-        if (!storageCells(target, cells)) return;
-        for (const Cell& cell : cells) describeStore(cell.offset, cell.symbol->size, value);
+        if (!storageCells(target, cells) || cells.empty()) return;
+        describeStore(cells, cells.begin()->symbol->size, value);
     });
 }
 
@@ -248,11 +259,12 @@ void Compiler::describeAnyStore(const QAMO::expression_t& target) {
     });
 }
 
-void Compiler::describeArgument(const Symbol* parameter, int32_t first,
+void Compiler::describeArgument(Symbol* parameter, int32_t first,
                                 const QAMO::expression_t& argument, bool storage) {
     describing([&] {
         if (!parameter->reference) {
-            describeStore(first, parameter->size, argument);
+            describeStore(CellSet{Cell{parameter, first}}, parameter->size,
+                          argument);
             for (int32_t k = 0; k < parameter->size; ++k) storedValues.storedBeforeRead(first + k);
             return;
         }
@@ -272,14 +284,15 @@ void Compiler::describeReturn(const QAMO::expression_t& value) {
 
 void Compiler::describeIteration(int32_t cell, int32_t first, int32_t last) {
     describing([&] {
-        storedValues.store(cell, storedValues.range(first, last));
+        storedValues.store({cell}, storedValues.range(first, last));
         storedValues.storedBeforeRead(cell);
     });
 }
 
-void Compiler::describeInitialiser(const Symbol* node, const QAMO::expression_t& initialiser) {
+void Compiler::describeInitialiser(Symbol* node, const QAMO::expression_t& initialiser) {
     describing([&] {
-        describeStore(node->getAbsoluteOffset(), node->size, initialiser);
+        describeStore(CellSet{Cell{node, node->getAbsoluteOffset()}},
+                      node->size, initialiser);
         for (int32_t k = 0; k < node->size; ++k) {
             storedValues.storedBeforeRead(node->getAbsoluteOffset() + k);
         }

@@ -93,18 +93,36 @@ StoredValues::Term StoredValues::either(Term first, Term second) {
                     nodes[static_cast<std::size_t>(second)].closed});
 }
 
-void StoredValues::store(int32_t cell, Term value) {
+std::vector<ValueSet::Run>& StoredValues::knownRuns(Place place) {
+    std::vector<std::vector<ValueSet::Run>>& known = place >= 0 ? knownByCell : knownByResult;
+    const auto index = static_cast<std::size_t>(place >= 0 ? place : -place - 1);
+    if (index >= known.size()) known.resize(index + 1);
+    return known[index];
+}
+
+void StoredValues::storeInto(const std::vector<Place>& places, Term value) {
     if (solved) throw Bug("Store described after the values were solved for");
     const Node& node = nodes[static_cast<std::size_t>(value)];
-    if (node.form == Form::Constant || node.form == Form::Range) {
-        known[cell].push_back({static_cast<int32_t>(node.a), static_cast<int32_t>(node.b)});
-    } else if (node.closed) {
-        const ValueSet stored = evaluate(value);
-        std::vector<ValueSet::Run>& runs = known[cell];
-        runs.insert(runs.end(), stored.runs().begin(), stored.runs().end());
-    } else {
-        pending.push_back({cell, value});
+    if (!node.closed) {
+        pending.push_back({pendingPlaces.size(), places.size(), value});
+        pendingPlaces.insert(pendingPlaces.end(), places.begin(), places.end());
+        return;
     }
+    const ValueSet stored = node.form == Form::Constant || node.form == Form::Range
+                                ? ValueSet::range(static_cast<int32_t>(node.a),
+                                                  static_cast<int32_t>(node.b))
+                                : evaluate(value);
+    for (Place place : places) {
+        std::vector<ValueSet::Run>& runs = knownRuns(place);
+        for (const ValueSet::Run& run : stored.runs()) {
+            // The same value stored again (by another edge) adds nothing.
+            if (runs.empty() || !(runs.back() == run)) runs.push_back(run);
+        }
+    }
+}
+
+void StoredValues::store(const std::vector<int32_t>& cells, Term value) {
+    storeInto(std::vector<Place>(cells.begin(), cells.end()), value);
 }
 
 void StoredValues::storeAnything(int32_t cell) {
@@ -118,15 +136,7 @@ void StoredValues::storedBeforeRead(int32_t cell) {
 }
 
 void StoredValues::returns(uint64_t function, Term value) {
-    if (solved) throw Bug("Store described after the values were solved for");
-    const Place place = -(static_cast<Place>(resultNumber(function)) + 1);
-    if (nodes[static_cast<std::size_t>(value)].closed) {
-        const ValueSet returned = evaluate(value);
-        std::vector<ValueSet::Run>& runs = known[place];
-        runs.insert(runs.end(), returned.runs().begin(), returned.runs().end());
-    } else {
-        pending.push_back({place, value});
-    }
+    storeInto({-(static_cast<Place>(resultNumber(function)) + 1)}, value);
 }
 
 void StoredValues::settle(Term term, std::shared_ptr<ValueSet> target) {
@@ -151,6 +161,10 @@ std::size_t StoredValues::slotOf(Place place) const {
     return cellCount + static_cast<std::size_t>(-place - 1);
 }
 
+bool StoredValues::isSlot(Place place) const {
+    return slotOf(place) < values.size() && (place < 0 || static_cast<std::size_t>(place) < cellCount);
+}
+
 ValueSet StoredValues::evaluate(Term term) const {
     const Node& node = nodes[static_cast<std::size_t>(term)];
     switch (node.form) {
@@ -158,19 +172,20 @@ ValueSet StoredValues::evaluate(Term term) const {
         case Form::Range:
             return ValueSet::range(static_cast<int32_t>(node.a), static_cast<int32_t>(node.b));
         case Form::Cells: {
-            ValueSet set;
+            std::vector<ValueSet::Run> runs;
             for (int64_t k = node.a; k < node.a + node.b; ++k) {
                 const auto cell = static_cast<std::size_t>(cellLists[static_cast<std::size_t>(k)]);
-                if (!solved && cell >= cellCount) return ValueSet::range(kMin, kMax);
-                set.add(cell < cellCount ? values[cell] : ValueSet::range(kMin, kMax));
+                if (cell >= cellCount) return ValueSet::range(kMin, kMax);
+                const std::vector<ValueSet::Run>& own = values[cell].runs();
+                runs.insert(runs.end(), own.begin(), own.end());
             }
-            return set;
+            return ValueSet::of(std::move(runs));
         }
         case Form::Result: {
             // A function the model never returns a value from (asked
             // about by a query) has no values of its own to go by.
-            const std::size_t slot = slotOf(-(node.a + 1));
-            return solved && slot < values.size() ? values[slot] : ValueSet::range(kMin, kMax);
+            const Place place = -(node.a + 1);
+            return solved && isSlot(place) ? values[slotOf(place)] : ValueSet::range(kMin, kMax);
         }
         case Form::Unary:
             return value_set_rules::unary(node.kind, evaluate(static_cast<Term>(node.a)));
@@ -234,16 +249,21 @@ void StoredValues::solve(const VariableTable& table) {
     for (int32_t cell : storedFirst) {
         if (static_cast<std::size_t>(cell) < cellCount) values[static_cast<std::size_t>(cell)] = {};
     }
-    storedFirst.clear();
-    for (auto& [place, runs] : known) {
-        if (place >= 0 && static_cast<std::size_t>(place) >= cellCount) continue;
-        const std::size_t slot = slotOf(place);
-        values[slot].add(
-            ValueSet::of(std::move(runs)).within(bounds[slot].first, bounds[slot].last));
+    auto addKnown = [&](std::size_t slot, std::vector<ValueSet::Run>& runs) {
+        if (runs.empty()) return;
+        const ValueSet::Run within = bounds[slot];
+        values[slot].add(ValueSet::of(std::move(runs)).within(within.first, within.last));
+    };
+    for (std::size_t cell = 0; cell < knownByCell.size() && cell < cellCount; ++cell) {
+        addKnown(cell, knownByCell[cell]);
     }
-    known.clear();
+    for (std::size_t result = 0; result < knownByResult.size(); ++result) {
+        if (cellCount + result < slots) addKnown(cellCount + result, knownByResult[result]);
+    }
+    knownByCell = {};
+    knownByResult = {};
     for (Place place : anything) {
-        if (place >= 0 && static_cast<std::size_t>(place) >= cellCount) continue;
+        if (!isSlot(place)) continue;
         const std::size_t slot = slotOf(place);
         values[slot] = ValueSet::range(bounds[slot].first, bounds[slot].last);
     }
@@ -256,7 +276,7 @@ void StoredValues::solve(const VariableTable& table) {
         std::vector<Place> reads;
         readsOf(pending[k].value, reads);
         for (Place place : reads) {
-            if (place >= 0 && static_cast<std::size_t>(place) >= cellCount) continue;
+            if (!isSlot(place)) continue;
             std::vector<uint32_t>& list = readers[slotOf(place)];
             if (list.empty() || list.back() != k) list.push_back(k);
         }
@@ -269,24 +289,29 @@ void StoredValues::solve(const VariableTable& table) {
         const uint32_t k = queue.front();
         queue.pop_front();
         queued[k] = false;
-        const Stored& stored = pending[k];
-        if (stored.place >= 0 && static_cast<std::size_t>(stored.place) >= cellCount) continue;
-        const std::size_t slot = slotOf(stored.place);
-        const ValueSet::Run within = bounds[slot];
-        ValueSet grown = values[slot];
-        grown.add(evaluate(stored.value).within(within.first, within.last));
-        if (grown == values[slot]) continue;
-        values[slot] = ++changes[slot] > kChangesBeforeWidening
-                           ? ValueSet::range(within.first, within.last)
-                           : std::move(grown);
-        for (uint32_t reader : readers[slot]) {
-            if (!queued[reader]) {
-                queued[reader] = true;
-                queue.push_back(reader);
+        const Pending& stored = pending[k];
+        const ValueSet value = evaluate(stored.value);
+        for (std::size_t p = stored.first; p < stored.first + stored.count; ++p) {
+            const Place place = pendingPlaces[p];
+            if (!isSlot(place)) continue;
+            const std::size_t slot = slotOf(place);
+            const ValueSet::Run within = bounds[slot];
+            ValueSet grown = values[slot];
+            grown.add(value.within(within.first, within.last));
+            if (grown == values[slot]) continue;
+            values[slot] = ++changes[slot] > kChangesBeforeWidening
+                               ? ValueSet::range(within.first, within.last)
+                               : std::move(grown);
+            for (uint32_t reader : readers[slot]) {
+                if (!queued[reader]) {
+                    queued[reader] = true;
+                    queue.push_back(reader);
+                }
             }
         }
     }
-    pending.clear();
+    pending = {};
+    pendingPlaces = {};
 
     for (auto& [term, target] : waiting) settle(term, std::move(target));
     waiting.clear();

@@ -3,9 +3,10 @@
 
 // What each cell of a compilation can hold: its initial value and every
 // value that some store of the compiled code can put there, over-
-// approximated. The compiler describes each store as it emits it (the cell
-// and a term for the value, in which the values of other cells may appear),
-// and once every store is known the values are solved for together.
+// approximated. The compiler describes each store as it emits it (the cells
+// it may go to and a term for the value, in which the values of other cells
+// may appear), and once every store is known the values are solved for
+// together.
 //
 // The search starts from the initial state and only the compiled code
 // changes a state afterwards, so every state it reaches holds, in each
@@ -53,7 +54,8 @@ class StoredValues {
     // Names no cell and no result: a store of it is worked out at once.
     bool isClosed(Term term) const { return nodes[static_cast<std::size_t>(term)].closed; }
 
-    void store(int32_t cell, Term value);
+    // A store into one of the cells.
+    void store(const std::vector<int32_t>& cells, Term value);
     // A store the compiler cannot describe.
     void storeAnything(int32_t cell);
     void returns(uint64_t function, Term value);
@@ -62,8 +64,8 @@ class StoredValues {
     // value is never read.
     void storedBeforeRead(int32_t cell);
 
-    // Terms made after a mark can be dropped again, when their values have
-    // been read (a query's bounds).
+    // Terms made after a mark can be dropped again once they are no longer
+    // needed: a store worked out at once, a query's bound once read.
     struct Mark {
         std::size_t nodes;
         std::size_t cells;
@@ -90,9 +92,9 @@ class StoredValues {
     ValueSet valuesOf(Term term) const;
     ValueSet valuesOfCell(int32_t cell) const;
 
-    // Stores into one cell or result that the solver works out more than
-    // once: the values of a cell that change this often are taken to be
-    // every value of its bounds.
+    // Changes of one cell's (or result's) values while the solver works
+    // the stores out again; after more, the values are taken to be every
+    // value of its bounds.
     static constexpr uint32_t kChangesBeforeWidening = 8;
 
   private:
@@ -109,29 +111,39 @@ class StoredValues {
     };
     // Where a store goes: a cell (>= 0) or the result of function -(p + 1).
     using Place = int64_t;
-    struct Stored {
-        Place place;
+    // A store whose value is worked out once the values of the places its
+    // term reads are known: into one of places[first .. first + count).
+    struct Pending {
+        std::size_t first;
+        std::size_t count;
         Term value;
     };
 
     Term add(Node node);
     uint32_t resultNumber(uint64_t function);
+    // The runs a place is known to be given, without solving.
+    std::vector<ValueSet::Run>& knownRuns(Place place);
+    void storeInto(const std::vector<Place>& places, Term value);
     // Values of a term with the places' current values.
     ValueSet evaluate(Term term) const;
     // The places a term reads, appended.
     void readsOf(Term term, std::vector<Place>& places) const;
     // Index of a place into `values`: cells first, then results.
     std::size_t slotOf(Place place) const;
+    bool isSlot(Place place) const;
 
     std::vector<Node> nodes;
     std::vector<int32_t> cellLists;
     std::map<uint64_t, uint32_t> results;
-    // Stores of closed terms, as runs, by place: a select edge makes one
-    // store per value, so they are gathered and ordered only once.
-    std::map<Place, std::vector<ValueSet::Run>> known;
+    // Values of stores of closed terms, by cell and by result: a select
+    // edge makes one store per value, so they are gathered and ordered
+    // only once.
+    std::vector<std::vector<ValueSet::Run>> knownByCell;
+    std::vector<std::vector<ValueSet::Run>> knownByResult;
     std::vector<Place> anything;
     std::vector<int32_t> storedFirst;
-    std::vector<Stored> pending;
+    std::vector<Pending> pending;
+    std::vector<Place> pendingPlaces;
     std::vector<std::pair<Term, std::shared_ptr<ValueSet>>> waiting;
 
     bool solved = false;

@@ -63,6 +63,8 @@ TEST(StoredValues, BoundsTakeTheValuesTheirCellsCanHold) {
         {"int a[3]; int[0,2] k;", "A -> A { assign a[k] = 9; }", "a[1]", "0,9"},
         {"int a[3]; int[0,2] k;", "A -> A { assign a[k] = 9; }", "a[k]", "0,9"},
         {"const int K[3] = {5, 40, 7}; int[0,1] k;", "A -> A { }", "K[k]", "5,40"},
+        // An element of a large array, by a varying index: its type's range.
+        {"int[0,9] a[300]; int[0,299] k;", "A -> A { assign a[3] = 4; }", "a[k]", "0..9"},
         // Whole arrays and records, slot by slot.
         {"int a[2] = {1, 2}; int b[2];", "A -> A { assign b = a; }", "b[1]", "0,2"},
         {"typedef struct { int p; int q; } S; S s = {1, 2}; S t;", "A -> A { assign t = s; }",
