@@ -222,8 +222,10 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // The terms of the slots of e's value, appended in layout order; false
     // when they cannot be told apart.
     bool slotTerms(const QAMO::expression_t& e, std::vector<StoredValues::Term>& terms);
-    // A store of `value` into one of the cells, each of `size` slots.
-    void describeStore(const CellSet& cells, int32_t size, const QAMO::expression_t& value);
+    // A store of `value` into one of the cells, each of `size` slots; with
+    // `truth` a single slot takes the value's truth value.
+    void describeStore(const CellSet& cells, int32_t size, const QAMO::expression_t& value,
+                       bool truth);
     // The reference goes through a reference parameter of a function,
     // whose argument is known only when the function runs. A name without
     // a node raises UndefinedRangeException.

@@ -197,7 +197,8 @@ bool Compiler::slotTerms(const QAMO::expression_t& e, std::vector<StoredValues::
     return true;
 }
 
-void Compiler::describeStore(const CellSet& cells, int32_t size, const QAMO::expression_t& value) {
+void Compiler::describeStore(const CellSet& cells, int32_t size, const QAMO::expression_t& value,
+                             bool truth) {
     // Slot k of the stored value goes to slot k of one of the cells.
     auto targets = [&cells](int32_t k) {
         std::vector<int32_t> slots;
@@ -208,7 +209,9 @@ void Compiler::describeStore(const CellSet& cells, int32_t size, const QAMO::exp
     const StoredValues::Mark mark = storedValues.mark();
     std::vector<StoredValues::Term> terms;
     if (size == 1 && isScalar(value.getType())) {
-        terms.push_back(valueTerm(value, 0));
+        const StoredValues::Term term = valueTerm(value, 0);
+        terms.push_back(truth ? storedValues.unary(QAMO::NOT, storedValues.unary(QAMO::NOT, term))
+                              : term);
     } else if (!slotTerms(value, terms) || terms.size() != static_cast<size_t>(size)) {
         for (const Cell& cell : cells) {
             for (int32_t k = 0; k < size; ++k) storedValues.storeAnything(cell.offset + k);
@@ -240,10 +243,14 @@ void Compiler::describing(Describe describe) {
 
 void Compiler::describeAssignment(const QAMO::expression_t& target,
                                   const QAMO::expression_t& value) {
+    // Clocks hold no integer values.
+    if (target.getType().is(QAMO::TYPE_CLOCK)) return;
     describing([&] {
         CellSet cells;
         if (!storageCells(target, cells) || cells.empty()) return;
-        describeStore(cells, cells.begin()->symbol->size, value);
+        // A bool takes the truth value of what is assigned.
+        describeStore(cells, cells.begin()->symbol->size, value,
+                      target.getType().is(QAMO::TYPE_BOOL));
     });
 }
 
@@ -263,8 +270,10 @@ void Compiler::describeArgument(Symbol* parameter, int32_t first,
                                 const QAMO::expression_t& argument, bool storage) {
     describing([&] {
         if (!parameter->reference) {
-            describeStore(CellSet{Cell{parameter, first}}, parameter->size,
-                          argument);
+            // A bool parameter takes the truth value of a value that is
+            // not a bool.
+            describeStore(CellSet{Cell{parameter, first}}, parameter->size, argument,
+                          parameter->type.is(QAMO::TYPE_BOOL));
             for (int32_t k = 0; k < parameter->size; ++k) storedValues.storedBeforeRead(first + k);
             return;
         }
@@ -291,8 +300,8 @@ void Compiler::describeIteration(int32_t cell, int32_t first, int32_t last) {
 
 void Compiler::describeInitialiser(Symbol* node, const QAMO::expression_t& initialiser) {
     describing([&] {
-        describeStore(CellSet{Cell{node, node->getAbsoluteOffset()}},
-                      node->size, initialiser);
+        describeStore(CellSet{Cell{node, node->getAbsoluteOffset()}}, node->size, initialiser,
+                      node->type.is(QAMO::TYPE_BOOL));
         for (int32_t k = 0; k < node->size; ++k) {
             storedValues.storedBeforeRead(node->getAbsoluteOffset() + k);
         }

@@ -82,6 +82,9 @@ TEST(StoredValues, BoundsTakeTheValuesTheirCellsCanHold) {
         // A value that keeps growing is taken to be any value in range.
         {"int[0,100] v = 3; int[0,100] w;", "A -> A { assign v = w, w = v + 1; }", "v", "0..100"},
         {"meta int m = 2;", "A -> A { assign m = 4; }", "m", "2,4"},
+        // A bool holds the truth value of what it is given.
+        {"bool b; int[0,9] w = 7;", "A -> A { assign b = w; }", "b * 4", "0,4"},
+        {"bool b; void f(bool p) { b = p; }", "A -> A { assign f(5); }", "b * 4", "0,4"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.declarations + " " + k.edges + " x - y < " + k.bound);
