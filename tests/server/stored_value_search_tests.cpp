@@ -13,9 +13,9 @@
 #include "dbm/bound.h"
 #include "dbm/max_constants.h"
 #include "server/job.h"
+#include "tests/server/test_checker.h"
 #include "verifier/filters/normalisation_info.h"
 #include "verifier/model/system.h"
-#include "tests/server/test_checker.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ namespace {
 // A -> B needs x to exceed the bound: never, unless a bound of 3 (the
 // initial value) were all the extrapolation knew of.
 std::string model(const std::string& declarations, const std::string& parameters,
-                  const std::string& store, const std::string& guard,
-                  const std::string& instance) {
+                  const std::string& store, const std::string& guard, const std::string& instance) {
     return "clock x, y; int v = 3;\n" + declarations + "\nprocess P(" + parameters +
            ") { state S, A { x <= 50 }, B; init S; trans S -> A { assign " + store +
            ", x = 0, y = 0; }, A -> A { guard y >= 1; assign y = 0; }, A -> B { guard " + guard +
@@ -49,14 +48,12 @@ TEST(StoredValueSearch, StoredBoundsKeepUnreachableStatesUnreachable) {
         {"void set(int p) { v = p; }", "", "set(100)", "x > v", plain},
         {"int hundred() { return 100; }", "", "v = hundred()", "x > v", plain},
         {"void set() { for (i : int[99,100]) v = i; }", "", "set()", "x > v", plain},
-        {"int[0,200] u = 3; void set(int[0,200] &r) { r = 100; }", "", "set(u)", "x > u",
-         plain},
+        {"int[0,200] u = 3; void set(int[0,200] &r) { r = 100; }", "", "set(u)", "x > u", plain},
         {"", "int &r", "r = 100", "x > v", "Q = P(v);"},
         {"", "int p", "p = 100", "x > p", "Q = P(3);"},
     };
     for (const Case& k : cases) {
-        const std::string text =
-            model(k.declarations, k.parameters, k.store, k.guard, k.instance);
+        const std::string text = model(k.declarations, k.parameters, k.store, k.guard, k.instance);
         SCOPED_TRACE(text);
         Checked checked(text.c_str(), CheckerOptions());
         EXPECT_EQ(checked.check("E<> Q.B"), JobFails);
@@ -112,9 +109,8 @@ TEST(StoredValueSearch, AnUnchangedVariableBoundExploresAsItsConstant) {
     ASSERT_TRUE(constant.loaded());
     const SearchCounts expected = constant.check("A[] !P.b");
     EXPECT_EQ(expected.status, JobFails);
-    for (const char* declaration :
-         {"int v = 3;", "int[-32768,32767] v = 3;", "int[-300000,300000] v = 3;",
-          "int[0,100000000] v = 3;"}) {
+    for (const char* declaration : {"int v = 3;", "int[-32768,32767] v = 3;",
+                                    "int[-300000,300000] v = 3;", "int[0,100000000] v = 3;"}) {
         SCOPED_TRACE(declaration);
         WholeSearch variable(document(declaration), CheckerOptions());
         ASSERT_TRUE(variable.loaded());

@@ -88,13 +88,13 @@ TCTLExpressionRef Compiler::compileClockConstraint(const QAMO::expression_t& e) 
         case QAMO::EQ:
             return makeAnd(
                 formula(ClockConstraint(x, y, bound, false, clocksI, clocksJ, values, false, at)),
-                formula(ClockConstraint(y, x, negated(), false, clocksJ, clocksI, values, true,
-                                        at)));
+                formula(
+                    ClockConstraint(y, x, negated(), false, clocksJ, clocksI, values, true, at)));
         case QAMO::NEQ:
             return TCTLExpressionRef(new OrExpr(
                 formula(ClockConstraint(x, y, bound, true, clocksI, clocksJ, values, false, at)),
-                formula(ClockConstraint(y, x, negated(), true, clocksJ, clocksI, values, true,
-                                        at))));
+                formula(
+                    ClockConstraint(y, x, negated(), true, clocksJ, clocksI, values, true, at))));
         case QAMO::GEQ:
         case QAMO::GT:
             return formula(ClockConstraint(y, x, negated(), e.getKind() == QAMO::GT, clocksJ,

@@ -195,8 +195,8 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     void describeAnyStore(const QAMO::expression_t& target);
     // An argument stored into the `parameter` of a call, whose slots start
     // at `first`; `storage` when the argument denotes storage.
-    void describeArgument(Symbol* parameter, int32_t first,
-                          const QAMO::expression_t& argument, bool storage);
+    void describeArgument(Symbol* parameter, int32_t first, const QAMO::expression_t& argument,
+                          bool storage);
     // A return of the function whose body is being compiled.
     void describeReturn(const QAMO::expression_t& value);
     void describeIteration(int32_t cell, int32_t first, int32_t last);

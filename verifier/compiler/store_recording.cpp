@@ -286,9 +286,8 @@ void Compiler::describeReturn(const QAMO::expression_t& value) {
     if (activeFunctions.empty()) return;
     const Symbol* result = activeFunctions.back()->getFirstChild();
     if (result == nullptr || !isScalar(result->type)) return;
-    describing([&] {
-        storedValues.returns(activeFunctions.back()->getSerial(), valueTerm(value, 0));
-    });
+    describing(
+        [&] { storedValues.returns(activeFunctions.back()->getSerial(), valueTerm(value, 0)); });
 }
 
 void Compiler::describeIteration(int32_t cell, int32_t first, int32_t last) {

@@ -108,10 +108,10 @@ void StoredValues::storeInto(const std::vector<Place>& places, Term value) {
         pendingPlaces.insert(pendingPlaces.end(), places.begin(), places.end());
         return;
     }
-    const ValueSet stored = node.form == Form::Constant || node.form == Form::Range
-                                ? ValueSet::range(static_cast<int32_t>(node.a),
-                                                  static_cast<int32_t>(node.b))
-                                : evaluate(value);
+    const ValueSet stored =
+        node.form == Form::Constant || node.form == Form::Range
+            ? ValueSet::range(static_cast<int32_t>(node.a), static_cast<int32_t>(node.b))
+            : evaluate(value);
     for (Place place : places) {
         std::vector<ValueSet::Run>& runs = knownRuns(place);
         for (const ValueSet::Run& run : stored.runs()) {
@@ -162,7 +162,8 @@ std::size_t StoredValues::slotOf(Place place) const {
 }
 
 bool StoredValues::isSlot(Place place) const {
-    return slotOf(place) < values.size() && (place < 0 || static_cast<std::size_t>(place) < cellCount);
+    return slotOf(place) < values.size() &&
+           (place < 0 || static_cast<std::size_t>(place) < cellCount);
 }
 
 ValueSet StoredValues::evaluate(Term term) const {
@@ -190,8 +191,9 @@ ValueSet StoredValues::evaluate(Term term) const {
         case Form::Unary:
             return value_set_rules::unary(node.kind, evaluate(static_cast<Term>(node.a)));
         case Form::Binary: {
-            const std::optional<ValueSet> set = value_set_rules::binary(
-                node.kind, evaluate(static_cast<Term>(node.a)), evaluate(static_cast<Term>(node.b)));
+            const std::optional<ValueSet> set =
+                value_set_rules::binary(node.kind, evaluate(static_cast<Term>(node.a)),
+                                        evaluate(static_cast<Term>(node.b)));
             return set ? *set : ValueSet::range(kMin, kMax);
         }
         case Form::Either: {

@@ -62,7 +62,8 @@ std::optional<ValueSet> binary(QAMO::kind_t kind, const ValueSet& left, const Va
     }
     Runs runs;
     for (const ValueSet::Run& x : a) {
-        for (const ValueSet::Run& y : b) addRange(runs, *range_rules::binary(kind, rangeOf(x), rangeOf(y)));
+        for (const ValueSet::Run& y : b)
+            addRange(runs, *range_rules::binary(kind, rangeOf(x), rangeOf(y)));
     }
     return ValueSet::of(std::move(runs));
 }

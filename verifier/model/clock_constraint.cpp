@@ -20,8 +20,8 @@ ClockConstraint::ClockConstraint(ExpressionRef i, ExpressionRef j, ExpressionRef
                                  std::set<int32_t> possibleI, std::set<int32_t> possibleJ,
                                  int32_t lower, int32_t upper, QAMO::position_t position)
     : ClockConstraint(std::move(i), std::move(j), std::move(bound), strict, std::move(possibleI),
-                      std::move(possibleJ), std::make_shared<ValueSet>(ValueSet::range(lower, upper)),
-                      false, position) {}
+                      std::move(possibleJ),
+                      std::make_shared<ValueSet>(ValueSet::range(lower, upper)), false, position) {}
 
 ClockConstraint::ClockConstraint(ExpressionRef i, ExpressionRef j, ExpressionRef bound, bool strict,
                                  std::set<int32_t> possibleI, std::set<int32_t> possibleJ,

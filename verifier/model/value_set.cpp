@@ -10,9 +10,8 @@ void normalise(std::vector<ValueSet::Run>& runs) {
     runs.erase(std::remove_if(runs.begin(), runs.end(),
                               [](const ValueSet::Run& run) { return run.first > run.last; }),
                runs.end());
-    std::sort(runs.begin(), runs.end(), [](const ValueSet::Run& a, const ValueSet::Run& b) {
-        return a.first < b.first;
-    });
+    std::sort(runs.begin(), runs.end(),
+              [](const ValueSet::Run& a, const ValueSet::Run& b) { return a.first < b.first; });
     std::size_t kept = 0;
     for (const ValueSet::Run& run : runs) {
         if (kept > 0 && int64_t{run.first} <= int64_t{runs[kept - 1].last} + 1) {

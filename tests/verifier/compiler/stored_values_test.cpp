@@ -34,8 +34,8 @@ const ClockConstraint& firstConstraint(const TCTLExpressionRef& formula) {
 // A model with clocks x, y, the given global declarations, and a process
 // whose location A loops on the given edges.
 std::string model(const std::string& declarations, const std::string& edges) {
-    return "clock x, y;\n" + declarations +
-           "\nprocess P() { state A; init A; trans " + edges + "; }\nsystem P;\n";
+    return "clock x, y;\n" + declarations + "\nprocess P() { state A; init A; trans " + edges +
+           "; }\nsystem P;\n";
 }
 
 TEST(StoredValues, BoundsTakeTheValuesTheirCellsCanHold) {
@@ -77,7 +77,8 @@ TEST(StoredValues, BoundsTakeTheValuesTheirCellsCanHold) {
         {"int v = 3; void f() { for (i : int[5,9]) v = i; }", "A -> A { assign f(); }", "v",
          "3,5..9"},
         // A function's reference parameter: any value of what it is given.
-        {"int[0,10] v = 3; void f(int[0,10] &r) { r = 5; }", "A -> A { assign f(v); }", "v", "0..10"},
+        {"int[0,10] v = 3; void f(int[0,10] &r) { r = 5; }", "A -> A { assign f(v); }", "v",
+         "0..10"},
         {"int[0,10] v = 3; void f(const int[0,10] &r) { }", "A -> A { assign f(v); }", "v", "3"},
         // A value that keeps growing is taken to be any value in range.
         {"int[0,100] v = 3; int[0,100] w;", "A -> A { assign v = w, w = v + 1; }", "v", "0..100"},

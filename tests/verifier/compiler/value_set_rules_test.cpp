@@ -59,8 +59,7 @@ TEST(ValueSetRules, CombineValuesRunsOrHulls) {
         EXPECT_EQ(text(*result), k.result);
     }
     EXPECT_FALSE(value_set_rules::binary(QAMO::RATE, wide, wide).has_value());
-    EXPECT_EQ(text(value_set_rules::unary(QAMO::UNARY_MINUS, set({{-3, -1}, {5, 5}}))),
-              "-5,1..3");
+    EXPECT_EQ(text(value_set_rules::unary(QAMO::UNARY_MINUS, set({{-3, -1}, {5, 5}}))), "-5,1..3");
     EXPECT_EQ(text(value_set_rules::unary(QAMO::NOT, set({{0, 0}, {4, 4}}))), "0..1");
 }
 
