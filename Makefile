@@ -19,8 +19,10 @@ test: deps sanitize release
 deps:
 	@./scripts/install-deps
 
+# The benchmarks are built and run in the release configuration only.
 sanitize:
-	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON \
+	  -DTESSEL_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 release:
@@ -28,11 +30,7 @@ release:
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 run: deps release
-	@if [ -x $(RELEASE_DIR)/server/tessel-server ]; then \
-	  exec $(RELEASE_DIR)/server/tessel-server; \
-	else \
-	  echo "tessel-server is not built yet: the command loop does not exist"; \
-	fi
+	@exec $(RELEASE_DIR)/server/tessel-server
 
 bench: deps release
 	@for b in $(RELEASE_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true

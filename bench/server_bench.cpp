@@ -14,12 +14,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "bench/classic_models.h"
+#include "bench/diagonal_and_priority_models.h"
 #include "bench/whole_search.h"
+#include "model/parser/xml_attribute_limit.h"
 #include "server/job.h"
 #include "server/model_loading.h"
 #include "server/server_state.h"
@@ -146,6 +149,99 @@ void BM_FischerAgainWithReuse(benchmark::State& state) {
 }
 BENCHMARK(BM_FischerAgainWithReuse)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
 
+enum ShapeKind { DiagonalGuard = 0, PriorityChain = 1 };
+
+// Shapes whose search once cost far more than the states it visits: a guard
+// of c[i] - c[j] <= 3 over every ordered pair of `size` clocks, and a chain
+// of `size` process priorities. The counters give the states expanded and
+// the time per expanded state, which for the guard must stay flat as the
+// clocks grow and for the chain grow no faster than the square of the
+// processes (every state orders that many transitions).
+void BM_ShapeSearch(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(1));
+    const bool diagonal = state.range(0) == DiagonalGuard;
+    WholeSearch search(
+        diagonal ? shape_models::diagonalGuard(size, true) : shape_models::priorityChain(size),
+        CheckerOptions());
+    if (!search.loaded()) {
+        state.SkipWithError("model refused");
+        return;
+    }
+    const std::string query = diagonal ? "A[] true" : "E<> Q0.b";
+    SearchCounts counts;
+    for (auto _ : state) {
+        counts = search.check(query);
+        if (counts.status != JobHolds) state.SkipWithError("wrong verdict");
+    }
+    const auto expanded = static_cast<double>(counts.expanded);
+    state.counters["expanded"] = expanded;
+    state.counters["stored"] = static_cast<double>(counts.stored);
+    state.counters["per_state"] = benchmark::Counter(
+        expanded, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(diagonal ? "diagonal guard" : "priority chain");
+}
+BENCHMARK(BM_ShapeSearch)
+    ->ArgNames({"shape", "size"})
+    ->ArgsProduct({{DiagonalGuard}, {4, 6, 8, 12}})
+    ->ArgsProduct({{PriorityChain}, {100, 200, 400}})
+    ->Unit(benchmark::kMillisecond);
+
+// Two more such shapes, whose time per stored state must stay flat as the
+// states grow.
+//
+// Select: one edge selecting among n + 1 values, each stored into v, so
+// the initial state has n + 1 transitions and the search n + 2 states.
+std::string selectEdgeSearch(int64_t n) {
+    const std::string range = "int[0," + std::to_string(n) + "]";
+    return "<nta><declaration>" + range +
+           " v;</declaration><template><name>P</name><location id='a'><name>a</name>"
+           "</location><location id='b'><name>b</name></location><init ref='a'/><transition>"
+           "<source ref='a'/><target ref='b'/><label kind='select'>i : " +
+           range +
+           "</label><label kind='assignment'>v = i</label></transition></template>"
+           "<system>system P;</system></nta>";
+}
+
+// Variable bound: x - y &lt; v with v declared over the whole default range but
+// never changed, and a loop in a that resets y and counts up to n, so the
+// search has about n states.
+std::string variableBoundSearch(int64_t n) {
+    return "<nta><declaration>clock x, y; int v = 3; int[0," + std::to_string(n) +
+           "] k;</declaration><template><name>P</name><location id='a'><name>a</name>"
+           "</location><location id='b'><name>b</name></location><init ref='a'/><transition>"
+           "<source ref='a'/><target ref='b'/><label kind='guard'>x - y &lt; v</label>"
+           "</transition><transition><source ref='a'/><target ref='a'/><label kind='guard'>k "
+           "&lt; " +
+           std::to_string(n) +
+           "</label><label kind='assignment'>y = 0, k = k + 1</label></transition></template>"
+           "<system>system P;</system></nta>";
+}
+
+void shapeSearch(benchmark::State& state, std::string (*model)(int64_t), const char* query) {
+    WholeSearch search(model(state.range(0)), CheckerOptions());
+    if (!search.loaded()) {
+        state.SkipWithError("model refused");
+        return;
+    }
+    SearchCounts counts;
+    for (auto _ : state) counts = search.check(query);
+    const auto stored = static_cast<double>(counts.stored);
+    state.counters["expanded"] = static_cast<double>(counts.expanded);
+    state.counters["stored"] = stored;
+    state.counters["per_stored"] = benchmark::Counter(
+        stored, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(shapeSearch, Select, selectEdgeSearch, "E<> P.b")
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(shapeSearch, VariableBound, variableBoundSearch, "A[] k >= 0")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+
 // A model document with global declarations, one template P with locations
 // A and B, the given edges from A to B, and a system line. Texts go into the
 // document as they are, so they are written with XML's escapes.
@@ -153,6 +249,8 @@ struct Document {
     std::string declarations;
     std::string parameters;
     std::string edges;
+    std::string instantiation;
+    std::string system = "P";
 
     // One edge from A to B with labels (kind, text).
     void addEdge(std::initializer_list<std::pair<const char*, std::string>> labels) {
@@ -168,7 +266,8 @@ struct Document {
                (parameters.empty() ? "" : "<parameter>" + parameters + "</parameter>") +
                "<location id='a'><name>A</name></location><location id='b'><name>B</name>"
                "</location><init ref='a'/>" +
-               edges + "</template><system>system P;</system></nta>";
+               edges + "</template><system>" + instantiation + "system " + system +
+               ";</system></nta>";
     }
 };
 
@@ -222,10 +321,66 @@ std::string edges(int64_t n) {
     return d.text();
 }
 
+// n named processes of one template.
+std::string instances(int64_t n) {
+    Document d;
+    d.declarations = "int v;";
+    d.addEdge({{"assignment", "v = 1"}});
+    d.system.clear();
+    for (int64_t i = 0; i < n; ++i) {
+        const std::string name = "Q" + std::to_string(i);
+        d.instantiation += name + " = P();";
+        d.system += (i == 0 ? "" : ", ") + name;
+    }
+    return d.text();
+}
+
+// n functions, each calling the one declared before it.
+std::string callChain(int64_t n) {
+    Document d;
+    d.declarations = "int f0() { return 1; }";
+    for (int64_t i = 1; i < n; ++i) {
+        d.declarations +=
+            "int f" + std::to_string(i) + "() { return f" + std::to_string(i - 1) + "(); }";
+    }
+    return d.text();
+}
+
+// n functions, each calling the one declared before it and writing a
+// variable of its own from the one of the function it calls.
+std::string callChainWithVariables(int64_t n) {
+    Document d;
+    d.declarations = "int g0; int f0() { g0 = 1; return g0; }";
+    for (int64_t i = 1; i < n; ++i) {
+        const std::string here = std::to_string(i);
+        const std::string below = std::to_string(i - 1);
+        d.declarations += "int g" + here + "; int f" + here + "() { g" + here + " = g" + below +
+                          "; return f" + below + "(); }";
+    }
+    return d.text();
+}
+
 // n variables, each under a name of its own.
 std::string variables(int64_t n) {
     Document d;
     for (int64_t i = 0; i < n; ++i) d.declarations += "int v" + std::to_string(i) + ";";
+    return d.text();
+}
+
+// n attributes on the nails of one edge, on each nail as many as an element
+// may have: libxml2 reads the attributes of one element in quadratic time.
+std::string attributes(int64_t n) {
+    const auto perElement = static_cast<int64_t>(QAMO::kXMLAttributeLimit);
+    Document d;
+    d.edges = "<transition><source ref='a'/><target ref='b'/>";
+    for (int64_t first = 0; first < n; first += perElement) {
+        d.edges += "<nail";
+        for (int64_t k = 0; k < std::min(perElement, n - first); ++k) {
+            d.edges.append(" a").append(std::to_string(k)).append("='1'");
+        }
+        d.edges += "/>";
+    }
+    d.edges += "</transition>";
     return d.text();
 }
 
@@ -257,14 +412,20 @@ struct ModelShape {
 
 // The compiled system has room for 65535 locations, two per process here;
 // a text element of the document is read whole only up to 10 MB, which
-// bounds the variables declared one by one.
+// bounds the variables and functions declared one by one; a compilation
+// unrolls at most a million copies, and the quantifier shape makes two per
+// element.
 const ModelShape kShapes[] = {
     {"ArrayWithInitialiser", arrayWithInitialiser, 1000, 1000000},
     {"Select", selectOver, 1000, 1000000},
-    {"Quantifier", quantifierOver, 1000, 1000000},
+    {"Quantifier", quantifierOver, 1000, 100000},
     {"Processes", processes, 10, 10000},
+    {"Instances", instances, 10, 10000},
+    {"CallChain", callChain, 100, 100000},
+    {"CallChainWithVariables", callChainWithVariables, 100, 100000},
     {"Edges", edges, 100, 100000},
     {"Variables", variables, 100, 100000},
+    {"Attributes", attributes, 1000, 1000000},
 };
 
 const bool registered = [] {

@@ -17,7 +17,9 @@ function(tessel_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  # Listing the tests starts a sanitizer binary, which a loaded machine makes
+  # slow; a listing that times out fails the build.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 600
     PROPERTIES ENVIRONMENT "TESSEL_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 

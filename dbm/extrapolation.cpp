@@ -160,41 +160,92 @@ Lanes extrapolate_row(dbm_bound_t* row, uint32_t n, uint32_t i, dbm_bound_t abov
     return lost;
 }
 
+// The same row when only the lanes that lost a bound outside the columns of
+// clocks beyond are asked for, and the diagonal entry is no larger than
+// `above` (so it never counts as lost).
+Lanes extrapolate_row_outside(dbm_bound_t* row, uint32_t n, dbm_bound_t above,
+                              const int32_t* beyond_upper, const dbm_bound_t* new_lower,
+                              bool fill) {
+    const Lanes infinity = {dbm_infinity, dbm_infinity, dbm_infinity, dbm_infinity};
+    const Lanes to_zero = {row[0], row[0], row[0], row[0]};
+    Lanes lost_outside = {0, 0, 0, 0};
+    auto step = [&](uint32_t j) {
+        const Lanes b = load_lanes(row + j);
+        const Lanes beyond_column = load_lanes(beyond_upper + j);
+        const Lanes too_large = b > above;
+        lost_outside |= too_large & ~beyond_column & (b != infinity);
+        const Lanes replaced =
+            fill ? add_finite_lanes(to_zero, load_lanes(new_lower + j)) : infinity;
+        const Lanes loosened = too_large | beyond_column;
+        const Lanes value = (replaced & beyond_column) | (infinity & ~beyond_column);
+        store_lanes(row + j, (b & ~loosened) | (value & loosened));
+    };
+    uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) step(j);
+    if (j < n) step(n - 4);
+    return lost_outside;
+}
+
+// Every entry of a row set to one value, four at a time where the row is
+// long enough (the last group may overlap the one before).
+void fill_row(dbm_bound_t* row, uint32_t n, dbm_bound_t value) {
+    if (n < 4) {
+        base_fill_words(row, n, value);
+        return;
+    }
+    const Lanes lanes = {value, value, value, value};
+    uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) store_lanes(row + j, lanes);
+    if (j < n) store_lanes(row + n - 4, lanes);
+}
+
 }  // namespace
 
 void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                  const int32_t* upper) {
     if (n <= 1) return;
-    // Row 0 is read as it stood before this call: lower bounds are loosened
-    // only after every other row has been decided. A clock beyond its upper
-    // constant loses every bound in its column but its new lower bound.
+    // Every row is decided on row 0 as it stood before this call. A clock
+    // beyond its upper constant loses every bound in its column but its new
+    // lower bound.
+    // Row 0 is read once, here, and then given its new lower bounds: the
+    // other rows only need what this pass records about it.
     ScratchArray<int32_t, 256> beyond_upper(n);
     ScratchArray<dbm_bound_t, 256> new_lower(n);
+    ScratchArray<uint8_t, 256> beyond_lower(n);
     for (uint32_t j = 0; j < n; ++j) {
-        beyond_upper[j] = below_minus(dbm[j], upper[j]) ? -1 : 0;
-        new_lower[j] = beyond_upper[j] != 0 ? beyond(upper[j]) : dbm_infinity;
+        const dbm_bound_t lower_bound = dbm[j];
+        beyond_lower[j] = below_minus(lower_bound, lower[j]) ? 1 : 0;
+        const bool beyond_j = below_minus(lower_bound, upper[j]);
+        beyond_upper[j] = beyond_j ? -1 : 0;
+        new_lower[j] = beyond_j ? beyond(upper[j]) : dbm_infinity;
+        if (beyond_j && j != 0) dbm[j] = new_lower[j];
     }
-    // When nothing else is loosened (the usual case), every other entry is
-    // still tight and the closure only gives those columns back a path: the
-    // row's path to the reference clock, then the new lower bound (when the
-    // closure goes through the reference clock). The row pass writes that
-    // value at once and takes it back if something else was loosened after
-    // all.
+    // With a constant on the reference clock the closure goes through it, and
+    // an entry in the column of a clock beyond its upper constant gets back
+    // the path through the reference clock: the row's bound to it, then the
+    // new lower bound. The row pass writes that value at once. It is a path
+    // of the loosened matrix wherever the row keeps its bound to the
+    // reference clock, and no path is shorter (every path is at least as long
+    // as in the closed input, where that bound was tight), so such a row
+    // needs no closure for those columns. Only rows that lost another bound
+    // are closed again, and a row that lost its bound to the reference clock
+    // first gives those filled values back.
     const bool fill =
         beyond_upper[0] == 0 && (dbm_has_max_constant(lower[0]) || dbm_has_max_constant(upper[0]));
-    // Whether each row has an entry that closure may tighten again; the row of
-    // a clock beyond its lower constant stays without bounds, and so does a
-    // loosened lower bound (no other entry of its column is left).
+    // The rows to close again: with `fill` those that lost a bound outside
+    // the columns of clocks beyond (2 when that bound was the one to the
+    // reference clock), otherwise every row that lost a bound; the row of a
+    // clock beyond its lower constant stays without bounds and is not among
+    // them.
     ScratchArray<uint8_t, 256> loosened(n);
     std::memset(loosened.get(), 0, n);
-    // Whether an entry outside those columns was loosened (its row is then
-    // marked in loosened too).
+    // Whether an entry outside those columns was loosened at all.
     bool elsewhere = false;
     for (uint32_t i = 1; i < n; ++i) {
         dbm_bound_t* row = dbm + i * n;
         const dbm_bound_t diagonal = row[i];
-        if (below_minus(dbm[i], lower[i])) {
-            base_fill_words(row, n, dbm_infinity);
+        if (beyond_lower[i] != 0) {
+            fill_row(row, n, dbm_infinity);
             row[i] = diagonal;
             continue;
         }
@@ -203,35 +254,42 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
             std::clamp<int64_t>(2 * int64_t{lower[i]} + 1, INT32_MIN, INT32_MAX));
         const dbm_bound_t to_zero = row[0];
         const bool filled = fill && to_zero != dbm_infinity;
+        bool lost_any = false;
+        bool lost_outside = false;
         if (n < 4) {
             for (uint32_t j = 0; j < n; ++j) {
                 if (j == i) continue;
                 const dbm_bound_t b = row[j];
                 const bool too_large = b > above;
                 const bool finite = b != dbm_infinity;
-                if ((too_large || beyond_upper[j] != 0) && finite) loosened[i] = 1;
-                if (too_large && beyond_upper[j] == 0 && finite) elsewhere = true;
+                if ((too_large || beyond_upper[j] != 0) && finite) lost_any = true;
+                if (too_large && beyond_upper[j] == 0 && finite) lost_outside = true;
                 const dbm_bound_t through_zero =
                     filled ? dbm_bound_add_finite(to_zero, new_lower[j]) : dbm_infinity;
                 row[j] = beyond_upper[j] != 0 ? through_zero : too_large ? dbm_infinity : b;
             }
+        } else if (fill && diagonal <= above) {
+            lost_outside = any_lane(extrapolate_row_outside(row, n, above, beyond_upper.get(),
+                                                            new_lower.get(), filled));
         } else {
             Lanes outside;
-            if (any_lane(extrapolate_row(row, n, i, above, beyond_upper.get(), new_lower.get(),
-                                         filled, &outside))) {
-                loosened[i] = 1;
-            }
-            elsewhere |= any_lane(outside);
+            lost_any = any_lane(extrapolate_row(row, n, i, above, beyond_upper.get(),
+                                                new_lower.get(), filled, &outside));
+            lost_outside = any_lane(outside);
         }
         // The diagonal keeps its (<= 0).
         row[i] = diagonal;
-    }
-    for (uint32_t i = 1; i < n; ++i) {
-        if (beyond_upper[i] != 0) dbm[i] = new_lower[i];
+        elsewhere |= lost_outside;
+        if (fill) {
+            if (lost_outside) loosened[i] = filled && row[0] == dbm_infinity ? 2 : 1;
+        } else if (lost_any) {
+            loosened[i] = 1;
+        }
     }
     if (!elsewhere) return;
     if (fill) {
         for (uint32_t i = 1; i < n; ++i) {
+            if (loosened[i] != 2) continue;
             dbm_bound_t* row = dbm + i * n;
             for (uint32_t j = 1; j < n; ++j) {
                 if (beyond_upper[j] != 0 && j != i) row[j] = dbm_infinity;

@@ -1,11 +1,20 @@
 #include "dbm/update.h"
 
+#include <cstring>
+
 void dbm_assign_clock(dbm_bound_t* dbm, uint32_t n, uint32_t x, int32_t value) {
     const dbm_bound_t upper = dbm_le(value);                        // x <= value
     const dbm_bound_t lower = dbm_bound_complement(dbm_lt(value));  // -x <= -value
     dbm[x * n] = upper;
     dbm[x] = lower;
     dbm_bound_t* row_x = dbm + x * n;
+    if (value == 0) {
+        // Adding (<= 0) changes no bound: the row of x becomes row 0, its
+        // column column 0.
+        std::memcpy(row_x + 1, dbm + 1, sizeof(dbm_bound_t) * (n - 1));
+        for (uint32_t k = 1; k < n; ++k) dbm[k * n + x] = dbm[k * n];
+        return;
+    }
     for (uint32_t k = 1; k < n; ++k) {
         row_x[k] = dbm_bound_add(dbm[k], upper);
         dbm[k * n + x] = dbm_bound_add(dbm[k * n], lower);

@@ -7,6 +7,8 @@
 
 #include "model/counted_node.h"
 #include "model/declarations.h"
+#include "model/instance.h"
+#include "model/template.h"
 
 namespace QAMO {
 
@@ -242,12 +244,25 @@ bool isAssignment(kind_t kind) {
     return kind >= ASSIGN && kind <= ASSRSHIFT;
 }
 
-// The function record a call's callee denotes, or null.
+// The function record a call's callee denotes, or null: a function in
+// scope, or the function of a process that a query names (P.f(), Q(1).f()),
+// which is the member of the process's template frame.
 const function_t* calledFunction(const expression_t& call) {
     if (call.getSize() == 0) {
         return nullptr;
     }
     symbol_t callee = call[0].getSymbol();
+    if (call[0].getKind() == DOT && !callee.isNull() &&
+        (callee.getType().is(TYPE_PROCESS) || callee.getType().is(TYPE_PROCESS_SET))) {
+        const auto* process = static_cast<const instance_t*>(callee.getData());
+        const int32_t index = call[0].getIndex();
+        if (process == nullptr || process->templateRecord == nullptr ||
+            process->templateRecord->frame.isNull() || index < 0 ||
+            static_cast<uint32_t>(index) >= process->templateRecord->frame.getSize()) {
+            return nullptr;
+        }
+        callee = process->templateRecord->frame[static_cast<uint32_t>(index)];
+    }
     if (callee.isNull() || !callee.getType().is(TYPE_FUNCTION)) {
         return nullptr;
     }
@@ -393,52 +408,52 @@ expression_t expression_t::subst(
 
 // ---- symbol collection -----------------------------------------------------------
 
-void expression_t::collectLvalueSymbols(std::set<symbol_t>& symbols) const {
-    std::vector<const node_t*> pending{data};
+namespace {
+
+// True as soon as `test` holds for a symbol the lvalue may denote.
+template <typename Test>
+bool anyLvalueSymbol(const expression_t& lvalue, Test test) {
+    std::vector<const expression_t*> pending{&lvalue};
     while (!pending.empty()) {
-        const node_t* node = pending.back();
+        const expression_t& e = *pending.back();
         pending.pop_back();
-        if (node == nullptr) {
+        if (e.empty()) {
             continue;
         }
-        switch (node->kind) {
+        const kind_t kind = e.getKind();
+        const uint32_t size = e.getSize();
+        switch (kind) {
             case IDENTIFIER:
-                symbols.insert(node->symbol);
+                if (test(e.getSymbol())) return true;
                 break;
             case ARRAY:
             case DOT:
             case SYNC:
             case PREINCREMENT:
             case PREDECREMENT:
-                if (node->size > 0) {
-                    pending.push_back(node->sub()[0].data);
-                }
+                if (size > 0) pending.push_back(&e[0]);
                 break;
             case INLINEIF:
-                if (node->size > 2) {
-                    pending.push_back(node->sub()[2].data);
-                    pending.push_back(node->sub()[1].data);
+                if (size > 2) {
+                    pending.push_back(&e[2]);
+                    pending.push_back(&e[1]);
                 }
                 break;
             case COMMA:
-                if (node->size > 1) {
-                    pending.push_back(node->sub()[1].data);
-                }
+                if (size > 1) pending.push_back(&e[1]);
                 break;
             default:
-                if (isAssignment(node->kind) && node->size > 0) {
-                    pending.push_back(node->sub()[0].data);
-                }
+                if (isAssignment(kind) && size > 0) pending.push_back(&e[0]);
                 break;
         }
     }
+    return false;
 }
 
-namespace {
-
-// Calls visit(e) for every non-empty node of the tree, in no particular order.
-template <typename Visit>
-void visitNodes(const expression_t& root, Visit visit) {
+// True as soon as `test` holds for a non-empty node of the tree, visited in no
+// particular order.
+template <typename Test>
+bool anyNode(const expression_t& root, Test test) {
     std::vector<const expression_t*> pending{&root};
     while (!pending.empty()) {
         const expression_t& e = *pending.back();
@@ -446,48 +461,93 @@ void visitNodes(const expression_t& root, Visit visit) {
         if (e.empty()) {
             continue;
         }
-        visit(e);
+        if (test(e)) return true;
         for (uint32_t i = 0; i < e.getSize(); ++i) {
             pending.push_back(&e[i]);
         }
     }
+    return false;
 }
 
 }  // namespace
 
-void expression_t::collectDependencies(std::set<symbol_t>& symbols) const {
-    visitNodes(*this, [&symbols](const expression_t& e) {
-        if (e.getKind() == IDENTIFIER) {
-            symbols.insert(e.data->symbol);
-        } else if (e.getKind() == FUNCALL) {
-            if (const function_t* function = calledFunction(e)) {
-                symbols.insert(function->dependencies.begin(), function->dependencies.end());
-            }
-        }
+void expression_t::collectLvalueSymbols(std::set<symbol_t>& symbols) const {
+    anyLvalueSymbol(*this, [&symbols](const symbol_t& symbol) {
+        symbols.insert(symbol);
+        return false;
     });
 }
 
-void expression_t::collectChanges(std::set<symbol_t>& symbols) const {
-    visitNodes(*this, [&symbols](const expression_t& e) {
-        kind_t kind = e.getKind();
+bool expression_t::findChange(const SymbolTest& written, const FunctionTest& called) const {
+    return anyNode(*this, [&](const expression_t& e) {
+        const kind_t kind = e.getKind();
         if (isAssignment(kind) || (kind >= POSTINCREMENT && kind <= PREDECREMENT)) {
-            if (e.getSize() > 0) {
-                e[0].collectLvalueSymbols(symbols);
-            }
-        } else if (kind == FUNCALL) {
-            if (const function_t* function = calledFunction(e)) {
-                symbols.insert(function->changes.begin(), function->changes.end());
-                // Arguments bound to non-constant reference parameters are written.
-                type_t type = function->symbol.getType();
-                for (uint32_t i = 1; i < e.getSize() && i < type.size(); ++i) {
-                    type_t parameter = type[i];
-                    if (parameter.is(TYPE_REF) && !parameter.is(CONSTANT)) {
-                        e[i].collectLvalueSymbols(symbols);
-                    }
-                }
+            return e.getSize() > 0 && anyLvalueSymbol(e[0], written);
+        }
+        if (kind != FUNCALL) {
+            return false;
+        }
+        const function_t* function = calledFunction(e);
+        if (function == nullptr) {
+            return false;
+        }
+        if (called(*function)) {
+            return true;
+        }
+        // Arguments bound to non-constant reference parameters are written.
+        type_t type = function->symbol.getType();
+        for (uint32_t i = 1; i < e.getSize() && i < type.size(); ++i) {
+            type_t parameter = type[i];
+            if (parameter.is(TYPE_REF) && !parameter.is(CONSTANT) &&
+                anyLvalueSymbol(e[i], written)) {
+                return true;
             }
         }
+        return false;
     });
+}
+
+bool expression_t::findDependency(const SymbolTest& read, const FunctionTest& called) const {
+    return anyNode(*this, [&](const expression_t& e) {
+        if (e.getKind() == IDENTIFIER) {
+            return read(e.getSymbol());
+        }
+        if (e.getKind() == FUNCALL) {
+            const function_t* function = calledFunction(e);
+            return function != nullptr && called(*function);
+        }
+        return false;
+    });
+}
+
+void expression_t::collectDependencies(std::set<symbol_t>& symbols) const {
+    findDependency(
+        [&symbols](const symbol_t& symbol) {
+            symbols.insert(symbol);
+            return false;
+        },
+        [&symbols](const function_t& function) {
+            // The functions the callee calls are not read by the call; what
+            // they read is.
+            function.visitReachable([&symbols](const function_t& reached) {
+                for (const symbol_t& symbol : reached.dependencies) {
+                    if (!symbol.getType().is(TYPE_FUNCTION)) symbols.insert(symbol);
+                }
+            });
+            return false;
+        });
+}
+
+void expression_t::collectChanges(std::set<symbol_t>& symbols) const {
+    findChange(
+        [&symbols](const symbol_t& symbol) {
+            symbols.insert(symbol);
+            return false;
+        },
+        [&symbols](const function_t& function) {
+            function.collectChanges(symbols);
+            return false;
+        });
 }
 
 bool expression_t::isReferenceTo(const std::set<symbol_t>& symbols) const {

@@ -31,6 +31,10 @@ const position_index_t::line_t& position_index_t::find(uint32_t position) const 
     return lines[lo];
 }
 
+void position_index_t::truncate(size_t count) {
+    if (count < lines.size()) lines.resize(count);
+}
+
 void position_index_t::dump() const {
     for (const line_t& l : lines) {
         std::cout << l.position << ' ' << l.offset << ' ' << l.line << ' ' << l.path << std::endl;

@@ -27,6 +27,9 @@ class position_index_t {
     /// all lie above it.  Throws std::logic_error on an empty table.
     const line_t& find(uint32_t position) const;
 
+    /// Drops the records from the `count`-th on (none when there are fewer).
+    void truncate(size_t count);
+
     /// Writes every record to standard output, one per line.
     void dump() const;
 

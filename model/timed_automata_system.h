@@ -106,6 +106,11 @@ class TimedAutomataSystem {
     /// True once a text of this model has been placed; the scanner starts its
     /// running position count afresh for a model without positions.
     bool hasPositions() const { return !positions.empty(); }
+    /// The number of position records; dropPositionsFrom(n) takes the table back
+    /// to the first n, so a text placed for a while (a query) leaves nothing
+    /// behind.
+    size_t positionRecords() const { return positions.size(); }
+    void dropPositionsFrom(size_t count) { positions.truncate(count); }
 
     /// Walks the whole model once, in declaration order (see system_visitor.h).
     void accept(SystemVisitor& visitor);

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -33,7 +34,12 @@ int serveClient(ServerState& state, std::istream& in, std::ostream& out, Command
             // none; it has been read to its end.
             const Command* command =
                 length == LineLength::Fits ? lookup(line.data(), line.size()) : nullptr;
-            if (command == nullptr) throw ProtocolError("%s: Unknown command", line.c_str());
+            if (command == nullptr) {
+                // The whole line is shown: a NUL byte in it would end the
+                // message there, so it shows as a blank, as a line end does.
+                std::replace(line.begin(), line.end(), '\0', ' ');
+                throw ProtocolError("%s: Unknown command", line.c_str());
+            }
             if (command->handler == nullptr) return 0;
             command->handler(state, in, out);
             out.flush();

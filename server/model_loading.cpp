@@ -13,6 +13,7 @@
 #include "server/input_error.h"
 #include "server/protocol_error.h"
 #include "server/server_state.h"
+#include "verifier/model/cannot_evaluate_expression.h"
 #include "verifier/model/clock_info.h"
 #include "verifier/model/initial_state_undefined_exception.h"
 #include "verifier/model/process.h"
@@ -141,6 +142,16 @@ void newXMLSystem2(ServerState& state, std::istream& in, std::ostream& out) {
         out << "0 0 0 0\n";
         writeDotStuffed(out, "The initial state is undefined");
         out << ".\n0\n";
+        return;
+    } catch (const CannotEvaluateExpression& error) {
+        // An invariant whose bound cannot be computed at the initial state
+        // (a division by zero, a bound beyond the clocks' range) is an error
+        // of the model at that bound, like a constant bound out of range.
+        checker = nullptr;
+        state.currentSystem.reset();
+        const QAMO::position_t position = error.getPosition();
+        model->addError(position.start, position.end, error.what());
+        writeRejected(out, *model);
         return;
     }
 

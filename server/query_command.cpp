@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/parser/text_positions.h"
 #include "server/answer_format.h"
 #include "server/client_input.h"
 #include "server/input_error.h"
@@ -15,14 +16,27 @@
 
 namespace {
 
-// Each query is judged on its own messages: the model's lists are emptied
-// however the command ends.
-struct ClearedMessages {
-    QAMO::TimedAutomataSystem& model;
-    ~ClearedMessages() {
+// What the query's text adds to the model goes again however the command
+// ends: its messages, so each query is judged on its own, and the positions
+// of its text, with the scanner's running count, so the next query places
+// its text where this one did and a session of many queries does not grow.
+class QueryScope {
+  public:
+    explicit QueryScope(QAMO::TimedAutomataSystem& model)
+        : model(model), positions(model.positionRecords()), count(QAMO::positionCount()) {}
+    ~QueryScope() {
         model.clearErrors();
         model.clearWarnings();
+        model.dropPositionsFrom(positions);
+        QAMO::restorePositionCount(count);
     }
+    QueryScope(const QueryScope&) = delete;
+    QueryScope& operator=(const QueryScope&) = delete;
+
+  private:
+    QAMO::TimedAutomataSystem& model;
+    size_t positions;
+    uint32_t count;
 };
 
 struct HeldState {
@@ -67,9 +81,13 @@ void modelCheck(ServerState& state, std::istream& in, std::ostream& out) {
     }
     std::string text;
     if (!readBlock(in, text)) throw ProtocolError("Protocol violation when receiving property");
+    // The query is parsed as a C string: a NUL byte would end it there, and
+    // the verdict would be for the text before it. The language knows no
+    // such symbol (nor other control characters, which its scanner refuses).
+    if (text.find('\0') != std::string::npos) throw InputError("Unknown symbol");
 
     QAMO::TimedAutomataSystem& model = *checker->getModel();
-    ClearedMessages cleared{model};
+    QueryScope scope(model);
     base::Ref<PropertyBuilder> builder = checker->createPropertyBuilder();
     builder->parse(text.c_str());
     if (model.hasErrors()) throw InputError(model.getErrors().front().message);

@@ -12,6 +12,7 @@
 #include "model/parser/parser.h"
 #include "model/parser/parser_builder.h"
 #include "model/parser/text_positions.h"
+#include "model/parser/xml_attribute_limit.h"
 #include "model/parser/xml_faults.h"
 #include "model/type_exception.h"
 
@@ -481,6 +482,7 @@ int readXMLBuffer(const char* text, ParserBuilder* builder, bool newSyntax) {
     if (text == nullptr) return -1;
     size_t length = std::strlen(text);
     if (length > static_cast<size_t>(INT_MAX)) return -1;
+    checkAttributeCounts(text, length);
     xmlInitParser();
     XMLFaults faults;
     return readDocument(

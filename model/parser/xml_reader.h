@@ -81,7 +81,9 @@ class XMLReader {
 };
 
 /// Reads the model document `text` into `builder`. -1 when libxml2 cannot make
-/// a reader for the text, else 0; structural faults throw std::runtime_error.
+/// a reader for the text, else 0; structural faults throw std::runtime_error,
+/// also an element with more attributes than libxml2 reads in reasonable time
+/// (checkAttributeCounts, before libxml2 starts).
 int readXMLBuffer(const char* text, ParserBuilder* builder, bool newSyntax);
 
 /// The same for the document in the file at `path`.

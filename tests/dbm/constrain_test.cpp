@@ -273,11 +273,11 @@ TEST(Constrain, ClockEqualIsBothBounds) {
 TEST(Constrain, UpperBoundsAtOnceAreThoseAddedOneByOne) {
     ZoneGenerator gen(1403);
     int empty = 0;
-    for (uint32_t n = 2; n <= 9; ++n) {
+    for (uint32_t n = 2; n <= 12; ++n) {
         for (int c = 0; c < 400; ++c) {
             Matrix zone(n * n);
             if (!build_dbm(gen.random_zone(n, gen.uniform(0, 1) == 0), n, zone.data())) continue;
-            const uint32_t count = static_cast<uint32_t>(gen.uniform(0, 4));
+            const uint32_t count = static_cast<uint32_t>(gen.uniform(0, 7));
             std::vector<uint32_t> clocks(count);
             std::vector<dbm_bound_t> bounds(count);
             for (uint32_t k = 0; k < count; ++k) {

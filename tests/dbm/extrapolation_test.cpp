@@ -234,7 +234,7 @@ void loosen_then_close_max(Matrix& m, uint32_t n, const Constants& max) {
 // the reference clock's included.
 TEST(Extrapolation, DiagonalFormsCloseExactlyAsTheirDefinition) {
     ZoneGenerator gen(4711);
-    for (uint32_t n = 1; n <= 11; ++n) {
+    for (uint32_t n = 1; n <= 14; ++n) {
         for (int c = 0; c < 300; ++c) {
             const Matrix input = random_zone(gen, n);
             Constants lower = random_constants(gen, n);

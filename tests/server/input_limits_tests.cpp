@@ -132,6 +132,15 @@ Case chainCase(const char* name, Parts parts, const std::string& property,
     return {name, model(parts) + query(property), answer, stack};
 }
 
+// `count` functions, each but the first returning what the one before returns.
+std::string calls(int count) {
+    std::string text = "int f0() { return 1; }";
+    for (int k = 1; k < count; ++k) {
+        text += " int f" + std::to_string(k) + "() { return f" + std::to_string(k - 1) + "(); }";
+    }
+    return text;
+}
+
 std::vector<Case> chains() {
     const std::string sum = chain("v", "+", kTerms);
     const std::string conjunction = chain("t", "&&", kTerms);
@@ -154,6 +163,11 @@ std::vector<Case> chains() {
                   lines("ok|.|1|w s .|t(0) x .|P|P|.|.|ok|T|-1 0 |")),
         chainCase("SumInAFunction", {" int f() { return " + sum + "; }", "f() > 1", "", ""},
                   "E<> P.b", reached),
+        // Each function calls the one before; the update's call is followed
+        // down the chain to see whether it sets a clock.
+        chainCase("CallsInAnUpdate",
+                  {" " + calls(kTerms), "", "w = f" + std::to_string(kTerms - 1) + "()", ""},
+                  "E<> P.b && w == 1", reached),
         chainCase("SumInAQuery", {}, "E<> " + sum + " == " + std::to_string(kTerms), reached),
         chainCase("ImplicationInAQuery", {}, "A[] " + implication, reached),
         chainCase("SumBoundingAClock", {}, "E<> x > " + sum, reached),
@@ -192,8 +206,21 @@ INSTANTIATE_TEST_SUITE_P(Chains, InputLimits, testing::ValuesIn(chains()), caseN
 
 const std::string kEndless = "int endless() { while (true) {} return 1; } ";
 const std::string kStepLimit = "Evaluation takes more than 10000000 loop iterations and calls";
-const std::string kUnrollLimit = "Unrolling makes more than 10000000 copies";
+const std::string kUnrollLimit = "Unrolling makes more than 1000000 copies";
 const std::string kLoaded = lines("ok|.|1|w .|t(0) .|P|P|.|.|");
+
+// `levels` quantifiers over ten values each, nested: 1,110 copies for three
+// levels, more than a hundred million for eight.
+std::string nested(int levels) {
+    std::string text;
+    std::string sum = "w";
+    for (int k = 0; k < levels; ++k) {
+        const std::string name = "q" + std::to_string(k);
+        text += (k % 2 == 0 ? "forall (" : "exists (") + name + " : int[0,9]) ";
+        sum += " + " + name;
+    }
+    return text + sum + " >= 9 * " + std::to_string(levels / 2);
+}
 
 std::vector<Case> evaluation() {
     const std::string counting =
@@ -221,6 +248,18 @@ std::vector<Case> evaluation() {
         {"QuantifierOverABillionInAQuery",
          model({"int w;", "", "", ""}) + query("E<> exists (i : int[0,1000000000]) w == i"),
          kLoaded + lines("error|" + kUnrollLimit + "|.|")},
+        // A nest of quantifiers is counted before any copy is made, and
+        // refused at its outermost quantifier: 1 + 1000000 copies here.
+        {"QuantifierNestOneBeyondTheLimitInAGuard",
+         model({"int w;", "forall (i : int[0,0]) forall (j : int[0,999999]) w <= j", "", ""}),
+         lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 1 1 56|" + kUnrollLimit +
+               ".|.|0|")},
+        {"EightNestedQuantifiersInAQuery",
+         model({"int w;", "", "", ""}) + query("E<> " + nested(8)),
+         kLoaded + lines("error|" + kUnrollLimit + "|.|")},
+        {"ThreeNestedQuantifiers",
+         model({"int w;", nested(3), "", ""}) + query("E<> P.b && " + nested(3)),
+         kLoaded + lines("ok|T|-1 0 |")},
         {"SelectOverABillion", model({"int w;", "", "", "i : int[0,1000000000]"}),
          lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 5 1 22|" + kUnrollLimit +
                ".|.|0|")},
@@ -253,6 +292,15 @@ std::vector<Case> declarations() {
                            kTooLarge),
         refusedDeclaration("LocalArray", "void f() { int a[1000000000]; }", "1 17 1 29",
                            kTooLarge),
+        // A scalarset has a record per element, and all scalarsets of a model
+        // together count against the limit; one type used twice counts once.
+        refusedDeclaration("ScalarsetOfFiftyMillion", "typedef scalar[50000000] S; S s;",
+                           "1 29 1 30", kTooLarge),
+        refusedDeclaration("ScalarsetOneBeyond", "typedef scalar[4194305] S; S s;", "1 28 1 29",
+                           kTooLarge),
+        refusedDeclaration("ScalarsetsTogetherTooLarge",
+                           "typedef scalar[2097152] S; S s; S t; typedef scalar[2097153] T; T u;",
+                           "1 65 1 66", kTooLarge),
         refusedDeclaration("NegativeSize", "int a[-5];", "1 6 1 10", "Array size is negative"),
         {"EmptyArray", model({"int a[0]; int w;", "", "", ""}) + query("E<> P.b"),
          kLoaded + lines("ok|T|-1 0 |")},
@@ -343,5 +391,146 @@ std::vector<Case> nestedTypes() {
 }
 
 INSTANTIATE_TEST_SUITE_P(NestedTypes, InputLimits, testing::ValuesIn(nestedTypes()), caseName);
+
+// ---- large declarations ----------------------------------------------------------
+//
+// Many functions, processes or names, whose cost must stay linear in their
+// number: a chain of calls (16,000 once took a minute and more than 4 GB, and
+// as many that also write a variable each more than 4 GB within 50 s),
+// a process set of 30,001 members and 8,000 named processes, each loaded and
+// checked, and twice as many; the sanitizer build, many times slower, takes
+// a quarter of each.
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kScale = 1;
+#else
+constexpr int kScale = 4;
+#endif
+
+// One template P with one location a; `parameters` and `instances` go
+// where they are written in a document.
+std::string oneLocation(const std::string& declarations, const std::string& parameters,
+                        const std::string& instances, const std::string& system) {
+    return "newXMLSystem2\n<nta><declaration>" + escaped(declarations) +
+           "</declaration><template><name>P</name><parameter>" + escaped(parameters) +
+           "</parameter><location id=\"a\"><name>a</name></location><init ref=\"a\"/>"
+           "</template><system>" +
+           escaped(instances + "system " + system + ";") + "</system></nta>\n.\n";
+}
+
+// `count` functions, each calling the one declared before it.
+Case callChain(int count) {
+    std::string functions = "int f0() { return 1; }\n";
+    for (int k = 1; k < count; ++k) {
+        functions +=
+            "int f" + std::to_string(k) + "() { return f" + std::to_string(k - 1) + "(); }\n";
+    }
+    const std::string last = "f" + std::to_string(count - 1) + "()";
+    return {"",
+            oneLocation(functions + "int w = " + last + ";", "", "", "P") +
+                query("E<> w == 1 && " + last + " == 1"),
+            lines("ok|.|1|w .|t(0) .|P|P|.|.|ok|T|-1 0 |")};
+}
+
+// `count` functions, each writing a variable of its own from the one of the
+// function it calls: a query that calls the last writes the state, and one
+// that reads the variables is answered.
+Case callChainWithVariables(int count) {
+    std::string functions = "int g0; int f0() { g0 = 1; return g0; }\n";
+    std::string variables = "g0";
+    for (int k = 1; k < count; ++k) {
+        const std::string here = std::to_string(k);
+        const std::string below = std::to_string(k - 1);
+        functions += "int g" + here + "; int f" + here + "() { g" + here + " = g" + below +
+                     "; return f" + below + "(); }\n";
+        variables += " g" + here;
+    }
+    const std::string last = std::to_string(count - 1);
+    return {"",
+            oneLocation(functions, "", "", "P") + query("E<> f" + last + "() == 1") +
+                query("E<> g" + last + " == 0 && g0 == 0"),
+            lines("ok|.|1|" + variables + " .|t(0) .|P|P|.|.|") +
+                errorAnswer("Property must be side effect free") + lines("ok|T|-1 0 |")};
+}
+
+// A process set of `count` members, one per value of its parameter.
+Case processSet(int count) {
+    std::string processes;
+    for (int k = 0; k < count; ++k) {
+        processes += "P(" + std::to_string(k) + ")|P|k|" + std::to_string(k) + ".|.|";
+    }
+    return {"",
+            oneLocation("int v;", "const int[0," + std::to_string(count - 1) + "] k", "", "P") +
+                query("E<> P(" + std::to_string(count - 1) + ").a && v == 0"),
+            lines("ok|.|1|v .|t(0) .|" + processes + ".|ok|T|-1 0 |")};
+}
+
+// `count` processes of P, each under a name of its own.
+Case namedProcesses(int count) {
+    std::string instances;
+    std::string system;
+    std::string processes;
+    for (int k = 0; k < count; ++k) {
+        const std::string name = "Q" + std::to_string(k);
+        instances += name + " = P();\n";
+        system += (k == 0 ? "" : ", ") + name;
+        processes += name + "|P|.|";
+    }
+    return {"", oneLocation("int v;", "", instances, system) + query("E<> Q0.a && v == 0"),
+            lines("ok|.|1|v .|t(0) .|" + processes + ".|ok|T|-1 0 |")};
+}
+
+std::vector<Case> largeDeclarations() {
+    std::vector<Case> cases;
+    for (int scale : {kScale, 2 * kScale}) {
+        for (Case c : {callChain(4000 * scale), processSet(7500 * scale + 1),
+                       namedProcesses(2000 * scale)}) {
+            cases.push_back(std::move(c));
+        }
+    }
+    const char* const names[] = {"CallChain",      "ProcessSet",      "NamedProcesses",
+                                 "CallChainTwice", "ProcessSetTwice", "NamedProcessesTwice"};
+    for (size_t k = 0; k < cases.size(); ++k) cases[k].name = names[k];
+    Case withVariables = callChainWithVariables(4000 * kScale);
+    withVariables.name = "CallChainWithVariables";
+    cases.push_back(std::move(withVariables));
+    // A location more than the compiled system has room for: refused before
+    // any process is made.
+    cases.push_back({"ProcessSetBeyondTheLocations",
+                     oneLocation("int v;", "const int[0,65535] k", "", "P"),
+                     lines("error|Cannot handle systems with more than 65535 locations|.|")});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeDeclarations, InputLimits, testing::ValuesIn(largeDeclarations()),
+                         caseName);
+
+// ---- attributes ------------------------------------------------------------------
+//
+// libxml2 reads the attributes of one element in quadratic time: an element
+// has at most 1000 of them.
+
+// ` a0="1" a1="1" ...`
+std::string attributes(int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += " a" + std::to_string(k) + "=\"1\"";
+    return text;
+}
+
+std::vector<Case> attributeCounts() {
+    const std::string atTheLimit = model({"int w;", "", "", ""});
+    const size_t location = atTheLimit.find("<location id=\"b\"") + 9;
+    return {
+        {"HundredThousandAttributes",
+         "newXMLSystem2\n<nta" + attributes(100000) + "/>\n.\n",
+         lines("error|Element with more than 1000 attributes in XML document at line 1|.|")},
+        {"AttributesAtTheLimit",
+         atTheLimit.substr(0, location) + attributes(999) + atTheLimit.substr(location) +
+             query("E<> P.b"),
+         kLoaded + lines("ok|T|-1 0 |")},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, InputLimits, testing::ValuesIn(attributeCounts()), caseName);
 
 }  // namespace

@@ -147,28 +147,48 @@ const std::vector<ModelCases> kModels = {
      }},
 };
 
-const char* const kSettings[] = {
-    "",
-    "setOptions\ntrace 1\nreduction 1\nrepresentation 1\n.\n",
-    "setOptions\ntrace 2\nreduction 2\norder 1\nreuse 0\n.\n",
+struct Setting {
+    const char* name;
+    const char* options;
 };
 
-TEST(LivenessOverDisjunctions, AnswersTheRunsInsideTheFormula) {
+const Setting kSettings[] = {
+    {"Defaults", ""},
+    {"CompactSomeTrace", "setOptions\ntrace 1\nreduction 1\nrepresentation 1\n.\n"},
+    {"DepthFirstShortestTrace", "setOptions\ntrace 2\nreduction 2\norder 1\nreuse 0\n.\n"},
+};
+
+// One server per setting takes every model in turn, so a loaded model must
+// also leave nothing behind that changes the next one's answers.
+class LivenessOverDisjunctions : public testing::TestWithParam<Setting> {};
+
+TEST_P(LivenessOverDisjunctions, AnswersTheRunsInsideTheFormula) {
+    const char* setting = GetParam().options;
+    std::string input = setting;
     for (const ModelCases& model : kModels) {
-        for (const char* setting : kSettings) {
-            std::string input = "newXMLSystem2\n" + model.model + "\n.\n" + setting;
-            for (const Case& k : model.cases) input += "modelCheck\n" + k.query + "\n.\n";
-            const ServerRun run = runServer(kServer, input);
-            EXPECT_EQ(run.status, 0) << model.what;
-            const std::vector<QueryAnswer> answers = queryAnswers(run.output);
-            ASSERT_EQ(answers.size(), model.cases.size()) << model.what << "\n" << run.output;
-            for (std::size_t i = 0; i < answers.size(); ++i) {
-                EXPECT_EQ(answers[i].verdict, model.cases[i].verdict)
-                    << model.what << ": " << model.cases[i].query << " " << answers[i].error
-                    << ", options " << setting;
-            }
+        input += "newXMLSystem2\n" + model.model + "\n.\n";
+        for (const Case& k : model.cases) input += "modelCheck\n" + k.query + "\n.\n";
+    }
+    const ServerRun run = runServer(kServer, input);
+    EXPECT_EQ(run.status, 0) << "options " << setting;
+    const std::vector<QueryAnswer> answers = queryAnswers(run.output);
+    std::size_t expected = 0;
+    for (const ModelCases& model : kModels) expected += model.cases.size();
+    ASSERT_EQ(answers.size(), expected) << "options " << setting << "\n" << run.output;
+    std::size_t i = 0;
+    for (const ModelCases& model : kModels) {
+        for (const Case& k : model.cases) {
+            EXPECT_EQ(answers[i].verdict, k.verdict)
+                << model.what << ": " << k.query << " " << answers[i].error << ", options "
+                << setting;
+            ++i;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, LivenessOverDisjunctions, testing::ValuesIn(kSettings),
+                         [](const testing::TestParamInfo<Setting>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

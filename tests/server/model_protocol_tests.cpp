@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const char* const kServer = TESSEL_SERVER_PATH;
 
 // Two processes of a mutual-exclusion protocol, each with its own clock.
@@ -261,6 +263,26 @@ const std::string kUndefinedInitialState = R"(<nta>
 </nta>
 )";
 
+// A template's own functions, called from queries: f before any variable,
+// bump writing the process's variable.
+const std::string kCallee = R"(<nta>
+<template><name>P</name><declaration>int f() { return 1; } int[0,3] v; int bump() { v++; return v; }</declaration>
+<location id="a"><name>a</name></location><init ref="a"/>
+<transition><source ref="a"/><target ref="a"/><label kind="guard">v &lt; 3</label><label kind="assignment">v++</label></transition>
+</template>
+<system>system P;</system>
+</nta>
+)";
+
+// An invariant over x whose bound the declarations give.
+std::string boundedBy(const std::string& declarations, const std::string& bound) {
+    return "<nta><declaration>clock x; " + declarations +
+           "</declaration><template><name>I</name><location id=\"a\"><name>a</name>"
+           "<label kind=\"invariant\">x &lt;= " +
+           bound +
+           "</label></location><init ref=\"a\"/></template><system>system I;</system></nta>\n";
+}
+
 std::string load(const std::string& model) {
     return "newXMLSystem2\n" + model + ".\n";
 }
@@ -343,6 +365,23 @@ std::vector<Session> loading() {
         {"UndefinedInitialState", load(kOrder) + load(kUndefinedInitialState) + query("E<> true"),
          kOrderLoaded + lines("ok|error|/nta.|0 0 0 0|The initial state is undefined.|.|0|") +
              errorAnswer("No system received")},
+        // An invariant bound that the initial state cannot give is an error
+        // at the bound, as a constant bound out of range is.
+        {"InvariantBoundDividesByZero",
+         load(kOrder) + load(boundedBy("const int z = 0;", "5 / z")) + query("E<> true"),
+         kOrderLoaded +
+             lines("ok|error|/nta/template[1]/location[1]/label[1].|1 6 1 11|Division by "
+                   "zero.|.|0|") +
+             errorAnswer("No system received")},
+        {"InvariantBoundOutOfTheClockRange", load(boundedBy("int k = 20000;", "k * k")),
+         lines("ok|error|/nta/template[1]/location[1]/label[1].|1 1 1 11|"
+               "Clock constant is out of range.|.|0|")},
+        {"InvariantBoundIndexOutOfRange", load(boundedBy("int a[2]; int z;", "a[z + 2]")),
+         lines("ok|error|/nta/template[1]/location[1]/label[1].|1 6 1 14|"
+               "Index out of range.|.|0|")},
+        {"ConstantInvariantBoundOutOfTheClockRange", load(boundedBy("", "300000000")),
+         lines("ok|error|/nta/template[1]/location[1]/label[1].|1 1 1 15|"
+               "Clock constant is out of range.|.|0|")},
         // A document the XML reader cannot take apart is an error answer, not
         // the end of the session.
         {"BrokenXMLKeepsThePreviousModel",
@@ -729,6 +768,20 @@ std::vector<Session> queries() {
              errorAnswer("Cannot find slowest or fastest trace for models with difference "
                          "constraints.") +
              lines("ok|0|0|.|0|1|0|.|1|2|0|.|2|1|0|.|.|0|0|0|.|")},
+        // A process's function runs in its own frame, whatever comes first in
+        // the template; one that writes the process's variable is refused.
+        // Simulation and the next queries go on.
+        {"ProcessFunctions",
+         load(kCallee) + query("A[] P.f() == 1") + query("E<> P.bump() == 1") +
+             query("E<> P.v == 3 && P.f() == 1") + "getTransitions\n0\n.\n.\n0\n.\n" +
+             query("P.v == 3 --> P.f() == 1"),
+         lines("ok|.|1|P.v .|t(0) .|P|P|.|.|ok|T|-1 0 |") +
+             errorAnswer("Property must be side effect free") +
+             lines("ok|T|-1 0 |ok|0|0|.|.|0|.|1|0 1|.|0|.|.|1|.|.|ok|T|-1 0 |")},
+        // The whole query is judged, never the text before a NUL byte.
+        {"NulInAQuery",
+         load(kOrder) + query("E<> O.goal\0 && false"s) + query("E<> O.goal && false"),
+         kOrderLoaded + errorAnswer("Unknown symbol") + lines("ok|F|-1 0 |")},
         {"QueryThatDoesNotCompile", load(kRace) + query("E<> x > 300000000") + query("E<> R.goal"),
          kRaceLoaded + errorAnswer("Clock constant is out of range") + lines("ok|T|-1 0 |")},
         // The evaluation error does not stay with the model.

@@ -116,6 +116,17 @@ bool NetworkOracle::holds(const State& state, const Network::Edge& edge) const {
     return true;
 }
 
+bool NetworkOracle::holdsAt(std::size_t index, const StateAtom& atom) const {
+    switch (atom.kind) {
+        case StateAtom::Kind::Deadlock:
+            return deadlocked(index);
+        case StateAtom::Kind::Live:
+            return !deadlocked(index);
+        default:
+            return holds(states_[index], atom);
+    }
+}
+
 bool NetworkOracle::holds(const State& state, const StateAtom& atom) const {
     switch (atom.kind) {
         case StateAtom::Kind::At:
@@ -125,6 +136,9 @@ bool NetworkOracle::holds(const State& state, const StateAtom& atom) const {
                            atom.constant);
         case StateAtom::Kind::Clock:
             return holds(state, atom.clock);
+        case StateAtom::Kind::Deadlock:
+        case StateAtom::Kind::Live:
+            break;
     }
     return false;
 }
@@ -321,33 +335,31 @@ std::vector<NetworkOracle::State> NetworkOracle::actionSuccessors(const State& s
 }
 
 bool NetworkOracle::reachable(const std::vector<StateAtom>& conjunction) const {
-    return std::any_of(states_.begin(), states_.end(), [&](const State& state) {
-        return std::all_of(conjunction.begin(), conjunction.end(),
-                           [&](const StateAtom& atom) { return holds(state, atom); });
-    });
+    return reachable(StateFormula{{conjunction}});
+}
+
+bool NetworkOracle::reachable(const StateFormula& formula) const {
+    for (std::size_t s = 0; s < states_.size(); ++s) {
+        const bool any = std::any_of(
+            formula.disjuncts.begin(), formula.disjuncts.end(),
+            [&](const std::vector<StateAtom>& c) {
+                return std::all_of(c.begin(), c.end(),
+                                   [&](const StateAtom& atom) { return holdsAt(s, atom); });
+            });
+        if (any != formula.negated) return true;
+    }
+    return false;
 }
 
 bool NetworkOracle::decidesDeadlock() const {
-    if (network_.clocks.size() != 1) return false;
-    for (const auto& channel : network_.channels) {
-        if (channel.urgent) return false;
-    }
-    for (const auto& process : network_.processes) {
-        for (const auto& location : process.locations) {
-            if (location.committed || location.urgent) return false;
-        }
-    }
-    return true;
+    return network_.clocks.size() == 1;
 }
 
-bool NetworkOracle::deadlocked(const State& state) const {
-    State now = state;
-    while (true) {
-        if (!actionSuccessors(now).empty()) return false;
-        State later;
-        if (!delay(now, later)) return true;
-        now = std::move(later);
+bool NetworkOracle::deadlocked(std::size_t index) const {
+    for (long now = static_cast<long>(index); now >= 0; now = delays_[now]) {
+        if (!actions_[now].empty()) return false;
     }
+    return true;
 }
 
 bool NetworkOracle::stuckInside(std::size_t index, const StateFormula& always) const {
@@ -487,6 +499,31 @@ bool NetworkOracle::globallyFromSome(const StateFormula& start, const StateFormu
 }
 
 bool NetworkOracle::deadlockReachable() const {
-    return std::any_of(states_.begin(), states_.end(),
-                       [&](const State& state) { return deadlocked(state); });
+    for (std::size_t s = 0; s < states_.size(); ++s) {
+        if (deadlocked(s)) return true;
+    }
+    return false;
+}
+
+bool NetworkOracle::waitingState(std::size_t pick, std::vector<StateAtom>& atoms) const {
+    std::vector<std::size_t> waiting;
+    for (std::size_t s = 0; s < states_.size(); ++s) {
+        const int value = clockValue(states_[s], 0);
+        if (value % 2 == 0 && value < cap_ && actions_[s].empty() && !deadlocked(s)) {
+            waiting.push_back(s);
+        }
+    }
+    if (network_.clocks.size() != 1 || waiting.empty()) return false;
+    const State& state = states_[waiting[pick % waiting.size()]];
+    atoms.clear();
+    for (int p = 0; p < static_cast<int>(network_.processes.size()); ++p) {
+        StateAtom at{StateAtom::Kind::At};
+        at.process = p;
+        at.location = state[p];
+        atoms.push_back(at);
+    }
+    StateAtom bound{StateAtom::Kind::Clock};
+    bound.clock = {0, -1, Network::Comparison::Less, clockValue(state, 0) / 2};
+    atoms.push_back(bound);
+    return true;
 }

@@ -7,9 +7,11 @@
 #include "tests/server/random_network.h"
 
 // One condition on a state of a random network: a process in a location, a
-// variable compared with a constant, or a non-strict clock constraint.
+// variable compared with a constant, a non-strict clock constraint, or
+// whether the valuation is deadlocked (no action is possible from it, now or
+// after any delay its invariants allow) or not.
 struct StateAtom {
-    enum class Kind { At, Value, Clock };
+    enum class Kind { At, Value, Clock, Deadlock, Live };
     Kind kind;
     int process = 0;
     int location = 0;
@@ -74,13 +76,23 @@ class NetworkOracle {
 
     // Whether some reachable state meets every atom.
     bool reachable(const std::vector<StateAtom>& conjunction) const;
+    // Whether some reachable state meets the formula.
+    bool reachable(const StateFormula& formula) const;
 
-    // Whether integer exploration decides the deadlock predicate exactly:
-    // for one clock, time passing everywhere and no urgency, the deadlocked
-    // part of a reachable zone always holds an integer valuation.
+    // Whether the exploration decides the deadlock atoms exactly, alone and
+    // next to any other atom: with one clock every region holds a state of
+    // the grid, and whether a valuation is deadlocked depends on its region
+    // only.
     bool decidesDeadlock() const;
     // Whether a reachable state can take no action, now or after any delay.
     bool deadlockReachable() const;
+    // A reachable state that waits: no action is possible now, one is after
+    // a delay, and the clock (of a one-clock network) is at a whole value.
+    // Gives its locations and the bound clock <= its value, for the `pick`-th
+    // such state (counted round), or false when there is none. A search that
+    // cut the state at that bound before it looked for deadlocks would take
+    // the waiting for one.
+    bool waitingState(std::size_t pick, std::vector<StateAtom>& atoms) const;
 
     // Whether the liveness answers below are exact for runs that stay in
     // `always` (and start where `start` holds), as argued above: one clock,
@@ -106,6 +118,8 @@ class NetworkOracle {
     int difference(const State& state, int clock, int other) const;
     bool holds(const State& state, const RandomNetwork::ClockConstraint& constraint) const;
     bool holds(const State& state, const RandomNetwork::Edge& edge) const;
+    // Atoms on deadlock included, which need the state's place in the graph.
+    bool holdsAt(std::size_t index, const StateAtom& atom) const;
     bool holds(const State& state, const StateAtom& atom) const;
     // The atom all through the half step of delay after the state (the open
     // interval between the state and its delay successor).
@@ -123,7 +137,10 @@ class NetworkOracle {
     std::vector<State> actionSuccessors(const State& state) const;
     void fire(const State& state, const std::vector<std::pair<int, int>>& transition,
               std::vector<State>& successors) const;
-    bool deadlocked(const State& state) const;
+    // Whether no action is possible from the state, now or after any delay
+    // (its delay successors, in half units, until time stops or nothing
+    // changes any more).
+    bool deadlocked(std::size_t index) const;
     // Whether no action is ever possible from the state and no delay leaves
     // the formula.
     bool stuckInside(std::size_t index, const StateFormula& always) const;

@@ -74,6 +74,8 @@ TEST(ApplyOptionLine, StoresEveryOption) {
         {"trace 3", [](ServerState& s) { s.serverOptions.trace = 3; }},
         {"trace 2abc", [](ServerState& s) { s.serverOptions.trace = 2; }},
         {"trace  1", [](ServerState& s) { s.serverOptions.trace = 1; }},
+        // White space as formatted input reads it.
+        {"trace \t\v\f2\r", [](ServerState& s) { s.serverOptions.trace = 2; }},
         {"normalise T", [](ServerState& s) { s.normalise = true; }},
         {"zoneFormat 0", [](ServerState& s) { s.zoneFormat = 0; }},
         {"storeFlag 1", [](ServerState& s) { s.storeFlag = true; }},
@@ -121,6 +123,18 @@ TEST(ApplyOptionLine, ARefusedValueChangesNothing) {
         EXPECT_EQ(state.zoneFormat, 1);
         EXPECT_FALSE(state.normalise);
         EXPECT_TRUE(state.cachedChecker) << line;
+    }
+}
+
+// A NUL byte or another control character that is no white space, in the
+// name or in the value, makes the line malformed; nothing is set or skipped.
+TEST(ApplyOptionLine, ControlCharactersAreASyntaxError) {
+    using namespace std::string_literals;
+    for (const std::string& line : {"trace 2\0"s, "tra\0ce 2"s, "speed\0 3"s, "\0"s, "reuse T\x01"s,
+                                    "order \x1b[1"s, "trace 1\x7f"s}) {
+        ServerState state;
+        EXPECT_EQ(refusal([&] { applyOptionLine(state, line); }), "Syntax error") << line;
+        EXPECT_EQ(state.serverOptions, CheckerOptions{}) << line;
     }
 }
 

@@ -4,7 +4,8 @@
 // under several settings of the search options, whether each location and a
 // few conjunctions of locations, variable values and clock bounds can be
 // reached (E<>) or are always avoided (A[] !), for one-clock networks
-// without urgency whether a deadlock can be reached, and liveness questions
+// whether a deadlock can be reached, also next to clock bounds and other
+// atoms in conjunctions and disjunctions (E<> and A[]), and liveness questions
 // (E[], A<>, -->) over disjunctions of such conjunctions, whose disjuncts
 // often overlap. Where the exploration does not decide a liveness question
 // exactly (two clocks with urgency, or formulas that are not closed) it
@@ -22,6 +23,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/server/network_oracle.h"
@@ -109,6 +111,10 @@ std::string atomText(const RandomNetwork& network, const StateAtom& atom) {
             return text + " " + comparisonText(atom.clock.comparison) + " " +
                    std::to_string(atom.clock.constant);
         }
+        case StateAtom::Kind::Deadlock:
+            return "deadlock";
+        case StateAtom::Kind::Live:
+            return "!deadlock";
     }
     return "";
 }
@@ -148,6 +154,10 @@ class QueryDraw {
             atom.constant = between(0, network_.variables[atom.variable].max);
             return atom;
         }
+        return clockBound();
+    }
+
+    StateAtom clockBound() {
         StateAtom atom{StateAtom::Kind::Clock};
         const int clocks = static_cast<int>(network_.clocks.size());
         atom.clock.clock = between(0, clocks - 1);
@@ -200,6 +210,28 @@ StateFormula drawFormula(QueryDraw& draw) {
     for (int d = 0; d < disjuncts; ++d) {
         std::vector<StateAtom> conjunction = {draw.any()};
         if (draw.between(0, 1) == 1) conjunction.push_back(draw.any());
+        formula.disjuncts.push_back(conjunction);
+    }
+    return formula;
+}
+
+// One or two disjuncts, each the deadlock predicate or its negation next to
+// a clock bound, in either order, sometimes with one more atom; a second
+// disjunct may also be a single atom. Whether a valuation is deadlocked
+// depends on the delays from it, also those that leave the clock bound.
+StateFormula drawDeadlockFormula(QueryDraw& draw) {
+    StateFormula formula;
+    const int disjuncts = draw.between(1, 2);
+    for (int d = 0; d < disjuncts; ++d) {
+        if (d > 0 && draw.between(0, 2) == 0) {
+            formula.disjuncts.push_back({draw.any()});
+            continue;
+        }
+        const StateAtom deadlock{draw.between(0, 1) == 0 ? StateAtom::Kind::Deadlock
+                                                         : StateAtom::Kind::Live};
+        std::vector<StateAtom> conjunction = {deadlock, draw.clockBound()};
+        if (draw.between(0, 1) == 1) std::swap(conjunction[0], conjunction[1]);
+        if (draw.between(0, 2) == 0) conjunction.push_back(draw.any());
         formula.disjuncts.push_back(conjunction);
     }
     return formula;
@@ -286,6 +318,40 @@ std::vector<Query> makeQueries(const RandomNetwork& network, const NetworkOracle
         const bool found = oracle.deadlockReachable();
         queries.push_back({"E<> deadlock", true, true, found, false});
         queries.push_back({"A[] !deadlock", true, false, found, false});
+        // E<> f looks for a state in f, A[] f for one outside it. They have
+        // a draw of their own, so the queries after them stay as they were.
+        QueryDraw deadlockDraw(network, seed ^ 0x7f4a7c15u);
+        for (int i = 0; i < 2; ++i) {
+            const StateFormula f = drawDeadlockFormula(deadlockDraw);
+            const std::string text = formulaText(network, f);
+            if (i % 2 == 0) {
+                queries.push_back({"E<> " + text, true, true, oracle.reachable(f), false});
+            } else {
+                queries.push_back(
+                    {"A[] " + text, true, false, oracle.reachable(negation(f)), false});
+            }
+        }
+        // Around a reachable valuation that waits for its next action, cut
+        // at its own clock value: random networks seldom stop every process
+        // at once, so random formulas alone rarely tell the deadlocked part
+        // of a cut zone from that of the whole.
+        std::vector<StateAtom> waiting;
+        if (oracle.waitingState(seed, waiting)) {
+            StateFormula stuck{{waiting}};
+            stuck.disjuncts[0].insert(stuck.disjuncts[0].begin(), {StateAtom::Kind::Deadlock});
+            StateFormula live{{waiting}};
+            live.disjuncts[0].push_back({StateAtom::Kind::Live});
+            StateAtom later = waiting.back();
+            later.clock.comparison = RandomNetwork::Comparison::Greater;
+            later.clock.constant += 1;
+            const StateFormula beyond{{{later}, {StateAtom{StateAtom::Kind::Live}}}};
+            queries.push_back({"E<> " + formulaText(network, stuck), true, true,
+                               oracle.reachable(stuck), false});
+            queries.push_back({"E<> " + formulaText(network, live), true, true,
+                               oracle.reachable(live), false});
+            queries.push_back({"A[] " + formulaText(network, beyond), true, false,
+                               oracle.reachable(negation(beyond)), false});
+        }
     }
     for (int i = 0; i < 3; ++i) {
         const StateFormula first = atomFormula(draw.location());
@@ -332,19 +398,31 @@ bool admissible(const Query& query, const Setting& setting, char answer) {
     }
 }
 
+// The queries of one network are dealt round-robin to this many shards,
+// each its own test with its own server, so CTest can spread a network's
+// run over the cores. A query keeps all its settings in one shard, where
+// the answers of the settings are compared with each other.
+constexpr std::size_t kShardsPerNetwork = 2;
+
 struct NetworkCase {
     std::uint32_t seed;
     bool withoutUrgency;
+    std::size_t shard;
 };
 
 std::string caseName(const testing::TestParamInfo<NetworkCase>& info) {
-    return (info.param.withoutUrgency ? "calm" : "seed") + std::to_string(info.param.seed);
+    return (info.param.withoutUrgency ? "calm" : "seed") + std::to_string(info.param.seed) +
+           "_shard" + std::to_string(info.param.shard);
 }
 
 std::vector<NetworkCase> networkCases() {
     std::vector<NetworkCase> cases;
-    for (std::uint32_t seed = 1; seed <= kNetworks; ++seed) cases.push_back({seed, false});
-    for (std::uint32_t seed = 1; seed <= kCalmNetworks; ++seed) cases.push_back({seed, true});
+    for (std::size_t shard = 0; shard < kShardsPerNetwork; ++shard) {
+        for (std::uint32_t seed = 1; seed <= kNetworks; ++seed) cases.push_back({seed, false, shard});
+        for (std::uint32_t seed = 1; seed <= kCalmNetworks; ++seed) {
+            cases.push_back({seed, true, shard});
+        }
+    }
     return cases;
 }
 
@@ -372,7 +450,7 @@ TEST_P(RandomVerdicts, MatchTheExplicitExploration) {
         if (setting.trace == 3 && network.hasDifferenceConstraint()) setting.trace = 2;
         input += optionBlock(setting);
         settings.push_back(setting);
-        for (std::size_t q = 0; q < queries.size(); ++q) {
+        for (std::size_t q = GetParam().shard; q < queries.size(); q += kShardsPerNetwork) {
             // Liveness has no approximate answer to compare.
             if (queries[q].liveness && !exact(setting)) continue;
             if (queries[q].difference && setting.trace == 3) continue;
@@ -383,7 +461,8 @@ TEST_P(RandomVerdicts, MatchTheExplicitExploration) {
 
     const ServerRun run = runServer(kServer, input);
     const std::string context = "seed " + std::to_string(seed) +
-                                (GetParam().withoutUrgency ? " (without urgency), " : ", ") +
+                                (GetParam().withoutUrgency ? " (without urgency)" : "") +
+                                ", shard " + std::to_string(GetParam().shard) + ", " +
                                 std::to_string(oracle.stateCount()) + " oracle states, model:\n" +
                                 model;
     EXPECT_EQ(run.status, 0) << context;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -18,9 +19,12 @@ extern char** environ;
 
 namespace {
 
-// A server that stops answering is killed after this long, so a server
-// that spins fails the test instead of hanging it.
-constexpr auto kHangLimit = std::chrono::seconds(120);
+// A server that writes nothing for this long is taken to spin and is
+// killed, so the test fails instead of hanging. The heaviest single answer
+// of the suites takes well under a minute in the sanitizer build on a
+// machine loaded two to one; the limit leaves ten times that, because a
+// slow machine is no verdict on the code.
+constexpr auto kHangLimit = std::chrono::seconds(600);
 
 void check(int result, const char* what) {
     if (result != 0) throw std::system_error(result, std::generic_category(), what);
@@ -92,23 +96,32 @@ void ServerProcess::closeInput() {
 
 std::string ServerProcess::read(std::size_t count) {
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
+    const auto start = std::chrono::steady_clock::now();
+    // Every answer the server writes shows that it is still working.
+    auto deadline = start + kHangLimit;
     char buffer[65536];
     while (text.size() < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto now = std::chrono::steady_clock::now();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
         pollfd ready{output_, POLLIN, 0};
         const int polled = poll(&ready, 1, static_cast<int>(std::max<long>(left.count(), 0)));
         if (polled < 0 && errno == EINTR) continue;
         if (polled <= 0) {
             kill(pid_, SIGKILL);
-            throw std::runtime_error("the server stopped answering");
+            const auto waited = std::chrono::duration_cast<std::chrono::seconds>(
+                std::chrono::steady_clock::now() - start);
+            throw std::runtime_error(
+                "the server stopped answering: nothing written within the test's limit of " +
+                std::to_string(kHangLimit.count()) + " s of silence (" +
+                std::to_string(waited.count()) + " s after the read began, " +
+                std::to_string(text.size()) + " bytes read)");
         }
         const std::size_t wanted = std::min(sizeof buffer, count - text.size());
         const ssize_t got = ::read(output_, buffer, wanted);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         text.append(buffer, static_cast<std::size_t>(got));
+        deadline = std::chrono::steady_clock::now() + kHangLimit;
     }
     return text;
 }

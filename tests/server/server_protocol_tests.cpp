@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const char* const kServer = TESSEL_SERVER_PATH;
 
 const std::string kGreeting = "ok\n.\n";
@@ -104,6 +106,13 @@ std::vector<Exchange> exchanges() {
         {"OverlongLastLine", std::string(40, 'x'),
          errorAnswer(std::string(18, 'x') + ": Unknown command"), 0},
         {"GetOptionsInfo", "getOptionsInfo\n", kOptionsInfoAnswer, 0},
+        // A NUL byte is shown as a blank, never the end of the line.
+        {"NulInACommand", "vers\0ion\nversion\0\nversion\n"s,
+         errorAnswer("vers ion: Unknown command") + errorAnswer("version : Unknown command") +
+             kVersionAnswer,
+         0},
+        {"ControlCharacterInACommand", "version\x01\nversion\n",
+         errorAnswer("version\x01: Unknown command") + kVersionAnswer, 0},
 
         // Option blocks.
         {"EmptyOptionBlock", "setOptions\n.\nversion\n", kOk + kVersionAnswer, 0},
@@ -143,6 +152,13 @@ std::vector<Exchange> exchanges() {
         refusedOption("ReuseLowerCase", "reuse true", "Protocol violation: T, F, 0 or 1 expected"),
         refusedOption("NormaliseTwo", "normalise 2", "Protocol violation: T, F, 0 or 1 expected"),
         refusedOption("StoreFlagYes", "storeFlag yes", "Protocol violation: T, F, 0 or 1 expected"),
+        // A control character is no part of a line: neither the text after a
+        // NUL nor an unknown name with one in it is passed over.
+        refusedOption("NulAfterTheValue", "trace 1\0x"s, "Syntax error"),
+        refusedOption("NulInAnUnknownName", "tra\0ce 1"s, "Syntax error"),
+        refusedOption("ControlCharacterInTheValue", "reuse T\x02", "Syntax error"),
+        {"WhiteSpaceInValues", "setOptions\ntrace \t\v\f2\r\n.\nversion\n", kOk + kVersionAnswer,
+         0},
     };
 }
 

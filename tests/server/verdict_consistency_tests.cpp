@@ -3,8 +3,11 @@
 // the order, the state-space representation, the reduction, the kind of
 // trace, reuse, and for a model with a progress measure the sweep-line list.
 // A setting may change how a state space is explored, never the answer. All
-// queries of a model go to one server, so with reuse on the later ones build
-// on what the earlier ones stored.
+// queries of a model under one setting go to one server in a row, so with
+// reuse on the later ones build on what the earlier ones stored. A server
+// loads its model once and takes a shard of the settings one after another,
+// each with its own options block; changing an option drops what the
+// previous setting stored, so the settings stay independent.
 //
 // The expected verdicts were derived by hand from the models (see the
 // comments in tests/server/models). An approximate representation answers
@@ -18,7 +21,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "tests/server/query_answers.h"
@@ -83,6 +85,29 @@ const std::vector<Query> kQueries = {
     // the states where they fail into overlapping parts.
     {"train_gate", "Train(1).Appr --> (Train(1).Cross || Train(2).x > 9 && Train(2).Safe)", 'T'},
     {"train_gate", "Train(1).Appr --> (Train(1).Cross || Train(0).x >= 30 && Train(2).Safe)", 'T'},
+    // No state is deadlocked, and where y < 1 the loop is reached by a delay:
+    // the deadlock predicate next to clock comparisons holds nowhere.
+    {"reset_loop", "E<> deadlock && y < 1", 'F'},
+    {"reset_loop", "E<> (not deadlock) && y < 1", 'T'},
+    {"reset_loop", "A[] y >= 1 || not deadlock", 'T'},
+    {"reset_loop", "A[] y >= 1 || deadlock", 'F'},
+    // Functions of processes, each run in its own process: a worker's
+    // result range is its own (a call laid out for another worker fails),
+    // and a worker chosen by a variable is found as the search goes.
+    {"process_functions", "A[] Scheduler.f() == 1", 'T'},
+    {"process_functions", "E<> Scheduler.f() != 1", 'F'},
+    {"process_functions", "A[] forall (i : id_t) Worker(i).me() == i", 'T'},
+    {"process_functions", "A[] Worker(turn).me() == turn", 'T'},
+    {"process_functions", "E<> Worker(turn).me() == 2 && Worker(2).done()", 'T'},
+    {"process_functions", "E<> Worker(1).plus(2) == 5", 'T'},
+    {"process_functions", "E<> Worker(1).plus(2) > 5", 'F'},
+    {"process_functions", "A[] Scheduler.peek(Scheduler.w) == 0", 'T'},
+    {"process_functions", "E<> Worker(0).done() && Worker(0).x > 3", 'T'},
+    {"process_functions", "E[] Scheduler.f() == 1", 'T'},
+    {"process_functions", "E[] !Worker(1).done()", 'F'},
+    {"process_functions", "A<> Worker(2).done()", 'T'},
+    {"process_functions", "Worker(0).v == 0 --> Worker(0).done()", 'T'},
+    {"process_functions", "Scheduler.f() == 1 --> Worker(turn).plus(0) == 3", 'T'},
 };
 
 #undef MUTEX
@@ -150,50 +175,31 @@ std::string readModel(const std::string& name) {
     return text.str();
 }
 
-using Case = std::tuple<std::string, std::size_t>;  // a model and a setting
+// A model and the settings that one server checks it under, in order.
+struct Shard {
+    std::string model;
+    std::vector<std::size_t> settings;
+};
 
-std::string caseName(const testing::TestParamInfo<Case>& info) {
-    return std::get<0>(info.param) + "_setting" + std::to_string(std::get<1>(info.param));
-}
+// The sweep-line switch is read when the server starts, so a shard only
+// holds settings that agree on it; a few settings per shard let CTest
+// spread the grid over the machine's cores.
+constexpr std::size_t kSettingsPerShard = 3;
 
-class VerdictConsistency : public testing::TestWithParam<Case> {};
-
-TEST_P(VerdictConsistency, EveryQueryGetsItsKnownVerdict) {
-    const std::string& model = std::get<0>(GetParam());
-    const Setting& setting = kSettings[std::get<1>(GetParam())];
-
-    const std::string text = readModel(model);
-    ASSERT_FALSE(text.empty()) << "no model " << model << " in " << kModelDir;
-    std::vector<const Query*> queries;
-    std::string input = "newXMLSystem2\n" + text + ".\n" + optionBlock(setting);
-    for (const Query& query : kQueries) {
-        if (query.model != model) continue;
-        queries.push_back(&query);
-        input += "modelCheck\n" + std::string(query.text) + "\n.\n";
-    }
-    ASSERT_FALSE(queries.empty());
-
-    if (setting.noSweepLine != 0) {
-        setenv("TESSEL_DISABLE_SWEEPLINE", "1", 1);
-    } else {
-        unsetenv("TESSEL_DISABLE_SWEEPLINE");
-    }
-    const ServerRun run = runServer(kServer, input);
-    EXPECT_EQ(run.status, 0) << describe(setting);
-    const std::vector<QueryAnswer> answers = queryAnswers(run.output);
-    ASSERT_EQ(answers.size(), queries.size())
-        << "model " << model << ", " << describe(setting) << "\n"
-        << run.output;
-    for (std::size_t i = 0; i < queries.size(); ++i) {
-        const Query& query = *queries[i];
-        EXPECT_EQ(answers[i].verdict, expectedVerdict(query, setting.representation))
-            << "model " << model << ", query \"" << query.text << "\", " << describe(setting);
-        if (answers[i].verdict == expectedVerdict(query, setting.representation)) {
-            EXPECT_EQ(answers[i].traced, expectsTrace(query, setting))
-                << "trace of model " << model << ", query \"" << query.text << "\", "
-                << describe(setting);
-        }
-    }
+// The bit-state list asked for the fastest trace keeps searching after it
+// found a state, and under the sanitizers that takes minutes on the largest
+// model. The sanitizer build checks that combination on the smaller models
+// of the grid, which go through the same code; the release build checks
+// every model under every setting.
+bool checkedInThisBuild(const std::string& model, std::size_t setting) {
+#if defined(__SANITIZE_ADDRESS__)
+    return !(model == "train_gate" && kSettings[setting].representation == 2 &&
+             kSettings[setting].trace == 3);
+#else
+    (void)model;
+    (void)setting;
+    return true;
+#endif
 }
 
 std::vector<std::string> models() {
@@ -204,9 +210,82 @@ std::vector<std::string> models() {
     return names;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, VerdictConsistency,
-                         testing::Combine(testing::ValuesIn(models()),
-                                          testing::Range<std::size_t>(0, kSettings.size())),
-                         caseName);
+std::vector<Shard> shards() {
+    std::vector<Shard> result;
+    for (const std::string& model : models()) {
+        for (int noSweepLine = 0; noSweepLine <= 1; ++noSweepLine) {
+            Shard shard{model, {}};
+            for (std::size_t i = 0; i < kSettings.size(); ++i) {
+                if (kSettings[i].noSweepLine != noSweepLine || !checkedInThisBuild(model, i)) {
+                    continue;
+                }
+                shard.settings.push_back(i);
+                if (shard.settings.size() == kSettingsPerShard) {
+                    result.push_back(shard);
+                    shard.settings.clear();
+                }
+            }
+            if (!shard.settings.empty()) result.push_back(shard);
+        }
+    }
+    return result;
+}
+
+std::string shardName(const testing::TestParamInfo<Shard>& info) {
+    std::string name = info.param.model + "_settings";
+    for (std::size_t i : info.param.settings) name += "_" + std::to_string(i);
+    return name;
+}
+
+class VerdictConsistency : public testing::TestWithParam<Shard> {};
+
+TEST_P(VerdictConsistency, EveryQueryGetsItsKnownVerdict) {
+    const Shard& shard = GetParam();
+    const std::string& model = shard.model;
+
+    const std::string text = readModel(model);
+    ASSERT_FALSE(text.empty()) << "no model " << model << " in " << kModelDir;
+    std::vector<const Query*> queries;
+    for (const Query& query : kQueries) {
+        if (query.model == model) queries.push_back(&query);
+    }
+    ASSERT_FALSE(queries.empty());
+
+    std::string input = "newXMLSystem2\n" + text + ".\n";
+    for (std::size_t setting : shard.settings) {
+        input += optionBlock(kSettings[setting]);
+        for (const Query* query : queries) {
+            input += "modelCheck\n" + std::string(query->text) + "\n.\n";
+        }
+    }
+
+    if (kSettings[shard.settings.front()].noSweepLine != 0) {
+        setenv("TESSEL_DISABLE_SWEEPLINE", "1", 1);
+    } else {
+        unsetenv("TESSEL_DISABLE_SWEEPLINE");
+    }
+    const ServerRun run = runServer(kServer, input);
+    EXPECT_EQ(run.status, 0) << "model " << model;
+    const std::vector<QueryAnswer> answers = queryAnswers(run.output);
+    ASSERT_EQ(answers.size(), queries.size() * shard.settings.size())
+        << "model " << model << "\n"
+        << run.output;
+    for (std::size_t s = 0; s < shard.settings.size(); ++s) {
+        const Setting& setting = kSettings[shard.settings[s]];
+        for (std::size_t i = 0; i < queries.size(); ++i) {
+            const Query& query = *queries[i];
+            const QueryAnswer& answer = answers[s * queries.size() + i];
+            EXPECT_EQ(answer.verdict, expectedVerdict(query, setting.representation))
+                << "model " << model << ", query \"" << query.text << "\", " << describe(setting);
+            if (answer.verdict == expectedVerdict(query, setting.representation)) {
+                EXPECT_EQ(answer.traced, expectsTrace(query, setting))
+                    << "trace of model " << model << ", query \"" << query.text << "\", "
+                    << describe(setting);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, VerdictConsistency, testing::ValuesIn(shards()), shardName);
 
 }  // namespace

@@ -18,13 +18,17 @@ inline constexpr uint64_t kEvaluationStepLimit = 10'000'000;
 
 // Copies made by unrolling at compile time (quantifier bodies, select
 // edges, members of process sets, priority ranges), over one compilation
-// of a model or a query. Selects over 100,001 values take 100,001.
-inline constexpr uint64_t kUnrollingLimit = 10'000'000;
+// of a model or a query. Selects over 100,001 values take 100,001. A copy
+// of a small quantifier body costs about 150 bytes of byte code and
+// bookkeeping and a few microseconds to build, and a query is compiled
+// twice: a million copies take about three seconds and 150 MB.
+inline constexpr uint64_t kUnrollingLimit = 1'000'000;
 
 // Words of one declared value (an array of arrays of records counts every
 // element), and slots of all values a compilation declares: the integer
 // variables, clocks, channels and constants a state and its tables hold.
-// An array of a million integers takes a million.
+// An array of a million integers takes a million. The elements of all
+// scalarsets of a model count against it as well, one each.
 inline constexpr uint64_t kDeclarationSizeLimit = 4'194'304;
 
 // Connectives and clock comparisons of one state formula (query, invariant

@@ -246,6 +246,7 @@ Symbol* Compiler::emitForm(const QAMO::expression_t& e) {
             return emitAssignment(e);
         case QAMO::ASSPLUS:
         case QAMO::ASSMINUS: {
+            describeAnyStore(e[0]);
             Symbol* target = emitReference(e[0]);
             emitValue(e[1]);
             if (kind == QAMO::ASSMINUS) program->emit(at, Operation::UMINUS);
@@ -260,6 +261,7 @@ Symbol* Compiler::emitForm(const QAMO::expression_t& e) {
         case QAMO::ASSXOR:
         case QAMO::ASSLSHIFT:
         case QAMO::ASSRSHIFT: {
+            describeAnyStore(e[0]);
             Symbol* target = emitReference(e[0]);
             program->emit(at, Operation::COPY);
             program->emit(at, Operation::LOAD);
@@ -274,6 +276,7 @@ Symbol* Compiler::emitForm(const QAMO::expression_t& e) {
         }
         case QAMO::PREINCREMENT:
         case QAMO::PREDECREMENT: {
+            describeAnyStore(e[0]);
             Symbol* target = emitReference(e[0]);
             program->emit(at, Operation::COPY);
             program->emit(at, Operation::LOAD);
@@ -284,6 +287,7 @@ Symbol* Compiler::emitForm(const QAMO::expression_t& e) {
         }
         case QAMO::POSTINCREMENT:
         case QAMO::POSTDECREMENT:
+            describeAnyStore(e[0]);
             emitReference(e[0]);
             program->emit(at, Operation::COPY);
             program->emit(at, Operation::LOAD);
@@ -329,7 +333,7 @@ void Compiler::emitQuantifier(const QAMO::expression_t& e) {
         program->emit(at, Operation::PUSH, forall ? 1 : 0);
         return;
     }
-    countUnrolled(hi - lo + 1, at);
+    const QuantifierNest nest(*this, e, hi - lo + 1);
     std::vector<int32_t> exits;
     for (int64_t k = lo; k < hi; ++k) {
         emitValue(substituteConstant(e[1], variable, static_cast<int32_t>(k)));
@@ -348,6 +352,7 @@ void Compiler::emitQuantifier(const QAMO::expression_t& e) {
 
 Symbol* Compiler::emitAssignment(const QAMO::expression_t& e) {
     const QAMO::position_t at = e.getPosition();
+    describeAssignment(e[0], e[1]);
     Symbol* target = emitReference(e[0]);
     const QAMO::type_t type = e[0].getType();
     if (type.is(QAMO::TYPE_INT) || type.is(QAMO::TYPE_SCALAR) || type.is(QAMO::TYPE_CLOCK)) {
@@ -407,80 +412,4 @@ void Compiler::emitList(const QAMO::expression_t& e) {
         }
     }
     for (uint32_t k = 0; k < e.getSize(); ++k) emitValue(e[k]);
-}
-
-// A call with static frames. All arguments are evaluated first, each with
-// the index of its parameter's slots below its words, so that a call among
-// the arguments (f(f(1)), f(1, f(2, 3))) cannot overwrite parameters or the
-// return link of this call; then the parameters are stored, last first, the
-// return link is set and the function is called.
-Symbol* Compiler::emitCall(const QAMO::expression_t& e) {
-    const QAMO::position_t at = e.getPosition();
-    Symbol* function = scope->lookup(e[0].getSymbol());
-    if (function == nullptr) throw Bug("Unknown function");
-    if (isActive(function)) {
-        throw CompileError("Recursive function calls are not supported", at);
-    }
-    Symbol* result = function->firstChild.get();
-    const int32_t functionIndex = function->getAbsoluteOffset();
-
-    std::vector<int32_t> widths;
-    Symbol* parameter = result->nextSibling.get();
-    for (uint32_t k = 1; k < e.getSize() && parameter != nullptr;
-         ++k, parameter = parameter->nextSibling.get()) {
-        const QAMO::expression_t& argument = e[k];
-        program->emit(at, Operation::PUSH, functionIndex + parameter->offset);
-        if (parameter->reference) {
-            if (emitExpression(argument) == nullptr) {
-                // A value for a reference: kept in a slot of this call site.
-                Variable* temporary = variableTable->addStatic(
-                    "", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-                program->emit(at, Operation::PUSH, temporary->getIndex());
-                program->emit(at, Operation::SWAP);
-                program->emit(at, Operation::STORE);
-            }
-            widths.push_back(1);
-        } else {
-            Symbol* shape = emitExpression(argument);
-            if (shape != nullptr) {
-                // Storage is copied as it is: a bool parameter refuses
-                // another value when the call stores it.
-                program->emit(at, Operation::LOADN, shape->size);
-                widths.push_back(shape->size);
-            } else {
-                widths.push_back(parameter->size);
-                if (isBool(parameter->type) && !isBool(argument.getType()) &&
-                    parameter->size == 1) {
-                    program->emit(at, Operation::NOT);
-                    program->emit(at, Operation::NOT);
-                }
-            }
-        }
-    }
-    for (size_t k = widths.size(); k-- > 0;) {
-        program->emit(at, Operation::STOREN, widths[k]);
-        program->emit(at, Operation::POP);
-    }
-
-    const bool isVoid = result->type.is(QAMO::TYPE_VOID);
-    int32_t base = 0;
-    if (!isVoid) {
-        base = static_cast<int32_t>(variableTable->size());
-        addStaticVariables("return ", result);
-        program->emit(at, Operation::PUSH, function->frameBase);
-        program->emit(at, Operation::PUSH, base);
-        program->emit(at, Operation::STORE);
-        program->emit(at, Operation::POP);
-    }
-    emitReference(e[0]);
-    program->emit(at, Operation::CALL);
-    program->emit(at, Operation::PUSH, isVoid ? 0 : base);
-    return isVoid ? nullptr : result;
-}
-
-bool Compiler::isActive(const Symbol* function) const {
-    for (const Symbol* active : activeFunctions) {
-        if (active == function) return true;
-    }
-    return false;
 }

@@ -68,19 +68,19 @@ int32_t Compiler::checkedArraySize(const QAMO::type_t& type, int64_t count, int6
     const int64_t words = count * elementSize;
     if (words > static_cast<int64_t>(kDeclarationSizeLimit) ||
         static_cast<uint64_t>(words) + variableTable->size() > kDeclarationSizeLimit) {
-        throw CompileError(
-            (boost::format("Declaration is larger than %1% values") % kDeclarationSizeLimit).str(),
-            writtenPosition(type));
+        throw declarationTooLarge(type);
     }
     return static_cast<int32_t>(words);
 }
 
 void Compiler::checkDeclaredSlots(const QAMO::type_t& type) {
-    if (variableTable->size() > kDeclarationSizeLimit) {
-        throw CompileError(
-            (boost::format("Declaration is larger than %1% values") % kDeclarationSizeLimit).str(),
-            writtenPosition(type));
-    }
+    if (variableTable->size() > kDeclarationSizeLimit) throw declarationTooLarge(type);
+}
+
+CompileError Compiler::declarationTooLarge(const QAMO::type_t& type) {
+    return CompileError(
+        (boost::format("Declaration is larger than %1% values") % kDeclarationSizeLimit).str(),
+        writtenPosition(type));
 }
 
 QAMO::expression_t Compiler::defaultInitialiser(Symbol* node) {

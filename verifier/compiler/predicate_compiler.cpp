@@ -67,7 +67,7 @@ TCTLExpressionRef Compiler::compileFormula(const QAMO::expression_t& e) {
             if (hi < lo) {
                 return TCTLExpressionRef(new TCTLExpressionAdaptor(makeConstant(forall ? 1 : 0)));
             }
-            countUnrolled(hi - lo + 1, e.getPosition());
+            const QuantifierNest nest(*this, e, hi - lo + 1);
             TCTLExpressionRef result =
                 compileFormula(substituteConstant(e[1], variable, static_cast<int32_t>(lo)));
             for (int64_t k = lo + 1; k <= hi; ++k) {

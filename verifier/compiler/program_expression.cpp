@@ -73,7 +73,12 @@ ProgramExpression::Shape ProgramExpression::recognise() {
             groups[partCount] = at;
             jumps[partCount] = word(at + 2);
             at = readTest(at + 3, partCount);
-            if (at < 0 || word(at) != opcode(Operation::AND)) break;
+            // A test not joined by AND leaves its own value above the
+            // first one's: no shape.
+            if (at < 0 || word(at) != opcode(Operation::AND)) {
+                at = -1;
+                break;
+            }
             ++at;
             ++partCount;
         }

@@ -1,7 +1,11 @@
 #include "verifier/compiler/scalar_info.h"
 
+#include <algorithm>
+
 #include "verifier/compiler/compiler.h"
+#include "verifier/compiler/evaluation_limits.h"
 #include "verifier/model/bug.h"
+#include "verifier/model/compile_error.h"
 #include "verifier/model/unsupported_model_error.h"
 
 namespace {
@@ -103,10 +107,16 @@ Scalarset* ScalarInfo::getScalarset(const QAMO::type_t& type) {
     auto [lowerBound, upperBound] = type.getRange();
     const int32_t lower = compiler->evaluateConstant(lowerBound);
     const int32_t upper = compiler->evaluateConstant(upperBound);
-    const int64_t count = int64_t{upper} - lower + 1;
+    const int64_t count = std::max<int64_t>(int64_t{upper} - lower + 1, 0);
+    // The element table holds a record per element, so elements count
+    // against the limit on declared values, all scalarsets together.
+    if (static_cast<uint64_t>(count) + elementCount > kDeclarationSizeLimit) {
+        throw Compiler::declarationTooLarge(type);
+    }
+    elementCount += static_cast<uint64_t>(count);
     Scalarset& added = scalarsets.emplace_back();
     added.type = type;
-    added.size = count > 0 ? static_cast<int32_t>(count) : 0;
+    added.size = static_cast<int32_t>(count);
     added.elements.resize(static_cast<size_t>(added.size));
     for (int32_t i = 0; i < added.size; ++i) added.elements[static_cast<size_t>(i)].value = i;
     if (named) {

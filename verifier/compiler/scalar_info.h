@@ -63,7 +63,9 @@ class ScalarInfo {
     void addMeta(const QAMO::type_t& type);
 
     // The record of the type's scalarset, made (with its size evaluated) on
-    // first use; null for a type that is not a scalarset.
+    // first use; null for a type that is not a scalarset. A CompileError at
+    // the type when the scalarsets would have more than
+    // kDeclarationSizeLimit elements together.
     Scalarset* getScalarset(const QAMO::type_t& type);
 
     bool isEmpty() const { return scalarsets.empty(); }
@@ -80,6 +82,8 @@ class ScalarInfo {
     std::vector<Scalarset*> rangeStack;
     std::vector<std::map<int32_t, ElementData>> elementStack;
     std::list<Scalarset> scalarsets;
+    // Elements of all scalarsets recorded so far.
+    uint64_t elementCount = 0;
     // The same records by the name of their type, and by the type itself
     // for those written without a name.
     std::map<std::string, Scalarset*> byName;

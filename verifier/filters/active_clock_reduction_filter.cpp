@@ -53,17 +53,23 @@ void ActiveClockReductionFilter::initialise() {
     }
 }
 
+void ActiveClockReductionFilter::markActive(const SymbolicState& state, uint8_t* marks,
+                                            uint32_t n) const {
+    std::fill(marks, marks + n, 0);
+    if (n > 0) marks[0] = 1;
+    if (tauClockIndex >= 0 && static_cast<uint32_t>(tauClockIndex) < n) marks[tauClockIndex] = 1;
+    for (uint32_t p = 0; p < state.processCount; ++p) {
+        for (uint32_t clock : active[state.locations()[p]->globalIndex]) {
+            if (clock < n) marks[clock] = 1;
+        }
+    }
+}
+
 bool ActiveClockReductionFilter::put(SuccessorPair* item) {
     SymbolicState* state = item->first;
     const uint32_t n = region::dimension(state->zone);
     if (marks.size() < n) marks.resize(n);
-    std::fill(marks.begin(), marks.end(), 0);
-    if (tauClockIndex >= 0 && static_cast<uint32_t>(tauClockIndex) < n) marks[tauClockIndex] = 1;
-    for (uint32_t p = 0; p < state->processCount; ++p) {
-        for (uint32_t clock : active[state->locations()[p]->globalIndex]) {
-            if (clock < n) marks[clock] = 1;
-        }
-    }
+    markActive(*state, marks.data(), n);
     for (uint32_t clock = 1; clock < n; ++clock) {
         if (marks[clock] == 0) dbm_free_clock(region::matrix(state->zone), n, clock);
     }

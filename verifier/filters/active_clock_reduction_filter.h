@@ -29,6 +29,11 @@ class ActiveClockReductionFilter : public pipeline::AbstractFilter<SuccessorPair
     // The successor's answer.
     bool put(SuccessorPair* item) override;
 
+    // marks[c] = 1 for every clock c < n that is active in one of the
+    // state's locations, and for "#tau"; 0 for every other clock but the
+    // reference clock, which is always 1.
+    void markActive(const SymbolicState& state, uint8_t* marks, uint32_t n) const;
+
     // Active clocks of a location, by global index.
     const std::set<uint32_t>& activeClocks(uint32_t location) const { return active[location]; }
     // For every location: its name, ":", a tab and a clock name per active

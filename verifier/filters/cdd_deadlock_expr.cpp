@@ -3,9 +3,7 @@
 #include <utility>
 
 #include "pipeline/property_keys.h"
-#include "verifier/filters/deadlock_split.h"
 #include "verifier/filters/not_deadlock_expr.h"
-#include "verifier/model/bug.h"
 #include "verifier/model/tctl_visitor.h"
 
 CDDDeadlockExpr::CDDDeadlockExpr(System* system) : helper(new DeadlockHelper()) {
@@ -23,15 +21,6 @@ TCTLExpressionRef CDDDeadlockExpr::negate() {
     return TCTLExpressionRef(new NotDeadlockExpr(helper));
 }
 
-bool CDDDeadlockExpr::evaluate(PublicState& state) {
-    return helper->compute(deadlock_split::symbolic(state)).get() != cdd_false;
-}
-
-void CDDDeadlockExpr::filter(StateList& list) {
-    deadlock_split::replaceByParts(
-        list,
-        [](void* context, SymbolicState* state) {
-            return static_cast<DeadlockHelper*>(context)->compute(state);
-        },
-        helper.get());
+CDDHandle CDDDeadlockExpr::satisfyingPart(SymbolicState* state) {
+    return helper->compute(state);
 }

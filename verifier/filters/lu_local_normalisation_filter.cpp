@@ -102,6 +102,12 @@ void LULocalNormalisationFilter::initialise() {
             }
         }
     }
+    flat.clear();
+    flatStart.assign(lists.size() + 1, 0);
+    for (std::size_t g = 0; g < lists.size(); ++g) {
+        flat.insert(flat.end(), lists[g].begin(), lists[g].end());
+        flatStart[g + 1] = static_cast<uint32_t>(flat.size());
+    }
 }
 
 bool LULocalNormalisationFilter::put(SuccessorPair* item) {
@@ -111,18 +117,28 @@ bool LULocalNormalisationFilter::put(SuccessorPair* item) {
         lowerScratch.resize(n);
         upperScratch.resize(n);
     }
-    lowerScratch[0] = 0;
-    upperScratch[0] = 0;
-    std::fill(lowerScratch.begin() + 1, lowerScratch.end(), dbm_no_max_constant);
-    std::fill(upperScratch.begin() + 1, upperScratch.end(), dbm_no_max_constant);
-    for (uint32_t p = 0; p < state->processCount; ++p) {
-        for (const Triple& triple : lists[state->locations()[p]->globalIndex]) {
+    int32_t* lowerOf = lowerScratch.data();
+    int32_t* upperOf = upperScratch.data();
+    lowerOf[0] = 0;
+    upperOf[0] = 0;
+    std::fill(lowerOf + 1, lowerOf + n, dbm_no_max_constant);
+    std::fill(upperOf + 1, upperOf + n, dbm_no_max_constant);
+    // Everything read in the loop is read into locals first: the stores into
+    // the constant arrays could otherwise alias it.
+    const Triple* const triples = flat.data();
+    const uint32_t* const start = flatStart.data();
+    Location* const* const locations = state->locations();
+    const uint32_t processes = state->processCount;
+    for (uint32_t p = 0; p < processes; ++p) {
+        const auto g = static_cast<uint32_t>(locations[p]->globalIndex);
+        const Triple* const end = triples + start[g + 1];
+        for (const Triple* t = triples + start[g]; t != end; ++t) {
+            const Triple triple = *t;
             if (triple.clock >= n) continue;
-            lowerScratch[triple.clock] = std::max(lowerScratch[triple.clock], triple.lower);
-            upperScratch[triple.clock] = std::max(upperScratch[triple.clock], triple.upper);
+            if (triple.lower > lowerOf[triple.clock]) lowerOf[triple.clock] = triple.lower;
+            if (triple.upper > upperOf[triple.clock]) upperOf[triple.clock] = triple.upper;
         }
     }
-    dbm_extrapolate_diagonal_lu(region::matrix(state->zone), n, lowerScratch.data(),
-                                upperScratch.data());
+    dbm_extrapolate_diagonal_lu(region::matrix(state->zone), n, lowerOf, upperOf);
     return next->put(item);
 }

@@ -43,6 +43,10 @@ class LULocalNormalisationFilter : public pipeline::AbstractFilter<SuccessorPair
 
     base::Ref<System> system;
     std::vector<TripleList> lists;
+    // The same triples one location after another, by global index, for put:
+    // location g's are flat[flatStart[g]] up to flat[flatStart[g + 1]].
+    std::vector<Triple> flat;
+    std::vector<uint32_t> flatStart;
     NormalisationInfo info;
     uint32_t clockCount = 1;
     uint32_t processCount = 0;

@@ -22,18 +22,21 @@ void NormalisationFilter::initialise() {
     NormalisationInfo all(info);
     system->accept(all);
 
-    auto* basic = new BasicNormFilter(all, next);
-    members.add(basic);
-    head = basic;
-    if (!all.getDifferences().empty()) {
-        auto* split = new SplitFilter(all.getDifferences(), head);
-        members.add(split);
-        head = split;
-    }
+    // The reduction comes first in the chain; the split filter asks it which
+    // clocks it keeps.
     auto* reduction = new ActiveClockReductionFilter();
     members.add(reduction);
     reduction->setProperty(pipeline::KEY_SYSTEM, system.get());
     reduction->setProperty(pipeline::KEY_EXPRESSION_INFO, &info);
+
+    auto* basic = new BasicNormFilter(all, next);
+    members.add(basic);
+    head = basic;
+    if (!all.getDifferences().empty()) {
+        auto* split = new SplitFilter(all.getDifferences(), head, reduction);
+        members.add(split);
+        head = split;
+    }
     reduction->connect(head);
     head = reduction;
     members.initialiseAll();

@@ -5,9 +5,9 @@
 // which some transition can be taken now or after a delay.
 
 #include "verifier/filters/deadlock_helper.h"
-#include "verifier/model/tctl_expression.h"
+#include "verifier/filters/diagram_formula.h"
 
-class NotDeadlockExpr : public AbstractTCTLExpression {
+class NotDeadlockExpr : public DiagramFormula {
   public:
     explicit NotDeadlockExpr(DeadlockHelperRef helper);
 
@@ -17,13 +17,8 @@ class NotDeadlockExpr : public AbstractTCTLExpression {
     std::ostream& print(std::ostream& out) const override;
     // A CDDDeadlockExpr sharing the helper.
     TCTLExpressionRef negate() override;
-    // True when some valuation of the state is not deadlocked; the zone is
-    // left alone.
-    bool evaluate(PublicState& state) override;
-    // Replaces each state by the zones of its non-deadlocked part.
-    void filter(StateList& list) override;
-    bool isDataOnly() const override { return false; }
-    bool isConvex() const override { return false; }
+    // The state's zone without its deadlocked part.
+    CDDHandle satisfyingPart(SymbolicState* state) override;
 
     DeadlockHelper* getHelper() const { return helper.get(); }
 

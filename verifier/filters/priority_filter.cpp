@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "dbm/federation.h"
 #include "pipeline/property_keys.h"
@@ -15,16 +16,9 @@ void PriorityFilter::setProperty(const char* key, const void* value) {
     if (key != pipeline::KEY_SYSTEM) return;
     const auto* system = static_cast<const System*>(value);
     if (system == nullptr) return;
-    // Levels run from 0 to at most the process count - 1; a larger level
-    // still gets a counter.
-    int32_t highest = static_cast<int32_t>(system->processes.size()) - 1;
     for (const base::Ref<Process>& process : system->processes) {
         if (process->priority < 0) throw Bug("Negative process priority");
-        highest = std::max(highest, process->priority);
     }
-    levelCount = static_cast<uint32_t>(highest + 1);
-    levelCountsA.assign(levelCount, 0);
-    levelCountsB.assign(levelCount, 0);
     defaultPriority = system->defaultChannelPriority;
 }
 
@@ -37,34 +31,43 @@ int32_t PriorityFilter::priorityOf(SymbolicState* state, ConstEdgeArray edges) {
     return ChannelInfo::at(static_cast<uint32_t>(channel - 1)).priority;
 }
 
-bool PriorityFilter::precedes(SymbolicState* state, ConstEdgeArray a, ConstEdgeArray b) {
-    return precedes(Transition{a, priorityOf(state, a)}, Transition{b, priorityOf(state, b)});
+PriorityFilter::Transition PriorityFilter::describe(SymbolicState* state, ConstEdgeArray edges) {
+    Transition transition{edges, priorityOf(state, edges), static_cast<uint32_t>(levels.size()), 0};
+    for (Edge* edge : edges) levels.push_back(edge->process->priority);
+    transition.levelCount = static_cast<uint32_t>(levels.size()) - transition.firstLevel;
+    std::sort(levels.begin() + transition.firstLevel, levels.end(), std::greater<int32_t>());
+    return transition;
 }
 
+bool PriorityFilter::precedes(SymbolicState* state, ConstEdgeArray a, ConstEdgeArray b) {
+    const std::size_t mark = levels.size();
+    const Transition first = describe(state, ConstEdgeArray::intern(a));
+    const Transition second = describe(state, ConstEdgeArray::intern(b));
+    const bool result = precedes(first, second);
+    levels.resize(mark);
+    return result;
+}
+
+// On equal channel priorities the edges are counted per process level and
+// the levels walked from the highest down, while both transitions have edges
+// left: equal counts are matched off; at the first level where they differ,
+// a precedes b when a has more edges there and b has an edge left at a lower
+// level. With each transition's levels sorted highest first, that is the
+// first position, within the shorter list, where the lists differ, a
+// precedes b when its level there is the higher one. This relation is
+// transitive: of two such first differences, the earlier one decides
+// between the outer transitions too.
 bool PriorityFilter::precedes(const Transition& a, const Transition& b) {
-    if (a.edges == b.edges) return false;
+    ++steps;
+    // Interned: equal arrays are one array.
+    if (a.edges.get() == b.edges.get()) return false;
     if (a.priority != b.priority) return a.priority > b.priority;
-    std::fill(levelCountsA.begin(), levelCountsA.end(), 0);
-    std::fill(levelCountsB.begin(), levelCountsB.end(), 0);
-    int32_t countA = 0;
-    int32_t countB = 0;
-    for (Edge* edge : a.edges) {
-        ++levelCountsA[static_cast<uint32_t>(edge->process->priority)];
-        ++countA;
-    }
-    for (Edge* edge : b.edges) {
-        ++levelCountsB[static_cast<uint32_t>(edge->process->priority)];
-        ++countB;
-    }
-    int32_t d = std::min(countA, countB);
-    for (uint32_t level = levelCount; level-- > 0 && d > 0;) {
-        const int32_t ca = levelCountsA[level];
-        const int32_t cb = levelCountsB[level];
-        if (ca == cb) {
-            d -= ca;
-        } else {
-            return ca > cb && cb != d;
-        }
+    const int32_t* levelsA = levels.data() + a.firstLevel;
+    const int32_t* levelsB = levels.data() + b.firstLevel;
+    const uint32_t shorter = std::min(a.levelCount, b.levelCount);
+    for (uint32_t k = 0; k < shorter; ++k) {
+        ++steps;
+        if (levelsA[k] != levelsB[k]) return levelsA[k] > levelsB[k];
     }
     return false;
 }
@@ -72,6 +75,7 @@ bool PriorityFilter::precedes(const Transition& a, const Transition& b) {
 void PriorityFilter::clear() {
     buffer.clear();
     transitions.clear();
+    levels.clear();
     parts.clear();
     partOwners.clear();
     enabled.clear();
@@ -103,7 +107,8 @@ bool PriorityFilter::put(SuccessorPair* item) {
 
 void PriorityFilter::order(SymbolicState* state) {
     transitions.clear();
-    for (ConstEdgeArray edges : buffer) transitions.push_back({edges, priorityOf(state, edges)});
+    levels.clear();
+    for (ConstEdgeArray edges : buffer) transitions.push_back(describe(state, edges));
     // Insertion sort: well defined for any comparison, and stable.
     for (std::size_t i = 1; i < transitions.size(); ++i) {
         const Transition moving = transitions[i];
@@ -134,15 +139,15 @@ void PriorityFilter::passDiscrete(SymbolicState* state) {
     }
 }
 
-bool PriorityFilter::consistentOrder() const {
+// Precedence is transitive (see precedes), so a transition's predecessors
+// include their own predecessors, and the order is consistent when none of
+// them comes after it.
+bool PriorityFilter::consistentOrder() {
     const std::size_t n = transitions.size();
     for (std::size_t t = 0; t < n; ++t) {
-        for (std::size_t u = 0; u < n; ++u) {
-            if (before[u * n + t] == 0) continue;
-            if (u > t) return false;
-            for (std::size_t w = 0; w < u; ++w) {
-                if (before[w * n + u] != 0 && before[w * n + t] == 0) return false;
-            }
+        for (std::size_t u = t + 1; u < n; ++u) {
+            ++steps;
+            if (before[u * n + t] != 0) return false;
         }
     }
     return true;

@@ -9,14 +9,18 @@
 // the transitions that nothing precedes). Every pair passed on owns a state
 // of its own; the end marker is absorbed and its state released.
 //
-// Which transition precedes which is decided pair by pair (see precedes);
-// the order need not be transitive, so the transitions are ordered by an
-// insertion sort (valid for any comparison) and a transition is blocked
-// exactly where a transition that precedes it is enabled. When the relation
-// orders this state's transitions consistently (the usual case), the zones
-// passed for higher transitions serve as the blocking zones, in the order
-// they were passed, which gives the same parts as grouping the sorted
-// transitions.
+// Which transition precedes which is decided pair by pair (see precedes).
+// The relation is a strict partial order but not a weak one (incomparability
+// is not transitive), so the transitions are ordered by an insertion sort
+// (valid for any comparison) and a transition is blocked exactly where a
+// transition that precedes it is enabled. When the sort leaves no transition
+// after one it precedes (the usual case), the zones passed for higher
+// transitions serve as the blocking zones, in the order they were passed,
+// which gives the same parts as grouping the sorted transitions.
+//
+// Ordering a state's T transitions costs O(T^2) comparisons, each as long as
+// the shorter transition's edge list: a transition's process levels are
+// sorted once per state, not counted per level on every comparison.
 //
 // The collected transitions and parts are dropped when an exception passes
 // or the filter is initialised again.
@@ -49,20 +53,31 @@ class PriorityFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorP
     // the process levels of the edges decide, from the highest level down.
     bool precedes(SymbolicState* state, ConstEdgeArray a, ConstEdgeArray b);
 
+    // Steps spent ordering transitions since the filter was made: one per
+    // comparison of two transitions and per process level it looks at, one
+    // per pair of transitions the order check looks at. It grows with the
+    // square of a state's transitions.
+    uint64_t orderingSteps() const { return steps; }
+
   private:
     struct Transition {
+        // Interned.
         ConstEdgeArray edges;
         int32_t priority;
+        // The process levels of the edges, highest first, in `levels`.
+        uint32_t firstLevel;
+        uint32_t levelCount;
     };
 
     int32_t priorityOf(SymbolicState* state, ConstEdgeArray edges);
+    // The transition with its levels appended to `levels`.
+    Transition describe(SymbolicState* state, ConstEdgeArray edges);
     bool precedes(const Transition& a, const Transition& b);
     void order(SymbolicState* state);
     void passDiscrete(SymbolicState* state);
     void passZones(SymbolicState* state);
-    // Whether every transition's predecessors come before it and include
-    // their own predecessors.
-    bool consistentOrder() const;
+    // Whether every transition's predecessors come before it.
+    bool consistentOrder();
     // The zone where the transition's guards hold in the state.
     DBMHandle enabledZone(SymbolicState* state, uint32_t transition);
     void clear();
@@ -77,10 +92,9 @@ class PriorityFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorP
     std::vector<DBMHandle> enabled;
     std::vector<uint8_t> enabledKnown;
 
-    uint32_t levelCount = 0;
-    std::vector<int32_t> levelCountsA;
-    std::vector<int32_t> levelCountsB;
+    std::vector<int32_t> levels;
     int32_t defaultPriority = 0;
+    uint64_t steps = 0;
 };
 
 #endif

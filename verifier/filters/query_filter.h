@@ -9,18 +9,24 @@
 // incoming state is released at the end.
 //
 // Within a conjunction the convex atoms restrict the zone first, in their
-// order; atoms whose satisfying part is not a zone (the deadlock predicate
-// and its negation) then split the restricted state, and each part is
-// passed on (and released afterwards). So E<> (deadlock && x < 1) asks for
-// a deadlock where x < 1, not anywhere in the state.
+// order. Atoms whose satisfying part is not a zone (the deadlock predicate
+// and its negation) are then computed on the state's whole zone, as it was
+// reached, and intersected with the restricted zone; each zone of the
+// intersection is passed on (and released afterwards). Computing them on the
+// restricted zone instead would miss the transitions that a valuation
+// reaches only by a delay that leaves the restriction: E<> (deadlock &&
+// x < 1) asks for a valuation with x < 1 that is itself deadlocked.
 
 #include <cstdint>
 #include <vector>
 
+#include "cdd/handle.h"
 #include "pipeline/abstract_filter.h"
 #include "verifier/model/state_list.h"
 #include "verifier/model/symbolic_state.h"
 #include "verifier/model/tctl_expression.h"
+
+class DiagramFormula;
 
 class QueryFilter : public pipeline::AbstractFilter<SymbolicState, SymbolicState> {
   public:
@@ -36,17 +42,31 @@ class QueryFilter : public pipeline::AbstractFilter<SymbolicState, SymbolicState
     struct Conjunct {
         // Convex atoms, applied by evaluation in their order.
         Conjunction restrict;
-        // The other atoms, applied by splitting after the convex ones.
-        Conjunction split;
+        // The other atoms, as indices into `diagramAtoms`.
+        std::vector<uint32_t> diagrams;
     };
 
-    // Passes on the part of the state that satisfies the conjunction (the
-    // zone may be left restricted).
+    // An atom whose part is a diagram, with its part of the state at hand
+    // once computed: one computation serves every conjunction naming it.
+    struct DiagramAtom {
+        TCTLExpressionRef held;
+        DiagramFormula* formula;
+        CDDHandle part;
+        bool known = false;
+    };
+
+    // Passes on the part of the state that satisfies the conjunction; the
+    // state's zone is whole on entry and may be changed on return.
     void pass(SymbolicState* state, const Conjunct& conjunct);
+    // The atom's part of the state, whose zone must be whole.
+    const CDDHandle& partOf(uint32_t atom, SymbolicState* state);
     void releaseParts();
+    // Releases the parts and drops the diagrams of the state at hand.
+    void forgetState();
 
     std::vector<Conjunct> disjuncts;
-    std::vector<int32_t> savedZone;
+    std::vector<DiagramAtom> diagramAtoms;
+    std::vector<int32_t> wholeZone;
     StateList parts;
 };
 

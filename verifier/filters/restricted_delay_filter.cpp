@@ -118,17 +118,18 @@ void RestrictedDelayFilter::chain(SymbolicState* from, uint32_t conjunct, ConstE
     steps.push_back({from, conjunct, 0, hasStrictUpperBound(from->zone)});
     try {
         while (steps.size() > first) {
-            Step& top = steps.back();
+            // A copy: the stack may grow, and move, while the step is worked on.
+            const Step top = steps.back();
             if (top.next == tries) {
-                const Step done = top;
                 steps.pop_back();
                 if (steps.size() == first) break;
-                excluded[done.conjunct] = 0;
-                pass(done.state, edges);
+                excluded[top.conjunct] = 0;
+                pass(top.state, edges);
                 continue;
             }
+            ++steps.back().next;
             const uint32_t i = top.next / 2;
-            const bool limits = top.next++ % 2 == 0;
+            const bool limits = top.next % 2 == 0;
             if (excluded[i] != 0 || (limits && !top.strictUpper)) continue;
             SymbolicState* continued = continuation(top.state, i, limits);
             if (continued == nullptr) continue;

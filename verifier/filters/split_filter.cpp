@@ -24,8 +24,9 @@ bool isFree(const dbm_bound_t* d, uint32_t n, uint32_t x) {
 }  // namespace
 
 SplitFilter::SplitFilter(const DifferenceConstraints& constraints,
-                         pipeline::Sink<SuccessorPair>* successor)
-    : constraints(constraints) {
+                         pipeline::Sink<SuccessorPair>* successor,
+                         const ActiveClockReductionFilter* activity)
+    : constraints(constraints), activity(activity) {
     for (auto it = this->constraints.pairs().rbegin(); it != this->constraints.pairs().rend();
          ++it) {
         pairs.push_back(
@@ -34,7 +35,8 @@ SplitFilter::SplitFilter(const DifferenceConstraints& constraints,
     connect(successor);
 }
 
-bool SplitFilter::findSplit(const Pending& part, uint32_t& pair, dbm_bound_t& bound) const {
+bool SplitFilter::findSplit(const Pending& part, const uint8_t* active, uint32_t& pair,
+                            dbm_bound_t& bound) const {
     const uint32_t n = region::dimension(part.state->zone);
     const dbm_bound_t* d = region::matrix(part.state->zone);
     int64_t limit = part.limit;
@@ -42,6 +44,7 @@ bool SplitFilter::findSplit(const Pending& part, uint32_t& pair, dbm_bound_t& bo
         const uint32_t i = pairs[p].i;
         const uint32_t j = pairs[p].j;
         if (i >= n || j >= n) continue;
+        if (active != nullptr && (active[i] == 0 || active[j] == 0)) continue;
         if (pairs[p].wide && (isFree(d, n, i) || isFree(d, n, j))) continue;
         // Bound b splits when d[i][j] > b and d[j][i] > 1 - b; of the bounds
         // below the limit the largest is the one met first, and when it does
@@ -58,6 +61,14 @@ bool SplitFilter::findSplit(const Pending& part, uint32_t& pair, dbm_bound_t& bo
 
 bool SplitFilter::put(SuccessorPair* item) {
     const std::size_t base = pending.size();
+    // Every part has the item's locations, so one set of marks serves them
+    // all; its place, not its address, survives nested calls.
+    const std::size_t marks = activeMarks.size();
+    const uint32_t dimension = region::dimension(item->first->zone);
+    if (activity != nullptr) {
+        activeMarks.resize(marks + dimension);
+        activity->markActive(*item->first, activeMarks.data() + marks, dimension);
+    }
     Pending part{item->first, 0, kNoLimit};
     // The part being looked at: ours until it is handed on.
     SymbolicState* current = part.state;
@@ -66,7 +77,8 @@ bool SplitFilter::put(SuccessorPair* item) {
         for (;;) {
             uint32_t pair;
             dbm_bound_t bound;
-            if (findSplit(part, pair, bound)) {
+            const uint8_t* active = activity != nullptr ? activeMarks.data() + marks : nullptr;
+            if (findSplit(part, active, pair, bound)) {
                 // The complement waits; the constraint's side, with everything
                 // split from it, is passed on first.
                 pending.reserve(pending.size() + 1);
@@ -92,7 +104,9 @@ bool SplitFilter::put(SuccessorPair* item) {
         for (std::size_t k = base; k < pending.size(); ++k)
             SymbolicState::release(pending[k].state);
         pending.resize(base);
+        activeMarks.resize(marks);
         throw;
     }
+    activeMarks.resize(marks);
     return taken;
 }

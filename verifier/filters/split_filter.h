@@ -14,23 +14,34 @@
 // so a part costs the splits it undergoes, not the width of the bounds'
 // ranges.
 //
-// One departure: along a pair with more than kWideBounds bounds (a bound
-// over a wide range of values), a part that leaves one of the pair's clocks
-// free (as the active clock reduction leaves a clock that is reset before it
-// is read again) is not split. It would meet every bound, and its parts,
-// one per bound, would differ only in a clock that no constraint reads
-// before its reset. Pairs with fewer bounds split as always.
+// Two departures, both for clocks that are reset before they are read
+// again. Given the active clock reduction that stands in front of it, a
+// part is not split along a pair one of whose clocks is inactive in the
+// part's locations: the reduction has freed that clock, so the part meets
+// both sides of every bound of the pair, and its parts would differ only in
+// a clock no constraint reads before its reset, while their number grows
+// with the product of the pairs' bounds (2^pairs for one bound per pair).
+// And along a pair with more than kWideBounds bounds (a bound over a wide
+// range of values), a part that leaves one of the pair's clocks free is not
+// split either. Other pairs split as always.
 
 #include <cstdint>
 #include <vector>
 
 #include "pipeline/abstract_filter.h"
+#include "verifier/filters/active_clock_reduction_filter.h"
 #include "verifier/filters/difference_constraints.h"
 #include "verifier/storage/successor_pair.h"
 
 class SplitFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair> {
   public:
-    SplitFilter(const DifferenceConstraints& constraints, pipeline::Sink<SuccessorPair>* successor);
+    // Without `activity` every clock counts as active.
+    SplitFilter(const DifferenceConstraints& constraints, pipeline::Sink<SuccessorPair>* successor,
+                const ActiveClockReductionFilter* activity = nullptr);
+    // `pairs` points into `constraints`: a copy would point into the
+    // original's.
+    SplitFilter(const SplitFilter&) = delete;
+    SplitFilter& operator=(const SplitFilter&) = delete;
 
     // True when any part was taken.
     bool put(SuccessorPair* item) override;
@@ -52,16 +63,22 @@ class SplitFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair
         int64_t limit;
     };
 
-    // The pair and bound of the first splitter that splits the part, if any.
-    bool findSplit(const Pending& part, uint32_t& pair, dbm_bound_t& bound) const;
+    // The pair and bound of the first splitter that splits the part, if any;
+    // `active` marks the clocks active in the part's locations, or is null.
+    bool findSplit(const Pending& part, const uint8_t* active, uint32_t& pair,
+                   dbm_bound_t& bound) const;
 
     DifferenceConstraints constraints;
+    const ActiveClockReductionFilter* activity;
     // The pairs of clocks in the order the parts meet them: the last of the
     // set order first.
     std::vector<Pair> pairs;
     // The complements waiting to be passed on; shared by nested calls, each
     // above the part of the stack it found.
     std::vector<Pending> pending;
+    // The active clocks of each nested call's state, one clock dimension
+    // each, the innermost last.
+    std::vector<uint8_t> activeMarks;
 };
 
 #endif

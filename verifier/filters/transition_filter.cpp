@@ -27,6 +27,29 @@ void TransitionFilter::initialise() {
     edgeBuffer.clear();
     groupTable.clear();
     groupCount.clear();
+    outgoing.clear();
+    outgoingStart.assign(system->locations.size() + 1, 0);
+    for (const base::Ref<Process>& process : system->processes) {
+        for (Location* location : process->locations) {
+            outgoingStart[static_cast<uint32_t>(location->globalIndex) + 1] =
+                static_cast<uint32_t>(process->outgoing[location->number].size());
+        }
+    }
+    for (std::size_t g = 1; g < outgoingStart.size(); ++g) outgoingStart[g] += outgoingStart[g - 1];
+    outgoing.resize(outgoingStart.back());
+    for (const base::Ref<Process>& process : system->processes) {
+        for (Location* location : process->locations) {
+            Outgoing* slot = outgoing.data() + outgoingStart[location->globalIndex];
+            for (const base::Ref<Edge>& edge : process->outgoing[location->number]) {
+                const bool constant =
+                    !edge->syncExpression || edge->syncExpression->isStateIndependent();
+                *slot++ = {
+                    edge.get(),
+                    edge->syncExpression && constant ? edge->syncExpression->evaluate(nullptr) : 0,
+                    constant};
+            }
+        }
+    }
     processCount = static_cast<uint32_t>(system->processes.size());
     channelCount = ChannelInfo::size();
     maxReceiversPerLocation = 0;
@@ -120,10 +143,12 @@ bool TransitionFilter::put(SymbolicState* state) {
 
         for (uint32_t p = 0; p < processCount; ++p) {
             Location* location = state->locations()[p];
-            for (const base::Ref<Edge>& handle : system->processes[p]->outgoing[location->number]) {
-                Edge* edge = handle.get();
+            const Outgoing* first = outgoing.data() + outgoingStart[location->globalIndex];
+            const Outgoing* last = outgoing.data() + outgoingStart[location->globalIndex + 1];
+            for (const Outgoing* out = first; out != last; ++out) {
+                Edge* edge = out->edge;
                 const int32_t sync =
-                    edge->syncExpression ? edge->syncExpression->evaluate(state) : 0;
+                    out->syncIsConstant ? out->sync : edge->syncExpression->evaluate(state);
                 if (!acceptSync(sync)) continue;
                 if (sync != 0) {
                     const int64_t channel = std::abs(static_cast<int64_t>(sync));

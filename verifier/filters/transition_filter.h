@@ -55,6 +55,14 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
         Edge** limit;
     };
 
+    // One outgoing edge as the scan meets it: a synchronisation that depends
+    // on no state is evaluated once, here.
+    struct Outgoing {
+        Edge* edge;
+        int32_t sync;
+        bool syncIsConstant;
+    };
+
     void append(Segment& segment, Edge* edge);
     // Drops the edges whose guard fails on the state, moving the last edge
     // of the segment into each freed slot.
@@ -66,6 +74,11 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
                        bool committed);
 
     base::Ref<System> system;
+    // The outgoing edges of every location in list order, the locations by
+    // global index one after another; outgoingStart[g] is where location g's
+    // begin (one entry more than there are locations).
+    std::vector<Outgoing> outgoing;
+    std::vector<uint32_t> outgoingStart;
     uint32_t processCount = 0;
     uint32_t channelCount = 0;
     uint32_t maxReceiversPerLocation = 0;

@@ -1,9 +1,12 @@
 #include "verifier/model/and_expr.h"
 
+#include <cstddef>
 #include <ostream>
 #include <utility>
 
 #include "verifier/model/or_expr.h"
+#include "verifier/model/region.h"
+#include "verifier/model/symbolic_state.h"
 #include "verifier/model/tctl_visitor.h"
 
 AndExpr::AndExpr(TCTLExpressionRef first, TCTLExpressionRef second)
@@ -34,9 +37,73 @@ bool AndExpr::evaluate(PublicState& state) {
     return first->evaluate(state) && second->evaluate(state);
 }
 
+namespace {
+
+void releaseAll(StateList& list) {
+    for (SymbolicState* state : list) SymbolicState::release(state);
+    list.clear();
+}
+
+// Appends to `out` every non-empty intersection of a part on the left with
+// one on the right.
+void intersectPairwise(const StateList& left, const StateList& right, StateList& out) {
+    for (const SymbolicState* a : left) {
+        for (const SymbolicState* b : right) {
+            SymbolicState* both = SymbolicState::clone(a);
+            if (!region::intersect(both->zone, b->zone)) {
+                SymbolicState::release(both);
+                continue;
+            }
+            try {
+                out.push_back(both);
+            } catch (...) {
+                SymbolicState::release(both);
+                throw;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void AndExpr::filter(StateList& list) {
-    first->filter(list);
-    second->filter(list);
+    if (second->isConvex()) {
+        first->filter(list);
+        second->filter(list);
+        return;
+    }
+    StateList result;
+    StateList left;
+    StateList right;
+    std::size_t k = 0;
+    try {
+        // With room for one state each, the pushes below cannot fail.
+        left.reserve(1);
+        right.reserve(1);
+        for (; k < list.size(); ++k) {
+            left.push_back(list[k]);
+            list[k] = nullptr;
+            right.push_back(SymbolicState::clone(left.front()));
+            first->filter(left);
+            if (!left.empty()) second->filter(right);
+            intersectPairwise(left, right, result);
+            releaseAll(left);
+            releaseAll(right);
+        }
+    } catch (...) {
+        // The parts made so far and the states not yet filtered stay, owned;
+        // the state at hand is released with its pieces.
+        releaseAll(left);
+        releaseAll(right);
+        const std::size_t rest = k < list.size() && list[k] != nullptr ? k : k + 1;
+        if (rest < list.size()) {
+            result.insert(result.end(), list.begin() + static_cast<std::ptrdiff_t>(rest),
+                          list.end());
+        }
+        list.swap(result);
+        throw;
+    }
+    list.swap(result);
 }
 
 void AndExpr::collectDisjuncts(Disjuncts& disjuncts) {

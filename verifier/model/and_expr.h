@@ -17,7 +17,11 @@ class AndExpr : public AbstractTCTLExpression {
     // (not first) or (not second)
     TCTLExpressionRef negate() override;
     bool evaluate(PublicState& state) override;
-    // The first operand's filter, then the second's.
+    // The parts of each state that satisfy both operands. A convex second
+    // operand decides valuation by valuation, so it filters what the first
+    // one left; any other (a disjunction, or the deadlock predicate, whose
+    // part depends on the whole zone) filters a copy of the whole state, and
+    // the two sides' parts are intersected pairwise, first operand outer.
     void filter(StateList& list) override;
     // The cross product of the operands' disjuncts, first operand outer.
     void collectDisjuncts(Disjuncts& disjuncts) override;

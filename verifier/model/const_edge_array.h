@@ -6,6 +6,7 @@
 // equal transitions share one array and compare by pointer; the interning
 // table lives until the process ends and frees its arrays then.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 
@@ -40,12 +41,20 @@ class ConstEdgeArray {
     static ConstEdgeArray intern(ConstEdgeArray array);
     static ConstEdgeArray intern(Edge* const* edges) { return intern(ConstEdgeArray(edges)); }
     static uint32_t internedCount();
+    // Arrays in the longest chain of the interning table: the most
+    // comparisons one interning can cost.
+    static uint32_t longestChain();
 
     // Every edge's debug line, each ended by "\n".
     std::ostream& print(std::ostream& out) const;
 
   private:
     static constexpr Edge* emptyWords[1] = {nullptr};
+    // Partners whose pairs an edge remembers; the table finds the others.
+    static constexpr std::size_t kRememberedPairs = 8;
+
+    // The table's canonical array.
+    static ConstEdgeArray lookUp(ConstEdgeArray array);
 
     Edge* const* edges;
 };

@@ -15,8 +15,11 @@
 #include <iosfwd>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/object.h"
+#include "verifier/model/const_edge_array.h"
 #include "verifier/model/expression.h"
 #include "verifier/model/model_element.h"
 #include "verifier/model/reset_indicator.h"
@@ -67,8 +70,12 @@ class Edge : public base::Object, public ModelElement {
     Location* source = nullptr;
     Location* target = nullptr;
     Process* process = nullptr;
-    // Position in the process's edge list.
+    // Position of its template edge in the template: the edges made from
+    // one select edge share it.
     int32_t index = 0;
+    // Position in the process's edge list, its own among those edges; set
+    // by Process::setEdges.
+    int32_t position = 0;
     // +id for a send, -id for a receive, 0 without synchronisation.
     ExpressionRef syncExpression;
     TCTLExpressionRef guardFormula;
@@ -78,6 +85,11 @@ class Edge : public base::Object, public ModelElement {
     std::set<int32_t> channelIds;
     std::set<int32_t> clocksWritten;
     std::set<int32_t> variablesWritten;
+    // The interned transitions this edge begins, as ConstEdgeArray::intern
+    // found them: the edge alone (null until then), and the edge with each of
+    // its first few partners.
+    ConstEdgeArray internedAlone{nullptr};
+    std::vector<std::pair<Edge*, ConstEdgeArray>> internedPairs;
 };
 
 template <typename T>

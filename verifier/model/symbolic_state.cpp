@@ -190,6 +190,39 @@ bool SymbolicState::checkInvariants() {
 }
 
 bool SymbolicState::applyInvariants(bool delayFirst) {
+    // The bounds are gathered in one pass into room for the usual number of
+    // them; more than that go the way of two passes below.
+    constexpr uint32_t kGathered = 64;
+    uint32_t gatheredClocks[kGathered];
+    dbm_bound_t gatheredBounds[kGathered];
+    uint32_t gathered = 0;
+    for (uint32_t p = 0; p < processCount; ++p) {
+        const Location* location = locations()[p];
+        if (!location->hasInvariantBounds) {
+            if (delayFirst) delay();
+            return checkInvariants();
+        }
+        if (location->invariantBounds.size() > kGathered - gathered) {
+            gathered = kGathered + 1;
+            break;
+        }
+        for (const auto& [clock, bound] : location->invariantBounds) {
+            gatheredClocks[gathered] = clock;
+            gatheredBounds[gathered++] = bound;
+        }
+    }
+    if (gathered == 0) {
+        if (delayFirst) delay();
+        return true;
+    }
+    if (gathered <= kGathered) {
+        if (delayFirst) {
+            return dbm_delay_within_upper_bounds(region::matrix(zone), region::dimension(zone),
+                                                 gatheredClocks, gatheredBounds, gathered);
+        }
+        return dbm_constrain_upper_bounds(region::matrix(zone), region::dimension(zone),
+                                          gatheredClocks, gatheredBounds, gathered);
+    }
     uint32_t count = 0;
     for (uint32_t p = 0; p < processCount; ++p) {
         const Location* location = locations()[p];

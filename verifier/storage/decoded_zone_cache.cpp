@@ -1,6 +1,7 @@
 #include "verifier/storage/decoded_zone_cache.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace storage {
 
@@ -37,11 +38,19 @@ dbm_bound_t* DecodedZoneCache::insert(const uint32_t* block, uint32_t n) {
         // at n = 16384).
         const uint64_t zoneBytes = uint64_t{n} * n * sizeof(dbm_bound_t);
         const uint64_t budget = std::clamp(kZones * zoneBytes, kLeastBytes, kMostBytes);
-        setCount = static_cast<uint32_t>(std::max<uint64_t>(1, budget / (kWays * zoneBytes)));
+        const auto sets =
+            static_cast<uint32_t>(std::max<uint64_t>(1, budget / (kWays * zoneBytes)));
+        // Everything is allocated before anything changes: a failed
+        // allocation leaves the cache as it was.
+        std::unique_ptr<const uint32_t*[]> newKeys(new const uint32_t*[sets * kWays]);
+        std::unique_ptr<uint8_t[]> newSlots(new uint8_t[sets * kWays]);
+        std::unique_ptr<dbm_bound_t[]> newMatrices(
+            new dbm_bound_t[static_cast<size_t>(sets) * kWays * n * n]);
+        setCount = sets;
         dimension = n;
-        keys.reset(new const uint32_t*[setCount * kWays]);
-        slots.reset(new uint8_t[setCount * kWays]);
-        matrices.reset(new dbm_bound_t[static_cast<size_t>(setCount) * kWays * n * n]);
+        keys = std::move(newKeys);
+        slots = std::move(newSlots);
+        matrices = std::move(newMatrices);
         clear();
     }
     const uint32_t set = setOf(block);

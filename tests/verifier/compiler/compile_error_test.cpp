@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "compile_fixture.h"
+#include "verifier/compiler/program.h"
+#include "verifier/model/compile_error.h"
 
 namespace compiler_testing {
 namespace {
@@ -39,13 +41,40 @@ TEST(CompileErrors, AreReportedAtTheirText) {
              {withProcess("int w;",
                           "select a : int[0,2147483647], b : int[0,2147483647], "
                           "c : int[0,2147483647];"),
-              "Unrolling makes more than 10000000 copies @ int[0,2147483647]"},
+              "Unrolling makes more than 1000000 copies @ int[0,2147483647]"},
              {withProcess("clock x;", "guard x < 268435455;"), "compiled"},
              {withProcess("clock x1, x2;", "guard x1 - x2 < -178956970;"), "compiled"},
              {withProcess("clock x1, x2, x3, x4, x5;", "guard x1 < 89478485;"), "compiled"},
          }) {
         EXPECT_EQ(compileError(model), expected) << model;
     }
+}
+
+// Quantifier ranges are constants: the copies of a whole nest are counted
+// at its outermost quantifier, and a nest beyond the limit is refused there
+// before any copy is compiled, in byte code or as a clock formula.
+TEST(CompileErrors, QuantifierNestsBeyondTheLimitAreRefusedBeforeAnyCopy) {
+    CompiledModel m = compileModel(withProcess("int w; clock x;"));
+    const uint32_t code = m.compiler->getProgram()->size();
+    for (const std::string& nest : {
+             std::string("forall (a : int[0,9]) exists (b : int[0,9]) forall (c : int[0,9]) "
+                         "exists (d : int[0,9]) forall (e : int[0,9]) exists (f : int[0,9]) "
+                         "w + a + b + c + d + e + f >= 0"),
+             std::string("forall (a : int[0,999]) exists (b : int[0,999]) x < a + b"),
+             std::string("exists (a : int[0,0]) forall (b : int[0,999999]) w < b"),
+         }) {
+        SCOPED_TRACE(nest);
+        try {
+            m.predicate(nest);
+            ADD_FAILURE() << "compiled";
+        } catch (const CompileError& error) {
+            EXPECT_STREQ(error.what(), "Unrolling makes more than 1000000 copies");
+            EXPECT_EQ(m.model.textAt(error.getPosition().start, error.getPosition().end, nest),
+                      nest.substr(nest.find(" (a ") - 6));
+        }
+        EXPECT_EQ(m.compiler->getProgram()->size(), code);
+    }
+    EXPECT_NE(m.predicate("forall (a : int[0,9]) exists (b : int[0,9]) x < a + b").get(), nullptr);
 }
 
 // The type checker refuses recursion already; the compiler does not rely on

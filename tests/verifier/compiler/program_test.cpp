@@ -256,6 +256,17 @@ TEST_F(Storage, RecognisedShapesGiveWhatTheirCodeGives) {
         first.push_back({O::AND});
         return first;
     };
+    // x_i - x_j < c (strict) or <= c as a clock test.
+    auto clockTest = [](int32_t i, int32_t j, int32_t c, int32_t strict) {
+        return Code{{O::PUSH, {i}}, {O::PUSH, {j}}, {O::PUSH, {c}}, {O::CEXPR, {strict}}};
+    };
+    // Two tests with the jump between them but no AND after the second.
+    auto withoutAnd = [](Code first, const Code& second) {
+        first.push_back({O::COPY});
+        first.push_back({O::JMPZ, {-1}});
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
     // cell = value, the store at `at`; one assignment after another.
     auto assign = [](int32_t cell, int32_t value, uint32_t at = 0) {
         return Code{{O::PUSH, {cell}}, {O::PUSH, {value}}, {O::STORE, {}, at}};
@@ -279,6 +290,12 @@ TEST_F(Storage, RecognisedShapesGiveWhatTheirCodeGives) {
         both(both(test(1, O::LE, 1), test(2, O::LT, 2), 15), test(3, O::EQ, 3), end),
         // A jump into the middle of a test: not a shape.
         both(test(1, O::EQ, 0), test(2, O::EQ, 2), 10),
+        // The second test's own value is left: 0, where the first is 1.
+        withoutAnd(test(1, O::EQ, 1), test(2, O::EQ, 5)),
+        // A clock test alone and in a conjunction (nothing to ask of these
+        // states, so it holds).
+        clockTest(1, 0, 3, 0),
+        both(clockTest(0, 1, -5, 1), test(2, O::LT, 2), end),
         // b = 4, c = -5; a = 3, b = 11 (refused, a stays written)
         then(assign(2, 4), assign(3, -5)),
         then(assign(1, 3), assign(2, 11, 71)),

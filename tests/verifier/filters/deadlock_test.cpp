@@ -1,5 +1,6 @@
 // The deadlock predicate: the deadlocked part of small zones, the split of
-// states into deadlocked and live parts, and the query filter's use of it.
+// states into deadlocked and live parts, and its use next to clock atoms in
+// the query filter and in conjunctions.
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,51 @@ TEST_F(Deadlock, QueryFilterLooksForDeadlocksInsideTheClockConstraints) {
         for (size_t i = 0; i < out.states.size(); ++i) {
             EXPECT_EQ(entry(*out.states[i], 0, 1), k.lowerBounds[i]);
         }
+    }
+}
+
+TEST_F(Deadlock, IsDecidedOnTheWholeStateBeforeClockAtomsCutIt) {
+    // A (x <= 3) with an edge guarded x >= guard. With guard 3 every
+    // valuation reaches the edge by a delay, also from x < 1, where a zone
+    // cut at x < 1 would look deadlocked; with guard 5 all of A is.
+    struct Case {
+        const char* what;
+        int32_t guard;
+        bool negated;     // not deadlock
+        bool clockFirst;  // x < 1 as the first operand
+        size_t parts;     // each x in [0, 1)
+    };
+    const Case cases[] = {
+        {"deadlock && x < 1, none", 3, false, false, 0},
+        {"x < 1 && deadlock, none", 3, false, true, 0},
+        {"not deadlock && x < 1, all", 3, true, false, 1},
+        {"x < 1 && not deadlock, all", 3, true, true, 1},
+        {"x < 1 && deadlock, all", 5, false, true, 1},
+        {"x < 1 && not deadlock, none", 5, true, true, 0},
+    };
+    for (const Case& k : cases) {
+        base::Ref<System> system = network(k.guard, 3, false);
+        TCTLExpressionRef deadlock(new CDDDeadlockExpr(system.get()));
+        if (k.negated) deadlock = deadlock->negate();
+        TCTLExpressionRef below = clocks({constraint(1, 0, 1, true)});
+        TCTLExpressionRef formula(k.clockFirst ? new AndExpr(below, deadlock)
+                                               : new AndExpr(deadlock, below));
+        // Through the query filter, and through the formula's own filter.
+        StateRecorder out;
+        QueryFilter query;
+        query.connect(&out);
+        query.setProperty(pipeline::KEY_EXPRESSION, formula.get());
+        query.put(state(*system, 0, 3));
+        StateList list{state(*system, 0, 3)};
+        formula->filter(list);
+        for (const StateList* parts : {&out.states, &list}) {
+            ASSERT_EQ(parts->size(), k.parts) << k.what;
+            for (SymbolicState* part : *parts) {
+                EXPECT_EQ(entry(*part, 0, 1), dbm_le(0)) << k.what;
+                EXPECT_EQ(entry(*part, 1, 0), dbm_lt(1)) << k.what;
+            }
+        }
+        for (SymbolicState* part : list) SymbolicState::release(part);
     }
 }
 

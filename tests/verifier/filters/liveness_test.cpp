@@ -141,7 +141,19 @@ TEST_F(Liveness, DelayInsideADisjunctionChainsIntoTheOtherDisjunct) {
         // (lower, upper) bound of x of each state handed on.
         std::vector<std::pair<dbm_bound_t, dbm_bound_t>> parts;
     };
+    // x <= 1, then 1 <= x <= 2 and so on up to 7 <= x <= 8, then x >= 8: a
+    // delay chains through every window, each continuation passed on
+    // before the one it came from (the chain's stack grows eight deep).
+    TCTLExpressionRef windows = clocks({constraint(1, 0, 1, false)});
+    std::vector<std::pair<dbm_bound_t, dbm_bound_t>> chained = {{dbm_le(-8), dbm_infinity}};
+    for (int32_t k = 1; k < 8; ++k) {
+        windows = TCTLExpressionRef(new OrExpr(
+            windows, clocks({constraint(0, 1, -k, false), constraint(1, 0, k + 1, false)})));
+    }
+    windows = TCTLExpressionRef(new OrExpr(windows, clocks({constraint(0, 1, -8, false)})));
+    for (int32_t k = 7; k >= 0; --k) chained.emplace_back(dbm_le(-k), dbm_le(k + 1));
     const Case cases[] = {
+        {windows, chained},
         // x < 2 or x > 5: the second disjunct is out of reach.
         {TCTLExpressionRef(
              new OrExpr(clocks({constraint(1, 0, 2, true)}), clocks({constraint(0, 1, -5, true)}))),

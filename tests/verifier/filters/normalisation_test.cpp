@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 #include "dbm/extrapolation.h"
@@ -242,6 +243,11 @@ class DifferenceSplitting : public NormalisationFilters {
     }
 };
 
+// The splitter keeps pointers into its own copy of the constraints: a copy
+// of it would read the original's.
+static_assert(!std::is_copy_constructible_v<SplitFilter> &&
+              !std::is_copy_assignable_v<SplitFilter>);
+
 TEST_F(DifferenceSplitting, PartsAndExtrapolationMatchOneSplitterPerConstraint) {
     ClockInfo::add("z");
     base::Ref<System> system = loop();
@@ -430,6 +436,49 @@ TEST_F(NormalisationFilters, InactiveClocksAreFreed) {
         EXPECT_EQ(entry(*out.states[0], 2, 0), dbm_le(0));  // y is active in A
     }
     tauClockIndex = -1;
+}
+
+TEST_F(NormalisationFilters, PairsWithAnInactiveClockAreNotSplit) {
+    // A --(x_i - x_j <= 3 for every i != j over x, y, z)--> B: in B no clock
+    // is read again, so the reduction frees them all and no split may follow;
+    // in A they are all active and an unconstrained zone splits as one
+    // splitter per constraint would. A query on x and y keeps that pair
+    // active, and only that one, in B.
+    ClockInfo::add("z");
+    NetworkBuilder builder(2);
+    Process* p = builder.process("P", 2);
+    Location* a = builder.location(p, 0, "A");
+    Location* b = builder.location(p, 1, "B");
+    auto* guard = new ClockExpr(constraint(1, 2, 3, false));
+    for (int32_t i = 1; i <= 3; ++i) {
+        for (int32_t j = 1; j <= 3; ++j) {
+            if (i != j && (i != 1 || j != 2))
+                guard->addConstraints(ClockExpr(constraint(i, j, 3, false)));
+        }
+    }
+    builder.edge(p, a, b, TCTLExpressionRef(guard));
+    base::Ref<System> system = builder.finish();
+    struct Case {
+        uint32_t location;
+        bool queryOnXY;
+        size_t parts;
+    };
+    for (const Case& k : {Case{1, false, 1}, Case{1, true, 3}, Case{0, false, 19}}) {
+        NormalisationInfo query;
+        if (k.queryOnXY) compiled({1}, {2}, 3, 3, false)->accept(query);
+        PairRecorder out(true);
+        NormalisationFilter filter;
+        filter.connect(&out);
+        filter.setProperty(pipeline::KEY_SYSTEM, system.get());
+        filter.setProperty(pipeline::KEY_EXPRESSION_INFO, &query);
+        filter.initialise();
+        SymbolicState* s = system->getInitialState();
+        s->setLocation(0, p->locations[k.location]);
+        dbm_init_unconstrained(region::matrix(s->zone), region::dimension(s->zone));
+        SuccessorPair item(s, ConstEdgeArray::empty);
+        filter.put(&item);
+        EXPECT_EQ(out.states.size(), k.parts) << k.location << " " << k.queryOnXY;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,91 @@ TEST_F(Priorities, BlockingIsDecidedPairByPair) {
     EXPECT_EQ(xBounds(0), std::make_pair(dbm_infinity, dbm_le(0)));
     EXPECT_EQ(xBounds(1), std::make_pair(dbm_infinity, dbm_le(-5)));
     EXPECT_EQ(xBounds(2), std::make_pair(dbm_lt(5), dbm_le(0)));
+}
+
+TEST_F(Priorities, LevelsCompareFromTheHighestLevelDown) {
+    // Random transitions of one to four edges, compared against the counting
+    // walk: per level from the highest down, equal counts are matched off
+    // while both transitions have edges left; the first level where the
+    // counts differ decides.
+    const int32_t levels[] = {0, 1, 1, 2, 3, 3};
+    for (int32_t k = 0; k < 6; ++k) {
+        process("P" + std::to_string(k), levels[k]);
+        edge(static_cast<uint32_t>(k), "e" + std::to_string(k), 0);
+    }
+    system = builder->finish();
+    priority.setProperty(pipeline::KEY_SYSTEM, system.get());
+    auto counted = [&](const std::vector<Edge*>& a, const std::vector<Edge*>& b) {
+        if (a == b) return false;
+        int32_t countsA[4] = {}, countsB[4] = {};
+        for (Edge* e : a) ++countsA[e->process->priority];
+        for (Edge* e : b) ++countsB[e->process->priority];
+        int32_t d = static_cast<int32_t>(std::min(a.size(), b.size()));
+        for (int32_t level = 3; level >= 0 && d > 0; --level) {
+            if (countsA[level] == countsB[level]) {
+                d -= countsA[level];
+            } else {
+                return countsA[level] > countsB[level] && countsB[level] != d;
+            }
+        }
+        return false;
+    };
+    std::mt19937 random(7);
+    auto transition = [&] {
+        std::vector<Edge*> edges(std::uniform_int_distribution<size_t>(1, 4)(random));
+        for (Edge*& e : edges) {
+            e = processes[std::uniform_int_distribution<size_t>(0, 5)(random)]->getEdges()[0].get();
+        }
+        return edges;
+    };
+    SymbolicState* state = system->getInitialState();
+    int preceding = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<Edge*> a = transition();
+        std::vector<Edge*> b = transition();
+        const bool expected = counted(a, b);
+        preceding += expected ? 1 : 0;
+        a.push_back(nullptr);
+        b.push_back(nullptr);
+        EXPECT_EQ(priority.precedes(state, ConstEdgeArray(a.data()), ConstEdgeArray(b.data())),
+                  expected)
+            << "round " << round;
+    }
+    SymbolicState::release(state);
+    EXPECT_GT(preceding, 400);
+}
+
+TEST_F(Priorities, OrderingAChainCostsTheSquareOfItsTransitions) {
+    // Q0 < Q1 < ... < Q(n-1), each with one edge enabled everywhere: only
+    // the top one passes, and ordering the n transitions takes steps in
+    // proportion to n^2, whatever the number of levels.
+    for (const uint32_t n : {25u, 50u, 100u}) {
+        NetworkBuilder chain(n);
+        EdgeNames naming;
+        for (uint32_t k = 0; k < n; ++k) {
+            Process* p = chain.process(std::string("Q") + std::to_string(k), 1);
+            p->priority = static_cast<int32_t>(k);
+            Location* l = chain.location(p, 0, "A");
+            naming(chain.edge(p, l, l), std::string("Q") + std::to_string(k));
+        }
+        base::Ref<System> network = chain.finish();
+        network->hasPriorities = true;
+        TransitionFilter steps;
+        PriorityFilter ordering;
+        PairRecorder passed(true);
+        steps.setProperty(pipeline::KEY_SYSTEM, network.get());
+        steps.initialise();
+        steps.connect(&ordering);
+        ordering.setProperty(pipeline::KEY_SYSTEM, network.get());
+        ordering.connect(&passed);
+        SymbolicState* state = network->getInitialState();
+        state->delay();
+        steps.put(state);
+        EXPECT_EQ(passed.names(naming),
+                  std::vector<std::string>{std::string("Q") + std::to_string(n - 1)});
+        EXPECT_LE(ordering.orderingSteps(), 4u * n * n) << n;
+        EXPECT_GE(ordering.orderingSteps(), n * n) << n;
+    }
 }
 
 TEST_F(Priorities, TheEndMarkerIsAbsorbed) {

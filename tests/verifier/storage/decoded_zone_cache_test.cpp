@@ -5,9 +5,13 @@
 #include "verifier/storage/decoded_zone_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -59,6 +63,46 @@ TEST(DecodedZoneCache, FindsOnlyWhatWasLastInsertedForTheBlock) {
     }
     EXPECT_GT(found, 1000);
     EXPECT_GT(missed, 1000);
+}
+
+// A dimension whose matrices cannot be allocated leaves the cache as it was:
+// what it held for the old dimension is still found, and still there.
+// AddressSanitizer reserves more address space than any limit that makes
+// the allocation fail.
+TEST(DecodedZoneCache, AFailedAllocationChangesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits do not combine with AddressSanitizer";
+#else
+    storage::DecodedZoneCache cache;
+    std::vector<uint32_t> words(4);
+    const std::vector<dbm_bound_t> matrix = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    std::copy(matrix.begin(), matrix.end(), cache.insert(&words[0], 3));
+
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    // The matrices of dimension 16384 take 4 GiB; 1 GiB more is allowed.
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    rlimit limited = saved;
+    limited.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    bool refused = false;
+    try {
+        cache.insert(&words[2], 16384);
+    } catch (const std::bad_alloc&) {
+        refused = true;
+    }
+    setrlimit(RLIMIT_AS, &saved);
+    ASSERT_TRUE(refused);
+
+    const dbm_bound_t* held = cache.find(&words[0]);
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(std::equal(matrix.begin(), matrix.end(), held));
+    EXPECT_EQ(cache.find(&words[2]), nullptr);
+    std::fill_n(cache.insert(&words[2], 3), 9, 7);
+    EXPECT_TRUE(std::equal(matrix.begin(), matrix.end(), cache.find(&words[0])));
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+
+namespace QAMO {
+
+// libxml2 takes time quadratic in the number of attributes of one element:
+// each attribute is compared with, and linked in behind, every one before
+// it. One start tag of a megabyte would hold the server for a minute, while
+// the elements of a model document carry a handful of attributes. With at
+// most this many per element, the attributes of a document cost libxml2 at
+// most a few times what their bytes cost.
+inline constexpr std::size_t kXMLAttributeLimit = 1000;
+
+// Refuses a document before libxml2 reads it when one of its start tags has
+// more than kXMLAttributeLimit attributes: std::runtime_error "Element with
+// more than 1000 attributes in XML document at line N", N the line of the
+// tag's "<".
+//
+// The tags are found in one pass over the bytes: markup is told apart from
+// comments, character data sections, processing instructions, document type
+// declarations and attribute values as an XML parser does, and each quoted
+// value in a start tag is one attribute. That needs an encoding in which
+// each byte below 128 stands for that ASCII character and for nothing else:
+// no encoding declaration, or one of UTF-8, ASCII, the ISO-8859 family (also
+// named Latin), the windows-125x and KOI8 families or EUC. A document that
+// declares another (UTF-7, EBCDIC, ISO-2022, Shift_JIS and the like can
+// write markup in other bytes) is refused with "Unsupported encoding in XML
+// document at line 1".
+void checkAttributeCounts(const char* text, std::size_t length);
+
+}  // namespace QAMO
