@@ -102,7 +102,8 @@ uint32_t DBMStorage::relation(const dbm_bound_t* bounds, uint32_t n, ZoneHandle 
 }
 
 uint32_t DBMStorage::inclusion(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {
-    if (handle == nullptr || !exact || !isMinimalGraph(handle) || dbm_encoded_dimension(handle) != n) {
+    if (handle == nullptr || !exact || !isMinimalGraph(handle) ||
+        dbm_encoded_dimension(handle) != n) {
         return relation(bounds, n, handle);
     }
     const uint32_t answer = dbm_inclusion_encoded(bounds, n, handle);

@@ -24,7 +24,8 @@ uint32_t runsFor(uint32_t capacity) {
 }
 
 uint32_t wordsFor(uint32_t capacity) {
-    return capacity * kMemberWords + (blocksFor(capacity) + runsFor(capacity)) * kRangeWords;
+    return capacity * kMemberWords + (blocksFor(capacity) + runsFor(capacity)) * kRangeWords +
+           2 * capacity;
 }
 
 uint32_t* allocateWords(DataAllocator& memory, uint32_t words) {
@@ -54,8 +55,8 @@ void DiscreteGroup::KeyRange::widen(const KeyRange& range) {
     widen(range.greatest);
 }
 
-DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash,
-                                     DiscreteHandle locations, DiscreteHandle variables) {
+DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash, DiscreteHandle locations,
+                                     DiscreteHandle variables) {
     auto* group = new (allocateEven(memory, wordsOf<DiscreteGroup>())) DiscreteGroup;
     group->next = nullptr;
     group->hash = hash;
@@ -67,13 +68,14 @@ DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash,
     group->members = nullptr;
     group->ranges = nullptr;
     group->runRanges = nullptr;
+    group->slots = nullptr;
+    group->slotMask = 0;
     group->resize(memory, kBlock);
     return group;
 }
 
 void DiscreteGroup::destroy(DataAllocator& memory, DiscreteGroup* group) {
-    deallocateWords(memory, reinterpret_cast<uint32_t*>(group->members),
-                    wordsFor(group->capacity));
+    deallocateWords(memory, reinterpret_cast<uint32_t*>(group->members), wordsFor(group->capacity));
     deallocateEven(memory, reinterpret_cast<uint32_t*>(group), wordsOf<DiscreteGroup>());
 }
 
@@ -82,6 +84,7 @@ void DiscreteGroup::resize(DataAllocator& memory, uint32_t grown) {
     auto* moved = reinterpret_cast<GroupMember*>(words);
     auto* movedRanges = reinterpret_cast<KeyRange*>(words + grown * kMemberWords);
     auto* movedRuns = movedRanges + blocksFor(grown);
+    auto* movedSlots = reinterpret_cast<uint32_t*>(movedRuns + runsFor(grown));
     if (members != nullptr) {
         std::copy(members, members + count, moved);
         std::copy(ranges, ranges + blocksFor(capacity), movedRanges);
@@ -92,6 +95,10 @@ void DiscreteGroup::resize(DataAllocator& memory, uint32_t grown) {
     ranges = movedRanges;
     runRanges = movedRuns;
     capacity = grown;
+    slots = movedSlots;
+    slotMask = 2 * grown - 1;
+    std::fill(slots, slots + 2 * grown, 0u);
+    for (uint32_t k = 0; k < count; ++k) insertSlot(k);
 }
 
 void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
@@ -106,11 +113,41 @@ void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
     } else {
         runRanges[count / (kBlock * kRun)].widen(member.keys);
     }
-    members[count++] = member;
+    members[count] = member;
+    insertSlot(count++);
+}
+
+void DiscreteGroup::insertSlot(uint32_t k) {
+    uint32_t slot = members[k].zoneHash & slotMask;
+    while (slots[slot] != 0) slot = (slot + 1) & slotMask;
+    slots[slot] = k + 1;
+}
+
+uint32_t DiscreteGroup::slotOf(uint32_t k) const {
+    uint32_t slot = members[k].zoneHash & slotMask;
+    while (slots[slot] != k + 1) slot = (slot + 1) & slotMask;
+    return slot;
+}
+
+void DiscreteGroup::eraseSlot(uint32_t hole) {
+    // Every later slot of the run whose home lies at or before the hole
+    // (cyclically) moves into it, so that no probe stops short.
+    for (uint32_t k = (hole + 1) & slotMask; slots[k] != 0; k = (k + 1) & slotMask) {
+        const uint32_t home = members[slots[k] - 1].zoneHash & slotMask;
+        if (((k - home) & slotMask) >= ((k - hole) & slotMask)) {
+            slots[hole] = slots[k];
+            hole = k;
+        }
+    }
+    slots[hole] = 0;
 }
 
 void DiscreteGroup::erase(uint32_t k) {
-    members[k] = members[--count];
+    eraseSlot(slotOf(k));
+    const uint32_t last = count - 1;
+    if (k != last) slots[slotOf(last)] = k + 1;
+    members[k] = members[last];
+    --count;
     // Ranges only widen as members come; one that leaves may narrow them.
     recompute(k / kBlock);
     if (count % kBlock != 0 && count / kBlock != k / kBlock) recompute(count / kBlock);

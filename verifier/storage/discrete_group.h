@@ -9,9 +9,11 @@
 // range over theirs. A run or a block whose ranges show that none of its
 // zones can contain the state's, nor lie inside it, is passed over without
 // reading what it holds, and a member whose keys rule both out is passed
-// over without reading its entry or its zone. The group takes one place in its
-// state set's table, where the entries themselves would otherwise be
-// chained.
+// over without reading its entry or its zone. Most states that reach a part
+// with many zones are equal to one of them: each member also keeps a hash of
+// its zone, and a table of members by that hash finds an equal zone at once.
+// The group takes one place in its state set's table, where the entries
+// themselves would otherwise be chained.
 
 #include <cstdint>
 
@@ -25,6 +27,9 @@ namespace storage {
 struct GroupMember {
     StateSetEntry* entry;
     dbm_inclusion_keys_t keys;
+    // base_quick_hash_words of the zone's bounds.
+    uint32_t zoneHash;
+    uint32_t unused;
 };
 
 // Its header is a table node: next, the hash of the discrete part, and flags
@@ -55,6 +60,17 @@ class DiscreteGroup : public StateSetEntry {
     void erase(uint32_t k);
     // The index of the entry's member; the entry must be a member.
     uint32_t indexOf(const StateSetEntry* entry) const;
+
+    // The first member whose zone hash is this one and for which same(member)
+    // holds, or null.
+    template <typename Same>
+    GroupMember* findHash(uint32_t zoneHash, Same&& same) {
+        for (uint32_t k = zoneHash & slotMask; slots[k] != 0; k = (k + 1) & slotMask) {
+            GroupMember& member = members[slots[k] - 1];
+            if (member.zoneHash == zoneHash && same(member)) return &member;
+        }
+        return nullptr;
+    }
 
     // Calls visit(member) for every member that the keys do not rule out as
     // neither containing nor lying inside a zone with these keys, in member
@@ -94,6 +110,10 @@ class DiscreteGroup : public StateSetEntry {
     };
 
     void resize(DataAllocator& memory, uint32_t grown);
+    // The slot that holds member k (by its index plus one).
+    uint32_t slotOf(uint32_t k) const;
+    void insertSlot(uint32_t k);
+    void eraseSlot(uint32_t slot);
     // Recomputes the range of a block from its members, and that of its run
     // from its blocks.
     void recompute(uint32_t block);
@@ -107,6 +127,10 @@ class DiscreteGroup : public StateSetEntry {
     GroupMember* members;
     KeyRange* ranges;
     KeyRange* runRanges;
+    // Twice as many slots as members fit, each the index of a member plus
+    // one (0: empty), by zone hash, linearly probed.
+    uint32_t* slots;
+    uint32_t slotMask;
 };
 
 }  // namespace storage

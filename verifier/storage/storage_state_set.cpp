@@ -157,7 +157,7 @@ void StorageStateSet::findPart(const SymbolicState& state, uint32_t h) {
             candidates.clear();
             return;
         }
-        candidates.push_back({stored, kUnknownKeys});
+        candidates.push_back({stored, kUnknownKeys, 0, 0});
     }
 }
 
@@ -197,9 +197,25 @@ bool StorageStateSet::isCovered(StateSetEntry* entry, SymbolicState* state) {
 uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*& decisive) {
     findPart(*state, h);
     const dbm_bound_t* bounds = region::matrix(state->zone);
-    addingKeys = partGroup != nullptr ? dbm_inclusion_keys(bounds, clockCount) : kUnknownKeys;
     if (!partFound) return 2;
     uint32_t answer = 2;
+    if (partGroup != nullptr) {
+        addingZoneHash = base_quick_hash_words(bounds, clockCount * clockCount);
+        if (!costs && !marking()) {
+            // Most states that reach a part with many zones equal one of them.
+            const GroupMember* equal =
+                partGroup->findHash(addingZoneHash, [&](const GroupMember& member) {
+                    const uint32_t relation = zoneRelation(*entryOf(member.entry), bounds);
+                    return relation == dbm_relation_equal || relation == dbm_relation_subset;
+                });
+            if (equal != nullptr) {
+                decisive = equal->entry;
+                partGroup = nullptr;
+                return 1;
+            }
+        }
+        addingKeys = dbm_inclusion_keys(bounds, clockCount);
+    }
     if (costs || marking()) {
         answer = placeInChainOrder(state, decisive);
     } else {
@@ -256,10 +272,11 @@ uint32_t StorageStateSet::placeInChainOrder(SymbolicState* state, StateSetEntry*
 }
 
 void StorageStateSet::sortByChain(std::vector<StateSetEntry*>& entries) const {
-    std::sort(entries.begin(), entries.end(), [this](const StateSetEntry* a, const StateSetEntry* b) {
-        return order.before(static_cast<const Entry*>(a)->position,
-                            static_cast<const Entry*>(b)->position);
-    });
+    std::sort(entries.begin(), entries.end(),
+              [this](const StateSetEntry* a, const StateSetEntry* b) {
+                  return order.before(static_cast<const Entry*>(a)->position,
+                                      static_cast<const Entry*>(b)->position);
+              });
 }
 
 void StorageStateSet::sortByChain(std::vector<GroupMember>& members) const {
@@ -280,9 +297,13 @@ bool StorageStateSet::contains(SymbolicState* state) {
         }
         return false;
     }
-    const dbm_inclusion_keys_t keys = dbm_inclusion_keys(region::matrix(state->zone), clockCount);
-    return group->anyCandidate(
-        keys, [&](const GroupMember& member) { return isCovered(member.entry, state); });
+    const dbm_bound_t* bounds = region::matrix(state->zone);
+    auto covers = [&](const GroupMember& member) { return isCovered(member.entry, state); };
+    if (group->findHash(base_quick_hash_words(bounds, clockCount * clockCount), covers) !=
+        nullptr) {
+        return true;
+    }
+    return group->anyCandidate(dbm_inclusion_keys(bounds, clockCount), covers);
 }
 
 StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
@@ -310,20 +331,22 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
                                                  base_quick_hash_words(metaVariables, metaCount));
     const dbm_bound_t* bounds = region::matrix(state->zone);
     if (clockCount > 1) {
-        while (!held.fits() && held.size() > 0) storeMatrix(*static_cast<Entry*>(held.ownerOf(held.oldest())));
+        while (!held.fits() && held.size() > 0)
+            storeMatrix(*static_cast<Entry*>(held.ownerOf(held.oldest())));
     }
     if (clockCount > 1 && held.fits()) {
         entry->zone = reinterpret_cast<uint32_t*>(held.push(entry, bounds));
         entry->flags |= Entry::kMatrix;
     } else {
-        entry->zone =
-            zones->store(bounds, clockCount, base_quick_hash_words(bounds, clockCount * clockCount));
+        entry->zone = zones->store(bounds, clockCount,
+                                   base_quick_hash_words(bounds, clockCount * clockCount));
     }
     entry->traceId = state->traceId;
     entry->cost = costs ? cost : 0;
-    // A part with many zones gets the keys of its new one.
+    // A part with many zones gets the keys and the hash of its new one.
     if (partGroup == nullptr && candidates.size() + 1 >= kGroupSize) {
         addingKeys = dbm_inclusion_keys(bounds, clockCount);
+        addingZoneHash = base_quick_hash_words(bounds, clockCount * clockCount);
     }
     return entry;
 }
@@ -333,7 +356,7 @@ void StorageStateSet::linkEntry(StateSetEntry* entry, uint32_t h) {
     entryOf(entry)->position = order.join();
     entry->hash = h;
     if (partGroup != nullptr) {
-        partGroup->append(memory, {entry, addingKeys});
+        partGroup->append(memory, {entry, addingKeys, addingZoneHash, 0});
         entry->flags |= Entry::kMember;
     } else if (partFound && candidates.size() + 1 >= kGroupSize) {
         formGroup(entry, h);
@@ -349,7 +372,8 @@ void StorageStateSet::formGroup(StateSetEntry* entry, uint32_t h) {
     replaced.clear();
     for (HashTable::Node* node = table.chain(h); node != nullptr; node = node->next) {
         auto* stored = static_cast<StateSetEntry*>(node);
-        if (stored->hash == h && !isGroup(stored) && entryOf(stored)->locations == made->locations &&
+        if (stored->hash == h && !isGroup(stored) &&
+            entryOf(stored)->locations == made->locations &&
             entryOf(stored)->variables == made->variables) {
             replaced.push_back(stored);
         }
@@ -372,10 +396,11 @@ void StorageStateSet::formGroup(StateSetEntry* entry, uint32_t h) {
             zones->read(scratch.data(), e->zone);
             bounds = scratch.data();
         }
-        group->append(memory, {member, dbm_inclusion_keys(bounds, clockCount)});
+        group->append(memory, {member, dbm_inclusion_keys(bounds, clockCount),
+                               base_quick_hash_words(bounds, clockCount * clockCount), 0});
         member->flags |= Entry::kMember;
     }
-    group->append(memory, {entry, addingKeys});
+    group->append(memory, {entry, addingKeys, addingZoneHash, 0});
     entry->flags |= Entry::kMember;
     table.insert(group);
 }
@@ -398,8 +423,8 @@ void StorageStateSet::unlinkEntry(StateSetEntry* entry) {
 
 void StorageStateSet::storeMatrix(Entry& entry) {
     auto* matrix = reinterpret_cast<dbm_bound_t*>(entry.zone);
-    entry.zone = zones->store(matrix, clockCount,
-                              base_quick_hash_words(matrix, clockCount * clockCount));
+    entry.zone =
+        zones->store(matrix, clockCount, base_quick_hash_words(matrix, clockCount * clockCount));
     entry.flags &= ~Entry::kMatrix;
     held.remove(matrix);
 }

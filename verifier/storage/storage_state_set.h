@@ -38,8 +38,8 @@
 #include "verifier/model/system.h"
 #include "verifier/storage/abstract_state_set.h"
 #include "verifier/storage/chain_order.h"
-#include "verifier/storage/discrete_storage.h"
 #include "verifier/storage/discrete_group.h"
+#include "verifier/storage/discrete_storage.h"
 #include "verifier/storage/matrix_queue.h"
 #include "verifier/storage/zone_storage.h"
 
@@ -147,6 +147,7 @@ class StorageStateSet : public AbstractStateSet {
     storage::DiscreteHandle partLocations = 0;
     storage::DiscreteHandle partVariables = 0;
     dbm_inclusion_keys_t addingKeys{};
+    uint32_t addingZoneHash = 0;
     std::vector<StateSetEntry*> replaced;
     std::vector<StateSetEntry*> bucketNodes;
     std::vector<dbm_bound_t> scratch;

@@ -151,11 +151,13 @@ using ManyZones = storage_test::StorageTest;
 
 // One discrete part with a thousand zones, none inside another (x = y in
 // [k, k + 2]), then each offered again: every state is compared with a few
-// zones, not with the whole part, and each second offer is covered.
+// zones, not with the whole part, and each second offer is covered by the
+// one comparison with its equal zone.
 TEST_F(ManyZones, AnInsertComparesWithAFewZonesOfItsPart) {
     std::unique_ptr<StorageStateSet> set(configure(new StorageStateSet));
     constexpr int32_t kZones = 1000;
     StateKey key = nullptr;
+    uint64_t firstRound = 0;
     for (int round = 0; round < 2; ++round) {
         for (int32_t k = 0; k < kZones; ++k) {
             const uint32_t expected = round == 0 ? StateSet<StateKey>::kStored : 0;
@@ -163,9 +165,11 @@ TEST_F(ManyZones, AnInsertComparesWithAFewZonesOfItsPart) {
         }
         for (SymbolicState* state : owned) SymbolicState::release(state);
         owned.clear();
+        if (round == 0) firstRound = set->zoneComparisons();
     }
     EXPECT_EQ(set->size(), static_cast<uint32_t>(kZones));
     EXPECT_LT(set->zoneComparisons(), 4u * kZones);
+    EXPECT_EQ(set->zoneComparisons() - firstRound, static_cast<uint64_t>(kZones));
     // A zone that contains sixty of them replaces them all.
     ASSERT_EQ(set->add(make({.lower = 100, .upper = 161}), false, key, false),
               StateSet<StateKey>::kStored);
