@@ -146,6 +146,62 @@ BENCHMARK(BM_ShapeSearch)
     ->ArgsProduct({{PriorityChain}, {100, 200, 400}})
     ->Unit(benchmark::kMillisecond);
 
+// Two more such shapes, whose time per stored state must stay flat as the
+// states grow.
+//
+// Select: one edge selecting among n + 1 values, each stored into v, so
+// the initial state has n + 1 transitions and the search n + 2 states.
+std::string selectEdgeSearch(int64_t n) {
+    const std::string range = "int[0," + std::to_string(n) + "]";
+    return "<nta><declaration>" + range +
+           " v;</declaration><template><name>P</name><location id='a'><name>a</name>"
+           "</location><location id='b'><name>b</name></location><init ref='a'/><transition>"
+           "<source ref='a'/><target ref='b'/><label kind='select'>i : " +
+           range +
+           "</label><label kind='assignment'>v = i</label></transition></template>"
+           "<system>system P;</system></nta>";
+}
+
+// Variable bound: x - y &lt; v with v declared over the whole default range but
+// never changed, and a loop in a that resets y and counts up to n, so the
+// search has about n states.
+std::string variableBoundSearch(int64_t n) {
+    return "<nta><declaration>clock x, y; int v = 3; int[0," + std::to_string(n) +
+           "] k;</declaration><template><name>P</name><location id='a'><name>a</name>"
+           "</location><location id='b'><name>b</name></location><init ref='a'/><transition>"
+           "<source ref='a'/><target ref='b'/><label kind='guard'>x - y &lt; v</label>"
+           "</transition><transition><source ref='a'/><target ref='a'/><label kind='guard'>k "
+           "&lt; " +
+           std::to_string(n) +
+           "</label><label kind='assignment'>y = 0, k = k + 1</label></transition></template>"
+           "<system>system P;</system></nta>";
+}
+
+void shapeSearch(benchmark::State& state, std::string (*model)(int64_t), const char* query) {
+    WholeSearch search(model(state.range(0)), CheckerOptions());
+    if (!search.loaded()) {
+        state.SkipWithError("model refused");
+        return;
+    }
+    SearchCounts counts;
+    for (auto _ : state) counts = search.check(query);
+    const auto stored = static_cast<double>(counts.stored);
+    state.counters["expanded"] = static_cast<double>(counts.expanded);
+    state.counters["stored"] = stored;
+    state.counters["per_stored"] = benchmark::Counter(
+        stored, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(shapeSearch, Select, selectEdgeSearch, "E<> P.b")
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(shapeSearch, VariableBound, variableBoundSearch, "A[] k >= 0")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+
 // A model document with global declarations, one template P with locations
 // A and B, the given edges from A to B, and a system line. Texts go into the
 // document as they are, so they are written with XML's escapes.
@@ -250,6 +306,20 @@ std::string callChain(int64_t n) {
     return d.text();
 }
 
+// n functions, each calling the one declared before it and writing a
+// variable of its own from the one of the function it calls.
+std::string callChainWithVariables(int64_t n) {
+    Document d;
+    d.declarations = "int g0; int f0() { g0 = 1; return g0; }";
+    for (int64_t i = 1; i < n; ++i) {
+        const std::string here = std::to_string(i);
+        const std::string below = std::to_string(i - 1);
+        d.declarations += "int g" + here + "; int f" + here + "() { g" + here + " = g" + below +
+                          "; return f" + below + "(); }";
+    }
+    return d.text();
+}
+
 // n variables, each under a name of its own.
 std::string variables(int64_t n) {
     Document d;
@@ -312,6 +382,7 @@ const ModelShape kShapes[] = {
     {"Processes", processes, 10, 10000},
     {"Instances", instances, 10, 10000},
     {"CallChain", callChain, 100, 100000},
+    {"CallChainWithVariables", callChainWithVariables, 100, 100000},
     {"Edges", edges, 100, 100000},
     {"Variables", variables, 100, 100000},
     {"Attributes", attributes, 1000, 1000000},

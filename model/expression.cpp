@@ -408,52 +408,52 @@ expression_t expression_t::subst(
 
 // ---- symbol collection -----------------------------------------------------------
 
-void expression_t::collectLvalueSymbols(std::set<symbol_t>& symbols) const {
-    std::vector<const node_t*> pending{data};
+namespace {
+
+// True as soon as `test` holds for a symbol the lvalue may denote.
+template <typename Test>
+bool anyLvalueSymbol(const expression_t& lvalue, Test test) {
+    std::vector<const expression_t*> pending{&lvalue};
     while (!pending.empty()) {
-        const node_t* node = pending.back();
+        const expression_t& e = *pending.back();
         pending.pop_back();
-        if (node == nullptr) {
+        if (e.empty()) {
             continue;
         }
-        switch (node->kind) {
+        const kind_t kind = e.getKind();
+        const uint32_t size = e.getSize();
+        switch (kind) {
             case IDENTIFIER:
-                symbols.insert(node->symbol);
+                if (test(e.getSymbol())) return true;
                 break;
             case ARRAY:
             case DOT:
             case SYNC:
             case PREINCREMENT:
             case PREDECREMENT:
-                if (node->size > 0) {
-                    pending.push_back(node->sub()[0].data);
-                }
+                if (size > 0) pending.push_back(&e[0]);
                 break;
             case INLINEIF:
-                if (node->size > 2) {
-                    pending.push_back(node->sub()[2].data);
-                    pending.push_back(node->sub()[1].data);
+                if (size > 2) {
+                    pending.push_back(&e[2]);
+                    pending.push_back(&e[1]);
                 }
                 break;
             case COMMA:
-                if (node->size > 1) {
-                    pending.push_back(node->sub()[1].data);
-                }
+                if (size > 1) pending.push_back(&e[1]);
                 break;
             default:
-                if (isAssignment(node->kind) && node->size > 0) {
-                    pending.push_back(node->sub()[0].data);
-                }
+                if (isAssignment(kind) && size > 0) pending.push_back(&e[0]);
                 break;
         }
     }
+    return false;
 }
 
-namespace {
-
-// Calls visit(e) for every non-empty node of the tree, in no particular order.
-template <typename Visit>
-void visitNodes(const expression_t& root, Visit visit) {
+// True as soon as `test` holds for a non-empty node of the tree, visited in no
+// particular order.
+template <typename Test>
+bool anyNode(const expression_t& root, Test test) {
     std::vector<const expression_t*> pending{&root};
     while (!pending.empty()) {
         const expression_t& e = *pending.back();
@@ -461,54 +461,93 @@ void visitNodes(const expression_t& root, Visit visit) {
         if (e.empty()) {
             continue;
         }
-        visit(e);
+        if (test(e)) return true;
         for (uint32_t i = 0; i < e.getSize(); ++i) {
             pending.push_back(&e[i]);
         }
     }
+    return false;
 }
 
 }  // namespace
 
-void expression_t::collectDependencies(std::set<symbol_t>& symbols) const {
-    visitNodes(*this, [&symbols](const expression_t& e) {
-        if (e.getKind() == IDENTIFIER) {
-            symbols.insert(e.data->symbol);
-        } else if (e.getKind() == FUNCALL) {
-            // The callee's own callees are not read by the call: taking them
-            // along would give each function of a chain of n calls all the
-            // functions below it, n^2 / 2 symbols in all. What they read is
-            // already in the callee's set.
-            if (const function_t* function = calledFunction(e)) {
-                for (const symbol_t& symbol : function->dependencies) {
-                    if (!symbol.getType().is(TYPE_FUNCTION)) symbols.insert(symbol);
-                }
-            }
-        }
+void expression_t::collectLvalueSymbols(std::set<symbol_t>& symbols) const {
+    anyLvalueSymbol(*this, [&symbols](const symbol_t& symbol) {
+        symbols.insert(symbol);
+        return false;
     });
 }
 
-void expression_t::collectChanges(std::set<symbol_t>& symbols) const {
-    visitNodes(*this, [&symbols](const expression_t& e) {
-        kind_t kind = e.getKind();
+bool expression_t::findChange(const SymbolTest& written, const FunctionTest& called) const {
+    return anyNode(*this, [&](const expression_t& e) {
+        const kind_t kind = e.getKind();
         if (isAssignment(kind) || (kind >= POSTINCREMENT && kind <= PREDECREMENT)) {
-            if (e.getSize() > 0) {
-                e[0].collectLvalueSymbols(symbols);
-            }
-        } else if (kind == FUNCALL) {
-            if (const function_t* function = calledFunction(e)) {
-                symbols.insert(function->changes.begin(), function->changes.end());
-                // Arguments bound to non-constant reference parameters are written.
-                type_t type = function->symbol.getType();
-                for (uint32_t i = 1; i < e.getSize() && i < type.size(); ++i) {
-                    type_t parameter = type[i];
-                    if (parameter.is(TYPE_REF) && !parameter.is(CONSTANT)) {
-                        e[i].collectLvalueSymbols(symbols);
-                    }
-                }
+            return e.getSize() > 0 && anyLvalueSymbol(e[0], written);
+        }
+        if (kind != FUNCALL) {
+            return false;
+        }
+        const function_t* function = calledFunction(e);
+        if (function == nullptr) {
+            return false;
+        }
+        if (called(*function)) {
+            return true;
+        }
+        // Arguments bound to non-constant reference parameters are written.
+        type_t type = function->symbol.getType();
+        for (uint32_t i = 1; i < e.getSize() && i < type.size(); ++i) {
+            type_t parameter = type[i];
+            if (parameter.is(TYPE_REF) && !parameter.is(CONSTANT) &&
+                anyLvalueSymbol(e[i], written)) {
+                return true;
             }
         }
+        return false;
     });
+}
+
+bool expression_t::findDependency(const SymbolTest& read, const FunctionTest& called) const {
+    return anyNode(*this, [&](const expression_t& e) {
+        if (e.getKind() == IDENTIFIER) {
+            return read(e.getSymbol());
+        }
+        if (e.getKind() == FUNCALL) {
+            const function_t* function = calledFunction(e);
+            return function != nullptr && called(*function);
+        }
+        return false;
+    });
+}
+
+void expression_t::collectDependencies(std::set<symbol_t>& symbols) const {
+    findDependency(
+        [&symbols](const symbol_t& symbol) {
+            symbols.insert(symbol);
+            return false;
+        },
+        [&symbols](const function_t& function) {
+            // The functions the callee calls are not read by the call; what
+            // they read is.
+            function.visitReachable([&symbols](const function_t& reached) {
+                for (const symbol_t& symbol : reached.dependencies) {
+                    if (!symbol.getType().is(TYPE_FUNCTION)) symbols.insert(symbol);
+                }
+            });
+            return false;
+        });
+}
+
+void expression_t::collectChanges(std::set<symbol_t>& symbols) const {
+    findChange(
+        [&symbols](const symbol_t& symbol) {
+            symbols.insert(symbol);
+            return false;
+        },
+        [&symbols](const function_t& function) {
+            function.collectChanges(symbols);
+            return false;
+        });
 }
 
 bool expression_t::isReferenceTo(const std::set<symbol_t>& symbols) const {

@@ -14,6 +14,8 @@
 
 namespace QAMO {
 
+struct function_t;
+
 /// A counted handle on an expression node: a kind, a position, a value (the constant
 /// of a CONSTANT, the field of a DOT, the direction of a SYNC, the operand count of a
 /// LIST or FUNCALL), the symbol of an IDENTIFIER, a type and the sub-expressions.
@@ -100,8 +102,23 @@ class expression_t {
         const std::function<expression_t(const expression_t& identifier)>& replacement) const;
 
     void collectLvalueSymbols(std::set<symbol_t>& symbols) const;
+    /// What the expression reads: every identifier's symbol, and for each call
+    /// the variables the called function reads (`function_t::collectDependencies`).
     void collectDependencies(std::set<symbol_t>& symbols) const;
+    /// What the expression may write: the left values of assignments,
+    /// increments and decrements and of non-constant reference arguments, and
+    /// for each call what the called function writes.
     void collectChanges(std::set<symbol_t>& symbols) const;
+
+    using SymbolTest = std::function<bool(const symbol_t&)>;
+    using FunctionTest = std::function<bool(const function_t&)>;
+    /// True as soon as `written` holds for a symbol the expression itself may
+    /// write (as `collectChanges` finds them) or `called` for a function it
+    /// calls; what the function does is left to `called`.
+    bool findChange(const SymbolTest& written, const FunctionTest& called) const;
+    /// True as soon as `read` holds for an identifier's symbol or `called` for
+    /// a function the expression calls.
+    bool findDependency(const SymbolTest& read, const FunctionTest& called) const;
     bool isReferenceTo(const std::set<symbol_t>& symbols) const;
     bool dependsOn(const std::set<symbol_t>& symbols) const;
     bool changes(const std::set<symbol_t>& symbols) const;

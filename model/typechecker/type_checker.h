@@ -9,6 +9,7 @@
 #include "model/timed_automata_system.h"
 #include "model/type.h"
 #include "model/typechecker/compile_time_computable_values.h"
+#include "model/typechecker/function_effects.h"
 #include "model/typechecker/persistent_variables.h"
 #include "model/typechecker/type_predicates.h"
 
@@ -96,6 +97,8 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
     bool hasNoSideEffect(const expression_t& expression) const;
     /// Reads nothing but constants, constant value parameters and functions.
     bool isCompileTimeComputable(const expression_t& expression) const;
+    /// Reads a variable that lives in the state of the model.
+    bool readsPersistentVariable(const expression_t& expression) const;
 
     /// "Boolean expected" unless the expression is integral.
     void requireCondition(const expression_t& expression);
@@ -122,11 +125,17 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
     bool checkAssignment(expression_t& expression, type_t& result);
     bool checkArrayElement(expression_t& expression, type_t& result);
     bool checkCall(expression_t& expression);
+    // What the function's body itself writes and reads of the model, and the
+    // functions it calls.
+    void recordEffects(function_t& function);
 
     TimedAutomataSystem* system;
     PersistentVariables persistentVariables;
     mutable ModifiableTypes modifiableTypes;
     CompileTimeComputableValues compileTimeComputableValues;
+    // Asked on behalf of the predicates above, which are const.
+    mutable FunctionEffects functionEffects{persistentVariables.symbols(),
+                                            compileTimeComputableValues};
     function_t* function = nullptr;  // whose body is being checked
 };
 

@@ -155,7 +155,7 @@ bool TypeChecker::isFixedLeftValue(const expression_t& e) const {
         case IDENTIFIER:
             return modifiableTypes(e.getType());
         case ARRAY:
-            return isFixedLeftValue(e[0]) && !e[1].dependsOn(persistentVariables.symbols());
+            return isFixedLeftValue(e[0]) && !readsPersistentVariable(e[1]);
         case DOT:
         case PREINCREMENT:
         case PREDECREMENT:
@@ -168,18 +168,28 @@ bool TypeChecker::isFixedLeftValue(const expression_t& e) const {
 }
 
 bool TypeChecker::hasNoSideEffect(const expression_t& expression) const {
-    return !expression.changes(persistentVariables.symbols());
+    const std::set<symbol_t>& persistent = persistentVariables.symbols();
+    return !expression.findChange(
+        [&persistent](const symbol_t& symbol) { return persistent.count(symbol) != 0; },
+        [this](const function_t& called) { return functionEffects.writesPersistent(called); });
+}
+
+bool TypeChecker::readsPersistentVariable(const expression_t& expression) const {
+    const std::set<symbol_t>& persistent = persistentVariables.symbols();
+    return expression.findDependency(
+        [&persistent](const symbol_t& symbol) { return persistent.count(symbol) != 0; },
+        [this](const function_t& called) { return functionEffects.readsPersistent(called); });
 }
 
 bool TypeChecker::isCompileTimeComputable(const expression_t& expression) const {
-    std::set<symbol_t> symbols;
-    expression.collectDependencies(symbols);
-    for (const symbol_t& symbol : symbols) {
-        if (!symbol.getType().is(TYPE_FUNCTION) && !compileTimeComputableValues.contains(symbol)) {
-            return false;
-        }
-    }
-    return true;
+    return !expression.findDependency(
+        [this](const symbol_t& symbol) {
+            return !symbol.getType().is(TYPE_FUNCTION) &&
+                   !compileTimeComputableValues.contains(symbol);
+        },
+        [this](const function_t& called) {
+            return !functionEffects.readsOnlyCompileTimeValues(called);
+        });
 }
 
 void TypeChecker::requireCondition(const expression_t& expression) {

@@ -132,6 +132,15 @@ Case chainCase(const char* name, Parts parts, const std::string& property,
     return {name, model(parts) + query(property), answer, stack};
 }
 
+// `count` functions, each but the first returning what the one before returns.
+std::string calls(int count) {
+    std::string text = "int f0() { return 1; }";
+    for (int k = 1; k < count; ++k) {
+        text += " int f" + std::to_string(k) + "() { return f" + std::to_string(k - 1) + "(); }";
+    }
+    return text;
+}
+
 std::vector<Case> chains() {
     const std::string sum = chain("v", "+", kTerms);
     const std::string conjunction = chain("t", "&&", kTerms);
@@ -154,6 +163,11 @@ std::vector<Case> chains() {
                   lines("ok|.|1|w s .|t(0) x .|P|P|.|.|ok|T|-1 0 |")),
         chainCase("SumInAFunction", {" int f() { return " + sum + "; }", "f() > 1", "", ""},
                   "E<> P.b", reached),
+        // Each function calls the one before; the update's call is followed
+        // down the chain to see whether it sets a clock.
+        chainCase("CallsInAnUpdate",
+                  {" " + calls(kTerms), "", "w = f" + std::to_string(kTerms - 1) + "()", ""},
+                  "E<> P.b && w == 1", reached),
         chainCase("SumInAQuery", {}, "E<> " + sum + " == " + std::to_string(kTerms), reached),
         chainCase("ImplicationInAQuery", {}, "A[] " + implication, reached),
         chainCase("SumBoundingAClock", {}, "E<> x > " + sum, reached),
@@ -381,7 +395,8 @@ INSTANTIATE_TEST_SUITE_P(NestedTypes, InputLimits, testing::ValuesIn(nestedTypes
 // ---- large declarations ----------------------------------------------------------
 //
 // Many functions, processes or names, whose cost must stay linear in their
-// number: a chain of calls (16,000 once took a minute and more than 4 GB),
+// number: a chain of calls (16,000 once took a minute and more than 4 GB, and
+// as many that also write a variable each more than 4 GB within 50 s),
 // a process set of 30,001 members and 8,000 named processes, each loaded and
 // checked, and twice as many; the sanitizer build, many times slower, takes
 // a quarter of each.
@@ -415,6 +430,27 @@ Case callChain(int count) {
             oneLocation(functions + "int w = " + last + ";", "", "", "P") +
                 query("E<> w == 1 && " + last + " == 1"),
             lines("ok|.|1|w .|t(0) .|P|P|.|.|ok|T|-1 0 |")};
+}
+
+// `count` functions, each writing a variable of its own from the one of the
+// function it calls: a query that calls the last writes the state, and one
+// that reads the variables is answered.
+Case callChainWithVariables(int count) {
+    std::string functions = "int g0; int f0() { g0 = 1; return g0; }\n";
+    std::string variables = "g0";
+    for (int k = 1; k < count; ++k) {
+        const std::string here = std::to_string(k);
+        const std::string below = std::to_string(k - 1);
+        functions += "int g" + here + "; int f" + here + "() { g" + here + " = g" + below +
+                     "; return f" + below + "(); }\n";
+        variables += " g" + here;
+    }
+    const std::string last = std::to_string(count - 1);
+    return {"",
+            oneLocation(functions, "", "", "P") + query("E<> f" + last + "() == 1") +
+                query("E<> g" + last + " == 0 && g0 == 0"),
+            lines("ok|.|1|" + variables + " .|t(0) .|P|P|.|.|") +
+                errorAnswer("Property must be side effect free") + lines("ok|T|-1 0 |")};
 }
 
 // A process set of `count` members, one per value of its parameter.
@@ -455,6 +491,9 @@ std::vector<Case> largeDeclarations() {
     const char* const names[] = {"CallChain",      "ProcessSet",      "NamedProcesses",
                                  "CallChainTwice", "ProcessSetTwice", "NamedProcessesTwice"};
     for (size_t k = 0; k < cases.size(); ++k) cases[k].name = names[k];
+    Case withVariables = callChainWithVariables(4000 * kScale);
+    withVariables.name = "CallChainWithVariables";
+    cases.push_back(std::move(withVariables));
     // A location more than the compiled system has room for: refused before
     // any process is made.
     cases.push_back({"ProcessSetBeyondTheLocations",

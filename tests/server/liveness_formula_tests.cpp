@@ -147,18 +147,23 @@ const std::vector<ModelCases> kModels = {
      }},
 };
 
-const char* const kSettings[] = {
-    "",
-    "setOptions\ntrace 1\nreduction 1\nrepresentation 1\n.\n",
-    "setOptions\ntrace 2\nreduction 2\norder 1\nreuse 0\n.\n",
+struct Setting {
+    const char* name;
+    const char* options;
+};
+
+const Setting kSettings[] = {
+    {"Defaults", ""},
+    {"CompactSomeTrace", "setOptions\ntrace 1\nreduction 1\nrepresentation 1\n.\n"},
+    {"DepthFirstShortestTrace", "setOptions\ntrace 2\nreduction 2\norder 1\nreuse 0\n.\n"},
 };
 
 // One server per setting takes every model in turn, so a loaded model must
 // also leave nothing behind that changes the next one's answers.
-class LivenessOverDisjunctions : public testing::TestWithParam<const char*> {};
+class LivenessOverDisjunctions : public testing::TestWithParam<Setting> {};
 
 TEST_P(LivenessOverDisjunctions, AnswersTheRunsInsideTheFormula) {
-    const char* setting = GetParam();
+    const char* setting = GetParam().options;
     std::string input = setting;
     for (const ModelCases& model : kModels) {
         input += "newXMLSystem2\n" + model.model + "\n.\n";
@@ -181,6 +186,9 @@ TEST_P(LivenessOverDisjunctions, AnswersTheRunsInsideTheFormula) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, LivenessOverDisjunctions, testing::ValuesIn(kSettings));
+INSTANTIATE_TEST_SUITE_P(Settings, LivenessOverDisjunctions, testing::ValuesIn(kSettings),
+                         [](const testing::TestParamInfo<Setting>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

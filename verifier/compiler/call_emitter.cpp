@@ -188,8 +188,14 @@ Symbol* Compiler::emitCallTo(const QAMO::expression_t& e, const CallTarget& targ
          ++k, parameter = parameter->nextSibling.get()) {
         const QAMO::expression_t& argument = e[k];
         frameSlot(parameter->offset);
+        // Stores are described for the model's own calls, whose frame is
+        // known here; a call through a member chosen at run time is made by
+        // a query only, which describes no stores.
+        const int32_t first = function->getAbsoluteOffset() + parameter->offset;
         if (parameter->reference) {
-            if (emitExpression(argument) == nullptr) {
+            const bool storage = emitExpression(argument) != nullptr;
+            describeArgument(parameter, first, argument, storage);
+            if (!storage) {
                 // A value for a reference: kept in a slot of this call site.
                 Variable* temporary = variableTable->addStatic(
                     "", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
@@ -199,6 +205,7 @@ Symbol* Compiler::emitCallTo(const QAMO::expression_t& e, const CallTarget& targ
             }
             widths.push_back(1);
         } else {
+            describeArgument(parameter, first, argument, false);
             Symbol* shape = emitExpression(argument);
             if (shape != nullptr) {
                 // Storage is copied as it is: a bool parameter refuses

@@ -22,14 +22,6 @@
 #include "verifier/model/or_expr.h"
 #include "verifier/model/product.h"
 
-namespace {
-
-int32_t wrappingNegation(int32_t value) {
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(value));
-}
-
-}  // namespace
-
 void Compiler::emitClockConstraint(const QAMO::expression_t& i, const QAMO::expression_t& j,
                                    bool negateBound, const QAMO::expression_t& c, bool strict) {
     const QAMO::position_t none;
@@ -71,16 +63,15 @@ TCTLExpressionRef Compiler::compileClockConstraint(const QAMO::expression_t& e) 
     ExpressionRef x = compileClockTerm(parts.i, clocksI);
     ExpressionRef y = compileClockTerm(parts.j, clocksJ);
     ExpressionRef bound;
-    QAMO::range_t range(0, 0);
+    std::shared_ptr<const ValueSet> values;
     if (parts.c.empty()) {
         bound = makeConstant(0);
+        values = std::make_shared<const ValueSet>(ValueSet::range(0, 0));
     } else {
         checkClockBound(e, parts.c);
         bound = buildExpression(parts.c);
-        range = analyser->valueRange(parts.c);
+        values = boundValues(parts.c, analyser->valueRange(parts.c));
     }
-    const int32_t lo = range.lower;
-    const int32_t hi = range.upper;
     const QAMO::position_t at = e.getPosition();
     auto negated = [&] {
         return ExpressionRef(new Product(ExpressionRef(new Constant(-1)), bound));
@@ -93,22 +84,21 @@ TCTLExpressionRef Compiler::compileClockConstraint(const QAMO::expression_t& e) 
         case QAMO::LT:
         case QAMO::LEQ:
             return formula(ClockConstraint(x, y, bound, e.getKind() == QAMO::LT, clocksI, clocksJ,
-                                           lo, hi, at));
+                                           values, false, at));
         case QAMO::EQ:
             return makeAnd(
-                formula(ClockConstraint(x, y, bound, false, clocksI, clocksJ, lo, hi, at)),
-                formula(ClockConstraint(y, x, negated(), false, clocksJ, clocksI,
-                                        wrappingNegation(hi), wrappingNegation(lo), at)));
+                formula(ClockConstraint(x, y, bound, false, clocksI, clocksJ, values, false, at)),
+                formula(
+                    ClockConstraint(y, x, negated(), false, clocksJ, clocksI, values, true, at)));
         case QAMO::NEQ:
             return TCTLExpressionRef(new OrExpr(
-                formula(ClockConstraint(x, y, bound, true, clocksI, clocksJ, lo, hi, at)),
-                formula(ClockConstraint(y, x, negated(), true, clocksJ, clocksI,
-                                        wrappingNegation(hi), wrappingNegation(lo), at))));
+                formula(ClockConstraint(x, y, bound, true, clocksI, clocksJ, values, false, at)),
+                formula(
+                    ClockConstraint(y, x, negated(), true, clocksJ, clocksI, values, true, at))));
         case QAMO::GEQ:
         case QAMO::GT:
             return formula(ClockConstraint(y, x, negated(), e.getKind() == QAMO::GT, clocksJ,
-                                           clocksI, wrappingNegation(hi), wrappingNegation(lo),
-                                           at));
+                                           clocksI, values, true, at));
         default:
             throw Bug("Cannot normalise constraint of this kind");
     }

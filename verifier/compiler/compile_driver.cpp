@@ -98,6 +98,7 @@ base::Ref<System> Compiler::compile() {
         }
 
         checkClockConstants();
+        if (!hasScalarsets()) storedValues.solve(*variableTable);
     } catch (const CannotEvaluateExpression& error) {
         throw CompileError(error.what(), error.getPosition());
     }

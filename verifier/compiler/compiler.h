@@ -26,10 +26,13 @@
 //   edge_compiler.cpp          edges
 //   process_instantiation.cpp  processes, process sets, selects
 //   compile_driver.cpp         the whole compilation and its dumps
+//   store_recording.cpp        the stores of the compiled code, described
+//                              to the stored-value analysis
 
 #include <cstdint>
 #include <iosfwd>
 #include <list>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -39,6 +42,7 @@
 #include "model/declarations.h"
 #include "model/edge.h"
 #include "model/expression.h"
+#include "model/range.h"
 #include "model/statement_visitor.h"
 #include "model/template.h"
 #include "model/timed_automata_system.h"
@@ -46,6 +50,7 @@
 #include "verifier/compiler/constant_evaluator.h"
 #include "verifier/compiler/operation.h"
 #include "verifier/compiler/scalar_info.h"
+#include "verifier/compiler/stored_values.h"
 #include "verifier/compiler/symbol.h"
 #include "verifier/model/expression.h"
 #include "verifier/model/system.h"
@@ -80,6 +85,11 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // function it calls included, assigns a clock a value that can be
     // positive. Known once compile() has run.
     bool hasNonZeroClockAssignments() const { return nonZeroClockAssignments; }
+
+    // What each cell can hold, once compile() has run: solved unless the
+    // model has scalarsets, whose symmetry reduction moves values between
+    // cells.
+    const StoredValues& getStoredValues() const { return storedValues; }
 
     System* getSystem() const { return system.get(); }
     Program* getProgram() const { return program.get(); }
@@ -199,8 +209,53 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // The scope tree, variable table and byte code (TESSEL_DEBUG_VM).
     void writeDebugDump(std::ostream& out) const;
 
+    // ---- stores of the compiled code (store_recording.cpp)
+    // Each describes, in the current scope, a store the code being emitted
+    // makes; nothing while a value is evaluated at compile time or a query
+    // is compiled.
+    void describeAssignment(const QAMO::expression_t& target, const QAMO::expression_t& value);
+    // A compound assignment, increment or decrement: any value.
+    void describeAnyStore(const QAMO::expression_t& target);
+    // An argument stored into the `parameter` of a call, whose slots start
+    // at `first`; `storage` when the argument denotes storage.
+    void describeArgument(Symbol* parameter, int32_t first, const QAMO::expression_t& argument,
+                          bool storage);
+    // A return of the function whose body is being compiled.
+    void describeReturn(const QAMO::expression_t& value);
+    void describeIteration(int32_t cell, int32_t first, int32_t last);
+    void describeInitialiser(Symbol* node, const QAMO::expression_t& initialiser);
+    // The values the bound of a clock comparison can take: `hull`, by the
+    // interval rules, until the stores of the model are solved for, then
+    // what the cells it reads can hold. (The interval rules take a value
+    // parameter of a process to hold its argument, which the process may
+    // change; the solved values follow such stores.)
+    std::shared_ptr<const ValueSet> boundValues(const QAMO::expression_t& bound,
+                                                const QAMO::range_t& hull);
+
   private:
-    class ClockAssignmentSearch;
+    class AnalyserInScope;
+
+    bool describingStores() const;
+    // Runs describe() in the current scope when stores are described.
+    template <typename Describe>
+    void describing(Describe describe);
+    // A term for e's values.
+    StoredValues::Term valueTerm(const QAMO::expression_t& e, int depth);
+    // The terms of the slots of e's value, appended in layout order; false
+    // when they cannot be told apart.
+    bool slotTerms(const QAMO::expression_t& e, std::vector<StoredValues::Term>& terms);
+    // A store of `value` into one of the cells, each of `size` slots; with
+    // `truth` a single slot takes the value's truth value.
+    void describeStore(const CellSet& cells, int32_t size, const QAMO::expression_t& value,
+                       bool truth);
+    // The reference goes through a reference parameter of a function,
+    // whose argument is known only when the function runs. A name without
+    // a node raises UndefinedRangeException.
+    bool throughFunctionReference(const QAMO::expression_t& e);
+    // The cells e may denote; false when it goes through a reference
+    // parameter of a function. Raises what throughFunctionReference and
+    // the analyser raise.
+    bool storageCells(const QAMO::expression_t& e, CellSet& cells);
 
     static Operation binaryOperation(QAMO::kind_t kind);
     // Whether e, in the current scope, assigns a clock a value that can be
@@ -208,7 +263,6 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // those in `followed`, which have been looked into already.
     bool containsNonZeroClockAssignment(const QAMO::expression_t& e,
                                         std::set<const Symbol*>& followed);
-    bool callAssignsNonZeroClock(const QAMO::expression_t& call, std::set<const Symbol*>& followed);
     // The edge updates of the process being compiled, in its scope.
     bool memberAssignsNonZeroClock(const QAMO::template_t& templ);
     // The variable-table entry an identifier names, through a reference.
@@ -297,6 +351,10 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     bool insideQuantifierNest = false;
     bool compilingModel = false;
     QAMO::position_t formulaPosition;
+    StoredValues storedValues;
+    // Values being evaluated at compile time: their code never runs on a
+    // state.
+    uint32_t evaluationDepth = 0;
     // Magnitude and place of the largest constant clock bound so far.
     std::pair<int64_t, QAMO::position_t> largestClockConstant{0, QAMO::position_t()};
 };

@@ -21,8 +21,23 @@ std::map<int32_t, ExpressionRef>& constantCache() {
 
 }  // namespace
 
+namespace {
+
+// Counts the evaluations in progress: stores in their code never happen on
+// a state, so they are not described.
+struct Evaluating {
+    explicit Evaluating(uint32_t& depth) : depth(depth) { ++depth; }
+    ~Evaluating() { --depth; }
+    Evaluating(const Evaluating&) = delete;
+    Evaluating& operator=(const Evaluating&) = delete;
+    uint32_t& depth;
+};
+
+}  // namespace
+
 int32_t Compiler::evaluateConstant(const QAMO::expression_t& e) {
     if (e.empty()) return 0;
+    const Evaluating evaluating(evaluationDepth);
     const int32_t start = program->label();
     const uint32_t slots = variableTable->size();
     int32_t result = 0;
@@ -44,6 +59,7 @@ int32_t Compiler::evaluateConstant(const QAMO::expression_t& e) {
 
 bool Compiler::evaluateToList(const QAMO::expression_t& e, std::vector<int32_t>& list,
                               bool asLocation) {
+    const Evaluating evaluating(evaluationDepth);
     const int32_t start = program->label();
     const uint32_t slots = variableTable->size();
     bool located = false;

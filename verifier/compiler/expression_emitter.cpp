@@ -246,6 +246,7 @@ Symbol* Compiler::emitForm(const QAMO::expression_t& e) {
             return emitAssignment(e);
         case QAMO::ASSPLUS:
         case QAMO::ASSMINUS: {
+            describeAnyStore(e[0]);
             Symbol* target = emitReference(e[0]);
             emitValue(e[1]);
             if (kind == QAMO::ASSMINUS) program->emit(at, Operation::UMINUS);
@@ -260,6 +261,7 @@ Symbol* Compiler::emitForm(const QAMO::expression_t& e) {
         case QAMO::ASSXOR:
         case QAMO::ASSLSHIFT:
         case QAMO::ASSRSHIFT: {
+            describeAnyStore(e[0]);
             Symbol* target = emitReference(e[0]);
             program->emit(at, Operation::COPY);
             program->emit(at, Operation::LOAD);
@@ -274,6 +276,7 @@ Symbol* Compiler::emitForm(const QAMO::expression_t& e) {
         }
         case QAMO::PREINCREMENT:
         case QAMO::PREDECREMENT: {
+            describeAnyStore(e[0]);
             Symbol* target = emitReference(e[0]);
             program->emit(at, Operation::COPY);
             program->emit(at, Operation::LOAD);
@@ -284,6 +287,7 @@ Symbol* Compiler::emitForm(const QAMO::expression_t& e) {
         }
         case QAMO::POSTINCREMENT:
         case QAMO::POSTDECREMENT:
+            describeAnyStore(e[0]);
             emitReference(e[0]);
             program->emit(at, Operation::COPY);
             program->emit(at, Operation::LOAD);
@@ -348,6 +352,7 @@ void Compiler::emitQuantifier(const QAMO::expression_t& e) {
 
 Symbol* Compiler::emitAssignment(const QAMO::expression_t& e) {
     const QAMO::position_t at = e.getPosition();
+    describeAssignment(e[0], e[1]);
     Symbol* target = emitReference(e[0]);
     const QAMO::type_t type = e[0].getType();
     if (type.is(QAMO::TYPE_INT) || type.is(QAMO::TYPE_SCALAR) || type.is(QAMO::TYPE_CLOCK)) {

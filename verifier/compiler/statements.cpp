@@ -29,6 +29,7 @@ int32_t Compiler::visitExprStatement(QAMO::ExprStatement* statement) {
 int32_t Compiler::visitReturnStatement(QAMO::ReturnStatement* statement) {
     const QAMO::expression_t& value = statement->value;
     if (!value.empty()) {
+        describeReturn(value);
         const QAMO::position_t at = value.getPosition();
         // The value is stored as it is: a bool result slot refuses an
         // integer other than 0 and 1.
@@ -53,6 +54,7 @@ int32_t Compiler::visitIterationStatement(QAMO::IterationStatement* statement) {
     Symbol* node = scope->lookup(statement->variable);
     if (node == nullptr) throw Bug("Unknown iteration variable");
     const int32_t variable = node->getAbsoluteOffset();
+    describeIteration(variable, lo, hi);
     program->emit(none, Operation::PUSH, variable);
     program->emit(none, Operation::PUSH, lo);
     program->emit(none, Operation::STORE);
@@ -87,6 +89,7 @@ int32_t Compiler::visitBlockStatement(QAMO::BlockStatement* block) {
 
 void Compiler::emitLocalInitialiser(Symbol* node, const QAMO::expression_t& initialiser) {
     const QAMO::position_t at = initialiser.getPosition();
+    describeInitialiser(node, initialiser);
     program->emit(at, Operation::PUSH, node->getAbsoluteOffset());
     emitValue(initialiser);
     if (node->type.is(QAMO::TYPE_BOOL) && !initialiser.getType().is(QAMO::TYPE_BOOL)) {

@@ -66,39 +66,41 @@ void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
         for (int32_t c : constraint.possibleJ) {
             if (c != 0) second.push_back(static_cast<uint32_t>(c));
         }
-        const int64_t lo = constraint.lower;
-        const int64_t hi = constraint.upper;
-        const int64_t mx = std::max(lo, hi);
-        const int64_t mn = std::min(lo, hi);
-        if (first.empty()) {
-            for (uint32_t j : second) raise(lower, j, -mn);
-            continue;
-        }
-        if (second.empty()) {
-            for (uint32_t i : first) raise(upper, i, mx);
-            continue;
-        }
-        for (uint32_t c : first) ensure(c);
-        for (uint32_t c : second) ensure(c);
-        if (mx >= 0) {
-            for (uint32_t i : first) {
-                raise(lower, i, mx);
-                raise(upper, i, mx);
+        // The bound's values, run by run: what one run adds is what a
+        // constraint over that run's interval adds.
+        constraint.forEachBoundRun([&](int64_t lo, int64_t hi) {
+            const int64_t mx = std::max(lo, hi);
+            const int64_t mn = std::min(lo, hi);
+            if (first.empty()) {
+                for (uint32_t j : second) raise(lower, j, -mn);
+                return;
             }
-            for (uint32_t i : first) {
-                for (uint32_t j : second) differences.add(i, j, lo, hi, constraint.strict);
+            if (second.empty()) {
+                for (uint32_t i : first) raise(upper, i, mx);
+                return;
             }
-        }
-        if (mn < 1) {
-            for (uint32_t j : second) {
-                raise(lower, j, -mn);
-                raise(upper, j, -mn);
+            for (uint32_t c : first) ensure(c);
+            for (uint32_t c : second) ensure(c);
+            if (mx >= 0) {
+                for (uint32_t i : first) {
+                    raise(lower, i, mx);
+                    raise(upper, i, mx);
+                }
+                for (uint32_t i : first) {
+                    for (uint32_t j : second) differences.add(i, j, lo, hi, constraint.strict);
+                }
             }
-            // The complement of x_i - x_j < k is x_j - x_i <= -k.
-            for (uint32_t i : first) {
-                for (uint32_t j : second) differences.add(j, i, -hi, -lo, !constraint.strict);
+            if (mn < 1) {
+                for (uint32_t j : second) {
+                    raise(lower, j, -mn);
+                    raise(upper, j, -mn);
+                }
+                // The complement of x_i - x_j < k is x_j - x_i <= -k.
+                for (uint32_t i : first) {
+                    for (uint32_t j : second) differences.add(j, i, -hi, -lo, !constraint.strict);
+                }
             }
-        }
+        });
     }
 }
 

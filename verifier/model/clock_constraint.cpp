@@ -19,20 +19,36 @@ int32_t wrappingNegation(int32_t value) {
 ClockConstraint::ClockConstraint(ExpressionRef i, ExpressionRef j, ExpressionRef bound, bool strict,
                                  std::set<int32_t> possibleI, std::set<int32_t> possibleJ,
                                  int32_t lower, int32_t upper, QAMO::position_t position)
+    : ClockConstraint(std::move(i), std::move(j), std::move(bound), strict, std::move(possibleI),
+                      std::move(possibleJ),
+                      std::make_shared<ValueSet>(ValueSet::range(lower, upper)), false, position) {}
+
+ClockConstraint::ClockConstraint(ExpressionRef i, ExpressionRef j, ExpressionRef bound, bool strict,
+                                 std::set<int32_t> possibleI, std::set<int32_t> possibleJ,
+                                 std::shared_ptr<const ValueSet> values, bool negated,
+                                 QAMO::position_t position)
     : i(std::move(i)),
       j(std::move(j)),
       bound(std::move(bound)),
       strict(strict),
       possibleI(std::move(possibleI)),
       possibleJ(std::move(possibleJ)),
-      lower(lower),
-      upper(upper),
+      values(std::move(values)),
+      negated(negated),
       position(position) {}
 
 ClockConstraint ClockConstraint::negate() const {
-    ExpressionRef negated(new Product(ExpressionRef(new Constant(-1)), bound));
-    return ClockConstraint(j, i, negated, !strict, possibleJ, possibleI, wrappingNegation(upper),
-                           wrappingNegation(lower), position);
+    ExpressionRef negatedBound(new Product(ExpressionRef(new Constant(-1)), bound));
+    return ClockConstraint(j, i, negatedBound, !strict, possibleJ, possibleI, values, !negated,
+                           position);
+}
+
+int32_t ClockConstraint::lower() const {
+    return negated ? wrappingNegation(values->highest()) : values->lowest();
+}
+
+int32_t ClockConstraint::upper() const {
+    return negated ? wrappingNegation(values->lowest()) : values->highest();
 }
 
 void ClockConstraint::encode(PublicState* state, uint32_t clocks, bool relaxLowerStrict,

@@ -6,10 +6,12 @@
 // state. A value: copies share the expressions.
 
 #include <cstdint>
+#include <memory>
 #include <set>
 
 #include "model/position.h"
 #include "verifier/model/expression.h"
+#include "verifier/model/value_set.h"
 
 class PublicState;
 
@@ -17,10 +19,28 @@ struct ClockConstraint {
     ClockConstraint(ExpressionRef i, ExpressionRef j, ExpressionRef bound, bool strict,
                     std::set<int32_t> possibleI, std::set<int32_t> possibleJ, int32_t lower,
                     int32_t upper, QAMO::position_t position = {});
+    // The bound's values are shared with whoever made them, who may narrow
+    // them until the constraint is first read: the compiler learns what a
+    // variable can hold only once every write of the model is compiled.
+    // With `negated` the bound takes the negations of those values.
+    ClockConstraint(ExpressionRef i, ExpressionRef j, ExpressionRef bound, bool strict,
+                    std::set<int32_t> possibleI, std::set<int32_t> possibleJ,
+                    std::shared_ptr<const ValueSet> values, bool negated,
+                    QAMO::position_t position = {});
 
     // x_j - x_i <= -bound for a strict constraint, x_j - x_i < -bound for a
-    // non-strict one, with the index sets swapped and the range negated.
+    // non-strict one, with the index sets swapped and the values negated.
     ClockConstraint negate() const;
+
+    // Calls f(first, last) for every run of the bound's values, ascending.
+    // A negated run is [-last, -first] in wrapping arithmetic, so a run
+    // starting at the smallest integer comes out with first > last.
+    template <typename F>
+    void forEachBoundRun(F f) const;
+    // Smallest and largest value of the bound, negated as the runs are; the
+    // values must not be empty.
+    int32_t lower() const;
+    int32_t upper() const;
 
     // Evaluates i, j and the bound and writes the triple (i, j, encoded
     // bound) into out. With relaxLowerStrict a strict constraint whose i is
@@ -36,11 +56,26 @@ struct ClockConstraint {
     // Clock indices that i and j can take; the normalisation reads them.
     std::set<int32_t> possibleI;
     std::set<int32_t> possibleJ;
-    // Range of the bound's values.
-    int32_t lower;
-    int32_t upper;
+    // Values the bound can take, negated when `negated` is set.
+    std::shared_ptr<const ValueSet> values;
+    bool negated = false;
     // Model text the constraint came from, for run-time errors.
     QAMO::position_t position;
 };
+
+template <typename F>
+void ClockConstraint::forEachBoundRun(F f) const {
+    const std::vector<ValueSet::Run>& runs = values->runs();
+    if (!negated) {
+        for (const ValueSet::Run& run : runs) f(run.first, run.last);
+        return;
+    }
+    auto negation = [](int32_t value) {
+        return static_cast<int32_t>(0u - static_cast<uint32_t>(value));
+    };
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        f(negation(run->last), negation(run->first));
+    }
+}
 
 #endif

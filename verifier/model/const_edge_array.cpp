@@ -1,5 +1,6 @@
 #include "verifier/model/const_edge_array.h"
 
+#include <algorithm>
 #include <new>
 #include <ostream>
 
@@ -40,13 +41,15 @@ InternTable& internTable() {
 }
 
 // Hashes what identifies each edge in its model (its process's index and
-// its own), not its address, so the table behaves the same in every run.
+// its position among the process's edges), not its address, so the table
+// behaves the same in every run. The template edge's index would not do:
+// every edge made from one select edge shares it.
 uint32_t hashOf(ConstEdgeArray array) {
     uint32_t hash = 0;
     for (Edge* edge : array) {
         const uint32_t words[2] = {
             static_cast<uint32_t>(edge->process != nullptr ? edge->process->index : -1),
-            static_cast<uint32_t>(edge->index)};
+            static_cast<uint32_t>(edge->position)};
         hash = base_hash_words(words, 2, hash);
     }
     return hash;
@@ -122,6 +125,17 @@ ConstEdgeArray ConstEdgeArray::lookUp(ConstEdgeArray array) {
 
 uint32_t ConstEdgeArray::internedCount() {
     return internTable().table.size();
+}
+
+uint32_t ConstEdgeArray::longestChain() {
+    const HashTable& table = internTable().table;
+    uint32_t longest = 0;
+    for (uint32_t b = 0; b < table.getBucketCount(); ++b) {
+        uint32_t length = 0;
+        for (HashTable::Node* node = table.bucket(b); node != nullptr; node = node->next) ++length;
+        longest = std::max(longest, length);
+    }
+    return longest;
 }
 
 std::ostream& ConstEdgeArray::print(std::ostream& out) const {

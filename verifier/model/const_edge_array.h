@@ -41,6 +41,9 @@ class ConstEdgeArray {
     static ConstEdgeArray intern(ConstEdgeArray array);
     static ConstEdgeArray intern(Edge* const* edges) { return intern(ConstEdgeArray(edges)); }
     static uint32_t internedCount();
+    // Arrays in the longest chain of the interning table: the most
+    // comparisons one interning can cost.
+    static uint32_t longestChain();
 
     // Every edge's debug line, each ended by "\n".
     std::ostream& print(std::ostream& out) const;

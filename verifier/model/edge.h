@@ -70,8 +70,12 @@ class Edge : public base::Object, public ModelElement {
     Location* source = nullptr;
     Location* target = nullptr;
     Process* process = nullptr;
-    // Position in the process's edge list.
+    // Position of its template edge in the template: the edges made from
+    // one select edge share it.
     int32_t index = 0;
+    // Position in the process's edge list, its own among those edges; set
+    // by Process::setEdges.
+    int32_t position = 0;
     // +id for a send, -id for a receive, 0 without synchronisation.
     ExpressionRef syncExpression;
     TCTLExpressionRef guardFormula;

@@ -17,6 +17,7 @@ Process::~Process() = default;
 
 void Process::setEdges(const std::vector<base::Ref<Edge>>& all) {
     edges = all;
+    for (size_t k = 0; k < edges.size(); ++k) edges[k]->position = static_cast<int32_t>(k);
 }
 
 void Process::addOutgoingEdge(int32_t number, Edge* edge) {

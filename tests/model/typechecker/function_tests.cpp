@@ -94,9 +94,12 @@ TEST(Functions, ChangeAndDependencySetsNameOnlyWhatACallTouchesOfTheModel) {
     ASSERT_TRUE(model.accepted) << ::testing::PrintToString(model.errors());
     auto sets = [&model](const char* name) {
         auto* record = static_cast<function_t*>(model.symbol(name).getData());
+        std::set<symbol_t> written, read;
+        record->collectChanges(written);
+        record->collectDependencies(read);
         std::set<std::string> changes, dependencies;
-        for (const symbol_t& s : record->changes) changes.insert(s.getName());
-        for (const symbol_t& s : record->dependencies) dependencies.insert(s.getName());
+        for (const symbol_t& s : written) changes.insert(s.getName());
+        for (const symbol_t& s : read) dependencies.insert(s.getName());
         return std::make_pair(changes, dependencies);
     };
     using Names = std::set<std::string>;
@@ -127,12 +130,81 @@ TEST(Functions, ChainsOfCallsRecordTheCalledFunctionOnly) {
     for (int n = 0; n < kLength; ++n) {
         for (const char* name : {"f", "v"}) {
             const std::string function = name + std::to_string(n);
-            recorded +=
-                static_cast<function_t*>(model.symbol(function).getData())->dependencies.size();
+            std::set<symbol_t> read;
+            static_cast<function_t*>(model.symbol(function).getData())->collectDependencies(read);
+            recorded += read.size();
         }
     }
     // k or g, and the function called.
     EXPECT_EQ(recorded, 2u + 4u * (kLength - 1));
+}
+
+// The update hooks are checked before the walk reaches any function, when a
+// call does nothing yet; what is found out then is not kept, and the checks
+// that come after the function see what it does.
+TEST(Functions, ACallDoesWhatItsFunctionDoesOnceTheFunctionIsChecked) {
+    CheckedModel model = checkDeclarations(
+        "int g; int w() { g = 1; return 0; }\n"
+        "before_update { forall (i : int[0,1]) w() == i }\n"
+        "void t() { bool b = forall (i : int[1,2]) w() == i; }\n");
+    EXPECT_EQ(model.errors(),
+              std::vector<std::string>{"Expression must be side effect free @ w() == i"});
+}
+
+// Chains of calls where every function also touches a variable of its own:
+// reads g, writes h, or writes a cell of a, also through a reference
+// parameter; in a fourth chain only the last function called writes. Each
+// function records what its own body does and the one function it calls, so
+// the records grow by a few entries per function, while what a call does as
+// a whole, and every check that asks about it, still reaches down the chain.
+TEST(Functions, ChainsOfCallsThatTouchVariablesRecordEachBodyOnce) {
+    constexpr int kLength = 2000;
+    std::string text =
+        "int g0; int r0() { return g0; }\n"
+        "int h0; int w0() { h0 = 1; return 0; }\n"
+        "int a0[2]; int m0(int &p) { p = a0[0]; return 0; }\n"
+        "int u0() { h0 = 2; return 0; }\n";
+    for (int n = 1; n < kLength; ++n) {
+        const std::string k = std::to_string(n);
+        const std::string j = std::to_string(n - 1);
+        text += "int g" + k + "; int r" + k + "() { return g" + k + " + r" + j + "(); }\n";
+        text += "int h" + k + "; int w" + k + "() { h" + k + " = 1; return w" + j + "(); }\n";
+        text += "int a" + k + "[2]; int m" + k + "(int &p) { a" + k + "[p % 2] = p; return m" + j +
+                "(a" + k + "[1]); }\n";
+        text += "int u" + k + "() { return u" + j + "(); }\n";
+    }
+    const std::string last = std::to_string(kLength - 1);
+    text += "const int c = r" + last + "();\n";
+    text += "void t() { bool b = forall (i : int[0,1]) u" + last + "() == i; " +
+            "bool d = forall (i : int[0,1]) w" + last + "() == i; }\n";
+    CheckedModel model = checkDeclarations(text);
+    EXPECT_EQ(model.errors(), (std::vector<std::string>{
+                                  "Must be computable at compile time @ r" + last + "()",
+                                  "Expression must be side effect free @ u" + last + "() == i",
+                                  "Expression must be side effect free @ w" + last + "() == i"}));
+
+    auto record = [&model](const std::string& name) {
+        return static_cast<const function_t*>(model.symbol(name).getData());
+    };
+    size_t recorded = 0;
+    for (int n = 0; n < kLength; ++n) {
+        for (const char* chain : {"r", "w", "m", "u"}) {
+            const function_t* f = record(chain + std::to_string(n));
+            recorded += f->changes.size() + f->dependencies.size() + f->calls.size();
+        }
+    }
+    // At the bottom: r0 reads g0, w0 and u0 write and read h0, m0 reads a0.
+    // Above: each function reads the function it calls and calls it (2); r
+    // reads g (1), w writes and reads h (2), m writes and reads its a (2).
+    EXPECT_EQ(recorded, 6u + 13u * (kLength - 1));
+
+    std::set<symbol_t> read, written, writtenThroughCells;
+    record("r" + last)->collectDependencies(read);
+    record("w" + last)->collectChanges(written);
+    record("m" + last)->collectChanges(writtenThroughCells);
+    EXPECT_EQ(read.size(), kLength + 1u);  // every g, and the function called
+    EXPECT_EQ(written.size(), size_t{kLength});
+    EXPECT_EQ(writtenThroughCells.size(), kLength - 1u);  // m0 writes only its parameter
 }
 
 }  // namespace

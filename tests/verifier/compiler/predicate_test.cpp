@@ -75,7 +75,7 @@ TEST(Predicates, ConstraintsAreInDifferenceForm) {
         EXPECT_EQ(c.j->evaluate(nullptr), row.j) << row.text;
         EXPECT_EQ(c.bound->evaluate(nullptr), row.bound) << row.text;
         EXPECT_EQ(c.strict, row.strict) << row.text;
-        EXPECT_EQ(c.lower, row.bound) << row.text;
+        EXPECT_EQ(c.lower(), row.bound) << row.text;
     }
     // A clock array element whose index varies may be any of its clocks.
     TCTLExpressionRef element = m.predicate("c[k] < 4");

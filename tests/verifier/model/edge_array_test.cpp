@@ -95,4 +95,29 @@ TEST_F(EdgeArrays, EqualArraysInternToOneCanonicalCopy) {
     EXPECT_TRUE(ConstEdgeArray::empty.isEmpty());
 }
 
+// The edges made from one select edge share their template edge's index;
+// each must still hash on its own, or interning them all costs a walk of
+// one chain per array.
+TEST_F(EdgeArrays, EdgesOfOneTemplateEdgeSpreadOverTheTable) {
+    constexpr int32_t kEdges = 20000;
+    testnet::NetworkBuilder builder(2);
+    Process* p = builder.process("P", 2);
+    Location* l0 = builder.location(p, 0, "A");
+    Location* l1 = builder.location(p, 1, "B");
+    std::vector<Edge*> edges;
+    for (int32_t k = 0; k < kEdges; ++k) {
+        edges.push_back(builder.edge(p, l0, l1));
+        edges.back()->index = 0;
+    }
+    base::Ref<System> system = builder.finish();
+
+    const uint32_t before = ConstEdgeArray::internedCount();
+    for (Edge* edge : edges) {
+        Edge* single[] = {edge, nullptr};
+        ConstEdgeArray::intern(single);
+    }
+    EXPECT_EQ(ConstEdgeArray::internedCount(), before + kEdges);
+    EXPECT_LE(ConstEdgeArray::longestChain(), 16u);
+}
+
 }  // namespace

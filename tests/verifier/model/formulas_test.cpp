@@ -106,8 +106,8 @@ TEST_F(Formulas, NegatedClockConstraintSwapsClocksAndRange) {
     EXPECT_TRUE(n.strict);
     EXPECT_EQ(n.possibleI, std::set<int32_t>{0});
     EXPECT_EQ(n.possibleJ, std::set<int32_t>{1});
-    EXPECT_EQ(n.lower, -5);
-    EXPECT_EQ(n.upper, -3);
+    EXPECT_EQ(n.lower(), -5);
+    EXPECT_EQ(n.upper(), -3);
     EXPECT_EQ(n.bound->evaluate(nullptr), -5);
 
     // Three constraints negate into ((not c0 or not c1) or not c2).

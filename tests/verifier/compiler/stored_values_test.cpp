@@ -1,0 +1,137 @@
+// What the bound of a clock comparison can be: the values the cells it
+// reads can hold, from their initial values and every store the model's
+// code makes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compile_fixture.h"
+#include "verifier/model/clock_expr.h"
+#include "verifier/model/edge.h"
+#include "verifier/model/process.h"
+
+namespace compiler_testing {
+namespace {
+
+// The runs of a constraint's bound values: "3", "0..5", joined by ",".
+std::string runs(const ClockConstraint& constraint) {
+    std::string text;
+    constraint.forEachBoundRun([&](int32_t first, int32_t last) {
+        if (!text.empty()) text += ",";
+        text += std::to_string(first);
+        if (last != first) text += ".." + std::to_string(last);
+    });
+    return text;
+}
+
+const ClockConstraint& firstConstraint(const TCTLExpressionRef& formula) {
+    const auto* clocks = dynamic_cast<const ClockExpr*>(formula.get());
+    if (clocks == nullptr) throw std::runtime_error("not a clock formula");
+    return clocks->getConstraints().at(0);
+}
+
+// A model with clocks x, y, the given global declarations, and a process
+// whose location A loops on the given edges.
+std::string model(const std::string& declarations, const std::string& edges) {
+    return "clock x, y;\n" + declarations + "\nprocess P() { state A; init A; trans " + edges +
+           "; }\nsystem P;\n";
+}
+
+TEST(StoredValues, BoundsTakeTheValuesTheirCellsCanHold) {
+    struct Case {
+        std::string declarations;
+        std::string edges;
+        std::string bound;
+        std::string values;
+    };
+    const Case cases[] = {
+        {"int v = 3;", "A -> A { }", "v", "3"},
+        {"int v = 3;", "A -> A { assign v = 7; }", "v", "3,7"},
+        {"int v = 3;", "A -> A { assign v = 7; }", "v + 1", "4,8"},
+        {"int v = 3;", "A -> A { assign v = 7; }", "-v", "-7,-3"},
+        {"int v = 3;", "A -> A { select i : int[10,12]; assign v = i; }", "v", "3,10..12"},
+        {"int v = 3; int w = 10;", "A -> A { assign w = 12, v = w; }", "v", "3,10,12"},
+        {"int v = 3; int[1,2] w = 1;", "A -> A { assign w = 2, v = w * 4; }", "v", "3..4,8"},
+        {"int v = 3; bool c;", "A -> A { assign v = c ? 4 : 6; }", "v", "3..4,6"},
+        // Increments and compound assignments may reach every value in range.
+        {"int[0,5] v = 3;", "A -> A { assign v++; }", "v", "0..5"},
+        {"int[0,9] v = 3;", "A -> A { assign v += 2; }", "v", "0..9"},
+        // A store that fails its range check stores nothing.
+        {"int[0,9] v = 3;", "A -> A { assign v = 20; }", "v", "3"},
+        // Through an array cell whose index varies: every cell it may be.
+        {"int a[3]; int[0,2] k;", "A -> A { assign a[k] = 9; }", "a[1]", "0,9"},
+        {"int a[3]; int[0,2] k;", "A -> A { assign a[k] = 9; }", "a[k]", "0,9"},
+        {"const int K[3] = {5, 40, 7}; int[0,1] k;", "A -> A { }", "K[k]", "5,40"},
+        // An element of a large array, by a varying index: its type's range.
+        {"int[0,9] a[300]; int[0,299] k;", "A -> A { assign a[3] = 4; }", "a[k]", "0..9"},
+        // Whole arrays and records, slot by slot.
+        {"int a[2] = {1, 2}; int b[2];", "A -> A { assign b = a; }", "b[1]", "0,2"},
+        {"typedef struct { int p; int q; } S; S s = {1, 2}; S t;", "A -> A { assign t = s; }",
+         "t.q", "0,2"},
+        // In functions: stores, arguments, results, locals, iterations.
+        {"int v = 3; void f() { v = 6; }", "A -> A { assign f(); }", "v", "3,6"},
+        {"int v = 3; void f(int p) { v = p; }", "A -> A { assign f(4); }", "v", "3..4"},
+        {"int v = 3; int g() { return 8; }", "A -> A { assign v = g(); }", "v", "0,3,8"},
+        {"int v = 3; void f() { int t = 7; v = t; }", "A -> A { assign f(); }", "v", "3,7"},
+        {"int v = 3; void f() { for (i : int[5,9]) v = i; }", "A -> A { assign f(); }", "v",
+         "3,5..9"},
+        // A function's reference parameter: any value of what it is given.
+        {"int[0,10] v = 3; void f(int[0,10] &r) { r = 5; }", "A -> A { assign f(v); }", "v",
+         "0..10"},
+        {"int[0,10] v = 3; void f(const int[0,10] &r) { }", "A -> A { assign f(v); }", "v", "3"},
+        // A value that keeps growing is taken to be any value in range.
+        {"int[0,100] v = 3; int[0,100] w;", "A -> A { assign v = w, w = v + 1; }", "v", "0..100"},
+        {"meta int m = 2;", "A -> A { assign m = 4; }", "m", "2,4"},
+        // A bool holds the truth value of what it is given.
+        {"bool b; int[0,9] w = 7;", "A -> A { assign b = w; }", "b * 4", "0,4"},
+        {"bool b; void f(bool p) { b = p; }", "A -> A { assign f(5); }", "b * 4", "0,4"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.declarations + " " + k.edges + " x - y < " + k.bound);
+        clearTables();
+        CompiledModel m = compileModel(model(k.declarations, k.edges));
+        EXPECT_EQ(runs(firstConstraint(m.predicate("x - y < " + k.bound))), k.values);
+    }
+}
+
+// The bounds of the model's own guards are settled once every store is
+// known, also those compiled before a later process stores into the cell;
+// a comparison the other way round takes the negated values.
+TEST(StoredValues, GuardsLearnOfStoresCompiledAfterThem) {
+    CompiledModel m = compileModel(
+        "clock x, y; int v = 3;\n"
+        "process P() { state A; init A; trans A -> A { guard x - y < v; }, "
+        "A -> A { guard x - y >= v; }; }\n"
+        "process Q() { state A; init A; trans A -> A { assign v = 9; }; }\n"
+        "system P, Q;\n");
+    const Process& p = *m.system->processes.at(0);
+    EXPECT_EQ(runs(firstConstraint(p.edges.at(0)->guardFormula)), "3,9");
+    EXPECT_EQ(runs(firstConstraint(p.edges.at(1)->guardFormula)), "-9,-3");
+}
+
+// A process parameter passed by reference names its argument; one passed by
+// value is a variable of its own, which the process may change.
+TEST(StoredValues, ProcessParametersFollowTheirArguments) {
+    CompiledModel m = compileModel(
+        "clock x, y; int v = 3;\n"
+        "process P(int &r, int p) { state A; init A; trans A -> A { guard x - y < p; "
+        "assign r = 5, p = 6; }; }\n"
+        "Q = P(v, 2);\n"
+        "system Q;\n");
+    EXPECT_EQ(runs(firstConstraint(m.predicate("x - y < v"))), "3,5");
+    EXPECT_EQ(runs(firstConstraint(m.system->processes.at(0)->edges.at(0)->guardFormula)), "2,6");
+}
+
+// Symmetry reduction moves values between the cells of a scalarset's
+// array: the declared range stays.
+TEST(StoredValues, ModelsWithScalarsetsKeepTheDeclaredRange) {
+    CompiledModel m = compileModel(
+        "clock x, y; typedef scalar[2] id_t; int[0,9] a[id_t];\n"
+        "process P(id_t i) { state A; init A; trans A -> A { assign a[i] = 4; }; }\n"
+        "system P;\n");
+    EXPECT_EQ(runs(firstConstraint(m.predicate("forall (i : id_t) x - y < a[i]"))), "0..9");
+}
+
+}  // namespace
+}  // namespace compiler_testing

@@ -1,0 +1,323 @@
+// What the compiled code stores, described to the stored-value analysis as
+// the code is emitted: every store into a cell (assignments, arguments of
+// calls, results of functions, iteration variables, initialisers of locals)
+// with a term for the value it stores.
+//
+// A function's reference parameter names its argument only at run time;
+// stores through it are not described where the function is compiled.
+// Instead every call that passes storage to a reference parameter that is
+// not constant counts as a store of any value into that storage (the
+// storage of an argument that is itself such a parameter is covered by the
+// calls of the function it belongs to).
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "verifier/compiler/arithmetic_operator.h"
+#include "verifier/compiler/compiler.h"
+#include "verifier/compiler/expression_analyser.h"
+#include "verifier/compiler/undefined_range_exception.h"
+#include "verifier/model/cannot_evaluate_expression.h"
+
+namespace {
+
+constexpr int32_t kMinInt = std::numeric_limits<int32_t>::min();
+constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
+
+// Terms nested deeper than this are taken by their interval: the terms
+// follow the expression's tree, and operator chains can be as long as the
+// model text.
+constexpr int kTermDepth = 32;
+
+// A reference that may denote more cells than this (an element of a large
+// array, by a varying index) is taken by its interval: the solver works a
+// term out again whenever one of its cells changes.
+constexpr std::size_t kCellsPerTerm = 256;
+
+bool isScalar(const QAMO::type_t& type) {
+    return type.is(QAMO::TYPE_INT) || type.is(QAMO::TYPE_BOOL) || type.is(QAMO::TYPE_SCALAR);
+}
+
+bool hasValueRule(QAMO::kind_t kind) {
+    return isArithmeticOperator(kind) || kind == QAMO::AND || kind == QAMO::OR ||
+           (kind >= QAMO::LT && kind <= QAMO::GT);
+}
+
+bool isUnboundReference(const Symbol* node) {
+    return node->reference && node->parameter && node->initialiser.empty();
+}
+
+}  // namespace
+
+// The analyser looks names up from its own scope, which the compilation of
+// a function body does not move; a description is made in the compiler's.
+class Compiler::AnalyserInScope {
+  public:
+    explicit AnalyserInScope(Compiler& compiler)
+        : analyser(*compiler.analyser), outer(analyser.getScope()) {
+        analyser.setScope(compiler.scope);
+    }
+    ~AnalyserInScope() { analyser.setScope(outer); }
+    AnalyserInScope(const AnalyserInScope&) = delete;
+    AnalyserInScope& operator=(const AnalyserInScope&) = delete;
+
+  private:
+    ExpressionAnalyser& analyser;
+    Symbol* outer;
+};
+
+bool Compiler::describingStores() const {
+    return compilingModel && evaluationDepth == 0;
+}
+
+bool Compiler::throughFunctionReference(const QAMO::expression_t& e) {
+    // A name the scopes do not know names no cell of this compilation.
+    auto unknown = [&e]() -> bool { throw UndefinedRangeException(e.getPosition()); };
+    switch (e.getKind()) {
+        case QAMO::IDENTIFIER: {
+            const Symbol* node = scope->lookup(e.getSymbol());
+            return node == nullptr ? unknown() : isUnboundReference(node);
+        }
+        case QAMO::ARRAY:
+            return throughFunctionReference(e[0]);
+        case QAMO::DOT: {
+            if (throughFunctionReference(e[0])) return true;
+            const Symbol* field = analyser->getSymbol(e);
+            return field == nullptr ? unknown() : isUnboundReference(field);
+        }
+        case QAMO::INLINEIF:
+            return throughFunctionReference(e[1]) || throughFunctionReference(e[2]);
+        case QAMO::COMMA:
+            return throughFunctionReference(e[1]);
+        case QAMO::PREINCREMENT:
+        case QAMO::PREDECREMENT:
+            return throughFunctionReference(e[0]);
+        default:
+            if (e.getKind() >= QAMO::ASSIGN && e.getKind() <= QAMO::ASSRSHIFT) {
+                return throughFunctionReference(e[0]);
+            }
+            return false;
+    }
+}
+
+bool Compiler::storageCells(const QAMO::expression_t& e, CellSet& cells) {
+    if (e.getKind() == QAMO::IDENTIFIER) {
+        // The common case, without the analyser's walk.
+        Symbol* node = scope->lookup(e.getSymbol());
+        if (node != nullptr && !node->reference) {
+            cells.insert(Cell{node, node->getAbsoluteOffset()});
+            return true;
+        }
+    }
+    if (throughFunctionReference(e)) return false;
+    analyser->collectPossibleIndex(e, cells);
+    return true;
+}
+
+StoredValues::Term Compiler::valueTerm(const QAMO::expression_t& e, int depth) {
+    auto byInterval = [&] {
+        try {
+            const QAMO::range_t range = analyser->valueRange(e);
+            return storedValues.range(range.lower, range.upper);
+        } catch (const UndefinedRangeException&) {
+        } catch (const CannotEvaluateExpression&) {
+        }
+        return storedValues.range(kMinInt, kMaxInt);
+    };
+    if (depth > kTermDepth) return byInterval();
+    const QAMO::kind_t kind = e.getKind();
+    switch (kind) {
+        case QAMO::CONSTANT:
+            return storedValues.constant(e.getValue());
+        case QAMO::IDENTIFIER:
+        case QAMO::ARRAY:
+        case QAMO::DOT: {
+            CellSet cells;
+            try {
+                if (!isScalar(e.getType()) || !storageCells(e, cells)) return byInterval();
+            } catch (const UndefinedRangeException&) {
+                return byInterval();
+            } catch (const CannotEvaluateExpression&) {
+                return byInterval();
+            }
+            if (cells.size() > kCellsPerTerm) return byInterval();
+            std::vector<int32_t> indices;
+            for (const Cell& cell : cells) {
+                if (cell.symbol->size != 1) return byInterval();
+                indices.push_back(cell.offset);
+            }
+            return storedValues.cells(indices);
+        }
+        case QAMO::NOT:
+        case QAMO::UNARY_MINUS:
+            return storedValues.unary(kind, valueTerm(e[0], depth + 1));
+        case QAMO::INLINEIF:
+            return storedValues.either(valueTerm(e[1], depth + 1), valueTerm(e[2], depth + 1));
+        case QAMO::COMMA:
+            return valueTerm(e[1], depth + 1);
+        case QAMO::FUNCALL: {
+            const Symbol* function = scope->lookup(e[0].getSymbol());
+            if (function == nullptr || !isScalar(e.getType())) return byInterval();
+            return storedValues.result(function->getSerial());
+        }
+        default:
+            if (hasValueRule(kind)) {
+                return storedValues.binary(kind, valueTerm(e[0], depth + 1),
+                                           valueTerm(e[1], depth + 1));
+            }
+            return byInterval();
+    }
+}
+
+bool Compiler::slotTerms(const QAMO::expression_t& e, std::vector<StoredValues::Term>& terms) {
+    if (e.getKind() == QAMO::LIST) {
+        for (uint32_t k = 0; k < e.getSize(); ++k) {
+            if (!slotTerms(e[k], terms)) return false;
+        }
+        return true;
+    }
+    if (isScalar(e.getType())) {
+        terms.push_back(valueTerm(e, 0));
+        return true;
+    }
+    // Storage copied slot by slot: each slot has the values of that slot
+    // of every cell the expression may denote.
+    CellSet cells;
+    if (!storageCells(e, cells) || cells.empty() || cells.size() > kCellsPerTerm) return false;
+    const int32_t size = cells.begin()->symbol->size;
+    for (const Cell& cell : cells) {
+        if (cell.symbol->size != size) return false;
+    }
+    for (int32_t k = 0; k < size; ++k) {
+        std::vector<int32_t> indices;
+        for (const Cell& cell : cells) indices.push_back(cell.offset + k);
+        terms.push_back(storedValues.cells(indices));
+    }
+    return true;
+}
+
+void Compiler::describeStore(const CellSet& cells, int32_t size, const QAMO::expression_t& value,
+                             bool truth) {
+    // Slot k of the stored value goes to slot k of one of the cells.
+    auto targets = [&cells](int32_t k) {
+        std::vector<int32_t> slots;
+        slots.reserve(cells.size());
+        for (const Cell& cell : cells) slots.push_back(cell.offset + k);
+        return slots;
+    };
+    const StoredValues::Mark mark = storedValues.mark();
+    std::vector<StoredValues::Term> terms;
+    if (size == 1 && isScalar(value.getType())) {
+        const StoredValues::Term term = valueTerm(value, 0);
+        terms.push_back(truth ? storedValues.unary(QAMO::NOT, storedValues.unary(QAMO::NOT, term))
+                              : term);
+    } else if (!slotTerms(value, terms) || terms.size() != static_cast<size_t>(size)) {
+        for (const Cell& cell : cells) {
+            for (int32_t k = 0; k < size; ++k) storedValues.storeAnything(cell.offset + k);
+        }
+        return;
+    }
+    for (int32_t k = 0; k < size; ++k) storedValues.store(targets(k), terms[k]);
+    // Stores of values known at once keep nothing of their terms: a select
+    // edge makes one per value.
+    if (std::all_of(terms.begin(), terms.end(),
+                    [this](StoredValues::Term term) { return storedValues.isClosed(term); })) {
+        storedValues.release(mark);
+    }
+}
+
+template <typename Describe>
+void Compiler::describing(Describe describe) {
+    if (!describingStores()) return;
+    AnalyserInScope inScope(*this);
+    try {
+        describe();
+    } catch (const UndefinedRangeException&) {
+        // Cells the analyser cannot name: no cell's values can be told.
+        storedValues.abandon();
+    } catch (const CannotEvaluateExpression&) {
+        storedValues.abandon();
+    }
+}
+
+void Compiler::describeAssignment(const QAMO::expression_t& target,
+                                  const QAMO::expression_t& value) {
+    // Clocks hold no integer values.
+    if (target.getType().is(QAMO::TYPE_CLOCK)) return;
+    describing([&] {
+        CellSet cells;
+        if (!storageCells(target, cells) || cells.empty()) return;
+        // A bool takes the truth value of what is assigned.
+        describeStore(cells, cells.begin()->symbol->size, value,
+                      target.getType().is(QAMO::TYPE_BOOL));
+    });
+}
+
+void Compiler::describeAnyStore(const QAMO::expression_t& target) {
+    describing([&] {
+        CellSet cells;
+        if (!storageCells(target, cells)) return;
+        for (const Cell& cell : cells) {
+            for (int32_t k = 0; k < cell.symbol->size; ++k) {
+                storedValues.storeAnything(cell.offset + k);
+            }
+        }
+    });
+}
+
+void Compiler::describeArgument(Symbol* parameter, int32_t first,
+                                const QAMO::expression_t& argument, bool storage) {
+    describing([&] {
+        if (!parameter->reference) {
+            // A bool parameter takes the truth value of a value that is
+            // not a bool.
+            describeStore(CellSet{Cell{parameter, first}}, parameter->size, argument,
+                          parameter->type.is(QAMO::TYPE_BOOL));
+            for (int32_t k = 0; k < parameter->size; ++k) storedValues.storedBeforeRead(first + k);
+            return;
+        }
+        if (!storage || parameter->type.is(QAMO::CONSTANT)) return;
+        describeAnyStore(argument);
+    });
+}
+
+void Compiler::describeReturn(const QAMO::expression_t& value) {
+    if (activeFunctions.empty()) return;
+    const Symbol* result = activeFunctions.back()->getFirstChild();
+    if (result == nullptr || !isScalar(result->type)) return;
+    describing(
+        [&] { storedValues.returns(activeFunctions.back()->getSerial(), valueTerm(value, 0)); });
+}
+
+void Compiler::describeIteration(int32_t cell, int32_t first, int32_t last) {
+    describing([&] {
+        storedValues.store({cell}, storedValues.range(first, last));
+        storedValues.storedBeforeRead(cell);
+    });
+}
+
+void Compiler::describeInitialiser(Symbol* node, const QAMO::expression_t& initialiser) {
+    describing([&] {
+        describeStore(CellSet{Cell{node, node->getAbsoluteOffset()}}, node->size, initialiser,
+                      node->type.is(QAMO::TYPE_BOOL));
+        for (int32_t k = 0; k < node->size; ++k) {
+            storedValues.storedBeforeRead(node->getAbsoluteOffset() + k);
+        }
+    });
+}
+
+std::shared_ptr<const ValueSet> Compiler::boundValues(const QAMO::expression_t& bound,
+                                                      const QAMO::range_t& hull) {
+    auto values = std::make_shared<ValueSet>(ValueSet::range(hull.lower, hull.upper));
+    AnalyserInScope inScope(*this);
+    if (compilingModel) {
+        storedValues.settle(valueTerm(bound, 0), values);
+    } else if (storedValues.isSolved()) {
+        // A query's terms are dropped once read: a session may ask many.
+        const StoredValues::Mark mark = storedValues.mark();
+        storedValues.settle(valueTerm(bound, 0), values);
+        storedValues.release(mark);
+    }
+    return values;
+}
