@@ -281,7 +281,9 @@ TEST(Extrapolation, DelayWithinBoundsThenDiagonalFormIsTheSequence) {
                 if (delay) dbm_future(expected.data(), n);
                 bool ok = true;
                 for (uint32_t x = 1; x < n && ok; ++x) {
-                    if (bounds[x] != dbm_infinity) ok = dbm_constrain(expected.data(), n, x, 0, bounds[x]);
+                    if (bounds[x] != dbm_infinity) {
+                        ok = dbm_constrain(expected.data(), n, x, 0, bounds[x]);
+                    }
                 }
                 if (ok) loosen_then_close_lu(expected, n, lower, upper);
                 Matrix m = input;

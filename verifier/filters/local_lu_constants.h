@@ -31,8 +31,8 @@ class LocalLUConstants {
     // `lists` holds the triples of every location by global index, each
     // including `shared` (what every location has); clocks from
     // `clockCount` on are left out. Follows no state yet.
-    void build(const System& system, const std::vector<TripleList>& lists,
-               const TripleList& shared, uint32_t clockCount);
+    void build(const System& system, const std::vector<TripleList>& lists, const TripleList& shared,
+               uint32_t clockCount);
     // Brings everything below up to the locations of the state (of the
     // System built for).
     void follow(const SymbolicState& state);

@@ -36,7 +36,8 @@ TEST_F(LocalConstants, FollowedStatesHaveTheConstantsOfTheirLocations) {
     for (int p = 0; p < kProcesses; ++p) {
         Process* process = builder.process(std::string("P").append(std::to_string(p)), kLocations);
         for (int l = 0; l < kLocations; ++l) {
-            places[p].push_back(builder.location(process, l, std::string("L").append(std::to_string(l)), {},
+            places[p].push_back(builder.location(process, l,
+                                                 std::string("L").append(std::to_string(l)), {},
                                                  uniform(0, 5) == 0, uniform(0, 7) == 0));
         }
     }
