@@ -7,6 +7,7 @@
 #include "base/word_array.h"
 #include "dbm/closure.h"
 #include "dbm/lanes.h"
+#include "dbm/relax_row.h"
 #include "dbm/scratch.h"
 
 using dbm_detail::ScratchArray;
@@ -201,8 +202,14 @@ void fill_row(dbm_bound_t* row, uint32_t n, dbm_bound_t value) {
 
 }  // namespace
 
-void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
-                                 const int32_t* upper) {
+namespace {
+
+// The diagonal lower/upper extrapolation; prepare(row) runs on each row that
+// keeps bounds, before its entries are decided (the rows of clocks beyond
+// their lower constant lose every bound whatever it would do to them).
+template <typename Prepare>
+void extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
+                             const int32_t* upper, Prepare&& prepare) {
     if (n <= 1) return;
     // Every row is decided on row 0 as it stood before this call. A clock
     // beyond its upper constant loses every bound in its column but its new
@@ -249,6 +256,7 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
             row[i] = diagonal;
             continue;
         }
+        prepare(row);
         // The codes above (<= lower[i]) have a larger constant.
         const dbm_bound_t above = static_cast<dbm_bound_t>(
             std::clamp<int64_t>(2 * int64_t{lower[i]} + 1, INT32_MIN, INT32_MAX));
@@ -297,4 +305,76 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
         }
     }
     close_loosened_rows(dbm, n, loosened.get(), lower, upper);
+}
+
+}  // namespace
+
+void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
+                                 const int32_t* upper) {
+    extrapolate_diagonal_lu(dbm, n, lower, upper, [](dbm_bound_t*) {});
+}
+
+namespace {
+
+// The least sum row[q] + bounds[q] over the clocks q where both are finite;
+// dbm_infinity when there is none. bounds[0] is dbm_infinity.
+dbm_bound_t min_plus_bounds(const dbm_bound_t* row, const dbm_bound_t* bounds, uint32_t n) {
+    if (n < 4) {
+        dbm_bound_t best = dbm_infinity;
+        for (uint32_t q = 1; q < n; ++q) {
+            if (row[q] != dbm_infinity && bounds[q] != dbm_infinity) {
+                best = dbm_bound_min(best, dbm_bound_add_finite(row[q], bounds[q]));
+            }
+        }
+        return best;
+    }
+    const Lanes infinity = {dbm_infinity, dbm_infinity, dbm_infinity, dbm_infinity};
+    Lanes best = infinity;
+    auto step = [&](uint32_t j) {
+        const Lanes entry = load_lanes(row + j);
+        const Lanes bound = load_lanes(bounds + j);
+        const Lanes sum = add_finite_lanes(entry, bound);
+        const Lanes take = (entry != infinity) & (bound != infinity) & (sum < best);
+        best = best ^ ((best ^ sum) & take);
+    };
+    uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) step(j);
+    if (j < n) step(n - 4);
+    return std::min(std::min(best[0], best[1]), std::min(best[2], best[3]));
+}
+
+}  // namespace
+
+bool dbm_delay_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, bool delay,
+                                       const dbm_bound_t* bounds, const int32_t* lower,
+                                       const int32_t* upper) {
+    if (n <= 1) return true;
+    // An upper bound never tightens a lower bound of a non-empty zone, so
+    // each is checked against the zone alone.
+    for (uint32_t c = 1; c < n; ++c) {
+        if (bounds[c] != dbm_infinity && dbm[c] <= dbm_bound_complement(bounds[c])) {
+            dbm[0] = dbm_empty_mark;
+            return false;
+        }
+    }
+    // A shorter path from a row r to any clock q goes r -> i -> 0 -> q
+    // through one new upper bound (two of them make a cycle through 0 that is
+    // never negative), so row r improves exactly when its path to 0 does, by
+    // that path plus row 0. Its other entries need that only when the new
+    // path to 0 beats the one the closed input had: they were tight against
+    // that one. Row 0 stays as it is under the delay and the bounds; when
+    // the rows read it, the extrapolation has loosened it only in the columns
+    // of clocks beyond their upper constant, whose entries it replaces in
+    // every row anyway.
+    extrapolate_diagonal_lu(dbm, n, lower, upper, [&](dbm_bound_t* row) {
+        const dbm_bound_t before = row[0];
+        if (delay) row[0] = dbm_infinity;
+        const dbm_bound_t best = dbm_bound_min(row[0], min_plus_bounds(row, bounds, n));
+        if (best < before) {
+            dbm_detail::relax_row(row, dbm, best, n);
+        } else {
+            row[0] = best;
+        }
+    });
+    return true;
 }

@@ -26,4 +26,14 @@ void dbm_extrapolate_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower, cons
 void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                  const int32_t* upper);
 
+// The same as dbm_future (with `delay`), then adding the upper bounds
+// x_c <= bounds[c] (dbm_infinity for none; bounds[0] is dbm_infinity) as
+// dbm_constrain_upper_bounds does, then dbm_extrapolate_diagonal_lu, in one
+// pass over the rows: the rows of clocks beyond their lower constant lose
+// every bound, so the bounds are never worked into them. False, with the
+// empty mark, when the bounds leave no valuation.
+bool dbm_delay_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, bool delay,
+                                       const dbm_bound_t* bounds, const int32_t* lower,
+                                       const int32_t* upper);
+
 #endif

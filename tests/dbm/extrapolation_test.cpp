@@ -11,6 +11,7 @@
 
 #include "dbm/closure.h"
 #include "dbm/constrain.h"
+#include "dbm/delay.h"
 #include "dbm/extrapolation.h"
 #include "dbm/intersection.h"
 #include "dbm/properties.h"
@@ -252,6 +253,53 @@ TEST(Extrapolation, DiagonalFormsCloseExactlyAsTheirDefinition) {
             ASSERT_EQ(fast, reference) << "max, n = " << n << ", case " << c;
         }
     }
+}
+
+// Delay, upper bounds and the diagonal lower/upper form in one pass must
+// leave exactly the matrix (or the emptiness) of the three one after
+// another, whichever rows the extrapolation clears and whether the bounds
+// reach rows that the delay loosened.
+TEST(Extrapolation, DelayWithinBoundsThenDiagonalFormIsTheSequence) {
+    ZoneGenerator gen(2512);
+    int empty = 0;
+    for (uint32_t n = 1; n <= 14; ++n) {
+        for (int c = 0; c < 300; ++c) {
+            const Matrix input = random_zone(gen, n);
+            Constants lower = random_constants(gen, n);
+            Constants upper = random_constants(gen, n);
+            if (gen.uniform(0, 9) == 0) lower[0] = upper[0] = dbm_no_max_constant;
+            std::vector<dbm_bound_t> bounds(n, dbm_infinity);
+            for (uint32_t x = 1; x < n; ++x) {
+                if (gen.uniform(0, 2) == 0) {
+                    bounds[x] = dbm_bound(gen.uniform(-1, 8), gen.uniform(0, 1) == 0);
+                }
+            }
+            for (const bool delay : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "n = " << n << ", case " << c << (delay ? ", after a delay" : ""));
+                Matrix expected = input;
+                if (delay) dbm_future(expected.data(), n);
+                bool ok = true;
+                for (uint32_t x = 1; x < n && ok; ++x) {
+                    if (bounds[x] != dbm_infinity) {
+                        ok = dbm_constrain(expected.data(), n, x, 0, bounds[x]);
+                    }
+                }
+                if (ok) loosen_then_close_lu(expected, n, lower, upper);
+                Matrix m = input;
+                ASSERT_EQ(dbm_delay_extrapolate_diagonal_lu(m.data(), n, delay, bounds.data(),
+                                                            lower.data(), upper.data()),
+                          ok);
+                if (ok) {
+                    ASSERT_EQ(m, expected);
+                } else {
+                    EXPECT_EQ(m[0], dbm_empty_mark);
+                    ++empty;
+                }
+            }
+        }
+    }
+    EXPECT_GT(empty, 100);
 }
 
 TEST(Extrapolation, BoundsBeyondTheConstantAreLoosened) {

@@ -122,3 +122,35 @@ TEST(StoredValueSearch, AnUnchangedVariableBoundExploresAsItsConstant) {
 }
 
 }  // namespace
+
+// A value parameter the process writes holds more than its argument: a
+// clock array indexed by it may name any cell its type allows. Taken for
+// its argument alone, the clock read through it would look unused after A,
+// be freed, and let B -> C pass a difference that stays at most 1. The
+// global variable is the control.
+TEST(StoredValueSearch, AWrittenValueParameterIndexesBeyondItsArgument) {
+    struct Case {
+        std::string declarations;
+        std::string parameters;
+        std::string store;
+        std::string instance;
+        std::string variable;
+    };
+    const Case cases[] = {
+        {"", "int[0,1] v", "v = 1", "Q = P(0);", "Q.v"},
+        {"", "int[0,1] v", "set(v)", "Q = P(0);", "Q.v"},
+        {"", "int v", "v++", "Q = P(0);", "Q.v"},
+        {"int[0,1] v = 0;", "", "v = 1", "Q = P();", "v"},
+    };
+    for (const Case& k : cases) {
+        const std::string text =
+            "clock x[2];\n" + k.declarations + "\nvoid set(int[0,1] &r) { r = 1; }\nprocess P(" +
+            k.parameters + ") { state A { x[1] <= 1 }, B, C; init A; trans A -> B { assign " +
+            k.store + ", x[0] = 0; }, B -> C { guard x[v] - x[0] > 1; }; }\n" + k.instance +
+            "\nsystem Q;\n";
+        SCOPED_TRACE(text);
+        Checked checked(text.c_str(), CheckerOptions());
+        EXPECT_EQ(checked.check("E<> Q.C"), JobFails);
+        EXPECT_EQ(checked.check(("E<> Q.B && " + k.variable + " == 1").c_str()), JobHolds);
+    }
+}

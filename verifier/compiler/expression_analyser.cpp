@@ -276,13 +276,15 @@ range_t ExpressionAnalyser::referenceRange(const expression_t& expression) {
     if (isBound(node)) {
         const expression_t& argument = node->initialiser;
         // A reference aliases its argument's storage, whose own range holds;
-        // a value parameter has exactly its argument's values.
+        // a value parameter that nothing writes has exactly its argument's
+        // values, one that is written anything its type allows.
         if (node->reference && isReferenceForm(argument.getKind())) {
             return referenceRange(argument);
         }
         if (node->reference && !argument.getSymbol().isNull()) {
             return typeRangeOf(argument.getSymbol().getType(), expression);
         }
+        if (node->written) return typeRangeOf(node->type, expression).join(valueRange(argument));
         return valueRange(argument);
     }
     if (node->reference) return typeRangeOf(node->type, expression);

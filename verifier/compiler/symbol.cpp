@@ -1,6 +1,7 @@
 #include "verifier/compiler/symbol.h"
 
 #include <iostream>
+#include <set>
 #include <utility>
 
 #include "model/declarations.h"
@@ -112,6 +113,11 @@ Symbol* Symbol::addDeclaration(const std::string& declName, const QAMO::type_t& 
         }
         const QAMO::frame_t& parameters = instance->parameters;
         const uint32_t count = parameters.isNull() ? 0 : parameters.getSize();
+        const QAMO::template_t* templ = instance->templateRecord;
+        // What the template's updates may write, gathered once an unbound
+        // value parameter asks.
+        std::set<QAMO::symbol_t> written;
+        bool writesGathered = false;
         for (uint32_t i = 0; i < count; ++i) {
             QAMO::symbol_t p = parameters[i];
             Symbol* child = level->addDeclaration(p.getName(), p.getType(), p.getData());
@@ -123,8 +129,16 @@ Symbol* Symbol::addDeclaration(const std::string& declName, const QAMO::type_t& 
             child->parameter = true;
             child->initialised = true;
             child->initialiser = argument;
+            if (!child->reference && !p.getType().is(QAMO::CONSTANT) && templ != nullptr) {
+                if (!writesGathered) {
+                    for (const QAMO::edge_t& edge : templ->edges) {
+                        edge.assignment.collectChanges(written);
+                    }
+                    writesGathered = true;
+                }
+                child->written = written.count(p) > 0;
+            }
         }
-        const QAMO::template_t* templ = instance->templateRecord;
         if (templ != nullptr && !templ->frame.isNull()) {
             const uint32_t own = templ->parameters.isNull() ? 0 : templ->parameters.getSize();
             for (uint32_t i = own; i < templ->frame.getSize(); ++i) {

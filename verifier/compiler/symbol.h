@@ -79,6 +79,9 @@ class Symbol : public base::Object, public QAMO::AbstractStatementVisitor {
     bool initialised = false;
     // A parameter of a process or function.
     bool parameter = false;
+    // A process's value parameter that an update of its template may write:
+    // it then holds more than its argument.
+    bool written = false;
     bool reference = false;
     // Index range of an array, or of one level of a process set.
     int32_t lower = 0;

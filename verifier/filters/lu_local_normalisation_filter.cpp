@@ -49,10 +49,7 @@ void LULocalNormalisationFilter::addInfo(TripleList& list, const NormalisationIn
 
 void LULocalNormalisationFilter::initialise() {
     clockCount = std::max<uint32_t>(ClockInfo::size(), 1);
-    processCount = static_cast<uint32_t>(system->processes.size());
     lists.assign(system->locations.size(), {});
-    lowerScratch.assign(clockCount, dbm_no_max_constant);
-    upperScratch.assign(clockCount, dbm_no_max_constant);
     for (const base::Ref<Process>& process : system->processes) {
         for (Location* location : process->locations) {
             TripleList& list = lists[location->globalIndex];
@@ -88,57 +85,56 @@ void LULocalNormalisationFilter::initialise() {
         }
     }
     if (!lowerUpper) {
-        for (TripleList& list : lists) {
-            for (Triple& triple : list) {
-                const int32_t bound = std::max(triple.lower, triple.upper);
-                triple.upper = bound;
-                // The hidden clock of fastest traces is read by no guard,
-                // invariant or formula, only by the cost of a state, which is
-                // its lower bound. Dropping its upper bounds changes nothing
-                // the other clocks can do; keeping them makes every turn of a
-                // cycle a new state, and a search that never meets its goal
-                // would run until the clock reached its bound.
-                if (static_cast<int32_t>(triple.clock) != tauClockIndex) triple.lower = bound;
-            }
-        }
+        for (TripleList& list : lists) equalise(list);
     }
-    flat.clear();
-    flatStart.assign(lists.size() + 1, 0);
-    for (std::size_t g = 0; g < lists.size(); ++g) {
-        flat.insert(flat.end(), lists[g].begin(), lists[g].end());
-        flatStart[g + 1] = static_cast<uint32_t>(flat.size());
+    // What every list starts with, as the lists have it.
+    TripleList shared;
+    addInfo(shared, info);
+    if (!lowerUpper) equalise(shared);
+    constants.build(*system, lists, shared, clockCount);
+}
+
+void LULocalNormalisationFilter::equalise(TripleList& list) const {
+    for (Triple& triple : list) {
+        const int32_t bound = std::max(triple.lower, triple.upper);
+        triple.upper = bound;
+        // The hidden clock of fastest traces is read by no guard,
+        // invariant or formula, only by the cost of a state, which is
+        // its lower bound. Dropping its upper bounds changes nothing
+        // the other clocks can do; keeping them makes every turn of a
+        // cycle a new state, and a search that never meets its goal
+        // would run until the clock reached its bound.
+        if (static_cast<int32_t>(triple.clock) != tauClockIndex) triple.lower = bound;
     }
 }
 
 bool LULocalNormalisationFilter::put(SuccessorPair* item) {
     SymbolicState* state = item->first;
+    constants.follow(*state);
     const uint32_t n = region::dimension(state->zone);
-    if (lowerScratch.size() < n) {
-        lowerScratch.resize(n);
-        upperScratch.resize(n);
+    dbm_bound_t* zone = region::matrix(state->zone);
+    if (!delayFirst) {
+        dbm_extrapolate_diagonal_lu(zone, n, constants.lower(), constants.upper());
+        return next->put(item);
     }
-    int32_t* lowerOf = lowerScratch.data();
-    int32_t* upperOf = upperScratch.data();
-    lowerOf[0] = 0;
-    upperOf[0] = 0;
-    std::fill(lowerOf + 1, lowerOf + n, dbm_no_max_constant);
-    std::fill(upperOf + 1, upperOf + n, dbm_no_max_constant);
-    // Everything read in the loop is read into locals first: the stores into
-    // the constant arrays could otherwise alias it.
-    const Triple* const triples = flat.data();
-    const uint32_t* const start = flatStart.data();
-    Location* const* const locations = state->locations();
-    const uint32_t processes = state->processCount;
-    for (uint32_t p = 0; p < processes; ++p) {
-        const auto g = static_cast<uint32_t>(locations[p]->globalIndex);
-        const Triple* const end = triples + start[g + 1];
-        for (const Triple* t = triples + start[g]; t != end; ++t) {
-            const Triple triple = *t;
-            if (triple.clock >= n) continue;
-            if (triple.lower > lowerOf[triple.clock]) lowerOf[triple.clock] = triple.lower;
-            if (triple.upper > upperOf[triple.clock]) upperOf[triple.clock] = triple.upper;
+    bool kept;
+    try {
+        // As timeMayPass, with the test of the locations from the table.
+        const bool delay = !constants.someUrgentOrCommitted() && !state->hasUrgentTransition();
+        if (constants.invariantsAreBounds()) {
+            kept = dbm_delay_extrapolate_diagonal_lu(zone, n, delay, constants.bounds(),
+                                                     constants.lower(), constants.upper());
+        } else {
+            kept = state->applyInvariants(delay);
+            if (kept) dbm_extrapolate_diagonal_lu(zone, n, constants.lower(), constants.upper());
         }
+    } catch (...) {
+        SymbolicState::release(state);
+        throw;
     }
-    dbm_extrapolate_diagonal_lu(region::matrix(state->zone), n, lowerOf, upperOf);
+    if (!kept) {
+        SymbolicState::release(state);
+        return false;
+    }
     return next->put(item);
 }

@@ -6,23 +6,26 @@
 // kept as (clock, lower, upper) triples per location. With
 // "old-quellant:EXTRAPOLATE_LU" false before initialise, both constants of
 // every triple become the larger one.
+//
+// When the delay filter would stand right before it, the reachability search
+// lets this filter do the delay too (setDelayFirst): time passes where it may
+// and the invariants restrict the zone in the same pass over the matrix as
+// the extrapolation, and a successor that the invariants leave empty is
+// released and answered false, as the delay filter does.
 
 #include <cstdint>
 #include <vector>
 
 #include "pipeline/abstract_filter.h"
+#include "verifier/filters/local_lu_constants.h"
 #include "verifier/filters/normalisation_info.h"
 #include "verifier/model/system.h"
 #include "verifier/storage/successor_pair.h"
 
 class LULocalNormalisationFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair> {
   public:
-    struct Triple {
-        uint32_t clock;
-        int32_t lower;
-        int32_t upper;
-    };
-    using TripleList = std::vector<Triple>;
+    using Triple = LocalLUConstants::Triple;
+    using TripleList = LocalLUConstants::TripleList;
 
     static LULocalNormalisationFilter* create() { return new LULocalNormalisationFilter(); }
 
@@ -32,6 +35,9 @@ class LULocalNormalisationFilter : public pipeline::AbstractFilter<SuccessorPair
     void setProperty(const char* key, const void* value) override;
     bool put(SuccessorPair* item) override;
 
+    // Whether put first does what the delay filter does; off until set.
+    void setDelayFirst(bool on) { delayFirst = on; }
+
     // The triples of a location, by global index.
     const TripleList& triples(uint32_t location) const { return lists[location]; }
 
@@ -40,19 +46,16 @@ class LULocalNormalisationFilter : public pipeline::AbstractFilter<SuccessorPair
     // absent; true when something changed.
     static bool raise(TripleList& list, uint32_t clock, int32_t lower, int32_t upper);
     void addInfo(TripleList& list, const NormalisationInfo& added) const;
+    // Both constants of every triple become the larger one (see above).
+    void equalise(TripleList& list) const;
 
     base::Ref<System> system;
     std::vector<TripleList> lists;
-    // The same triples one location after another, by global index, for put:
-    // location g's are flat[flatStart[g]] up to flat[flatStart[g + 1]].
-    std::vector<Triple> flat;
-    std::vector<uint32_t> flatStart;
     NormalisationInfo info;
     uint32_t clockCount = 1;
-    uint32_t processCount = 0;
     bool lowerUpper = true;
-    std::vector<int32_t> lowerScratch;
-    std::vector<int32_t> upperScratch;
+    bool delayFirst = false;
+    LocalLUConstants constants;
 };
 
 #endif

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "pipeline/property_keys.h"
+#include "verifier/filters/delay_filter.h"
 #include "verifier/filters/filter_names.h"
+#include "verifier/filters/lu_local_normalisation_filter.h"
 #include "verifier/filters/successor_to_symbolic_state_filter.h"
 #include "verifier/model/bug.h"
 #include "verifier/storage/sorting_filter.h"
@@ -113,9 +115,15 @@ void ReachabilityFilter::wire() {
         filter->connect(sink);
         sink = filter;
     };
+    // With nothing between them, the lower/upper extrapolation does the delay
+    // in its own pass over the matrix.
+    auto* lu = dynamic_cast<LULocalNormalisationFilter*>(normalisationFilter);
+    const bool delayInExtrapolation = lu != nullptr && symmetryFilter == nullptr &&
+                                      dynamic_cast<DelayFilter*>(delayFilter) != nullptr;
+    if (lu != nullptr) lu->setDelayFirst(delayInExtrapolation);
     chain(normalisationFilter);
     chain(symmetryFilter);
-    chain(delayFilter);
+    if (!delayInExtrapolation) chain(delayFilter);
     initialEntry = sink;
     if (recordTrace) chain(traceStoreFilter);
     chain(sortingFilter);

@@ -8,6 +8,9 @@
 //   [observable] [progress] transition copy successor [sorting] [trace store]
 //   delay [symmetry] [normalisation] -> list -> to-state [query] -> sink
 //
+// (the lower/upper normalisation does the delay itself when nothing stands
+// between the two).
+//
 // put runs one search from a copy of the given state: first the states an
 // earlier search stored are replayed through the expansion and query
 // filters, then the initial state enters the delay filter, and waiting

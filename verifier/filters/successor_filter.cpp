@@ -2,6 +2,7 @@
 
 #include "pipeline/property_keys.h"
 #include "verifier/model/edge.h"
+#include "verifier/model/location.h"
 #include "verifier/model/process.h"
 
 void SuccessorFilter::setProperty(const char* key, const void* value) {
@@ -12,6 +13,12 @@ void SuccessorFilter::setProperty(const char* key, const void* value) {
         system = static_cast<System*>(const_cast<void*>(value));
         beforeUpdate = system ? system->getBeforeUpdate() : ExpressionRef();
         afterUpdate = system ? system->getAfterUpdate() : ExpressionRef();
+        someCommitted = false;
+        if (system) {
+            for (uint32_t g = 0; g < system->locations.size(); ++g) {
+                if (system->locations.at(g)->committed) someCommitted = true;
+            }
+        }
     } else if (key == pipeline::KEY_PRUNING) {
         pruningFunction = reinterpret_cast<SymbolicState::CostFunction>(const_cast<void*>(value));
     } else if (key == pipeline::KEY_SPACEOPT && value != nullptr) {
@@ -42,7 +49,8 @@ bool SuccessorFilter::put(SuccessorPair* item) {
         if (spaceOptimisation == 0) {
             state->storeFlag = 1;
         } else if (spaceOptimisation == 1) {
-            state->storeFlag = state->isCommitted() && state->noLoopEntryTargets(edges) ? 0 : 1;
+            state->storeFlag =
+                someCommitted && state->isCommitted() && state->noLoopEntryTargets(edges) ? 0 : 1;
         } else {
             state->storeFlag = state->noLoopEntryTargets(edges) ? 0 : 1;
         }

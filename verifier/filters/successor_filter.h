@@ -40,6 +40,9 @@ class SuccessorFilter : public pipeline::AbstractFilter<SuccessorPair, Successor
     int32_t spaceOptimisation = 1;
     ExpressionRef beforeUpdate;
     ExpressionRef afterUpdate;
+    // Whether the system has a committed location at all: without one no
+    // successor is committed, and the test of its locations is skipped.
+    bool someCommitted = true;
 };
 
 #endif

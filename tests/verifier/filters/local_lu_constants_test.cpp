@@ -1,0 +1,111 @@
+// The constants of a state's locations, followed from one state to the next,
+// must be those computed afresh for its locations, whichever processes moved
+// and however many name the same clock.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "dbm/max_constants.h"
+#include "tests/verifier/filters/pipeline_fixture.h"
+#include "verifier/filters/local_lu_constants.h"
+
+namespace {
+
+using namespace filtertest;
+using TripleList = LocalLUConstants::TripleList;
+
+constexpr int32_t none = dbm_no_max_constant;
+
+class LocalConstants : public FilterTest {};
+
+TEST_F(LocalConstants, FollowedStatesHaveTheConstantsOfTheirLocations) {
+    ClockInfo::add("z");
+    const uint32_t n = ClockInfo::size();
+    constexpr int kProcesses = 4;
+    constexpr int kLocations = 4;
+    std::mt19937 random(2512);
+    auto uniform = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+
+    NetworkBuilder builder(kProcesses * kLocations);
+    std::vector<std::vector<Location*>> places(kProcesses);
+    for (int p = 0; p < kProcesses; ++p) {
+        Process* process = builder.process(std::string("P").append(std::to_string(p)), kLocations);
+        for (int l = 0; l < kLocations; ++l) {
+            places[p].push_back(builder.location(process, l,
+                                                 std::string("L").append(std::to_string(l)), {},
+                                                 uniform(0, 5) == 0, uniform(0, 7) == 0));
+        }
+    }
+    base::Ref<System> system = builder.finish();
+
+    // Every list holds the shared triples, some raised, and a few of its own;
+    // invariants bound random clocks, and a few are something else.
+    const TripleList shared = {{0, 2, 0}, {2, 3, none}};
+    std::vector<TripleList> lists(system->locations.size());
+    for (int p = 0; p < kProcesses; ++p) {
+        for (Location* location : places[p]) {
+            TripleList& list = lists[location->globalIndex];
+            for (LocalLUConstants::Triple triple : shared) {
+                if (uniform(0, 2) == 0) triple.lower += uniform(0, 3);
+                if (uniform(0, 2) == 0) triple.upper = uniform(0, 6);
+                list.push_back(triple);
+            }
+            for (uint32_t clock = 1; clock < n; ++clock) {
+                if (clock != 2 && uniform(0, 2) == 0) {
+                    list.push_back({clock, uniform(0, 1) == 0 ? none : uniform(0, 9),
+                                    uniform(0, 1) == 0 ? none : uniform(0, 9)});
+                }
+                if (uniform(0, 3) == 0) {
+                    location->invariantBounds.emplace_back(
+                        clock, dbm_bound(uniform(0, 9), uniform(0, 1) == 0));
+                }
+            }
+            location->hasInvariantBounds = uniform(0, 6) != 0;
+        }
+    }
+
+    LocalLUConstants constants;
+    constants.build(*system, lists, shared, n);
+    StatePtr state(system->getInitialState());
+    for (int step = 0; step < 2000; ++step) {
+        const int moves = uniform(0, 9) == 0 ? kProcesses : uniform(1, 2);
+        for (int k = 0; k < moves; ++k) {
+            const int p = uniform(0, kProcesses - 1);
+            state->setLocation(static_cast<uint32_t>(p), places[p][uniform(0, kLocations - 1)]);
+        }
+        constants.follow(*state);
+
+        std::vector<int32_t> lower(n, none), upper(n, none);
+        std::vector<dbm_bound_t> bounds(n, dbm_infinity);
+        lower[0] = upper[0] = 0;
+        bool urgentOrCommitted = false;
+        bool invariantsAreBounds = true;
+        for (int p = 0; p < kProcesses; ++p) {
+            const Location* location = state->locations()[p];
+            for (const auto& triple : lists[location->globalIndex]) {
+                lower[triple.clock] = std::max(lower[triple.clock], triple.lower);
+                upper[triple.clock] = std::max(upper[triple.clock], triple.upper);
+            }
+            if (location->hasInvariantBounds) {
+                for (const auto& [clock, bound] : location->invariantBounds) {
+                    bounds[clock] = std::min(bounds[clock], bound);
+                }
+            }
+            urgentOrCommitted = urgentOrCommitted || location->urgent || location->committed;
+            invariantsAreBounds = invariantsAreBounds && location->hasInvariantBounds;
+        }
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        ASSERT_EQ(std::vector<int32_t>(constants.lower(), constants.lower() + n), lower);
+        ASSERT_EQ(std::vector<int32_t>(constants.upper(), constants.upper() + n), upper);
+        ASSERT_EQ(std::vector<dbm_bound_t>(constants.bounds(), constants.bounds() + n), bounds);
+        ASSERT_EQ(constants.someUrgentOrCommitted(), urgentOrCommitted);
+        ASSERT_EQ(constants.invariantsAreBounds(), invariantsAreBounds);
+    }
+}
+
+}  // namespace
