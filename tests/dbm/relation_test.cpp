@@ -139,8 +139,12 @@ TEST(Relation, InclusionKeysFollowInclusion) {
             SCOPED_TRACE(testing::Message() << "n = " << n << ", case " << c);
             const dbm_inclusion_keys_t ka = dbm_inclusion_keys(a.data(), n);
             const dbm_inclusion_keys_t kb = dbm_inclusion_keys(b.data(), n);
-            if (dbm_is_subset(a.data(), b.data(), n)) ASSERT_TRUE(dbm_keys_at_most(ka, kb));
-            if (dbm_is_subset(b.data(), a.data(), n)) ASSERT_TRUE(dbm_keys_at_most(kb, ka));
+            if (dbm_is_subset(a.data(), b.data(), n)) {
+                ASSERT_TRUE(dbm_keys_at_most(ka, kb));
+            }
+            if (dbm_is_subset(b.data(), a.data(), n)) {
+                ASSERT_TRUE(dbm_keys_at_most(kb, ka));
+            }
             if (!dbm_keys_may_relate(ka, kb)) {
                 ASSERT_EQ(dbm_relation(a.data(), b.data(), n), dbm_relation_different);
                 ++ruledOut;
