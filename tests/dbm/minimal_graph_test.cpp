@@ -43,6 +43,22 @@ uint32_t popcount(const Bits& m) {
     return c;
 }
 
+// The minimal graph of the closed matrix into `graph`, its count into
+// `count`: it must give the matrix back, and so must no graph with one
+// constraint fewer.
+void minimalGraphOf(const Matrix& dbm, uint32_t n, Bits& graph, uint32_t& count) {
+    graph.assign(dbm_bit_matrix_words(n), 0xdeadbeef);
+    count = dbm_minimal_graph(dbm.data(), n, graph.data());
+    ASSERT_EQ(count, popcount(graph));
+    ASSERT_EQ(from_graph(dbm, n, graph, false), dbm);
+    for (uint32_t k = 0; k < n * n; ++k) {
+        if (!bit(graph, k)) continue;
+        Bits without = graph;
+        without[k / 32] &= ~(1u << (k % 32));
+        ASSERT_NE(from_graph(dbm, n, without, false), dbm) << "constraint " << k;
+    }
+}
+
 TEST(MinimalGraph, DescribesTheZoneWithNothingSuperfluous) {
     ZoneGenerator gen(555);
     int with_classes = 0;
@@ -51,16 +67,9 @@ TEST(MinimalGraph, DescribesTheZoneWithNothingSuperfluous) {
             Matrix dbm(n * n);
             if (!build_dbm(gen.random_zone(n, gen.uniform(0, 1) == 0), n, dbm.data())) continue;
             SCOPED_TRACE(testing::Message() << "n = " << n << ", case " << c);
-            Bits graph(dbm_bit_matrix_words(n), 0xdeadbeef);
-            const uint32_t count = dbm_minimal_graph(dbm.data(), n, graph.data());
-            ASSERT_EQ(count, popcount(graph));
-            ASSERT_EQ(from_graph(dbm, n, graph, false), dbm);
-            for (uint32_t k = 0; k < n * n; ++k) {
-                if (!bit(graph, k)) continue;
-                Bits without = graph;
-                without[k / 32] &= ~(1u << (k % 32));
-                ASSERT_NE(from_graph(dbm, n, without, false), dbm) << "constraint " << k;
-            }
+            Bits graph;
+            uint32_t count = 0;
+            ASSERT_NO_FATAL_FAILURE(minimalGraphOf(dbm, n, graph, count));
 
             // The stored form leaves out x >= 0 and gets it back on reading.
             Bits dropped = graph;
@@ -102,16 +111,9 @@ TEST(MinimalGraph, WideMatricesOfSmallAndLargeConstants) {
             if (!build_dbm(zone, n, dbm.data())) continue;
             ++built;
             SCOPED_TRACE(testing::Message() << "n = " << n << ", case " << c);
-            Bits graph(dbm_bit_matrix_words(n), 0xdeadbeef);
-            const uint32_t count = dbm_minimal_graph(dbm.data(), n, graph.data());
-            ASSERT_EQ(count, popcount(graph));
-            ASSERT_EQ(from_graph(dbm, n, graph, false), dbm);
-            for (uint32_t k = 0; k < n * n; ++k) {
-                if (!bit(graph, k)) continue;
-                Bits without = graph;
-                without[k / 32] &= ~(1u << (k % 32));
-                ASSERT_NE(from_graph(dbm, n, without, false), dbm) << "constraint " << k;
-            }
+            Bits graph;
+            uint32_t count = 0;
+            ASSERT_NO_FATAL_FAILURE(minimalGraphOf(dbm, n, graph, count));
         }
     }
     EXPECT_GT(built, 100);
