@@ -71,20 +71,11 @@ using dbm_detail::load_lanes;
 // 16-bit lanes, eight columns at a time: a sum of two such bounds still fits,
 // and infinity becomes the largest 16-bit value, above every finite sum that
 // matters (a column is tested only where both of its bounds are finite).
-typedef int16_t Lanes16 __attribute__((vector_size(16)));
-typedef uint16_t LaneWords16 __attribute__((vector_size(16)));
+using dbm_detail::Lanes16;
+using dbm_detail::load_lanes16;
+using dbm_detail::store_lanes16;
 constexpr int32_t kNarrowLimit = 16000;
 constexpr int16_t kNarrowInfinity = INT16_MAX;
-
-inline Lanes16 load_lanes16(const int16_t* p) {
-    Lanes16 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void store_lanes16(int16_t* p, Lanes16 v) {
-    std::memcpy(p, &v, sizeof v);
-}
 
 // The matrix in 16 bits, or false when a bound does not fit.
 bool narrow(const dbm_bound_t* dbm, uint32_t n, int16_t* out) {
@@ -115,9 +106,7 @@ inline void note_implied_lanes(int16_t* implied, const int16_t* row_a, const int
                                Lanes16 ak) {
     const Lanes16 kb = load_lanes16(row_k);
     // Wrapping arithmetic: a lane with infinity is formed and discarded.
-    const Lanes16 sum = reinterpret_cast<Lanes16>(reinterpret_cast<LaneWords16>(ak) +
-                                                  reinterpret_cast<LaneWords16>(kb) -
-                                                  reinterpret_cast<LaneWords16>((ak | kb) & 1));
+    const Lanes16 sum = dbm_detail::add_finite_lanes16(ak, kb);
     const Lanes16 found =
         load_lanes16(implied) | ((sum <= load_lanes16(row_a)) & ~(kb == kNarrowInfinity));
     store_lanes16(implied, found);
