@@ -314,48 +314,22 @@ void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lo
     extrapolate_diagonal_lu(dbm, n, lower, upper, [](dbm_bound_t*) {});
 }
 
-namespace {
-
-// The least sum row[q] + bounds[q] over the clocks q where both are finite;
-// dbm_infinity when there is none. bounds[0] is dbm_infinity.
-dbm_bound_t min_plus_bounds(const dbm_bound_t* row, const dbm_bound_t* bounds, uint32_t n) {
-    if (n < 4) {
-        dbm_bound_t best = dbm_infinity;
-        for (uint32_t q = 1; q < n; ++q) {
-            if (row[q] != dbm_infinity && bounds[q] != dbm_infinity) {
-                best = dbm_bound_min(best, dbm_bound_add_finite(row[q], bounds[q]));
-            }
-        }
-        return best;
-    }
-    const Lanes infinity = {dbm_infinity, dbm_infinity, dbm_infinity, dbm_infinity};
-    Lanes best = infinity;
-    auto step = [&](uint32_t j) {
-        const Lanes entry = load_lanes(row + j);
-        const Lanes bound = load_lanes(bounds + j);
-        const Lanes sum = add_finite_lanes(entry, bound);
-        const Lanes take = (entry != infinity) & (bound != infinity) & (sum < best);
-        best = best ^ ((best ^ sum) & take);
-    };
-    uint32_t j = 0;
-    for (; j + 4 <= n; j += 4) step(j);
-    if (j < n) step(n - 4);
-    return std::min(std::min(best[0], best[1]), std::min(best[2], best[3]));
-}
-
-}  // namespace
-
 bool dbm_delay_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, bool delay,
                                        const dbm_bound_t* bounds, const int32_t* lower,
                                        const int32_t* upper) {
     if (n <= 1) return true;
     // An upper bound never tightens a lower bound of a non-empty zone, so
-    // each is checked against the zone alone.
+    // each is checked against the zone alone. Few clocks have a bound at a
+    // time, so the rows below look only at those.
+    ScratchArray<uint32_t, 256> bounded(n);
+    uint32_t count = 0;
     for (uint32_t c = 1; c < n; ++c) {
-        if (bounds[c] != dbm_infinity && dbm[c] <= dbm_bound_complement(bounds[c])) {
+        if (bounds[c] == dbm_infinity) continue;
+        if (dbm[c] <= dbm_bound_complement(bounds[c])) {
             dbm[0] = dbm_empty_mark;
             return false;
         }
+        bounded[count++] = c;
     }
     // A shorter path from a row r to any clock q goes r -> i -> 0 -> q
     // through one new upper bound (two of them make a cycle through 0 that is
@@ -366,10 +340,16 @@ bool dbm_delay_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, bool delay,
     // the rows read it, the extrapolation has loosened it only in the columns
     // of clocks beyond their upper constant, whose entries it replaces in
     // every row anyway.
+    const uint32_t* clocks = bounded.get();
     extrapolate_diagonal_lu(dbm, n, lower, upper, [&](dbm_bound_t* row) {
         const dbm_bound_t before = row[0];
-        if (delay) row[0] = dbm_infinity;
-        const dbm_bound_t best = dbm_bound_min(row[0], min_plus_bounds(row, bounds, n));
+        dbm_bound_t best = delay ? dbm_infinity : before;
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t q = clocks[k];
+            const dbm_bound_t entry = row[q];
+            const dbm_bound_t sum = dbm_bound_add_finite(entry, bounds[q]);
+            best = entry != dbm_infinity && sum < best ? sum : best;
+        }
         if (best < before) {
             dbm_detail::relax_row(row, dbm, best, n);
         } else {
