@@ -6,9 +6,11 @@
 
 #include "base/word_array.h"
 #include "dbm/closure.h"
+#include "dbm/lane_choice.h"
 #include "dbm/lanes.h"
 #include "dbm/relax_row.h"
 #include "dbm/scratch.h"
+#include "dbm/wide_lanes.h"
 
 using dbm_detail::ScratchArray;
 
@@ -115,101 +117,162 @@ void dbm_extrapolate_diagonal_max(dbm_bound_t* dbm, uint32_t n, const int32_t* m
     if (changed) close_loosened_rows(dbm, n, loosened.get(), max, max);
 }
 
+// The row loops below are inlined into versions for four and for eight
+// lanes; no eight-lane value crosses a call (the warning about passing them
+// comes at the end of the file).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
-using dbm_detail::add_finite_lanes;
-using dbm_detail::any_lane;
-using dbm_detail::Lanes;
-using dbm_detail::load_lanes;
-using dbm_detail::store_lanes;
+using dbm_detail::add_finite_wide;
+using dbm_detail::any_wide;
+using dbm_detail::for_each_group;
+using dbm_detail::lane_numbers;
+using dbm_detail::LaneTraits;
+using dbm_detail::load_wide;
+using dbm_detail::splat;
+using dbm_detail::store_wide;
 
-// One row of the diagonal lower/upper extrapolation, four entries at a time
-// (a last group that does not fill four overlaps the one before: applying
-// the step twice changes nothing). beyond_upper holds -1 for a clock beyond
-// its upper constant, else 0. Entries whose constant is above the row's
-// lower constant lose their bound; so do the columns of clocks beyond, which
-// with `fill` get the row's path to the reference clock followed by the new
-// lower bound new_lower[j] instead (the input is closed, so those entries had
-// a bound). Returns the lanes that lost a bound, and in *outside those
-// outside the columns of clocks beyond; the diagonal lane is left out.
-Lanes extrapolate_row(dbm_bound_t* row, uint32_t n, uint32_t i, dbm_bound_t above,
-                      const int32_t* beyond_upper, const dbm_bound_t* new_lower, bool fill,
-                      Lanes* outside) {
-    const Lanes infinity = {dbm_infinity, dbm_infinity, dbm_infinity, dbm_infinity};
-    const Lanes diagonal = {static_cast<int32_t>(i), static_cast<int32_t>(i),
-                            static_cast<int32_t>(i), static_cast<int32_t>(i)};
-    const Lanes to_zero = {row[0], row[0], row[0], row[0]};
-    Lanes lost = {0, 0, 0, 0};
-    Lanes lost_outside = {0, 0, 0, 0};
-    auto step = [&](uint32_t j) {
-        const Lanes b = load_lanes(row + j);
-        const Lanes beyond_column = load_lanes(beyond_upper + j);
-        const Lanes index = Lanes{0, 1, 2, 3} + static_cast<int32_t>(j);
-        const Lanes counted = (b != infinity) & (index != diagonal);
-        const Lanes too_large = b > above;
-        lost |= (too_large | beyond_column) & counted;
-        lost_outside |= too_large & ~beyond_column & counted;
-        const Lanes kept = (b & ~too_large) | (infinity & too_large);
-        const Lanes lower_bound = load_lanes(new_lower + j);
-        const Lanes replaced = fill ? add_finite_lanes(to_zero, lower_bound) : infinity;
-        store_lanes(row + j, (replaced & beyond_column) | (kept & ~beyond_column));
-    };
-    uint32_t j = 0;
-    for (; j + 4 <= n; j += 4) step(j);
-    if (j < n) step(n - 4);
-    *outside = lost_outside;
-    return lost;
+// What the rows of the diagonal lower/upper extrapolation read of row 0 as
+// it stood before the call: beyond_upper holds -1 for a clock beyond its
+// upper constant, else 0, and new_lower the new lower bound of such a clock.
+struct RowZero {
+    const int32_t* beyond_upper;
+    const dbm_bound_t* new_lower;
+};
+
+// One row of the diagonal lower/upper extrapolation, a group of lanes at a
+// time. Entries whose constant is above the row's lower constant lose their
+// bound; so do the columns of clocks beyond, which with `fill` get the row's
+// path to the reference clock followed by the new lower bound instead (the
+// input is closed, so those entries had a bound). Whether an entry lost a
+// bound goes to *lost, whether one outside the columns of clocks beyond did
+// to *lost_outside; the diagonal is left out.
+template <typename V>
+[[gnu::always_inline]] inline void extrapolate_row(dbm_bound_t* row, uint32_t n, uint32_t i,
+                                                   dbm_bound_t above, RowZero zero, bool fill,
+                                                   bool* lost, bool* lost_outside) {
+    const V infinity = splat<V>(dbm_infinity);
+    const V diagonal = splat<V>(static_cast<int32_t>(i));
+    const V to_zero = splat<V>(row[0]);
+    V lost_lanes{};
+    V outside_lanes{};
+    for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
+        const V b = load_wide<V>(row + j);
+        const V beyond_column = load_wide<V>(zero.beyond_upper + j);
+        const V index = lane_numbers<V>() + static_cast<int32_t>(j);
+        const V counted = (b != infinity) & (index != diagonal);
+        const V too_large = b > above;
+        lost_lanes |= (too_large | beyond_column) & counted;
+        outside_lanes |= too_large & ~beyond_column & counted;
+        const V kept = (b & ~too_large) | (infinity & too_large);
+        const V replaced =
+            fill ? add_finite_wide(to_zero, load_wide<V>(zero.new_lower + j)) : infinity;
+        store_wide(row + j, (replaced & beyond_column) | (kept & ~beyond_column));
+    });
+    *lost = any_wide(lost_lanes);
+    *lost_outside = any_wide(outside_lanes);
 }
 
-// The same row when only the lanes that lost a bound outside the columns of
-// clocks beyond are asked for, and the diagonal entry is no larger than
+// The same row when only whether a bound was lost outside the columns of
+// clocks beyond is asked for, and the diagonal entry is no larger than
 // `above` (so it never counts as lost).
-Lanes extrapolate_row_outside(dbm_bound_t* row, uint32_t n, dbm_bound_t above,
-                              const int32_t* beyond_upper, const dbm_bound_t* new_lower,
-                              bool fill) {
-    const Lanes infinity = {dbm_infinity, dbm_infinity, dbm_infinity, dbm_infinity};
-    const Lanes to_zero = {row[0], row[0], row[0], row[0]};
-    Lanes lost_outside = {0, 0, 0, 0};
-    auto step = [&](uint32_t j) {
-        const Lanes b = load_lanes(row + j);
-        const Lanes beyond_column = load_lanes(beyond_upper + j);
-        const Lanes too_large = b > above;
-        lost_outside |= too_large & ~beyond_column & (b != infinity);
-        const Lanes replaced =
-            fill ? add_finite_lanes(to_zero, load_lanes(new_lower + j)) : infinity;
-        const Lanes loosened = too_large | beyond_column;
-        const Lanes value = (replaced & beyond_column) | (infinity & ~beyond_column);
-        store_lanes(row + j, (b & ~loosened) | (value & loosened));
-    };
-    uint32_t j = 0;
-    for (; j + 4 <= n; j += 4) step(j);
-    if (j < n) step(n - 4);
-    return lost_outside;
+template <typename V>
+[[gnu::always_inline]] inline bool extrapolate_row_outside(dbm_bound_t* row, uint32_t n,
+                                                           dbm_bound_t above, RowZero zero,
+                                                           bool fill) {
+    const V infinity = splat<V>(dbm_infinity);
+    const V to_zero = splat<V>(row[0]);
+    V outside_lanes{};
+    for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
+        const V b = load_wide<V>(row + j);
+        const V beyond_column = load_wide<V>(zero.beyond_upper + j);
+        const V too_large = b > above;
+        outside_lanes |= too_large & ~beyond_column & (b != infinity);
+        const V replaced =
+            fill ? add_finite_wide(to_zero, load_wide<V>(zero.new_lower + j)) : infinity;
+        const V loosened = too_large | beyond_column;
+        const V value = (replaced & beyond_column) | (infinity & ~beyond_column);
+        store_wide(row + j, (b & ~loosened) | (value & loosened));
+    });
+    return any_wide(outside_lanes);
 }
 
-// Every entry of a row set to one value, four at a time where the row is
-// long enough (the last group may overlap the one before).
-void fill_row(dbm_bound_t* row, uint32_t n, dbm_bound_t value) {
-    if (n < 4) {
-        base_fill_words(row, n, value);
-        return;
+// Every entry of a row set to one value.
+template <typename V>
+[[gnu::always_inline]] inline void fill_row(dbm_bound_t* row, uint32_t n, dbm_bound_t value) {
+    const V lanes = splat<V>(value);
+    for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
+        store_wide(row + j, lanes);
+    });
+}
+
+// row[j] = min(row[j], through + via[j]) wherever via[j] is finite.
+template <typename V>
+[[gnu::always_inline]] inline void relax_row(dbm_bound_t* __restrict row,
+                                             const dbm_bound_t* __restrict via,
+                                             dbm_bound_t through, uint32_t n) {
+    const V lanes = splat<V>(through);
+    const V infinity = splat<V>(dbm_infinity);
+    for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
+        const V kj = load_wide<V>(via + j);
+        const V cur = load_wide<V>(row + j);
+        const V sum = add_finite_wide(lanes, kj);
+        const V take = (sum < cur) & (kj != infinity);
+        store_wide(row + j, cur ^ ((cur ^ sum) & take));
+    });
+}
+
+// The upper bounds that the fused pass adds to each row after the delay:
+// bounds[c] for the `count` clocks c listed in `clocks`.
+struct UpperBounds {
+    bool delay;
+    const dbm_bound_t* bounds;
+    const uint32_t* clocks;
+    uint32_t count;
+};
+
+// A shorter path from a row r to any clock q goes r -> i -> 0 -> q through
+// one new upper bound (two of them make a cycle through 0 that is never
+// negative), so row r improves exactly when its path to 0 does, by that path
+// plus row 0. Its other entries need that only when the new path to 0 beats
+// the one the closed input had: they were tight against that one. Row 0
+// stays as it is under the delay and the bounds; when the rows read it, the
+// extrapolation has loosened it only in the columns of clocks beyond their
+// upper constant, whose entries it replaces in every row anyway.
+template <typename V>
+[[gnu::always_inline]] inline void delay_within_bounds(dbm_bound_t* row, const dbm_bound_t* dbm,
+                                                       uint32_t n, const UpperBounds& upper) {
+    const dbm_bound_t before = row[0];
+    dbm_bound_t best = upper.delay ? dbm_infinity : before;
+    for (uint32_t k = 0; k < upper.count; ++k) {
+        const uint32_t q = upper.clocks[k];
+        const dbm_bound_t entry = row[q];
+        const dbm_bound_t sum = dbm_bound_add_finite(entry, upper.bounds[q]);
+        best = entry != dbm_infinity && sum < best ? sum : best;
     }
-    const Lanes lanes = {value, value, value, value};
-    uint32_t j = 0;
-    for (; j + 4 <= n; j += 4) store_lanes(row + j, lanes);
-    if (j < n) store_lanes(row + n - 4, lanes);
+    if (best < before) {
+        if (n < LaneTraits<V>::width) {
+            dbm_detail::relax_row(row, dbm, best, n);
+        } else {
+            relax_row<V>(row, dbm, best, n);
+        }
+    } else {
+        row[0] = best;
+    }
 }
 
-}  // namespace
-
-namespace {
-
-// The diagonal lower/upper extrapolation; prepare(row) runs on each row that
-// keeps bounds, before its entries are decided (the rows of clocks beyond
-// their lower constant lose every bound whatever it would do to them).
-template <typename Prepare>
-void extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
-                             const int32_t* upper, Prepare&& prepare) {
+// The diagonal lower/upper extrapolation on lanes of type V; with `upper`
+// the delay and the upper bounds go first into each row that keeps bounds,
+// before its entries are decided (the rows of clocks beyond their lower
+// constant lose every bound whatever they would do to them).
+template <typename V>
+[[gnu::always_inline]] inline void extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n,
+                                                           const int32_t* lower,
+                                                           const int32_t* upper,
+                                                           const UpperBounds* bounds) {
+    constexpr uint32_t width = LaneTraits<V>::width;
     if (n <= 1) return;
     // Every row is decided on row 0 as it stood before this call. A clock
     // beyond its upper constant loses every bound in its column but its new
@@ -218,15 +281,41 @@ void extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
     // other rows only need what this pass records about it.
     ScratchArray<int32_t, 256> beyond_upper(n);
     ScratchArray<dbm_bound_t, 256> new_lower(n);
-    ScratchArray<uint8_t, 256> beyond_lower(n);
-    for (uint32_t j = 0; j < n; ++j) {
-        const dbm_bound_t lower_bound = dbm[j];
-        beyond_lower[j] = below_minus(lower_bound, lower[j]) ? 1 : 0;
-        const bool beyond_j = below_minus(lower_bound, upper[j]);
-        beyond_upper[j] = beyond_j ? -1 : 0;
-        new_lower[j] = beyond_j ? beyond(upper[j]) : dbm_infinity;
-        if (beyond_j && j != 0) dbm[j] = new_lower[j];
+    ScratchArray<int32_t, 256> beyond_lower(n);
+    if (n < width) {
+        for (uint32_t j = 0; j < n; ++j) {
+            const dbm_bound_t lower_bound = dbm[j];
+            beyond_lower[j] = below_minus(lower_bound, lower[j]) ? -1 : 0;
+            const bool beyond_j = below_minus(lower_bound, upper[j]);
+            beyond_upper[j] = beyond_j ? -1 : 0;
+            new_lower[j] = beyond_j ? beyond(upper[j]) : dbm_infinity;
+            if (beyond_j && j != 0) dbm[j] = new_lower[j];
+        }
+    } else {
+        // All of row 0 is read before any of it is written, so that a last
+        // group overlapping the one before reads the input too.
+        for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
+            const V constant = load_wide<V>(dbm + j) >> 1;
+            const V below_lower = constant < -load_wide<V>(lower + j);
+            const V up = load_wide<V>(upper + j);
+            const V beyond_j = constant < -up;
+            // beyond(upper[j]): (<= 0) for a negative constant, else (< -upper[j]).
+            const V loosened = up < 0 ? splat<V>(dbm_le_zero) : -(up + up);
+            store_wide(beyond_lower.get() + j, below_lower);
+            store_wide(beyond_upper.get() + j, beyond_j);
+            store_wide(new_lower.get() + j,
+                       (loosened & beyond_j) | (splat<V>(dbm_infinity) & ~beyond_j));
+        });
+        const dbm_bound_t reference = dbm[0];
+        for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
+            const V beyond_j = load_wide<V>(beyond_upper.get() + j);
+            const V bound = load_wide<V>(dbm + j);
+            store_wide(dbm + j,
+                       (load_wide<V>(new_lower.get() + j) & beyond_j) | (bound & ~beyond_j));
+        });
+        dbm[0] = reference;
     }
+    const RowZero zero = {beyond_upper.get(), new_lower.get()};
     // With a constant on the reference clock the closure goes through it, and
     // an entry in the column of a clock beyond its upper constant gets back
     // the path through the reference clock: the row's bound to it, then the
@@ -252,11 +341,15 @@ void extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
         dbm_bound_t* row = dbm + i * n;
         const dbm_bound_t diagonal = row[i];
         if (beyond_lower[i] != 0) {
-            fill_row(row, n, dbm_infinity);
+            if (n < width) {
+                base_fill_words(row, n, dbm_infinity);
+            } else {
+                fill_row<V>(row, n, dbm_infinity);
+            }
             row[i] = diagonal;
             continue;
         }
-        prepare(row);
+        if (bounds != nullptr) delay_within_bounds<V>(row, dbm, n, *bounds);
         // The codes above (<= lower[i]) have a larger constant.
         const dbm_bound_t above = static_cast<dbm_bound_t>(
             std::clamp<int64_t>(2 * int64_t{lower[i]} + 1, INT32_MIN, INT32_MAX));
@@ -264,7 +357,7 @@ void extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
         const bool filled = fill && to_zero != dbm_infinity;
         bool lost_any = false;
         bool lost_outside = false;
-        if (n < 4) {
+        if (n < width) {
             for (uint32_t j = 0; j < n; ++j) {
                 if (j == i) continue;
                 const dbm_bound_t b = row[j];
@@ -277,13 +370,9 @@ void extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                 row[j] = beyond_upper[j] != 0 ? through_zero : too_large ? dbm_infinity : b;
             }
         } else if (fill && diagonal <= above) {
-            lost_outside = any_lane(extrapolate_row_outside(row, n, above, beyond_upper.get(),
-                                                            new_lower.get(), filled));
+            lost_outside = extrapolate_row_outside<V>(row, n, above, zero, filled);
         } else {
-            Lanes outside;
-            lost_any = any_lane(extrapolate_row(row, n, i, above, beyond_upper.get(),
-                                                new_lower.get(), filled, &outside));
-            lost_outside = any_lane(outside);
+            extrapolate_row<V>(row, n, i, above, zero, filled, &lost_any, &lost_outside);
         }
         // The diagonal keeps its (<= 0).
         row[i] = diagonal;
@@ -307,11 +396,32 @@ void extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
     close_loosened_rows(dbm, n, loosened.get(), lower, upper);
 }
 
+// The same on eight lanes, for processors that have them.
+__attribute__((target("avx2"), noinline)) void extrapolate_diagonal_lu_wide(
+    dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper,
+    const UpperBounds* bounds) {
+    extrapolate_diagonal_lu<dbm_detail::Lanes8>(dbm, n, lower, upper, bounds);
+}
+
+void extrapolate_diagonal_lu_narrow(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
+                                    const int32_t* upper, const UpperBounds* bounds) {
+    extrapolate_diagonal_lu<dbm_detail::Lanes>(dbm, n, lower, upper, bounds);
+}
+
+inline void extrapolate_diagonal_lu_on_lanes(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
+                                             const int32_t* upper, const UpperBounds* bounds) {
+    if (n >= LaneTraits<dbm_detail::Lanes8>::width && dbm_detail::wide_lanes()) {
+        extrapolate_diagonal_lu_wide(dbm, n, lower, upper, bounds);
+    } else {
+        extrapolate_diagonal_lu_narrow(dbm, n, lower, upper, bounds);
+    }
+}
+
 }  // namespace
 
 void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                  const int32_t* upper) {
-    extrapolate_diagonal_lu(dbm, n, lower, upper, [](dbm_bound_t*) {});
+    extrapolate_diagonal_lu_on_lanes(dbm, n, lower, upper, nullptr);
 }
 
 bool dbm_delay_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, bool delay,
@@ -320,7 +430,7 @@ bool dbm_delay_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, bool delay,
     if (n <= 1) return true;
     // An upper bound never tightens a lower bound of a non-empty zone, so
     // each is checked against the zone alone. Few clocks have a bound at a
-    // time, so the rows below look only at those.
+    // time, so the rows look only at those.
     ScratchArray<uint32_t, 256> bounded(n);
     uint32_t count = 0;
     for (uint32_t c = 1; c < n; ++c) {
@@ -331,30 +441,7 @@ bool dbm_delay_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, bool delay,
         }
         bounded[count++] = c;
     }
-    // A shorter path from a row r to any clock q goes r -> i -> 0 -> q
-    // through one new upper bound (two of them make a cycle through 0 that is
-    // never negative), so row r improves exactly when its path to 0 does, by
-    // that path plus row 0. Its other entries need that only when the new
-    // path to 0 beats the one the closed input had: they were tight against
-    // that one. Row 0 stays as it is under the delay and the bounds; when
-    // the rows read it, the extrapolation has loosened it only in the columns
-    // of clocks beyond their upper constant, whose entries it replaces in
-    // every row anyway.
-    const uint32_t* clocks = bounded.get();
-    extrapolate_diagonal_lu(dbm, n, lower, upper, [&](dbm_bound_t* row) {
-        const dbm_bound_t before = row[0];
-        dbm_bound_t best = delay ? dbm_infinity : before;
-        for (uint32_t k = 0; k < count; ++k) {
-            const uint32_t q = clocks[k];
-            const dbm_bound_t entry = row[q];
-            const dbm_bound_t sum = dbm_bound_add_finite(entry, bounds[q]);
-            best = entry != dbm_infinity && sum < best ? sum : best;
-        }
-        if (best < before) {
-            dbm_detail::relax_row(row, dbm, best, n);
-        } else {
-            row[0] = best;
-        }
-    });
+    const UpperBounds upper_bounds = {delay, bounds, bounded.get(), count};
+    extrapolate_diagonal_lu_on_lanes(dbm, n, lower, upper, &upper_bounds);
     return true;
 }

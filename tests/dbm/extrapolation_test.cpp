@@ -14,6 +14,7 @@
 #include "dbm/delay.h"
 #include "dbm/extrapolation.h"
 #include "dbm/intersection.h"
+#include "dbm/lane_choice.h"
 #include "dbm/properties.h"
 #include "dbm/relation.h"
 #include "dbm/unconstrained.h"
@@ -25,6 +26,18 @@ using namespace zone_oracle;
 
 using Matrix = std::vector<dbm_bound_t>;
 using Constants = std::vector<int32_t>;
+
+// Runs check once with each version of the row loops this processor has
+// (four lanes, and eight where it has them), then restores the choice.
+template <typename Check>
+void on_each_lane_width(Check&& check) {
+    for (const bool wide : {false, true}) {
+        if (!dbm_detail::choose_wide_lanes(wide)) continue;
+        SCOPED_TRACE(wide ? "eight lanes" : "four lanes");
+        check();
+    }
+    dbm_detail::choose_wide_lanes(dbm_detail::wide_lanes_available());
+}
 
 // Maximal constants are at most 4: one unit more meets every region.
 constexpr int kRegionBox = 5 * kUnit;
@@ -234,25 +247,27 @@ void loosen_then_close_max(Matrix& m, uint32_t n, const Constants& max) {
 // dimension the vectorised rows meet, and with constants missing anywhere,
 // the reference clock's included.
 TEST(Extrapolation, DiagonalFormsCloseExactlyAsTheirDefinition) {
-    ZoneGenerator gen(4711);
-    for (uint32_t n = 1; n <= 14; ++n) {
-        for (int c = 0; c < 300; ++c) {
-            const Matrix input = random_zone(gen, n);
-            Constants lower = random_constants(gen, n);
-            Constants upper = random_constants(gen, n);
-            if (gen.uniform(0, 9) == 0) lower[0] = upper[0] = dbm_no_max_constant;
-            Matrix fast = input;
-            Matrix reference = input;
-            dbm_extrapolate_diagonal_lu(fast.data(), n, lower.data(), upper.data());
-            loosen_then_close_lu(reference, n, lower, upper);
-            ASSERT_EQ(fast, reference) << "lu, n = " << n << ", case " << c;
-            fast = input;
-            reference = input;
-            dbm_extrapolate_diagonal_max(fast.data(), n, upper.data());
-            loosen_then_close_max(reference, n, upper);
-            ASSERT_EQ(fast, reference) << "max, n = " << n << ", case " << c;
+    on_each_lane_width([] {
+        ZoneGenerator gen(4711);
+        for (uint32_t n = 1; n <= 14; ++n) {
+            for (int c = 0; c < 300; ++c) {
+                const Matrix input = random_zone(gen, n);
+                Constants lower = random_constants(gen, n);
+                Constants upper = random_constants(gen, n);
+                if (gen.uniform(0, 9) == 0) lower[0] = upper[0] = dbm_no_max_constant;
+                Matrix fast = input;
+                Matrix reference = input;
+                dbm_extrapolate_diagonal_lu(fast.data(), n, lower.data(), upper.data());
+                loosen_then_close_lu(reference, n, lower, upper);
+                ASSERT_EQ(fast, reference) << "lu, n = " << n << ", case " << c;
+                fast = input;
+                reference = input;
+                dbm_extrapolate_diagonal_max(fast.data(), n, upper.data());
+                loosen_then_close_max(reference, n, upper);
+                ASSERT_EQ(fast, reference) << "max, n = " << n << ", case " << c;
+            }
         }
-    }
+    });
 }
 
 // Delay, upper bounds and the diagonal lower/upper form in one pass must
@@ -260,46 +275,48 @@ TEST(Extrapolation, DiagonalFormsCloseExactlyAsTheirDefinition) {
 // another, whichever rows the extrapolation clears and whether the bounds
 // reach rows that the delay loosened.
 TEST(Extrapolation, DelayWithinBoundsThenDiagonalFormIsTheSequence) {
-    ZoneGenerator gen(2512);
-    int empty = 0;
-    for (uint32_t n = 1; n <= 14; ++n) {
-        for (int c = 0; c < 300; ++c) {
-            const Matrix input = random_zone(gen, n);
-            Constants lower = random_constants(gen, n);
-            Constants upper = random_constants(gen, n);
-            if (gen.uniform(0, 9) == 0) lower[0] = upper[0] = dbm_no_max_constant;
-            std::vector<dbm_bound_t> bounds(n, dbm_infinity);
-            for (uint32_t x = 1; x < n; ++x) {
-                if (gen.uniform(0, 2) == 0) {
-                    bounds[x] = dbm_bound(gen.uniform(-1, 8), gen.uniform(0, 1) == 0);
-                }
-            }
-            for (const bool delay : {false, true}) {
-                SCOPED_TRACE(testing::Message()
-                             << "n = " << n << ", case " << c << (delay ? ", after a delay" : ""));
-                Matrix expected = input;
-                if (delay) dbm_future(expected.data(), n);
-                bool ok = true;
-                for (uint32_t x = 1; x < n && ok; ++x) {
-                    if (bounds[x] != dbm_infinity) {
-                        ok = dbm_constrain(expected.data(), n, x, 0, bounds[x]);
+    on_each_lane_width([] {
+        ZoneGenerator gen(2512);
+        int empty = 0;
+        for (uint32_t n = 1; n <= 14; ++n) {
+            for (int c = 0; c < 300; ++c) {
+                const Matrix input = random_zone(gen, n);
+                Constants lower = random_constants(gen, n);
+                Constants upper = random_constants(gen, n);
+                if (gen.uniform(0, 9) == 0) lower[0] = upper[0] = dbm_no_max_constant;
+                std::vector<dbm_bound_t> bounds(n, dbm_infinity);
+                for (uint32_t x = 1; x < n; ++x) {
+                    if (gen.uniform(0, 2) == 0) {
+                        bounds[x] = dbm_bound(gen.uniform(-1, 8), gen.uniform(0, 1) == 0);
                     }
                 }
-                if (ok) loosen_then_close_lu(expected, n, lower, upper);
-                Matrix m = input;
-                ASSERT_EQ(dbm_delay_extrapolate_diagonal_lu(m.data(), n, delay, bounds.data(),
-                                                            lower.data(), upper.data()),
-                          ok);
-                if (ok) {
-                    ASSERT_EQ(m, expected);
-                } else {
-                    EXPECT_EQ(m[0], dbm_empty_mark);
-                    ++empty;
+                for (const bool delay : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "n = " << n << ", case " << c << (delay ? ", after a delay" : ""));
+                    Matrix expected = input;
+                    if (delay) dbm_future(expected.data(), n);
+                    bool ok = true;
+                    for (uint32_t x = 1; x < n && ok; ++x) {
+                        if (bounds[x] != dbm_infinity) {
+                            ok = dbm_constrain(expected.data(), n, x, 0, bounds[x]);
+                        }
+                    }
+                    if (ok) loosen_then_close_lu(expected, n, lower, upper);
+                    Matrix m = input;
+                    ASSERT_EQ(dbm_delay_extrapolate_diagonal_lu(m.data(), n, delay, bounds.data(),
+                                                                lower.data(), upper.data()),
+                              ok);
+                    if (ok) {
+                        ASSERT_EQ(m, expected);
+                    } else {
+                        EXPECT_EQ(m[0], dbm_empty_mark);
+                        ++empty;
+                    }
                 }
             }
         }
-    }
-    EXPECT_GT(empty, 100);
+        EXPECT_GT(empty, 100);
+    });
 }
 
 TEST(Extrapolation, BoundsBeyondTheConstantAreLoosened) {
