@@ -1,7 +1,9 @@
 #include "dbm/closure.h"
 
+#include "dbm/lane_choice.h"
 #include "dbm/max_constants.h"
 #include "dbm/relax_row.h"
+#include "dbm/wide_lanes.h"
 
 using dbm_detail::relax_row;
 
@@ -61,12 +63,32 @@ bool dbm_close_touched(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched) {
     return true;
 }
 
-void dbm_close_pair(dbm_bound_t* dbm, uint32_t n, uint32_t i, uint32_t j) {
-    if (n <= 2) return;
+namespace {
+
+// The row loops below are inlined into versions for four and for eight
+// lanes; no eight-lane value crosses a call (the warning about passing them
+// comes at the end of the file).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// relax_row on lanes of type V; the four-lane one also takes shorter rows.
+template <typename V>
+[[gnu::always_inline]] inline void relax_on(dbm_bound_t* __restrict ri,
+                                            const dbm_bound_t* __restrict rk, dbm_bound_t ik,
+                                            uint32_t n) {
+    if constexpr (dbm_detail::LaneTraits<V>::width == 4) {
+        relax_row(ri, rk, ik, n);
+    } else {
+        dbm_detail::relax_row_wide<V>(ri, rk, ik, n);
+    }
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void close_pair(dbm_bound_t* dbm, uint32_t n, uint32_t i,
+                                              uint32_t j) {
     const dbm_bound_t d = dbm[i * n + j];
     const dbm_bound_t* rj = dbm + j * n;
     // Paths i -> j -> k.
-    relax_row(dbm + i * n, rj, d, n);
+    relax_on<V>(dbm + i * n, rj, d, n);
     // Paths r -> i -> j -> k; a row whose entry (r, j) does not improve keeps
     // every entry, because the old (r, j) already bounded those paths.
     dbm_bound_t* rr = dbm;
@@ -77,8 +99,54 @@ void dbm_close_pair(dbm_bound_t* dbm, uint32_t n, uint32_t i, uint32_t j) {
         dbm_bound_t t = dbm_bound_add_finite(ri, d);
         if (t < rr[j]) {
             rr[j] = t;
-            relax_row(rr, rj, t, n);
+            relax_on<V>(rr, rj, t, n);
         }
+    }
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void close_rows(dbm_bound_t* dbm, uint32_t n, const uint32_t* rows,
+                                              uint32_t count, const int32_t* first,
+                                              const int32_t* second) {
+    for (uint32_t k = 0; k < n; ++k) {
+        if (first[k] == dbm_no_max_constant && second[k] == dbm_no_max_constant) continue;
+        const dbm_bound_t* rk = dbm + k * n;
+        for (uint32_t r = 0; r < count; ++r) {
+            const uint32_t i = rows[r];
+            if (i == k) continue;
+            dbm_bound_t* ri = dbm + i * n;
+            const dbm_bound_t ik = ri[k];
+            if (ik != dbm_infinity) relax_on<V>(ri, rk, ik, n);
+        }
+    }
+}
+
+// The same on eight lanes, for processors that have them.
+__attribute__((target("avx2"), noinline)) void close_pair_wide(dbm_bound_t* dbm, uint32_t n,
+                                                               uint32_t i, uint32_t j) {
+    close_pair<dbm_detail::Lanes8>(dbm, n, i, j);
+}
+
+__attribute__((target("avx2"), noinline)) void close_rows_wide(dbm_bound_t* dbm, uint32_t n,
+                                                               const uint32_t* rows,
+                                                               uint32_t count, const int32_t* first,
+                                                               const int32_t* second) {
+    close_rows<dbm_detail::Lanes8>(dbm, n, rows, count, first, second);
+}
+
+// Rows this long are worth eight lanes.
+bool use_wide_lanes(uint32_t n) {
+    return n >= dbm_detail::LaneTraits<dbm_detail::Lanes8>::width && dbm_detail::wide_lanes();
+}
+
+}  // namespace
+
+void dbm_close_pair(dbm_bound_t* dbm, uint32_t n, uint32_t i, uint32_t j) {
+    if (n <= 2) return;
+    if (use_wide_lanes(n)) {
+        close_pair_wide(dbm, n, i, j);
+    } else {
+        close_pair<dbm_detail::Lanes>(dbm, n, i, j);
     }
 }
 
@@ -98,16 +166,10 @@ void dbm_close_bounded_clocks(dbm_bound_t* dbm, uint32_t n, const int32_t* first
 
 void dbm_close_rows(dbm_bound_t* dbm, uint32_t n, const uint32_t* rows, uint32_t count,
                     const int32_t* first, const int32_t* second) {
-    for (uint32_t k = 0; k < n; ++k) {
-        if (first[k] == dbm_no_max_constant && second[k] == dbm_no_max_constant) continue;
-        const dbm_bound_t* rk = dbm + k * n;
-        for (uint32_t r = 0; r < count; ++r) {
-            const uint32_t i = rows[r];
-            if (i == k) continue;
-            dbm_bound_t* ri = dbm + i * n;
-            const dbm_bound_t ik = ri[k];
-            if (ik != dbm_infinity) relax_row(ri, rk, ik, n);
-        }
+    if (use_wide_lanes(n)) {
+        close_rows_wide(dbm, n, rows, count, first, second);
+    } else {
+        close_rows<dbm_detail::Lanes>(dbm, n, rows, count, first, second);
     }
 }
 

@@ -120,7 +120,6 @@ void dbm_extrapolate_diagonal_max(dbm_bound_t* dbm, uint32_t n, const int32_t* m
 // The row loops below are inlined into versions for four and for eight
 // lanes; no eight-lane value crosses a call (the warning about passing them
 // comes at the end of the file).
-#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
@@ -208,22 +207,6 @@ template <typename V>
     });
 }
 
-// row[j] = min(row[j], through + via[j]) wherever via[j] is finite.
-template <typename V>
-[[gnu::always_inline]] inline void relax_row(dbm_bound_t* __restrict row,
-                                             const dbm_bound_t* __restrict via,
-                                             dbm_bound_t through, uint32_t n) {
-    const V lanes = splat<V>(through);
-    const V infinity = splat<V>(dbm_infinity);
-    for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
-        const V kj = load_wide<V>(via + j);
-        const V cur = load_wide<V>(row + j);
-        const V sum = add_finite_wide(lanes, kj);
-        const V take = (sum < cur) & (kj != infinity);
-        store_wide(row + j, cur ^ ((cur ^ sum) & take));
-    });
-}
-
 // The upper bounds that the fused pass adds to each row after the delay:
 // bounds[c] for the `count` clocks c listed in `clocks`.
 struct UpperBounds {
@@ -256,7 +239,7 @@ template <typename V>
         if (n < LaneTraits<V>::width) {
             dbm_detail::relax_row(row, dbm, best, n);
         } else {
-            relax_row<V>(row, dbm, best, n);
+            dbm_detail::relax_row_wide<V>(row, dbm, best, n);
         }
     } else {
         row[0] = best;

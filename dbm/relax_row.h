@@ -8,6 +8,7 @@
 
 #include "dbm/bound.h"
 #include "dbm/lanes.h"
+#include "dbm/wide_lanes.h"
 
 namespace dbm_detail {
 
@@ -41,6 +42,28 @@ inline void relax_row(dbm_bound_t* __restrict ri, const dbm_bound_t* __restrict 
     for (; j + 4 <= n; j += 4) relax_lanes(ri + j, rk + j, lanes);
     if (j < n) relax_lanes(ri + n - 4, rk + n - 4, lanes);
 }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// relax_row on lanes of type V, for rows of at least as many entries as V
+// has lanes.
+template <typename V>
+[[gnu::always_inline]] inline void relax_row_wide(dbm_bound_t* __restrict ri,
+                                                  const dbm_bound_t* __restrict rk,
+                                                  dbm_bound_t ik, uint32_t n) {
+    const V lanes = splat<V>(ik);
+    const V infinity = splat<V>(dbm_infinity);
+    for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
+        const V kj = load_wide<V>(rk + j);
+        const V cur = load_wide<V>(ri + j);
+        const V sum = add_finite_wide(lanes, kj);
+        const V take = (sum < cur) & (kj != infinity);
+        store_wide(ri + j, cur ^ ((cur ^ sum) & take));
+    });
+}
+
+#pragma GCC diagnostic pop
 
 }  // namespace dbm_detail
 

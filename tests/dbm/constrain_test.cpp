@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "dbm/properties.h"
 #include "dbm/scratch.h"
 #include "dbm/unconstrained.h"
+#include "tests/dbm/lane_widths.h"
 #include "tests/dbm/zone_oracle.h"
 
 namespace {
@@ -309,6 +311,49 @@ TEST(Constrain, UpperBoundsAtOnceAreThoseAddedOneByOne) {
         }
     }
     EXPECT_GT(empty, 100);
+}
+
+// One bound repaired by the pair closure must leave exactly the matrix (or
+// the emptiness) of the full closure, on every lane width and at the
+// dimensions where a row fills its lanes or ends in a group overlapping the
+// one before.
+TEST(Constrain, OneBoundGivesTheFullClosure) {
+    on_each_lane_width([] {
+        ZoneGenerator gen(1512);
+        int tightened = 0;
+        int empty = 0;
+        for (uint32_t n = 3; n <= 14; ++n) {
+            for (int c = 0; c < 200; ++c) {
+                Matrix zone(n * n);
+                while (!build_dbm(gen.random_zone(n, gen.uniform(0, 1) == 0), n, zone.data())) {
+                }
+                const uint32_t i = static_cast<uint32_t>(gen.uniform(0, static_cast<int>(n) - 1));
+                const uint32_t j = static_cast<uint32_t>(gen.uniform(0, static_cast<int>(n) - 1));
+                if (i == j) continue;
+                // Mostly tighter than the entry, sometimes enough to empty the zone.
+                const dbm_bound_t current = zone[i * n + j];
+                const dbm_bound_t bound =
+                    current == dbm_infinity ? dbm_bound(gen.uniform(-4, 6), gen.uniform(0, 1) == 0)
+                                            : current - gen.uniform(-1, 10);
+                SCOPED_TRACE(testing::Message() << "n = " << n << ", case " << c);
+                Matrix expected = zone;
+                dbm_bound_t& entry = expected[i * n + j];
+                if (bound < entry) ++tightened;
+                entry = std::min(entry, bound);
+                const bool ok = dbm_close(expected.data(), n);
+                Matrix m = zone;
+                ASSERT_EQ(dbm_constrain(m.data(), n, i, j, bound), ok);
+                if (ok) {
+                    ASSERT_EQ(m, expected);
+                } else {
+                    EXPECT_EQ(m[0], dbm_empty_mark);
+                    ++empty;
+                }
+            }
+        }
+        EXPECT_GT(tightened, 1000);
+        EXPECT_GT(empty, 50);
+    });
 }
 
 TEST(Constrain, ClosurePairWithTwoClocksChangesNothingElse) {

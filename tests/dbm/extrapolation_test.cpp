@@ -14,10 +14,10 @@
 #include "dbm/delay.h"
 #include "dbm/extrapolation.h"
 #include "dbm/intersection.h"
-#include "dbm/lane_choice.h"
 #include "dbm/properties.h"
 #include "dbm/relation.h"
 #include "dbm/unconstrained.h"
+#include "tests/dbm/lane_widths.h"
 #include "tests/dbm/zone_oracle.h"
 
 namespace {
@@ -26,18 +26,6 @@ using namespace zone_oracle;
 
 using Matrix = std::vector<dbm_bound_t>;
 using Constants = std::vector<int32_t>;
-
-// Runs check once with each version of the row loops this processor has
-// (four lanes, and eight where it has them), then restores the choice.
-template <typename Check>
-void on_each_lane_width(Check&& check) {
-    for (const bool wide : {false, true}) {
-        if (!dbm_detail::choose_wide_lanes(wide)) continue;
-        SCOPED_TRACE(wide ? "eight lanes" : "four lanes");
-        check();
-    }
-    dbm_detail::choose_wide_lanes(dbm_detail::wide_lanes_available());
-}
 
 // Maximal constants are at most 4: one unit more meets every region.
 constexpr int kRegionBox = 5 * kUnit;
