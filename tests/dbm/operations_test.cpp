@@ -200,6 +200,32 @@ TEST(Operations, FreeBoundTestsPointAtTheFirstConstraint) {
     EXPECT_FALSE(dbm_is_free_all_upper(m.data(), 3));
 }
 
+// An assignment copies row 0 and column 0 into the clock's row and column,
+// shifted by the value; on zones wider than the grid oracle reaches, where
+// the copies go several bounds at a time, each entry must still be its sum.
+TEST(Operations, AssignmentIsTheSumOfRowAndColumnZero) {
+    ZoneGenerator gen(2026);
+    for (uint32_t n = 2; n <= 14; ++n) {
+        for (int c = 0; c < 40; ++c) {
+            Matrix zone;
+            random_non_empty(gen, n, zone);
+            const uint32_t x = static_cast<uint32_t>(gen.uniform(1, static_cast<int>(n) - 1));
+            const int32_t value = gen.uniform(0, 1) == 0 ? 0 : gen.uniform(1, 5);
+            SCOPED_TRACE(testing::Message() << "n = " << n << ", x = " << x << ", value = " << value);
+            Matrix expected = zone;
+            expected[x * n] = dbm_le(value);
+            expected[x] = dbm_le(-value);
+            for (uint32_t k = 1; k < n; ++k) {
+                expected[x * n + k] = dbm_bound_add(expected[k], expected[x * n]);
+                expected[k * n + x] = dbm_bound_add(expected[k * n], expected[x]);
+            }
+            Matrix m = zone;
+            dbm_assign_clock(m.data(), n, x, value);
+            ASSERT_EQ(m, expected);
+        }
+    }
+}
+
 TEST(Operations, UpdatesThatChangeNothing) {
     ZoneGenerator gen(11);
     Matrix zone;
