@@ -2,27 +2,6 @@
 
 #include <cstring>
 
-#include "dbm/lanes.h"
-
-namespace {
-
-// Copies count bounds between rows that do not overlap; rows of a zone are
-// short, so four at a time (a last group that does not fill four overlaps
-// the one before) beats a call to a block copy.
-void copy_row(dbm_bound_t* __restrict to, const dbm_bound_t* __restrict from, uint32_t count) {
-    if (count < 4) {
-        for (uint32_t k = 0; k < count; ++k) to[k] = from[k];
-        return;
-    }
-    uint32_t k = 0;
-    for (; k + 4 <= count; k += 4) dbm_detail::store_lanes(to + k, dbm_detail::load_lanes(from + k));
-    if (k < count) {
-        dbm_detail::store_lanes(to + count - 4, dbm_detail::load_lanes(from + count - 4));
-    }
-}
-
-}  // namespace
-
 void dbm_assign_clock(dbm_bound_t* dbm, uint32_t n, uint32_t x, int32_t value) {
     const dbm_bound_t upper = dbm_le(value);                        // x <= value
     const dbm_bound_t lower = dbm_bound_complement(dbm_lt(value));  // -x <= -value
@@ -32,7 +11,7 @@ void dbm_assign_clock(dbm_bound_t* dbm, uint32_t n, uint32_t x, int32_t value) {
     if (value == 0) {
         // Adding (<= 0) changes no bound: the row of x becomes row 0, its
         // column column 0.
-        copy_row(row_x + 1, dbm + 1, n - 1);
+        std::memcpy(row_x + 1, dbm + 1, sizeof(dbm_bound_t) * (n - 1));
         for (uint32_t k = 1; k < n; ++k) dbm[k * n + x] = dbm[k * n];
         return;
     }
