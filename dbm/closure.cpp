@@ -134,6 +134,17 @@ __attribute__((target("avx2"), noinline)) void close_rows_wide(dbm_bound_t* dbm,
     close_rows<dbm_detail::Lanes8>(dbm, n, rows, count, first, second);
 }
 
+__attribute__((noinline)) void close_pair_narrow(dbm_bound_t* dbm, uint32_t n, uint32_t i,
+                                                 uint32_t j) {
+    close_pair<dbm_detail::Lanes>(dbm, n, i, j);
+}
+
+__attribute__((noinline)) void close_rows_narrow(dbm_bound_t* dbm, uint32_t n,
+                                                 const uint32_t* rows, uint32_t count,
+                                                 const int32_t* first, const int32_t* second) {
+    close_rows<dbm_detail::Lanes>(dbm, n, rows, count, first, second);
+}
+
 // Rows this long are worth eight lanes.
 bool use_wide_lanes(uint32_t n) {
     return n >= dbm_detail::LaneTraits<dbm_detail::Lanes8>::width && dbm_detail::wide_lanes();
@@ -146,7 +157,7 @@ void dbm_close_pair(dbm_bound_t* dbm, uint32_t n, uint32_t i, uint32_t j) {
     if (use_wide_lanes(n)) {
         close_pair_wide(dbm, n, i, j);
     } else {
-        close_pair<dbm_detail::Lanes>(dbm, n, i, j);
+        close_pair_narrow(dbm, n, i, j);
     }
 }
 
@@ -169,7 +180,7 @@ void dbm_close_rows(dbm_bound_t* dbm, uint32_t n, const uint32_t* rows, uint32_t
     if (use_wide_lanes(n)) {
         close_rows_wide(dbm, n, rows, count, first, second);
     } else {
-        close_rows<dbm_detail::Lanes>(dbm, n, rows, count, first, second);
+        close_rows_narrow(dbm, n, rows, count, first, second);
     }
 }
 
