@@ -12,6 +12,8 @@ void dbm_assign_clock(dbm_bound_t* dbm, uint32_t n, uint32_t x, int32_t value) {
         // Adding (<= 0) changes no bound: the row of x becomes row 0, its
         // column column 0.
         std::memcpy(row_x + 1, dbm + 1, sizeof(dbm_bound_t) * (n - 1));
+        // Unrolled: the column is strided, so this loop is the cost of a reset.
+#pragma GCC unroll 4
         for (uint32_t k = 1; k < n; ++k) dbm[k * n + x] = dbm[k * n];
         return;
     }
