@@ -311,13 +311,15 @@ template <typename V>
     // first gives those filled values back.
     const bool fill =
         beyond_upper[0] == 0 && (dbm_has_max_constant(lower[0]) || dbm_has_max_constant(upper[0]));
-    // The rows to close again: with `fill` those that lost a bound outside
-    // the columns of clocks beyond (2 when that bound was the one to the
-    // reference clock), otherwise every row that lost a bound; the row of a
-    // clock beyond its lower constant stays without bounds and is not among
-    // them.
-    ScratchArray<uint8_t, 256> loosened(n);
-    std::memset(loosened.get(), 0, n);
+    // The rows to close again, in increasing order: with `fill` those that
+    // lost a bound outside the columns of clocks beyond, otherwise every row
+    // that lost a bound; the row of a clock beyond its lower constant stays
+    // without bounds and is not among them.
+    ScratchArray<uint32_t, 256> loosened(n);
+    uint32_t loosened_count = 0;
+    // Those of them that lost their bound to the reference clock.
+    ScratchArray<uint32_t, 256> unfilled(n);
+    uint32_t unfilled_count = 0;
     // Whether an entry outside those columns was loosened at all.
     bool elsewhere = false;
     for (uint32_t i = 1; i < n; ++i) {
@@ -334,7 +336,7 @@ template <typename V>
         }
         if (bounds != nullptr) delay_within_bounds<V>(row, dbm, n, *bounds);
         // The codes above (<= lower[i]) have a larger constant.
-        const dbm_bound_t above = static_cast<dbm_bound_t>(
+        const dbm_bound_t row_above = static_cast<dbm_bound_t>(
             std::clamp<int64_t>(2 * int64_t{lower[i]} + 1, INT32_MIN, INT32_MAX));
         const dbm_bound_t to_zero = row[0];
         const bool filled = fill && to_zero != dbm_infinity;
@@ -344,7 +346,7 @@ template <typename V>
             for (uint32_t j = 0; j < n; ++j) {
                 if (j == i) continue;
                 const dbm_bound_t b = row[j];
-                const bool too_large = b > above;
+                const bool too_large = b > row_above;
                 const bool finite = b != dbm_infinity;
                 if ((too_large || beyond_upper[j] != 0) && finite) lost_any = true;
                 if (too_large && beyond_upper[j] == 0 && finite) lost_outside = true;
@@ -352,31 +354,32 @@ template <typename V>
                     filled ? dbm_bound_add_finite(to_zero, new_lower[j]) : dbm_infinity;
                 row[j] = beyond_upper[j] != 0 ? through_zero : too_large ? dbm_infinity : b;
             }
-        } else if (fill && diagonal <= above) {
-            lost_outside = extrapolate_row_outside<V>(row, n, above, zero, filled);
+        } else if (fill && diagonal <= row_above) {
+            lost_outside = extrapolate_row_outside<V>(row, n, row_above, zero, filled);
         } else {
-            extrapolate_row<V>(row, n, i, above, zero, filled, &lost_any, &lost_outside);
+            extrapolate_row<V>(row, n, i, row_above, zero, filled, &lost_any, &lost_outside);
         }
         // The diagonal keeps its (<= 0).
         row[i] = diagonal;
         elsewhere |= lost_outside;
         if (fill) {
-            if (lost_outside) loosened[i] = filled && row[0] == dbm_infinity ? 2 : 1;
+            if (lost_outside) {
+                loosened[loosened_count++] = i;
+                if (filled && row[0] == dbm_infinity) unfilled[unfilled_count++] = i;
+            }
         } else if (lost_any) {
-            loosened[i] = 1;
+            loosened[loosened_count++] = i;
         }
     }
     if (!elsewhere) return;
-    if (fill) {
-        for (uint32_t i = 1; i < n; ++i) {
-            if (loosened[i] != 2) continue;
-            dbm_bound_t* row = dbm + i * n;
-            for (uint32_t j = 1; j < n; ++j) {
-                if (beyond_upper[j] != 0 && j != i) row[j] = dbm_infinity;
-            }
+    for (uint32_t r = 0; r < unfilled_count; ++r) {
+        const uint32_t i = unfilled[r];
+        dbm_bound_t* row = dbm + i * n;
+        for (uint32_t j = 1; j < n; ++j) {
+            if (beyond_upper[j] != 0 && j != i) row[j] = dbm_infinity;
         }
     }
-    close_loosened_rows(dbm, n, loosened.get(), lower, upper);
+    dbm_close_rows(dbm, n, loosened.get(), loosened_count, lower, upper);
 }
 
 // The same on eight lanes, for processors that have them.
