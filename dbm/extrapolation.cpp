@@ -336,7 +336,7 @@ template <typename V>
         }
         if (bounds != nullptr) delay_within_bounds<V>(row, dbm, n, *bounds);
         // The codes above (<= lower[i]) have a larger constant.
-        const dbm_bound_t row_above = static_cast<dbm_bound_t>(
+        const dbm_bound_t above = static_cast<dbm_bound_t>(
             std::clamp<int64_t>(2 * int64_t{lower[i]} + 1, INT32_MIN, INT32_MAX));
         const dbm_bound_t to_zero = row[0];
         const bool filled = fill && to_zero != dbm_infinity;
@@ -346,7 +346,7 @@ template <typename V>
             for (uint32_t j = 0; j < n; ++j) {
                 if (j == i) continue;
                 const dbm_bound_t b = row[j];
-                const bool too_large = b > row_above;
+                const bool too_large = b > above;
                 const bool finite = b != dbm_infinity;
                 if ((too_large || beyond_upper[j] != 0) && finite) lost_any = true;
                 if (too_large && beyond_upper[j] == 0 && finite) lost_outside = true;
@@ -354,10 +354,10 @@ template <typename V>
                     filled ? dbm_bound_add_finite(to_zero, new_lower[j]) : dbm_infinity;
                 row[j] = beyond_upper[j] != 0 ? through_zero : too_large ? dbm_infinity : b;
             }
-        } else if (fill && diagonal <= row_above) {
-            lost_outside = extrapolate_row_outside<V>(row, n, row_above, zero, filled);
+        } else if (fill && diagonal <= above) {
+            lost_outside = extrapolate_row_outside<V>(row, n, above, zero, filled);
         } else {
-            extrapolate_row<V>(row, n, i, row_above, zero, filled, &lost_any, &lost_outside);
+            extrapolate_row<V>(row, n, i, above, zero, filled, &lost_any, &lost_outside);
         }
         // The diagonal keeps its (<= 0).
         row[i] = diagonal;
