@@ -262,9 +262,11 @@ template <typename V>
     // lower bound.
     // Row 0 is read once, here, and then given its new lower bounds: the
     // other rows only need what this pass records about it.
-    ScratchArray<int32_t, 256> beyond_upper(n);
-    ScratchArray<dbm_bound_t, 256> new_lower(n);
-    ScratchArray<int32_t, 256> beyond_lower(n);
+    // One block of scratch for the five arrays of this pass.
+    ScratchArray<int32_t, 5 * 256> scratch(5 * n);
+    int32_t* const beyond_upper = scratch.get();
+    dbm_bound_t* const new_lower = beyond_upper + n;
+    int32_t* const beyond_lower = new_lower + n;
     if (n < width) {
         for (uint32_t j = 0; j < n; ++j) {
             const dbm_bound_t lower_bound = dbm[j];
@@ -284,21 +286,21 @@ template <typename V>
             const V beyond_j = constant < -up;
             // beyond(upper[j]): (<= 0) for a negative constant, else (< -upper[j]).
             const V loosened = up < 0 ? splat<V>(dbm_le_zero) : -(up + up);
-            store_wide(beyond_lower.get() + j, below_lower);
-            store_wide(beyond_upper.get() + j, beyond_j);
-            store_wide(new_lower.get() + j,
+            store_wide(beyond_lower + j, below_lower);
+            store_wide(beyond_upper + j, beyond_j);
+            store_wide(new_lower + j,
                        (loosened & beyond_j) | (splat<V>(dbm_infinity) & ~beyond_j));
         });
         const dbm_bound_t reference = dbm[0];
         for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
-            const V beyond_j = load_wide<V>(beyond_upper.get() + j);
+            const V beyond_j = load_wide<V>(beyond_upper + j);
             const V bound = load_wide<V>(dbm + j);
             store_wide(dbm + j,
-                       (load_wide<V>(new_lower.get() + j) & beyond_j) | (bound & ~beyond_j));
+                       (load_wide<V>(new_lower + j) & beyond_j) | (bound & ~beyond_j));
         });
         dbm[0] = reference;
     }
-    const RowZero zero = {beyond_upper.get(), new_lower.get()};
+    const RowZero zero = {beyond_upper, new_lower};
     // With a constant on the reference clock the closure goes through it, and
     // an entry in the column of a clock beyond its upper constant gets back
     // the path through the reference clock: the row's bound to it, then the
@@ -315,10 +317,10 @@ template <typename V>
     // lost a bound outside the columns of clocks beyond, otherwise every row
     // that lost a bound; the row of a clock beyond its lower constant stays
     // without bounds and is not among them.
-    ScratchArray<uint32_t, 256> loosened(n);
+    uint32_t* const loosened = reinterpret_cast<uint32_t*>(beyond_lower + n);
     uint32_t loosened_count = 0;
     // Those of them that lost their bound to the reference clock.
-    ScratchArray<uint32_t, 256> unfilled(n);
+    uint32_t* const unfilled = loosened + n;
     uint32_t unfilled_count = 0;
     // Whether an entry outside those columns was loosened at all.
     bool elsewhere = false;
@@ -379,7 +381,7 @@ template <typename V>
             if (beyond_upper[j] != 0 && j != i) row[j] = dbm_infinity;
         }
     }
-    dbm_close_rows(dbm, n, loosened.get(), loosened_count, lower, upper);
+    dbm_close_rows(dbm, n, loosened, loosened_count, lower, upper);
 }
 
 // The same on eight lanes, for processors that have them.
