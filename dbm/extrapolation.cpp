@@ -257,6 +257,10 @@ template <typename V>
                                                            const UpperBounds* bounds) {
     constexpr uint32_t width = LaneTraits<V>::width;
     if (n <= 1) return;
+    // A copy the rows read without going back to memory the row writes
+    // might alias.
+    const bool fused = bounds != nullptr;
+    const UpperBounds added = fused ? *bounds : UpperBounds{};
     // Every row is decided on row 0 as it stood before this call. A clock
     // beyond its upper constant loses every bound in its column but its new
     // lower bound.
@@ -336,7 +340,7 @@ template <typename V>
             row[i] = diagonal;
             continue;
         }
-        if (bounds != nullptr) delay_within_bounds<V>(row, dbm, n, *bounds);
+        if (fused) delay_within_bounds<V>(row, dbm, n, added);
         // The codes above (<= lower[i]) have a larger constant.
         const dbm_bound_t above = static_cast<dbm_bound_t>(
             std::clamp<int64_t>(2 * int64_t{lower[i]} + 1, INT32_MIN, INT32_MAX));
