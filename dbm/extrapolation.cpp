@@ -392,6 +392,9 @@ template <typename V>
 __attribute__((target("avx2"), noinline)) void extrapolate_diagonal_lu_wide(
     dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper,
     const UpperBounds* bounds) {
+    // Only rows that fill eight lanes come here: the paths for shorter ones
+    // need not be compiled in.
+    if (n < LaneTraits<dbm_detail::Lanes8>::width) __builtin_unreachable();
     extrapolate_diagonal_lu<dbm_detail::Lanes8>(dbm, n, lower, upper, bounds);
 }
 
