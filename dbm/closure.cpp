@@ -124,6 +124,8 @@ template <typename V>
 // The same on eight lanes, for processors that have them.
 __attribute__((target("avx2"), noinline)) void close_pair_wide(dbm_bound_t* dbm, uint32_t n,
                                                                uint32_t i, uint32_t j) {
+    // Only rows that fill eight lanes come here.
+    if (n < dbm_detail::LaneTraits<dbm_detail::Lanes8>::width) __builtin_unreachable();
     close_pair<dbm_detail::Lanes8>(dbm, n, i, j);
 }
 
@@ -131,6 +133,7 @@ __attribute__((target("avx2"), noinline)) void close_rows_wide(dbm_bound_t* dbm,
                                                                const uint32_t* rows,
                                                                uint32_t count, const int32_t* first,
                                                                const int32_t* second) {
+    if (n < dbm_detail::LaneTraits<dbm_detail::Lanes8>::width) __builtin_unreachable();
     close_rows<dbm_detail::Lanes8>(dbm, n, rows, count, first, second);
 }
 
