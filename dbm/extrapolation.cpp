@@ -246,15 +246,24 @@ template <typename V>
     }
 }
 
+// The pass keeps five arrays of one word per clock.
+constexpr uint32_t scratch_rows = 5;
+
+constexpr uint32_t scratch_words(uint32_t n) {
+    return scratch_rows * n;
+}
+
 // The diagonal lower/upper extrapolation on lanes of type V; with `upper`
 // the delay and the upper bounds go first into each row that keeps bounds,
 // before its entries are decided (the rows of clocks beyond their lower
-// constant lose every bound whatever they would do to them).
+// constant lose every bound whatever they would do to them). `scratch`
+// holds scratch_words(n) words.
 template <typename V>
 [[gnu::always_inline]] inline void extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n,
                                                            const int32_t* lower,
                                                            const int32_t* upper,
-                                                           const UpperBounds* bounds) {
+                                                           const UpperBounds* bounds,
+                                                           int32_t* scratch) {
     constexpr uint32_t width = LaneTraits<V>::width;
     if (n <= 1) return;
     // A copy the rows read without going back to memory the row writes
@@ -266,9 +275,7 @@ template <typename V>
     // lower bound.
     // Row 0 is read once, here, and then given its new lower bounds: the
     // other rows only need what this pass records about it.
-    // One block of scratch for the five arrays of this pass.
-    ScratchArray<int32_t, 5 * 256> scratch(5 * n);
-    int32_t* const beyond_upper = scratch.get();
+    int32_t* const beyond_upper = scratch;
     dbm_bound_t* const new_lower = beyond_upper + n;
     int32_t* const beyond_lower = new_lower + n;
     if (n < width) {
@@ -391,24 +398,26 @@ template <typename V>
 // The same on eight lanes, for processors that have them.
 __attribute__((target("avx2"), noinline)) void extrapolate_diagonal_lu_wide(
     dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper,
-    const UpperBounds* bounds) {
+    const UpperBounds* bounds, int32_t* scratch) {
     // Only rows that fill eight lanes come here: the paths for shorter ones
     // need not be compiled in.
     if (n < LaneTraits<dbm_detail::Lanes8>::width) __builtin_unreachable();
-    extrapolate_diagonal_lu<dbm_detail::Lanes8>(dbm, n, lower, upper, bounds);
+    extrapolate_diagonal_lu<dbm_detail::Lanes8>(dbm, n, lower, upper, bounds, scratch);
 }
 
 void extrapolate_diagonal_lu_narrow(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
-                                    const int32_t* upper, const UpperBounds* bounds) {
-    extrapolate_diagonal_lu<dbm_detail::Lanes>(dbm, n, lower, upper, bounds);
+                                    const int32_t* upper, const UpperBounds* bounds,
+                                    int32_t* scratch) {
+    extrapolate_diagonal_lu<dbm_detail::Lanes>(dbm, n, lower, upper, bounds, scratch);
 }
 
 inline void extrapolate_diagonal_lu_on_lanes(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
-                                             const int32_t* upper, const UpperBounds* bounds) {
+                                             const int32_t* upper, const UpperBounds* bounds,
+                                             int32_t* scratch) {
     if (n >= LaneTraits<dbm_detail::Lanes8>::width && dbm_detail::wide_lanes()) {
-        extrapolate_diagonal_lu_wide(dbm, n, lower, upper, bounds);
+        extrapolate_diagonal_lu_wide(dbm, n, lower, upper, bounds, scratch);
     } else {
-        extrapolate_diagonal_lu_narrow(dbm, n, lower, upper, bounds);
+        extrapolate_diagonal_lu_narrow(dbm, n, lower, upper, bounds, scratch);
     }
 }
 
@@ -416,7 +425,8 @@ inline void extrapolate_diagonal_lu_on_lanes(dbm_bound_t* dbm, uint32_t n, const
 
 void dbm_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                  const int32_t* upper) {
-    extrapolate_diagonal_lu_on_lanes(dbm, n, lower, upper, nullptr);
+    ScratchArray<int32_t, 256 * scratch_rows> scratch(scratch_words(n));
+    extrapolate_diagonal_lu_on_lanes(dbm, n, lower, upper, nullptr, scratch.get());
 }
 
 bool dbm_delay_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, bool delay,
@@ -426,7 +436,9 @@ bool dbm_delay_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, bool delay,
     // An upper bound never tightens a lower bound of a non-empty zone, so
     // each is checked against the zone alone. Few clocks have a bound at a
     // time, so the rows look only at those.
-    ScratchArray<uint32_t, 256> bounded(n);
+    // One block of scratch: the clocks with a bound after that of the pass.
+    ScratchArray<int32_t, 256 * (scratch_rows + 1)> scratch(scratch_words(n) + n);
+    uint32_t* const bounded = reinterpret_cast<uint32_t*>(scratch.get() + scratch_words(n));
     uint32_t count = 0;
     for (uint32_t c = 1; c < n; ++c) {
         if (bounds[c] == dbm_infinity) continue;
@@ -436,7 +448,7 @@ bool dbm_delay_extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n, bool delay,
         }
         bounded[count++] = c;
     }
-    const UpperBounds upper_bounds = {delay, bounds, bounded.get(), count};
-    extrapolate_diagonal_lu_on_lanes(dbm, n, lower, upper, &upper_bounds);
+    const UpperBounds upper_bounds = {delay, bounds, bounded, count};
+    extrapolate_diagonal_lu_on_lanes(dbm, n, lower, upper, &upper_bounds, scratch.get());
     return true;
 }
