@@ -49,18 +49,39 @@ inline uint32_t halfPair(const uint16_t* k) {
 }  // namespace
 
 uint32_t base_quick_hash_words(const uint32_t* words, uint32_t n) {
-    // Two words at a time into a multiply-xorshift chain, then a finishing
-    // mix so that both the low bits (buckets) and the high bits (keys) vary.
+    // Two words at a time into two independent chains, each step an xor, a
+    // rotation that brings the high bits a multiplication has mixed down to
+    // where the next one spreads them again, and that multiplication; then a
+    // finishing mix of both chains so that the low bits (buckets) and the
+    // high bits (keys) alike depend on every word.
     constexpr uint64_t kMultiplier = 0xbf58476d1ce4e5b9ull;
-    uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
-    uint32_t i = 0;
-    for (; i + 2 <= n; i += 2) {
+    auto step = [](uint64_t h, uint64_t pair) {
+        h ^= pair;
+        return ((h << 27) | (h >> 37)) * kMultiplier;
+    };
+    auto pairAt = [](const uint32_t* at) {
         uint64_t pair;
-        std::memcpy(&pair, words + i, sizeof pair);
-        h = (h ^ pair) * kMultiplier;
-        h ^= h >> 31;
+        std::memcpy(&pair, at, sizeof pair);
+        return pair;
+    };
+    uint64_t a = 0x9e3779b97f4a7c15ull ^ n;
+    uint64_t b = 0x94d049bb133111ebull;
+    const uint32_t* p = words;
+    for (const uint32_t* const end = words + (n & ~7u); p != end; p += 8) {
+        a = step(step(a, pairAt(p)), pairAt(p + 4));
+        b = step(step(b, pairAt(p + 2)), pairAt(p + 6));
     }
-    if (i < n) h = (h ^ words[i]) * kMultiplier;
+    if ((n & 4) != 0) {
+        a = step(a, pairAt(p));
+        b = step(b, pairAt(p + 2));
+        p += 4;
+    }
+    if ((n & 2) != 0) {
+        a = step(a, pairAt(p));
+        p += 2;
+    }
+    if ((n & 1) != 0) b = step(b, *p);
+    uint64_t h = a ^ ((b << 32) | (b >> 32));
     h ^= h >> 32;
     h *= 0x94d049bb133111ebull;
     h ^= h >> 29;

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dbm/lanes.h"
 #include "dbm/scratch.h"
 
@@ -77,9 +81,34 @@ using dbm_detail::store_lanes16;
 constexpr int32_t kNarrowLimit = 16000;
 constexpr int16_t kNarrowInfinity = INT16_MAX;
 
-// The matrix in 16 bits, or false when a bound does not fit.
+// The matrix in 16 bits, or false when a bound does not fit. Eight bounds at
+// a time where the machine has the vector instructions for it: packing with
+// signed saturation keeps every bound that fits and turns infinity into the
+// largest 16-bit value, and the bounds that do not fit are gathered into one
+// mask, tested once at the end.
 bool narrow(const dbm_bound_t* dbm, uint32_t n, int16_t* out) {
-    for (uint32_t k = 0; k < n * n; ++k) {
+    const uint32_t count = n * n;
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    static_assert(kNarrowInfinity == INT16_MAX);
+    const __m128i infinity = _mm_set1_epi32(dbm_infinity);
+    const __m128i above = _mm_set1_epi32(kNarrowLimit);
+    const __m128i below = _mm_set1_epi32(-kNarrowLimit);
+    auto misfits = [&](__m128i v) {
+        const __m128i large =
+            _mm_andnot_si128(_mm_cmpeq_epi32(v, infinity), _mm_cmpgt_epi32(v, above));
+        return _mm_or_si128(large, _mm_cmplt_epi32(v, below));
+    };
+    __m128i outside = _mm_setzero_si128();
+    for (; k + 8 <= count; k += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dbm + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dbm + k + 4));
+        outside = _mm_or_si128(outside, _mm_or_si128(misfits(a), misfits(b)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packs_epi32(a, b));
+    }
+    if (_mm_movemask_epi8(outside) != 0) return false;
+#endif
+    for (; k < count; ++k) {
         const dbm_bound_t b = dbm[k];
         if (b == dbm_infinity) {
             out[k] = kNarrowInfinity;
@@ -121,6 +150,17 @@ inline int16_t add_finite(int16_t a, int16_t b) {
     return static_cast<int16_t>(a + b - ((a | b) & 1));
 }
 
+// A vector with ak in every lane; a 16-bit one from a word that holds ak
+// twice, which takes one shuffle instead of an insertion per lane.
+inline Lanes broadcast(dbm_bound_t ak) {
+    return Lanes{ak, ak, ak, ak};
+}
+inline Lanes16 broadcast(int16_t ak) {
+    const uint32_t pair = static_cast<uint16_t>(ak) * 0x10001u;
+    const dbm_detail::LaneWords words = {pair, pair, pair, pair};
+    return reinterpret_cast<Lanes16>(words);
+}
+
 // Every column b: implied[b] is set when a -> k -> b is as tight as (a, b).
 // Rows as wide as a vector or wider go a vector of columns at a time; a last
 // group that does not fill one overlaps the one before, which setting flags
@@ -136,8 +176,7 @@ inline void note_implied(T* __restrict implied, const T* __restrict row_a,
         }
         return;
     }
-    V lanes;
-    for (uint32_t l = 0; l < width; ++l) lanes[l] = ak;
+    const V lanes = broadcast(ak);
     uint32_t b = 0;
     for (; b + width <= n; b += width) note_implied_lanes(implied + b, row_a + b, row_k + b, lanes);
     if (b < n) note_implied_lanes(implied + n - width, row_a + n - width, row_k + n - width, lanes);
@@ -150,12 +189,16 @@ uint32_t edges_between_reps(const T* dbm, uint32_t n, ZeroCycleClasses& classes,
     uint32_t count = 0;
     // Row by row: implied[b] notes that some representative k other than a
     // and b gives a path a -> k -> b as tight as (a, b). The paths are
-    // gathered for every column at once, a whole row of k at a time.
-    dbm_detail::ScratchArray<T, 256> implied(n);
+    // gathered for every column at once, a whole row of k at a time. The
+    // flags have room for whole vectors, so that clearing them takes a few
+    // stores.
+    constexpr uint32_t width = sizeof(V) / sizeof(T);
+    dbm_detail::ScratchArray<T, 256 + width> implied(n + width);
+    const V none{};
     for (uint32_t ra = 0; ra < classes.count(); ++ra) {
         const uint32_t a = classes.rep(ra);
         const T* row_a = dbm + a * n;
-        std::memset(implied.get(), 0, n * sizeof(T));
+        for (uint32_t b = 0; b < n; b += width) std::memcpy(implied.get() + b, &none, sizeof none);
         for (uint32_t rk = 0; rk < classes.count(); ++rk) {
             const uint32_t k = classes.rep(rk);
             const T ak = row_a[k];
@@ -174,6 +217,72 @@ uint32_t edges_between_reps(const T* dbm, uint32_t n, ZeroCycleClasses& classes,
         }
     }
     return count;
+}
+
+#if defined(__SSE2__)
+// The same for a 16-bit matrix of at most 32 clocks, with the columns that
+// matter in each row taken from bit masks: the pivots k are the finite
+// entries of row a (among the representatives), and the edges kept are the
+// finite entries that no pivot implied. Most entries of a row are infinite
+// or implied, and a mask passes over them without a test each.
+constexpr uint32_t kMaskedDimension = 32;
+
+// Bit b set where lane b of the eight (of 16 bits) at p is zero.
+inline uint32_t zero_lanes8(const int16_t* p, __m128i zero) {
+    const __m128i equal =
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(equal, equal))) & 0xff;
+}
+
+// Bit b set where row[b] equals value, for the n >= 8 entries of the row;
+// the last eight overlap the ones before.
+inline uint32_t equal_lanes(const int16_t* row, uint32_t n, int16_t value) {
+    const __m128i lanes = _mm_set1_epi16(value);
+    uint32_t mask = 0;
+    uint32_t b = 0;
+    for (; b + 8 <= n; b += 8) mask |= zero_lanes8(row + b, lanes) << b;
+    if (b < n) mask |= zero_lanes8(row + n - 8, lanes) << (n - 8);
+    return mask;
+}
+
+uint32_t edges_between_reps_by_masks(const int16_t* dbm, uint32_t n, ZeroCycleClasses& classes,
+                                     uint32_t* matrix) {
+    uint32_t reps = 0;
+    for (uint32_t r = 0; r < classes.count(); ++r) reps |= 1u << classes.rep(r);
+    const uint32_t columns = n == 32 ? ~0u : (1u << n) - 1;
+    uint32_t count = 0;
+    int16_t implied[kMaskedDimension + 8];
+    const Lanes16 none{};
+    for (uint32_t ra = 0; ra < classes.count(); ++ra) {
+        const uint32_t a = classes.rep(ra);
+        const int16_t* row_a = dbm + a * n;
+        for (uint32_t b = 0; b < n; b += 8) store_lanes16(implied + b, none);
+        const uint32_t finite = ~equal_lanes(row_a, n, kNarrowInfinity) & columns & ~(1u << a);
+        for (uint32_t pivots = finite & reps; pivots != 0; pivots &= pivots - 1) {
+            const auto k = static_cast<uint32_t>(__builtin_ctz(pivots));
+            // Column k keeps its flag: (k, k) would make (a, k) imply itself.
+            const int16_t kept = implied[k];
+            note_implied<int16_t, Lanes16>(implied, row_a, dbm + k * n, row_a[k], n,
+                                           kNarrowInfinity);
+            implied[k] = kept;
+        }
+        const uint32_t kept = finite & reps & equal_lanes(implied, n, 0);
+        for (uint32_t edges = kept; edges != 0; edges &= edges - 1) {
+            set_bit(matrix, a * n + static_cast<uint32_t>(__builtin_ctz(edges)));
+        }
+        count += static_cast<uint32_t>(__builtin_popcount(kept));
+    }
+    return count;
+}
+#endif
+
+// The edges of a 16-bit matrix, by masks where they fit in one.
+uint32_t edges_between_reps16(const int16_t* dbm, uint32_t n, ZeroCycleClasses& classes,
+                              uint32_t* matrix) {
+#if defined(__SSE2__)
+    if (n <= kMaskedDimension) return edges_between_reps_by_masks(dbm, n, classes, matrix);
+#endif
+    return edges_between_reps<int16_t, Lanes16>(dbm, n, classes, matrix, kNarrowInfinity);
 }
 
 }  // namespace
@@ -196,8 +305,7 @@ uint32_t dbm_minimal_graph(const dbm_bound_t* dbm, uint32_t n, uint32_t* matrix)
     uint32_t count;
     dbm_detail::ScratchArray<int16_t, 4096> narrowed(n >= 8 ? n * n : 0);
     if (n >= 8 && narrow(dbm, n, narrowed.get())) {
-        count = edges_between_reps<int16_t, Lanes16>(narrowed.get(), n, classes, matrix,
-                                                     kNarrowInfinity);
+        count = edges_between_reps16(narrowed.get(), n, classes, matrix);
     } else {
         count = edges_between_reps<dbm_bound_t, Lanes>(dbm, n, classes, matrix, dbm_infinity);
     }

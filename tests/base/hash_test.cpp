@@ -87,6 +87,24 @@ TEST(QuickHashWords, SpreadsNeighbouringKeysOverLowAndHighBits) {
     }
 }
 
+// Words are taken eight, four, two and one at a time: whatever the length,
+// a change in any one word changes the value, in its low and its high half.
+TEST(QuickHashWords, EveryWordOfEveryLengthCounts) {
+    for (uint32_t n = 1; n <= 27; ++n) {
+        std::vector<uint32_t> words = countingWords(n);
+        const uint32_t original = base_quick_hash_words(words.data(), n);
+        for (uint32_t at = 0; at < n; ++at) {
+            for (uint32_t flip : {1u, 0x80000000u}) {
+                words[at] ^= flip;
+                const uint32_t h = base_quick_hash_words(words.data(), n);
+                words[at] ^= flip;
+                EXPECT_NE(h & 0xffff, original & 0xffff) << "n=" << n << " word " << at;
+                EXPECT_NE(h >> 16, original >> 16) << "n=" << n << " word " << at;
+            }
+        }
+    }
+}
+
 TEST(HashHalfwords, KnownValuesAndEveryRemainder) {
     const uint16_t three[] = {1, 2, 3};
     EXPECT_EQ(base_hash_halfwords(three, 3, 0), 0x82e62890u);

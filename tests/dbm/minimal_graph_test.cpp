@@ -119,6 +119,38 @@ TEST(MinimalGraph, WideMatricesOfSmallAndLargeConstants) {
     EXPECT_GT(built, 100);
 }
 
+// A zone with every constant scaled keeps its graph: the same paths are
+// tight. Small bounds run in 16 bits (up to 32 clocks with the rows' columns
+// taken from masks), scaled ones beyond the 16-bit range in 32 bits; every
+// dimension from 8 to 40 gives both the same graph, zero cycles included.
+TEST(MinimalGraph, SmallBoundsGiveTheGraphOfTheirScaledZone) {
+    ZoneGenerator gen(23);
+    int with_classes = 0;
+    for (uint32_t n = 8; n <= 40; ++n) {
+        for (int c = 0; c < 120; ++c) {
+            Zone zone = gen.random_zone(n, c % 3 != 0);
+            Matrix small(n * n);
+            if (!build_dbm(zone, n, small.data())) continue;
+            for (Constraint& k : zone) k.c *= 10000;
+            Matrix large(n * n);
+            ASSERT_TRUE(build_dbm(zone, n, large.data()));
+            SCOPED_TRACE(testing::Message() << "n = " << n << ", case " << c);
+            Bits narrow(dbm_bit_matrix_words(n), 0xdeadbeef);
+            Bits wide(dbm_bit_matrix_words(n), 0xdeadbeef);
+            const uint32_t count = dbm_minimal_graph(small.data(), n, narrow.data());
+            ASSERT_EQ(dbm_minimal_graph(large.data(), n, wide.data()), count);
+            ASSERT_EQ(narrow, wide);
+            ASSERT_EQ(count, popcount(narrow));
+            for (uint32_t i = 1; i < n; ++i) {
+                with_classes +=
+                    small[i] != dbm_infinity && small[i * n] != dbm_infinity &&
+                    dbm_bound_constant(small[i]) + dbm_bound_constant(small[i * n]) == 0;
+            }
+        }
+    }
+    EXPECT_GT(with_classes, 150);
+}
+
 TEST(MinimalGraph, EqualClocksFormOneCycleAndClocksAtZeroLoseTheirLowerBound) {
     // x1 == x2, x3 == 0, x2 <= 5.
     const uint32_t n = 4;

@@ -240,6 +240,40 @@ TEST(Relation, SmallAndIdenticalMatrices) {
     EXPECT_TRUE(dbm_is_subset(nullptr, nullptr, 5));
 }
 
+// The relation is read entry by entry, the diagonal corners aside, a group
+// of vector lanes at a time with a last group that overlaps the one before:
+// one looser or tighter entry, at any place in a matrix of any size, and one
+// of each at any two places, must decide it as a scalar reading would.
+TEST(Relation, EveryEntryDecidesInEveryDimension) {
+    std::mt19937 rng(31);
+    for (uint32_t n = 2; n <= 14; ++n) {
+        Matrix a(n * n);
+        for (dbm_bound_t& bound : a) bound = std::uniform_int_distribution<int32_t>(-50, 50)(rng);
+        const uint32_t last = n * n - 2;
+        SCOPED_TRACE(testing::Message() << "n = " << n);
+        ASSERT_EQ(dbm_relation(a.data(), Matrix(a).data(), n), dbm_relation_equal);
+        for (uint32_t p = 1; p <= last; ++p) {
+            SCOPED_TRACE(testing::Message() << "entry " << p);
+            Matrix looser = a;
+            looser[p] += 1;
+            Matrix tighter = a;
+            tighter[p] -= 1;
+            ASSERT_EQ(dbm_relation(looser.data(), a.data(), n), dbm_relation_superset);
+            ASSERT_EQ(dbm_relation(tighter.data(), a.data(), n), dbm_relation_subset);
+            ASSERT_EQ(dbm_relation(a.data(), looser.data(), n), dbm_relation_subset);
+            ASSERT_FALSE(dbm_is_subset(looser.data(), a.data(), n));
+            ASSERT_TRUE(dbm_is_subset(tighter.data(), a.data(), n));
+            for (uint32_t q = 1; q <= last; ++q) {
+                if (q == p) continue;
+                Matrix mixed = looser;
+                mixed[q] -= 1;
+                ASSERT_EQ(dbm_relation(mixed.data(), a.data(), n), dbm_relation_different)
+                    << "tighter entry " << q;
+            }
+        }
+    }
+}
+
 TEST(Relation, IntersectionWithAnEmptyZoneIsEmpty) {
     ZoneGenerator gen(1);
     Matrix a = random_non_empty(gen, 3);

@@ -120,16 +120,27 @@ bool CompressIntStorage::visit(DiscreteHandle handle, Visit&& visit) const {
                 }
                 return true;
             }
+            // A word at a time, its fields shifted out from the lowest.
             const uint32_t width = 1u << code;
             const uint32_t mask = fieldMask(width);
-            const uint32_t perWordShift = kWord - code;  // log2 of the fields per word
-            const uint32_t perWordMask = (1u << perWordShift) - 1;
+            const uint32_t perWord = 32u >> code;
             const bool differences = (header & 0x10) != 0;
             uint32_t sum = 0;
-            for (uint32_t i = 0; i < n; ++i) {
-                const uint32_t field =
-                    (words[i >> perWordShift] >> ((i & perWordMask) << code)) & mask;
-                if (!visit(i, fieldValue<Signed>(field, width, differences, sum))) return false;
+            for (uint32_t i = 0; i < n; ++words) {
+                uint32_t bits = *words;
+                const uint32_t end = n - i > perWord ? i + perWord : n;
+                if (differences) {
+                    for (; i < end; ++i, bits >>= width) {
+                        sum += bits & mask;
+                        if (!visit(i, sum)) return false;
+                    }
+                } else {
+                    for (; i < end; ++i, bits >>= width) {
+                        if (!visit(i, fieldValue<Signed>(bits & mask, width, false, sum))) {
+                            return false;
+                        }
+                    }
+                }
             }
             return true;
         }

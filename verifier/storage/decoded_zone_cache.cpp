@@ -14,10 +14,17 @@ uint32_t DecodedZoneCache::setOf(const uint32_t* block) const {
 }
 
 void DecodedZoneCache::touch(uint32_t set, uint32_t way) {
+    // The ways before it move back by one; most finds hit the front.
     const uint32_t** key = &keys[set * kWays];
     uint8_t* slot = &slots[set * kWays];
-    std::rotate(key, key + way, key + way + 1);
-    std::rotate(slot, slot + way, slot + way + 1);
+    const uint32_t* touched = key[way];
+    const uint8_t touchedSlot = slot[way];
+    for (; way > 0; --way) {
+        key[way] = key[way - 1];
+        slot[way] = slot[way - 1];
+    }
+    key[0] = touched;
+    slot[0] = touchedSlot;
 }
 
 const dbm_bound_t* DecodedZoneCache::find(const uint32_t* block) {

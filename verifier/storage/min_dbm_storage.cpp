@@ -1,8 +1,8 @@
 #include "verifier/storage/min_dbm_storage.h"
 
-#include "base/word_array.h"
 #include "dbm/encoded_writer.h"
 #include "dbm/minimal_graph.h"
+#include "dbm/relation.h"
 
 namespace storage {
 
@@ -12,7 +12,7 @@ ZoneHandle MinDBMStorage::store(const dbm_bound_t* bounds, uint32_t n, uint32_t 
     for (Item* item = chain(hash); item != nullptr; item = item->next) {
         const ZoneHandle candidate = handleOf(item);
         if (keyOf(item->hash) == key && dbm_encoded_dimension(candidate) == n &&
-            base_words_equal(bounds, closedForm(candidate, n), n * n)) {
+            dbm_relation(bounds, closedForm(candidate, n), n) == dbm_relation_equal) {
             return share(item);
         }
     }
