@@ -80,7 +80,21 @@ void SymbolicState::release(SymbolicState* state) {
 
 SymbolicState* SymbolicState::clone(const SymbolicState* state) {
     SymbolicState* copy = allocate(*state->system);
-    copy->copyFrom(*state);
+    const bool sameLayout = copy->processCount == state->processCount &&
+                            copy->variables->count == state->variables->count &&
+                            copy->metaVariables->count == state->metaVariables->count &&
+                            copy->zone[0] == state->zone[0];
+    if (!sameLayout) {
+        copy->copyFrom(*state);
+        return copy;
+    }
+    // Blocks of one layout hold everything after the object at the same
+    // places, the vectors' counts and the region's dimension included, so
+    // that part is copied in one go.
+    std::memcpy(static_cast<void*>(copy + 1), static_cast<const void*>(state + 1),
+                sizeof(int32_t) * state->layoutWords - sizeof(SymbolicState));
+    copy->traceId = state->traceId;
+    copy->storeFlag = state->storeFlag;
     return copy;
 }
 
