@@ -57,13 +57,6 @@ uint32_t hashOf(ConstEdgeArray array) {
 
 }  // namespace
 
-Edge* const* ConstEdgeArray::end() const {
-    if (edges == nullptr) return nullptr;
-    Edge* const* p = edges;
-    while (*p != nullptr) ++p;
-    return p;
-}
-
 uint32_t ConstEdgeArray::size() const {
     return static_cast<uint32_t>(end() - edges) + 1;
 }
