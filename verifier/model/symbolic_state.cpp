@@ -267,8 +267,7 @@ bool SymbolicState::applyInvariants(bool delayFirst) {
                                       bounds.get(), count);
 }
 
-bool SymbolicState::hasUrgentTransition() {
-    if (ChannelInfo::urgentCount() == 0) return false;
+bool SymbolicState::findUrgentTransition() {
     // Candidates are few; room for the common case lives on the stack.
     dbm_detail::ScratchArray<uint32_t, 64> candidates(processCount);
     uint32_t candidateCount = 0;
