@@ -233,9 +233,10 @@ void LocalLUConstants::follow(const SymbolicState& state) {
         const Place& to = place[static_cast<uint32_t>(location->globalIndex)];
         counted += to.counts;
         for (const Entry *e = sole + to.soleBegin, *end = sole + to.soleEnd; e != end; ++e) {
-            lowers[e->clock] = e->lower;
-            uppers[e->clock] = e->upper;
-            bounds[e->clock] = e->bound;
+            const Entry entry = *e;
+            lowers[entry.clock] = entry.lower;
+            uppers[entry.clock] = entry.upper;
+            bounds[entry.clock] = entry.bound;
         }
         if (joint) mark(to);
     }

@@ -7,8 +7,9 @@
 // is urgent or committed and whether every invariant is constant upper
 // bounds. Successors of one state differ from it and from each other in the
 // locations of a process or two, so the arrays follow the states put one
-// after another: only the clocks that a changed location names are written
-// again.
+// after another: a process that moved writes the clocks that it alone names
+// from its new location's table, and only the clocks that several processes
+// name and a changed location names are worked out again.
 
 #include <cstdint>
 #include <vector>
@@ -77,7 +78,7 @@ class LocalLUConstants {
 
     uint32_t processCount = 0;
     uint32_t clockCount = 0;
-    // By global index.
+    // Each location's place, by global index.
     std::vector<Place> places;
     std::vector<Entry> soleEntries;
     std::vector<Entry> jointEntries;
