@@ -40,7 +40,10 @@ SymbolicState::SymbolicState(System& owner, uint32_t processes, int32_t* zone, I
       traceId(-1),
       system(&owner) {}
 
-uint32_t SymbolicState::sizeInWords(const System& system) {
+namespace {
+
+// sizeInWords, inline where every copy of a state asks for it.
+inline uint32_t blockWords(const System& system) {
     const auto processes = static_cast<uint32_t>(system.processes.size());
     const uint32_t clocks = ClockInfo::size();
     const uint32_t words = static_cast<uint32_t>(sizeof(SymbolicState) / 4) +
@@ -49,6 +52,12 @@ uint32_t SymbolicState::sizeInWords(const System& system) {
                            IntVector::sizeInWords(VariableInfo::meta().size()) +
                            region::sizeInWords(clocks);
     return (words + 1) & ~uint32_t{1};
+}
+
+}  // namespace
+
+uint32_t SymbolicState::sizeInWords(const System& system) {
+    return blockWords(system);
 }
 
 SymbolicState* SymbolicState::createIn(System& system, void* memory) {
@@ -68,7 +77,7 @@ SymbolicState* SymbolicState::createIn(System& system, void* memory) {
 }
 
 SymbolicState* SymbolicState::allocate(System& system) {
-    const uint32_t words = sizeInWords(system);
+    const uint32_t words = blockWords(system);
     if (SymbolicState* recycled = system.takeFreeBlock(words)) return recycled;
     void* memory = ::operator new(sizeof(int32_t) * words);
     return createIn(system, memory);
