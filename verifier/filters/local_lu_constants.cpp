@@ -1,6 +1,7 @@
 #include "verifier/filters/local_lu_constants.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dbm/max_constants.h"
 #include "verifier/model/location.h"
@@ -181,23 +182,28 @@ void LocalLUConstants::follow(const SymbolicState& state) {
     const std::size_t count = processCount;
     uint32_t* const movers = moved.data();
     uint32_t moves = 0;
-    auto bits = [](const Location* location) { return reinterpret_cast<uintptr_t>(location); };
+    // Two location pointers to a vector register (portable vector extension).
+    typedef uint64_t PointerPair __attribute__((vector_size(16)));
+    auto pair = [](const Location* const* at) {
+        PointerPair v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    };
     std::size_t p = 0;
     for (; p + 4 <= count; p += 4) {
-        const uintptr_t d0 = bits(locations[p]) ^ bits(mine[p]);
-        const uintptr_t d1 = bits(locations[p + 1]) ^ bits(mine[p + 1]);
-        const uintptr_t d2 = bits(locations[p + 2]) ^ bits(mine[p + 2]);
-        const uintptr_t d3 = bits(locations[p + 3]) ^ bits(mine[p + 3]);
-        if ((d0 | d1 | d2 | d3) == 0) continue;
+        const PointerPair low = pair(locations + p) ^ pair(mine + p);
+        const PointerPair high = pair(locations + p + 2) ^ pair(mine + p + 2);
+        const PointerPair either = low | high;
+        if ((either[0] | either[1]) == 0) continue;
         // Each process is written down and counted when it moved.
         movers[moves] = static_cast<uint32_t>(p);
-        moves += d0 != 0 ? 1 : 0;
+        moves += low[0] != 0 ? 1 : 0;
         movers[moves] = static_cast<uint32_t>(p + 1);
-        moves += d1 != 0 ? 1 : 0;
+        moves += low[1] != 0 ? 1 : 0;
         movers[moves] = static_cast<uint32_t>(p + 2);
-        moves += d2 != 0 ? 1 : 0;
+        moves += high[0] != 0 ? 1 : 0;
         movers[moves] = static_cast<uint32_t>(p + 3);
-        moves += d3 != 0 ? 1 : 0;
+        moves += high[1] != 0 ? 1 : 0;
     }
     for (; p < count; ++p) {
         movers[moves] = static_cast<uint32_t>(p);
