@@ -60,6 +60,36 @@ uint32_t SymbolicState::sizeInWords(const System& system) {
     return blockWords(system);
 }
 
+// The System's free list lives beside the blocks it hands out, so that
+// allocate and release, which every copy and every dropped state goes
+// through, take and give blocks without a call.
+SymbolicState* System::takeFreeBlock(uint32_t words) {
+    if (words != blockWords) {
+        // The tables changed since the waiting blocks were laid out (or no
+        // block was made yet): they no longer fit, so none is handed out.
+        freeAllBlocks();
+        blockWords = words;
+        return nullptr;
+    }
+    SymbolicState* block = freeStates;
+    if (block == nullptr) return nullptr;
+    freeStates = block->nextFree;
+    block->nextFree = nullptr;
+    --freeCount;
+    return block;
+}
+
+void System::pushFreeBlock(SymbolicState* block) {
+    if (block->layoutWords != blockWords) {
+        // Laid out before the tables last changed: of no further use.
+        SymbolicState::freeBlock(block);
+        return;
+    }
+    block->nextFree = freeStates;
+    freeStates = block;
+    ++freeCount;
+}
+
 SymbolicState* SymbolicState::createIn(System& system, void* memory) {
     const auto processes = static_cast<uint32_t>(system.processes.size());
     auto* object = static_cast<SymbolicState*>(memory);
