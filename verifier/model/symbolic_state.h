@@ -98,9 +98,7 @@ class SymbolicState : public PublicState {
     bool applyInvariants(bool delayFirst);
     // An urgent synchronisation or urgent broadcast send is enabled, so time
     // may not pass. Guards are only tested; the state does not change.
-    bool hasUrgentTransition() {
-        return ChannelInfo::urgentCount() != 0 && findUrgentTransition();
-    }
+    bool hasUrgentTransition() { return ChannelInfo::urgentCount() != 0 && findUrgentTransition(); }
 
     // Same locations and ordinary variables.
     bool equalDiscrete(const SymbolicState& other) const;

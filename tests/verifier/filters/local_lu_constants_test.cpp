@@ -28,7 +28,8 @@ TEST_F(LocalConstants, FollowedStatesHaveTheConstantsOfTheirLocations) {
     // A clock of each process that no other process's locations name.
     std::vector<uint32_t> own(kProcesses);
     for (int p = 0; p < kProcesses; ++p) {
-        own[p] = static_cast<uint32_t>(ClockInfo::add(std::string("own").append(std::to_string(p))));
+        own[p] =
+            static_cast<uint32_t>(ClockInfo::add(std::string("own").append(std::to_string(p))));
     }
     const uint32_t n = ClockInfo::size();
     std::mt19937 random(2512);
