@@ -1,6 +1,7 @@
 #include "verifier/filters/local_lu_constants.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dbm/max_constants.h"
 #include "verifier/model/location.h"
@@ -35,12 +36,14 @@ void LocalLUConstants::build(const System& system, const std::vector<TripleList>
         }
     }
 
-    entries.clear();
-    entryStart.assign(lists.size() + 1, 0);
-    flags.assign(lists.size(), 0);
-    // (clock, process) once for each clock a process names.
+    // Every location's entries, process by process, and (clock, process)
+    // once for each clock a process names.
+    std::vector<Entry> entries;
+    std::vector<uint32_t> entryCount(lists.size(), 0);
+    places.assign(lists.size(), Place{});
     std::vector<std::pair<uint32_t, uint32_t>> named;
     std::vector<uint32_t> lastNamer(clockCount, kNoProcess);
+    std::vector<uint32_t> namers(clockCount, 0);
     for (uint32_t p = 0; p < processCount; ++p) {
         for (const Location* location : system.processes[p]->locations) {
             const auto g = static_cast<uint32_t>(location->globalIndex);
@@ -52,6 +55,7 @@ void LocalLUConstants::build(const System& system, const std::vector<TripleList>
                 entries.push_back({clock, dbm_no_max_constant, dbm_no_max_constant, dbm_infinity});
                 if (lastNamer[clock] != p) {
                     lastNamer[clock] = p;
+                    ++namers[clock];
                     named.emplace_back(clock, p);
                 }
                 return entries.back();
@@ -73,57 +77,78 @@ void LocalLUConstants::build(const System& system, const std::vector<TripleList>
                     entry.bound = dbm_bound_min(entry.bound, bound);
                 }
             } else {
-                flags[g] |= kOtherInvariant;
+                places[g].counts |= kOtherInvariant;
             }
-            if (location->urgent || location->committed) flags[g] |= kUrgentOrCommitted;
-            entryStart[g + 1] = static_cast<uint32_t>(entries.size()) - first;
+            if (location->urgent || location->committed) places[g].counts |= 1;
+            entryCount[g] = static_cast<uint32_t>(entries.size()) - first;
         }
     }
-    for (std::size_t g = 1; g < entryStart.size(); ++g) entryStart[g] += entryStart[g - 1];
-    // The entries went in process by process; the table is by global index.
-    std::vector<Entry> ordered(entries.size());
-    std::vector<uint32_t> written(entryStart.begin(), entryStart.end() - 1);
+
+    // The tables by global index: every location of a process gets the same
+    // clocks that the process alone names, in the same order.
+    soleEntries.clear();
+    jointEntries.clear();
+    std::vector<uint32_t> sole;
     uint32_t k = 0;
     for (uint32_t p = 0; p < processCount; ++p) {
+        sole.clear();
+        for (const auto& [clock, process] : named) {
+            if (process == p && namers[clock] == 1) sole.push_back(clock);
+        }
         for (const Location* location : system.processes[p]->locations) {
             const auto g = static_cast<uint32_t>(location->globalIndex);
-            const uint32_t count = entryStart[g + 1] - entryStart[g];
-            for (uint32_t e = 0; e < count; ++e) ordered[written[g]++] = entries[k++];
+            const Entry* const first = entries.data() + k;
+            const Entry* const last = first + entryCount[g];
+            k += entryCount[g];
+            Place& place = places[g];
+            place.soleBegin = static_cast<uint32_t>(soleEntries.size());
+            for (uint32_t clock : sole) {
+                Entry entry{clock, sharedLower[clock], sharedUpper[clock], dbm_infinity};
+                for (const Entry* e = first; e != last; ++e) {
+                    if (e->clock != clock) continue;
+                    entry.lower = std::max(entry.lower, e->lower);
+                    entry.upper = std::max(entry.upper, e->upper);
+                    entry.bound = e->bound;
+                }
+                soleEntries.push_back(entry);
+            }
+            place.soleEnd = static_cast<uint32_t>(soleEntries.size());
+            place.jointBegin = static_cast<uint32_t>(jointEntries.size());
+            for (const Entry* e = first; e != last; ++e) {
+                if (namers[e->clock] > 1) jointEntries.push_back(*e);
+            }
+            place.jointEnd = static_cast<uint32_t>(jointEntries.size());
         }
     }
-    entries = std::move(ordered);
 
     ownerStart.assign(clockCount + 1, 0);
-    for (const auto& [clock, process] : named) ++ownerStart[clock + 1];
+    for (const auto& [clock, process] : named) {
+        if (namers[clock] > 1) ++ownerStart[clock + 1];
+    }
     for (uint32_t c = 1; c <= clockCount; ++c) ownerStart[c] += ownerStart[c - 1];
-    owners.assign(named.size(), 0);
+    owners.assign(ownerStart.back(), 0);
     std::vector<uint32_t> filled(ownerStart.begin(), ownerStart.end() - 1);
-    for (const auto& [clock, process] : named) owners[filled[clock]++] = process;
+    for (const auto& [clock, process] : named) {
+        if (namers[clock] > 1) owners[filled[clock]++] = process;
+    }
 
     followed.assign(processCount, nullptr);
     dimension = 0;
+    moved.assign(processCount, 0);
     dirty.assign(clockCount, 0);
-    dirtyClocks.clear();
-    dirtyClocks.reserve(clockCount);
+    dirtyClocks.assign(clockCount, 0);
 }
 
 void LocalLUConstants::startOver(uint32_t n) {
     dimension = n;
-    lowerOf.assign(n, dbm_no_max_constant);
-    upperOf.assign(n, dbm_no_max_constant);
-    boundOf.assign(n, dbm_infinity);
-    const uint32_t known = std::min(n, clockCount);
-    std::copy(sharedLower.begin(), sharedLower.begin() + known, lowerOf.begin());
-    std::copy(sharedUpper.begin(), sharedUpper.begin() + known, upperOf.begin());
+    const uint32_t room = std::max(n, clockCount);
+    lowerOf.assign(room, dbm_no_max_constant);
+    upperOf.assign(room, dbm_no_max_constant);
+    boundOf.assign(room, dbm_infinity);
+    std::copy(sharedLower.begin(), sharedLower.end(), lowerOf.begin());
+    std::copy(sharedUpper.begin(), sharedUpper.end(), upperOf.begin());
     std::fill(followed.begin(), followed.end(), nullptr);
-    urgentOrCommitted = 0;
-    otherInvariants = 0;
-}
-
-void LocalLUConstants::mark(uint32_t clock) {
-    if (clock >= dimension || dirty[clock] != 0) return;
-    dirty[clock] = 1;
-    dirtyClocks.push_back(clock);
+    counts = 0;
 }
 
 void LocalLUConstants::recompute(uint32_t clock) {
@@ -132,9 +157,9 @@ void LocalLUConstants::recompute(uint32_t clock) {
     dbm_bound_t bound = dbm_infinity;
     const uint32_t* const end = owners.data() + ownerStart[clock + 1];
     for (const uint32_t* p = owners.data() + ownerStart[clock]; p != end; ++p) {
-        const auto g = static_cast<uint32_t>(followed[*p]->globalIndex);
-        const Entry* const last = entries.data() + entryStart[g + 1];
-        for (const Entry* entry = entries.data() + entryStart[g]; entry != last; ++entry) {
+        const Place& place = places[static_cast<uint32_t>(followed[*p]->globalIndex)];
+        const Entry* const last = jointEntries.data() + place.jointEnd;
+        for (const Entry* entry = jointEntries.data() + place.jointBegin; entry != last; ++entry) {
             if (entry->clock != clock) continue;
             lower = std::max(lower, entry->lower);
             upper = std::max(upper, entry->upper);
@@ -149,26 +174,82 @@ void LocalLUConstants::recompute(uint32_t clock) {
 void LocalLUConstants::follow(const SymbolicState& state) {
     const uint32_t n = region::dimension(state.zone);
     if (n != dimension) startOver(n);
+    // Successors differ from the state before in a process or two: the
+    // locations are compared four at a time, and the processes that moved
+    // are dealt with after.
     Location* const* const locations = state.locations();
-    for (uint32_t p = 0; p < processCount; ++p) {
-        const Location* location = locations[p];
-        const Location* before = followed[p];
-        if (location == before) continue;
-        if (before != nullptr) {
-            const auto g = static_cast<uint32_t>(before->globalIndex);
-            urgentOrCommitted -= (flags[g] & kUrgentOrCommitted) != 0 ? 1 : 0;
-            otherInvariants -= (flags[g] & kOtherInvariant) != 0 ? 1 : 0;
-            for (uint32_t e = entryStart[g]; e < entryStart[g + 1]; ++e) mark(entries[e].clock);
-        }
-        const auto g = static_cast<uint32_t>(location->globalIndex);
-        urgentOrCommitted += (flags[g] & kUrgentOrCommitted) != 0 ? 1 : 0;
-        otherInvariants += (flags[g] & kOtherInvariant) != 0 ? 1 : 0;
-        for (uint32_t e = entryStart[g]; e < entryStart[g + 1]; ++e) mark(entries[e].clock);
-        followed[p] = location;
+    const Location** const mine = followed.data();
+    const std::size_t count = processCount;
+    uint32_t* const movers = moved.data();
+    uint32_t moves = 0;
+    // Two location pointers to a vector register (portable vector extension).
+    typedef uint64_t PointerPair __attribute__((vector_size(16)));
+    auto pair = [](const Location* const* at) {
+        PointerPair v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    };
+    std::size_t p = 0;
+    for (; p + 4 <= count; p += 4) {
+        const PointerPair low = pair(locations + p) ^ pair(mine + p);
+        const PointerPair high = pair(locations + p + 2) ^ pair(mine + p + 2);
+        const PointerPair either = low | high;
+        if ((either[0] | either[1]) == 0) continue;
+        // Each process is written down and counted when it moved.
+        movers[moves] = static_cast<uint32_t>(p);
+        moves += low[0] != 0 ? 1 : 0;
+        movers[moves] = static_cast<uint32_t>(p + 1);
+        moves += low[1] != 0 ? 1 : 0;
+        movers[moves] = static_cast<uint32_t>(p + 2);
+        moves += high[0] != 0 ? 1 : 0;
+        movers[moves] = static_cast<uint32_t>(p + 3);
+        moves += high[1] != 0 ? 1 : 0;
     }
-    for (uint32_t clock : dirtyClocks) {
+    for (; p < count; ++p) {
+        movers[moves] = static_cast<uint32_t>(p);
+        moves += locations[p] != mine[p] ? 1 : 0;
+    }
+    if (moves == 0) return;
+
+    const Place* const place = places.data();
+    const Entry* const sole = soleEntries.data();
+    int32_t* const lowers = lowerOf.data();
+    int32_t* const uppers = upperOf.data();
+    dbm_bound_t* const bounds = boundOf.data();
+    const bool joint = !jointEntries.empty();
+    uint64_t counted = counts;
+    uint32_t dirtyCount = 0;
+    auto mark = [&](const Place& at) {
+        for (uint32_t e = at.jointBegin; e != at.jointEnd; ++e) {
+            const uint32_t clock = jointEntries[e].clock;
+            if (dirty[clock] != 0) continue;
+            dirty[clock] = 1;
+            dirtyClocks[dirtyCount++] = clock;
+        }
+    };
+    for (uint32_t m = 0; m < moves; ++m) {
+        const uint32_t process = movers[m];
+        const Location* const location = locations[process];
+        if (const Location* before = mine[process]) {
+            const Place& from = place[static_cast<uint32_t>(before->globalIndex)];
+            counted -= from.counts;
+            if (joint) mark(from);
+        }
+        mine[process] = location;
+        const Place& to = place[static_cast<uint32_t>(location->globalIndex)];
+        counted += to.counts;
+        for (const Entry *e = sole + to.soleBegin, *end = sole + to.soleEnd; e != end; ++e) {
+            const Entry entry = *e;
+            lowers[entry.clock] = entry.lower;
+            uppers[entry.clock] = entry.upper;
+            bounds[entry.clock] = entry.bound;
+        }
+        if (joint) mark(to);
+    }
+    counts = counted;
+    for (uint32_t k = 0; k < dirtyCount; ++k) {
+        const uint32_t clock = dirtyClocks[k];
         recompute(clock);
         dirty[clock] = 0;
     }
-    dirtyClocks.clear();
 }

@@ -7,8 +7,9 @@
 // is urgent or committed and whether every invariant is constant upper
 // bounds. Successors of one state differ from it and from each other in the
 // locations of a process or two, so the arrays follow the states put one
-// after another: only the clocks that a changed location names are worked
-// out again, over the processes that ever name them.
+// after another: a process that moved writes the clocks that it alone names
+// from its new location's table, and only the clocks that several processes
+// name and a changed location names are worked out again.
 
 #include <cstdint>
 #include <vector>
@@ -43,33 +44,45 @@ class LocalLUConstants {
     const int32_t* lower() const { return lowerOf.data(); }
     const int32_t* upper() const { return upperOf.data(); }
     const dbm_bound_t* bounds() const { return boundOf.data(); }
-    bool someUrgentOrCommitted() const { return urgentOrCommitted != 0; }
+    bool someUrgentOrCommitted() const { return static_cast<uint32_t>(counts) != 0; }
     // Every invariant of the locations is constant upper bounds (bounds()).
-    bool invariantsAreBounds() const { return otherInvariants == 0; }
+    bool invariantsAreBounds() const { return (counts >> 32) == 0; }
 
   private:
-    // What one location adds to the shared constants for one clock.
+    // What one location gives one clock.
     struct Entry {
         uint32_t clock;
         int32_t lower;
         int32_t upper;
         dbm_bound_t bound;
     };
-    static constexpr uint8_t kUrgentOrCommitted = 1;
-    static constexpr uint8_t kOtherInvariant = 2;
+    // What a location counts towards the flags: 1 for urgent or committed,
+    // kOtherInvariant for an invariant that is not constant upper bounds.
+    static constexpr uint64_t kOtherInvariant = uint64_t{1} << 32;
+    // A clock that one process alone names takes its constants from that
+    // process's location and the shared ones only: each location of the
+    // process has an entry for every such clock of its process (the shared
+    // constants where it adds nothing), so moving writes them over. Clocks
+    // that several processes name are worked out again over those processes
+    // from their joint entries.
+    struct Place {
+        uint32_t soleBegin;
+        uint32_t soleEnd;
+        uint32_t jointBegin;
+        uint32_t jointEnd;
+        uint64_t counts;
+    };
 
     void startOver(uint32_t n);
-    void mark(uint32_t clock);
     void recompute(uint32_t clock);
 
     uint32_t processCount = 0;
     uint32_t clockCount = 0;
-    // Location g's entries are entries[entryStart[g]] up to
-    // entries[entryStart[g + 1]].
-    std::vector<Entry> entries;
-    std::vector<uint32_t> entryStart;
-    std::vector<uint8_t> flags;
-    // The processes with an entry for clock c in some location:
+    // Each location's place, by global index.
+    std::vector<Place> places;
+    std::vector<Entry> soleEntries;
+    std::vector<Entry> jointEntries;
+    // The processes with an entry for a clock that several name:
     // owners[ownerStart[c]] up to owners[ownerStart[c + 1]].
     std::vector<uint32_t> owners;
     std::vector<uint32_t> ownerStart;
@@ -77,14 +90,18 @@ class LocalLUConstants {
     std::vector<int32_t> sharedUpper;
 
     // The location followed in each process (null for none yet), and what
-    // they give.
+    // they give; the arrays have room for every clock of the table even
+    // when the zone has fewer (what lies beyond the zone is never read).
     std::vector<const Location*> followed;
     uint32_t dimension = 0;
     std::vector<int32_t> lowerOf;
     std::vector<int32_t> upperOf;
     std::vector<dbm_bound_t> boundOf;
-    uint32_t urgentOrCommitted = 0;
-    uint32_t otherInvariants = 0;
+    // Urgent or committed locations (low half), other invariants (high).
+    uint64_t counts = 0;
+    // The processes whose location changed, and the clocks that several
+    // processes name and whose constants may have changed.
+    std::vector<uint32_t> moved;
     std::vector<uint8_t> dirty;
     std::vector<uint32_t> dirtyClocks;
 };

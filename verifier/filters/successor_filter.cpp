@@ -29,18 +29,20 @@ void SuccessorFilter::setProperty(const char* key, const void* value) {
 bool SuccessorFilter::put(SuccessorPair* item) {
     SymbolicState* state = item->first;
     const ConstEdgeArray edges = item->second;
+    Edge* const* const first = edges.begin();
+    Edge* const* const last = edges.end();
     try {
-        for (Edge* edge : edges) {
-            if (!edge->constrainGuard(*state)) {
+        for (Edge* const* edge = first; edge != last; ++edge) {
+            if (!(*edge)->constrainGuard(*state)) {
                 SymbolicState::release(state);
                 return false;
             }
         }
-        for (Edge* edge : edges) {
-            state->setLocation(static_cast<uint32_t>(edge->process->index), edge->target);
+        for (Edge* const* edge = first; edge != last; ++edge) {
+            state->setLocation(static_cast<uint32_t>((*edge)->process->index), (*edge)->target);
         }
         if (beforeUpdate) beforeUpdate->evaluate(state);
-        for (Edge* edge : edges) edge->applyUpdate(*state);
+        for (Edge* const* edge = first; edge != last; ++edge) (*edge)->applyUpdate(*state);
         if (afterUpdate) afterUpdate->evaluate(state);
         if (pruningFunction != nullptr && pruningFunction(state) >= costBound) {
             SymbolicState::release(state);

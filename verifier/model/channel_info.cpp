@@ -2,11 +2,6 @@
 
 #include <ostream>
 
-ChannelInfo::Table& ChannelInfo::table() {
-    static Table channels;
-    return channels;
-}
-
 int32_t ChannelInfo::add(bool urgent, bool broadcast, const std::string& name, int32_t priority) {
     Table& channels = table();
     const auto id = static_cast<int32_t>(channels.entries.size()) + 1;

@@ -42,7 +42,11 @@ class ChannelInfo {
         std::vector<ChannelEntry> entries;
         uint32_t urgent = 0;
     };
-    static Table& table();
+    // Inline: the delay asks for the urgent count on every successor.
+    static Table& table() {
+        static Table channels;
+        return channels;
+    }
 };
 
 #endif

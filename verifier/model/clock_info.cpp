@@ -13,6 +13,7 @@ int32_t ClockInfo::add(const std::string& name) {
     std::vector<ClockEntry>& table = entries();
     const auto index = static_cast<int32_t>(table.size());
     table.push_back({index, name});
+    count = static_cast<uint32_t>(table.size());
     return index;
 }
 
@@ -26,6 +27,7 @@ int32_t ClockInfo::find(std::string_view name) {
 
 void ClockInfo::clear() {
     entries().clear();
+    count = 0;
 }
 
 std::string ClockInfo::nameOf(uint32_t index) {

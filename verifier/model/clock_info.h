@@ -26,7 +26,7 @@ class ClockInfo {
     static int32_t find(std::string_view name);
     static void clear();
 
-    static uint32_t size() { return static_cast<uint32_t>(entries().size()); }
+    static uint32_t size() { return count; }
     static const ClockEntry& at(uint32_t index) { return entries()[index]; }
     // The clock's name; an index outside the table gets a made-up one.
     static std::string nameOf(uint32_t index);
@@ -37,6 +37,8 @@ class ClockInfo {
 
   private:
     static std::vector<ClockEntry>& entries();
+    // The table's size, read on every copy and clock update.
+    static inline uint32_t count = 0;
 };
 
 // Index of the hidden clock "#tau" that the fastest-trace search adds, -1

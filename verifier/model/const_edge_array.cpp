@@ -33,6 +33,11 @@ class InternTable {
     }
 
     HashTable table{12};
+    // Canonical arrays of three or more edges (broadcasts) by a cheap key
+    // of their edges; a slot holds the last such array met with its key
+    // (the empty array at first), and a mismatch goes to the table.
+    static constexpr uint32_t kRecentBits = 10;
+    ConstEdgeArray recent[uint32_t{1} << kRecentBits] = {};
 };
 
 InternTable& internTable() {
@@ -55,14 +60,19 @@ uint32_t hashOf(ConstEdgeArray array) {
     return hash;
 }
 
-}  // namespace
-
-Edge* const* ConstEdgeArray::end() const {
-    if (edges == nullptr) return nullptr;
-    Edge* const* p = edges;
-    while (*p != nullptr) ++p;
-    return p;
+// The slot of an array among the recent ones: each edge counts by what
+// identifies it in its model, as in hashOf, but mixed by one multiplication.
+uint32_t recentSlot(ConstEdgeArray array) {
+    uint32_t key = 0;
+    for (Edge* edge : array) {
+        const auto process =
+            static_cast<uint32_t>(edge->process != nullptr ? edge->process->index : -1);
+        key = (key ^ (process * 0x10001u + static_cast<uint32_t>(edge->position))) * 0x9e3779b1u;
+    }
+    return key >> (32 - InternTable::kRecentBits);
 }
+
+}  // namespace
 
 uint32_t ConstEdgeArray::size() const {
     return static_cast<uint32_t>(end() - edges) + 1;
@@ -95,7 +105,11 @@ ConstEdgeArray ConstEdgeArray::intern(ConstEdgeArray array) {
         if (first->internedAlone.isNull()) first->internedAlone = lookUp(array);
         return first->internedAlone;
     }
-    if (array[2] != nullptr) return lookUp(array);
+    if (array[2] != nullptr) {
+        ConstEdgeArray& slot = internTable().recent[recentSlot(array)];
+        if (!(slot == array)) slot = lookUp(array);
+        return slot;
+    }
     for (const auto& [partner, interned] : first->internedPairs) {
         if (partner == array[1]) return interned;
     }

@@ -24,7 +24,12 @@ class ConstEdgeArray {
     Edge* operator[](uint32_t k) const { return edges[k]; }
     Edge* const* begin() const { return edges; }
     // Null for a null array; else the terminating null's position.
-    Edge* const* end() const;
+    Edge* const* end() const {
+        if (edges == nullptr) return nullptr;
+        Edge* const* p = edges;
+        while (*p != nullptr) ++p;
+        return p;
+    }
     bool isNull() const { return edges == nullptr; }
     // No edges (or no array at all).
     bool isEmpty() const { return edges == nullptr || edges[0] == nullptr; }

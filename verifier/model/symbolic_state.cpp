@@ -40,7 +40,10 @@ SymbolicState::SymbolicState(System& owner, uint32_t processes, int32_t* zone, I
       traceId(-1),
       system(&owner) {}
 
-uint32_t SymbolicState::sizeInWords(const System& system) {
+namespace {
+
+// sizeInWords, inline where every copy of a state asks for it.
+inline uint32_t blockWords(const System& system) {
     const auto processes = static_cast<uint32_t>(system.processes.size());
     const uint32_t clocks = ClockInfo::size();
     const uint32_t words = static_cast<uint32_t>(sizeof(SymbolicState) / 4) +
@@ -49,6 +52,42 @@ uint32_t SymbolicState::sizeInWords(const System& system) {
                            IntVector::sizeInWords(VariableInfo::meta().size()) +
                            region::sizeInWords(clocks);
     return (words + 1) & ~uint32_t{1};
+}
+
+}  // namespace
+
+uint32_t SymbolicState::sizeInWords(const System& system) {
+    return blockWords(system);
+}
+
+// The System's free list lives beside the blocks it hands out, so that
+// allocate and release, which every copy and every dropped state goes
+// through, take and give blocks without a call.
+SymbolicState* System::takeFreeBlock(uint32_t words) {
+    if (words != blockWords) {
+        // The tables changed since the waiting blocks were laid out (or no
+        // block was made yet): they no longer fit, so none is handed out.
+        freeAllBlocks();
+        blockWords = words;
+        return nullptr;
+    }
+    SymbolicState* block = freeStates;
+    if (block == nullptr) return nullptr;
+    freeStates = block->nextFree;
+    block->nextFree = nullptr;
+    --freeCount;
+    return block;
+}
+
+void System::pushFreeBlock(SymbolicState* block) {
+    if (block->layoutWords != blockWords) {
+        // Laid out before the tables last changed: of no further use.
+        SymbolicState::freeBlock(block);
+        return;
+    }
+    block->nextFree = freeStates;
+    freeStates = block;
+    ++freeCount;
 }
 
 SymbolicState* SymbolicState::createIn(System& system, void* memory) {
@@ -68,7 +107,7 @@ SymbolicState* SymbolicState::createIn(System& system, void* memory) {
 }
 
 SymbolicState* SymbolicState::allocate(System& system) {
-    const uint32_t words = sizeInWords(system);
+    const uint32_t words = blockWords(system);
     if (SymbolicState* recycled = system.takeFreeBlock(words)) return recycled;
     void* memory = ::operator new(sizeof(int32_t) * words);
     return createIn(system, memory);
@@ -80,7 +119,21 @@ void SymbolicState::release(SymbolicState* state) {
 
 SymbolicState* SymbolicState::clone(const SymbolicState* state) {
     SymbolicState* copy = allocate(*state->system);
-    copy->copyFrom(*state);
+    const bool sameLayout = copy->processCount == state->processCount &&
+                            copy->variables->count == state->variables->count &&
+                            copy->metaVariables->count == state->metaVariables->count &&
+                            copy->zone[0] == state->zone[0];
+    if (!sameLayout) {
+        copy->copyFrom(*state);
+        return copy;
+    }
+    // Blocks of one layout hold everything after the object at the same
+    // places, the vectors' counts and the region's dimension included, so
+    // that part is copied in one go.
+    std::memcpy(static_cast<void*>(copy + 1), static_cast<const void*>(state + 1),
+                sizeof(int32_t) * state->layoutWords - sizeof(SymbolicState));
+    copy->traceId = state->traceId;
+    copy->storeFlag = state->storeFlag;
     return copy;
 }
 
@@ -253,8 +306,7 @@ bool SymbolicState::applyInvariants(bool delayFirst) {
                                       bounds.get(), count);
 }
 
-bool SymbolicState::hasUrgentTransition() {
-    if (ChannelInfo::urgentCount() == 0) return false;
+bool SymbolicState::findUrgentTransition() {
     // Candidates are few; room for the common case lives on the stack.
     dbm_detail::ScratchArray<uint32_t, 64> candidates(processCount);
     uint32_t candidateCount = 0;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "verifier/model/channel_info.h"
 #include "verifier/model/const_edge_array.h"
 #include "verifier/model/int_vector.h"
 #include "verifier/model/public_state.h"
@@ -97,7 +98,7 @@ class SymbolicState : public PublicState {
     bool applyInvariants(bool delayFirst);
     // An urgent synchronisation or urgent broadcast send is enabled, so time
     // may not pass. Guards are only tested; the state does not change.
-    bool hasUrgentTransition();
+    bool hasUrgentTransition() { return ChannelInfo::urgentCount() != 0 && findUrgentTransition(); }
 
     // Same locations and ordinary variables.
     bool equalDiscrete(const SymbolicState& other) const;
@@ -144,6 +145,8 @@ class SymbolicState : public PublicState {
     ~SymbolicState() override = default;
 
     void copyDiscrete(const SymbolicState& other);
+    // hasUrgentTransition when some channel is urgent.
+    bool findUrgentTransition();
 
     // Link of the System's free list while the block waits there.
     SymbolicState* nextFree = nullptr;

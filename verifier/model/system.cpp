@@ -65,33 +65,6 @@ std::ostream& System::print(std::ostream& out) const {
     return out;
 }
 
-SymbolicState* System::takeFreeBlock(uint32_t words) {
-    if (words != blockWords) {
-        // The tables changed since the waiting blocks were laid out (or no
-        // block was made yet): they no longer fit, so none is handed out.
-        freeAllBlocks();
-        blockWords = words;
-        return nullptr;
-    }
-    SymbolicState* block = freeStates;
-    if (block == nullptr) return nullptr;
-    freeStates = block->nextFree;
-    block->nextFree = nullptr;
-    --freeCount;
-    return block;
-}
-
-void System::pushFreeBlock(SymbolicState* block) {
-    if (block->layoutWords != blockWords) {
-        // Laid out before the tables last changed: of no further use.
-        SymbolicState::freeBlock(block);
-        return;
-    }
-    block->nextFree = freeStates;
-    freeStates = block;
-    ++freeCount;
-}
-
 void System::freeAllBlocks() {
     while (freeStates != nullptr) {
         SymbolicState* block = freeStates;

@@ -51,16 +51,6 @@ VariableInfo::NameKey VariableInfo::keyOf(std::string_view name) {
     return {place, step};
 }
 
-VariableInfo& VariableInfo::ordinary() {
-    static VariableInfo table;
-    return table;
-}
-
-VariableInfo& VariableInfo::meta() {
-    static VariableInfo table;
-    return table;
-}
-
 int32_t VariableInfo::add(const std::string& name, int32_t lower, int32_t upper, int32_t initial) {
     // Everything that can fail comes before the table changes.
     growIndex();

@@ -23,9 +23,15 @@ struct VariableEntry {
 
 class VariableInfo {
   public:
-    // The two tables.
-    static VariableInfo& ordinary();
-    static VariableInfo& meta();
+    // The two tables (inline: every state block's size asks for them).
+    static VariableInfo& ordinary() {
+        static VariableInfo table;
+        return table;
+    }
+    static VariableInfo& meta() {
+        static VariableInfo table;
+        return table;
+    }
 
     // Appends a variable and returns its index; a name already in this table
     // raises std::runtime_error "Duplicate variables added to VariableInfo."

@@ -1,6 +1,6 @@
 // The constants of a state's locations, followed from one state to the next,
 // must be those computed afresh for its locations, whichever processes moved
-// and however many name the same clock.
+// and however many name the same clock (one alone, several or none).
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,16 @@ constexpr int32_t none = dbm_no_max_constant;
 class LocalConstants : public FilterTest {};
 
 TEST_F(LocalConstants, FollowedStatesHaveTheConstantsOfTheirLocations) {
-    ClockInfo::add("z");
-    const uint32_t n = ClockInfo::size();
-    constexpr int kProcesses = 4;
+    constexpr int kProcesses = 7;
     constexpr int kLocations = 4;
+    ClockInfo::add("z");
+    // A clock of each process that no other process's locations name.
+    std::vector<uint32_t> own(kProcesses);
+    for (int p = 0; p < kProcesses; ++p) {
+        own[p] =
+            static_cast<uint32_t>(ClockInfo::add(std::string("own").append(std::to_string(p))));
+    }
+    const uint32_t n = ClockInfo::size();
     std::mt19937 random(2512);
     auto uniform = [&random](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
@@ -43,19 +49,36 @@ TEST_F(LocalConstants, FollowedStatesHaveTheConstantsOfTheirLocations) {
     }
     base::Ref<System> system = builder.finish();
 
-    // Every list holds the shared triples, some raised, and a few of its own;
-    // invariants bound random clocks, and a few are something else.
-    const TripleList shared = {{0, 2, 0}, {2, 3, none}};
+    // Every list holds the shared triples, some changed (the first process's
+    // own clock only by that process), and a few of its own; invariants bound
+    // random clocks, and a few are something else.
+    const TripleList shared = {{0, 2, 0}, {2, 3, none}, {own[0], 1, 4}};
+    // The first process's own clock in its locations: a smaller lower and a
+    // larger upper constant than the shared ones, the other way round, both
+    // larger, the shared ones.
+    constexpr int32_t ownChange[kLocations][2] = {{-1, 2}, {2, -3}, {1, 1}, {0, 0}};
     std::vector<TripleList> lists(system->locations.size());
     for (int p = 0; p < kProcesses; ++p) {
-        for (Location* location : places[p]) {
+        for (int l = 0; l < kLocations; ++l) {
+            Location* location = places[p][l];
             TripleList& list = lists[location->globalIndex];
             for (LocalLUConstants::Triple triple : shared) {
+                if (triple.clock == own[0]) {
+                    if (p == 0) {
+                        triple.lower += ownChange[l][0];
+                        triple.upper += ownChange[l][1];
+                    }
+                    list.push_back(triple);
+                    continue;
+                }
                 if (uniform(0, 2) == 0) triple.lower += uniform(0, 3);
                 if (uniform(0, 2) == 0) triple.upper = uniform(0, 6);
                 list.push_back(triple);
             }
             for (uint32_t clock = 1; clock < n; ++clock) {
+                const bool othersOwn =
+                    std::find(own.begin(), own.end(), clock) != own.end() && clock != own[p];
+                if (othersOwn) continue;
                 if (clock != 2 && uniform(0, 2) == 0) {
                     list.push_back({clock, uniform(0, 1) == 0 ? none : uniform(0, 9),
                                     uniform(0, 1) == 0 ? none : uniform(0, 9)});

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "tests/verifier/model/network_builder.h"
@@ -93,6 +96,52 @@ TEST_F(EdgeArrays, EqualArraysInternToOneCanonicalCopy) {
 
     EXPECT_EQ(ConstEdgeArray::empty.size(), 1u);
     EXPECT_TRUE(ConstEdgeArray::empty.isEmpty());
+}
+
+// Arrays of three or more edges are looked for among recently interned ones
+// first; whatever those hold, and more arrays than they have room for, every
+// array interns to the one canonical copy of its edges.
+TEST_F(EdgeArrays, LongArraysInternToOneCopyWhateverWasInternedBefore) {
+    constexpr int kProcesses = 5;
+    constexpr int kEdgesEach = 6;
+    testnet::NetworkBuilder builder(2 * kProcesses);
+    std::vector<std::vector<Edge*>> edges(kProcesses);
+    for (int p = 0; p < kProcesses; ++p) {
+        Process* process = builder.process(std::string("P").append(std::to_string(p)), 2);
+        Location* l0 = builder.location(process, 0, "A");
+        Location* l1 = builder.location(process, 1, "B");
+        for (int k = 0; k < kEdgesEach; ++k) edges[p].push_back(builder.edge(process, l0, l1));
+    }
+    base::Ref<System> system = builder.finish();
+
+    // One edge of each of three to five processes, in process order.
+    std::mt19937 random(2212);
+    auto uniform = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    std::vector<std::vector<Edge*>> pool(3000);
+    for (std::vector<Edge*>& array : pool) {
+        while (array.size() < 3) {
+            array.clear();
+            for (int p = 0; p < kProcesses; ++p) {
+                if (uniform(0, 3) != 0) array.push_back(edges[p][uniform(0, kEdgesEach - 1)]);
+            }
+        }
+    }
+
+    const uint32_t before = ConstEdgeArray::internedCount();
+    std::map<std::vector<Edge*>, Edge* const*> canonical;
+    for (int step = 0; step < 12000; ++step) {
+        const std::vector<Edge*>& array = pool[uniform(0, static_cast<int>(pool.size()) - 1)];
+        std::vector<Edge*> buffer(array);
+        buffer.push_back(nullptr);
+        const ConstEdgeArray interned = ConstEdgeArray::intern(buffer.data());
+        ASSERT_NE(interned.get(), buffer.data());
+        ASSERT_TRUE(interned == ConstEdgeArray(buffer.data()));
+        const auto [known, fresh] = canonical.emplace(array, interned.get());
+        ASSERT_EQ(known->second, interned.get()) << "step " << step;
+    }
+    EXPECT_EQ(ConstEdgeArray::internedCount(), before + canonical.size());
 }
 
 // The edges made from one select edge share their template edge's index;

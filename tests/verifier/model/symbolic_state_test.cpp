@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 
@@ -122,6 +123,36 @@ TEST_F(States, ClonesCopyEverythingButCloneWithoutZoneKeepsTheBlocksBounds) {
     SymbolicState* placed = SymbolicState::cloneInto(state.get(), memory.data());
     EXPECT_TRUE(placed->equal(*state));
     EXPECT_EQ(placed->traceId, 4);
+}
+
+TEST_F(States, CloneInARecycledBlockHasOnlyTheSourcesContents) {
+    StatePtr state = initial();
+    state->setLocation(0, b);
+    state->setLocation(1, d);
+    state->getVariables()[0] = 9;
+    state->getMetaVariables()[0] = 5;
+    state->traceId = 7;
+    state->storeFlag = 1;
+    state->delay();
+    ASSERT_TRUE(state->constrain(std::array<int32_t, 3>{1, 0, dbm_le(4)}.data(), 1));
+
+    SymbolicState* recycled = system->getInitialState();
+    recycled->getVariables()[0] = 1;
+    recycled->getMetaVariables()[0] = 2;
+    SymbolicState::release(recycled);
+    StatePtr copy(SymbolicState::clone(state.get()));
+    ASSERT_EQ(copy.get(), recycled);
+    EXPECT_TRUE(copy->equal(*state));
+    EXPECT_EQ(copy->getMetaVariables()[0], 5);
+    EXPECT_EQ(copy->traceId, 7);
+    EXPECT_EQ(copy->storeFlag, 1u);
+    // The copy works on its own block.
+    copy->getVariables()[0] = 3;
+    copy->setLocation(0, a);
+    ASSERT_TRUE(copy->constrain(std::array<int32_t, 3>{1, 0, dbm_le(1)}.data(), 1));
+    EXPECT_EQ(state->getVariables()[0], 9);
+    EXPECT_EQ(state->getLocation(0), b);
+    EXPECT_EQ(entry(*state, 1, 0), dbm_le(4));
 }
 
 TEST_F(States, DelayAndInvariantsAgreeWithTheZoneLibrary) {
