@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "pipeline/property_keys.h"
 #include "verifier/model/bug.h"
@@ -44,7 +45,7 @@ void TransitionFilter::initialise() {
                 const bool constant =
                     !edge->syncExpression || edge->syncExpression->isStateIndependent();
                 *slot++ = {
-                    edge.get(),
+                    edge.get(), nullptr,
                     edge->syncExpression && constant ? edge->syncExpression->evaluate(nullptr) : 0,
                     constant};
             }
@@ -103,6 +104,20 @@ void TransitionFilter::initialise() {
         receivers[i] = Segment{slot, slot, slot + receiveCapacity[i + 1]};
         slot += receiveCapacity[i + 1];
     }
+    for (Outgoing& out : outgoing) {
+        if (!out.syncIsConstant || out.sync == 0 || out.edge->channelIds.count(out.sync) == 0) {
+            continue;
+        }
+        const auto channel = static_cast<uint32_t>(std::abs(static_cast<int64_t>(out.sync)));
+        out.segment = &(out.sync < 0 ? receivers : senders)[channel - 1];
+    }
+    noneCommitted = true;
+    for (uint32_t g = 0; g < system->locations.size(); ++g) {
+        if (system->locations.at(g)->committed) noneCommitted = false;
+    }
+    acceptsAll = typeid(*this) == typeid(TransitionFilter);
+    broadcast.resize(channelCount);
+    for (uint32_t i = 0; i < channelCount; ++i) broadcast[i] = ChannelInfo::at(i).broadcast ? 1 : 0;
     edgeBuffer.assign(std::max<uint32_t>(processCount + 1, 3), nullptr);
     groupTable.assign(static_cast<std::size_t>(processCount) * maxReceiversPerLocation, nullptr);
     groupCount.assign(processCount, 0);
@@ -139,7 +154,7 @@ bool TransitionFilter::put(SymbolicState* state) {
         }
         edgeBuffer[1] = nullptr;
         edgeBuffer[2] = nullptr;
-        const bool committed = state->isCommitted();
+        const bool committed = !noneCommitted && state->isCommitted();
 
         for (uint32_t p = 0; p < processCount; ++p) {
             Location* location = state->locations()[p];
@@ -147,9 +162,13 @@ bool TransitionFilter::put(SymbolicState* state) {
             const Outgoing* last = outgoing.data() + outgoingStart[location->globalIndex + 1];
             for (const Outgoing* out = first; out != last; ++out) {
                 Edge* edge = out->edge;
+                if (acceptsAll && out->segment != nullptr) {
+                    append(*out->segment, edge);
+                    continue;
+                }
                 const int32_t sync =
                     out->syncIsConstant ? out->sync : edge->syncExpression->evaluate(state);
-                if (!acceptSync(sync)) continue;
+                if (!acceptsAll && !acceptSync(sync)) continue;
                 if (sync != 0) {
                     const int64_t channel = std::abs(static_cast<int64_t>(sync));
                     if (channel > channelCount) {
@@ -170,12 +189,12 @@ bool TransitionFilter::put(SymbolicState* state) {
         for (uint32_t i = 0; i < channelCount; ++i) {
             Segment& out = senders[i];
             Segment& in = receivers[i];
-            const bool broadcast = ChannelInfo::at(i).broadcast;
-            if (out.start == out.end || (in.start == in.end && !broadcast)) continue;
+            const bool toAll = broadcast[i] != 0;
+            if (out.start == out.end || (in.start == in.end && !toAll)) continue;
             prune(out, *state);
             if (out.start == out.end) continue;
             prune(in, *state);
-            if (broadcast) {
+            if (toAll) {
                 pairBroadcast(state, out, in, committed);
             } else {
                 if (in.start == in.end) continue;

@@ -56,9 +56,11 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
     };
 
     // One outgoing edge as the scan meets it: a synchronisation that depends
-    // on no state is evaluated once, here.
+    // on no state is evaluated once, here, and with a value in the edge's
+    // channel set it names the segment that collects the edge.
     struct Outgoing {
         Edge* edge;
+        Segment* segment;
         int32_t sync;
         bool syncIsConstant;
     };
@@ -82,6 +84,12 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
     uint32_t processCount = 0;
     uint32_t channelCount = 0;
     uint32_t maxReceiversPerLocation = 0;
+    // No location of the System is committed, so no state is.
+    bool noneCommitted = false;
+    // acceptSync is this class's own, which accepts every value.
+    bool acceptsAll = false;
+    // Per channel index: a broadcast channel.
+    std::vector<uint8_t> broadcast;
     // All sender segments (channel 1 first), then all receiver segments.
     std::vector<Edge*> edgePool;
     std::vector<Segment> senders;
