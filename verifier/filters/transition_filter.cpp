@@ -47,7 +47,7 @@ void TransitionFilter::initialise() {
                 *slot++ = {
                     edge.get(), nullptr,
                     edge->syncExpression && constant ? edge->syncExpression->evaluate(nullptr) : 0,
-                    constant};
+                    constant, false};
             }
         }
     }
@@ -104,18 +104,25 @@ void TransitionFilter::initialise() {
         receivers[i] = Segment{slot, slot, slot + receiveCapacity[i + 1]};
         slot += receiveCapacity[i + 1];
     }
-    for (Outgoing& out : outgoing) {
-        if (!out.syncIsConstant || out.sync == 0 || out.edge->channelIds.count(out.sync) == 0) {
-            continue;
+    // Where acceptSync is this class's own, which accepts every value, a
+    // constant synchronisation decides at once what the scan does with the
+    // edge.
+    if (typeid(*this) == typeid(TransitionFilter)) {
+        for (Outgoing& out : outgoing) {
+            if (!out.syncIsConstant) continue;
+            if (out.sync == 0) {
+                out.internal = true;
+            } else if (out.edge->channelIds.count(out.sync) != 0) {
+                const auto channel =
+                    static_cast<uint32_t>(std::abs(static_cast<int64_t>(out.sync)));
+                out.segment = &(out.sync < 0 ? receivers : senders)[channel - 1];
+            }
         }
-        const auto channel = static_cast<uint32_t>(std::abs(static_cast<int64_t>(out.sync)));
-        out.segment = &(out.sync < 0 ? receivers : senders)[channel - 1];
     }
     noneCommitted = true;
     for (uint32_t g = 0; g < system->locations.size(); ++g) {
         if (system->locations.at(g)->committed) noneCommitted = false;
     }
-    acceptsAll = typeid(*this) == typeid(TransitionFilter);
     broadcast.resize(channelCount);
     for (uint32_t i = 0; i < channelCount; ++i) broadcast[i] = ChannelInfo::at(i).broadcast ? 1 : 0;
     edgeBuffer.assign(std::max<uint32_t>(processCount + 1, 3), nullptr);
@@ -162,20 +169,22 @@ bool TransitionFilter::put(SymbolicState* state) {
             const Outgoing* last = outgoing.data() + outgoingStart[location->globalIndex + 1];
             for (const Outgoing* out = first; out != last; ++out) {
                 Edge* edge = out->edge;
-                if (acceptsAll && out->segment != nullptr) {
+                if (out->segment != nullptr) {
                     append(*out->segment, edge);
                     continue;
                 }
-                const int32_t sync =
-                    out->syncIsConstant ? out->sync : edge->syncExpression->evaluate(state);
-                if (!acceptsAll && !acceptSync(sync)) continue;
-                if (sync != 0) {
-                    const int64_t channel = std::abs(static_cast<int64_t>(sync));
-                    if (channel > channelCount) {
-                        throw Bug("Synchronisation value outside the channel table");
+                if (!out->internal) {
+                    const int32_t sync =
+                        out->syncIsConstant ? out->sync : edge->syncExpression->evaluate(state);
+                    if (!acceptSync(sync)) continue;
+                    if (sync != 0) {
+                        const int64_t channel = std::abs(static_cast<int64_t>(sync));
+                        if (channel > channelCount) {
+                            throw Bug("Synchronisation value outside the channel table");
+                        }
+                        append(sync < 0 ? receivers[channel - 1] : senders[channel - 1], edge);
+                        continue;
                     }
-                    append(sync < 0 ? receivers[channel - 1] : senders[channel - 1], edge);
-                    continue;
                 }
                 if (committed && !location->committed) continue;
                 if (edge->testGuard(*state)) {

@@ -56,13 +56,15 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
     };
 
     // One outgoing edge as the scan meets it: a synchronisation that depends
-    // on no state is evaluated once, here, and with a value in the edge's
-    // channel set it names the segment that collects the edge.
+    // on no state is evaluated once, here. Where every value is accepted, a
+    // constant value in the edge's channel set names the segment that
+    // collects the edge, and `internal` marks a constant 0.
     struct Outgoing {
         Edge* edge;
         Segment* segment;
         int32_t sync;
         bool syncIsConstant;
+        bool internal;
     };
 
     void append(Segment& segment, Edge* edge);
@@ -86,8 +88,6 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
     uint32_t maxReceiversPerLocation = 0;
     // No location of the System is committed, so no state is.
     bool noneCommitted = false;
-    // acceptSync is this class's own, which accepts every value.
-    bool acceptsAll = false;
     // Per channel index: a broadcast channel.
     std::vector<uint8_t> broadcast;
     // All sender segments (channel 1 first), then all receiver segments.
