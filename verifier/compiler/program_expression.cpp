@@ -379,6 +379,12 @@ int32_t ProgramExpression::evaluate(PublicState* state) {
     return evaluateOtherwise(state);
 }
 
+int32_t ProgramExpression::evaluateSymbolic(SymbolicState& state) {
+    if (shape == Shape::Test) return test(parts[0], state);
+    if (shape == Shape::Tests) return conjunction<SymbolicState&>(state);
+    return evaluate(&state);
+}
+
 int32_t ProgramExpression::evaluateOtherwise(PublicState* state) {
     if (shape == Shape::Unknown) {
         shape = recognise();

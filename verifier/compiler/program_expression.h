@@ -33,6 +33,7 @@ class ProgramExpression : public Expression {
     // The value HALT leaves (0 when nothing is left on the stack below it).
     // Lets CannotEvaluateExpression pass.
     int32_t evaluate(PublicState* state) override;
+    int32_t evaluateSymbolic(SymbolicState& state) override;
     // True for a constant (PUSH c; HALT).
     bool isStateIndependent() const override;
 

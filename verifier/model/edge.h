@@ -28,6 +28,7 @@
 class Location;
 class Process;
 class PublicState;
+class SymbolicState;
 
 class Edge : public base::Object, public ModelElement {
   public:
@@ -47,6 +48,9 @@ class Edge : public base::Object, public ModelElement {
     // Inline: the successor pipeline calls these once per edge it looks at.
     bool testGuard(PublicState& state) {
         return !guardExpression || guardExpression->evaluate(&state) != 0;
+    }
+    bool testGuard(SymbolicState& state) {
+        return !guardExpression || guardExpression->evaluateSymbolic(state) != 0;
     }
     // The guard's formula on the state: restricts the zone; false when the
     // guard cannot hold.
