@@ -207,7 +207,10 @@ ProgramExpression::Shape ProgramExpression::recognise() {
         }
         if (word(at + 5) == halt) {
             partCount = k;
-            return Shape::Stores;
+            for (uint32_t p = 0; p < partCount; ++p) {
+                if (!parts[p].directStore) return Shape::Stores;
+            }
+            return Shape::DirectStores;
         }
         if (word(at + 5) != opcode(Operation::POP)) break;
     }
@@ -365,6 +368,19 @@ int32_t ProgramExpression::store(PublicState* state) const {
     return parts[partCount - 1].left.cell;
 }
 
+int32_t ProgramExpression::store(SymbolicState& state) const {
+    int32_t* values = state.variables->values();
+    for (uint32_t k = 0; k < partCount; ++k) {
+        const Part& part = parts[k];
+        if (part.left.read == Read::StateVariable) {
+            values[part.left.index] = part.right.index;
+        } else {
+            state.assignClock(part.left.index, part.right.index);
+        }
+    }
+    return parts[partCount - 1].left.cell;
+}
+
 int32_t ProgramExpression::evaluate(PublicState* state) {
     // Only the direct tests on a symbolic state in here: the rest, out of
     // line, leaves this path short.
@@ -375,13 +391,14 @@ int32_t ProgramExpression::evaluate(PublicState* state) {
                                         : conjunction<SymbolicState&>(*symbolic);
         }
     }
-    if (shape == Shape::Stores) return store(state);
+    if (shape == Shape::Stores || shape == Shape::DirectStores) return store(state);
     return evaluateOtherwise(state);
 }
 
 int32_t ProgramExpression::evaluateSymbolic(SymbolicState& state) {
     if (shape == Shape::Test) return test(parts[0], state);
     if (shape == Shape::Tests) return conjunction<SymbolicState&>(state);
+    if (shape == Shape::DirectStores) return store(state);
     return evaluate(&state);
 }
 
@@ -397,6 +414,7 @@ int32_t ProgramExpression::evaluateOtherwise(PublicState* state) {
         case Shape::Tests:
             return conjunction(state);
         case Shape::Stores:
+        case Shape::DirectStores:
             return store(state);
         default: {
             const int32_t top = program->run(state, start);

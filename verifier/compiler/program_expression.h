@@ -60,6 +60,8 @@ class ProgramExpression : public Expression {
         // PUSH cell; PUSH value; STORE, then (POP; the same) for each further
         // one; HALT
         Stores,
+        // Stores whose writes all cannot be refused.
+        DirectStores,
     };
     static constexpr uint32_t kMaxParts = 6;
 
@@ -149,6 +151,7 @@ class ProgramExpression : public Expression {
     // The same on a symbolic state, reading storage directly.
     int32_t test(const Part& part, SymbolicState& state);
     int32_t store(PublicState* state) const;
+    int32_t store(SymbolicState& state) const;
     [[gnu::noinline]] int32_t evaluateOtherwise(PublicState* state);
 
     ProgramRef program;

@@ -61,6 +61,9 @@ class Edge : public base::Object, public ModelElement {
     void applyUpdate(PublicState& state) {
         if (updateExpression) updateExpression->evaluate(&state);
     }
+    void applyUpdate(SymbolicState& state) {
+        if (updateExpression) updateExpression->evaluateSymbolic(state);
+    }
     // values[clock] becomes the last value the update assigns to each clock
     // (below count); the state and other entries stay as they are.
     template <typename T>

@@ -196,16 +196,23 @@ class DirectForms : public testnet::VerifierTest {
         return result;
     }
 
+    // How an outcome is computed: by a run of the code, or by the
+    // expression asked as a public state or as a symbolic one.
+    enum class Entry { Run, Evaluate, Symbolic };
+
     // On a copy of the state, or on the state itself where nothing is
     // written (a copy has the dimension of the clocks there are now).
-    Outcome outcome(Program& code, ProgramExpression* direct, SymbolicState& on, bool copy) {
+    Outcome outcome(ProgramExpression& expression, Entry entry, SymbolicState& on, bool copy) {
+        Program& code = *expression.getProgram();
         testnet::StatePtr copied(copy ? SymbolicState::clone(&on) : nullptr);
         SymbolicState* state = copy ? copied.get() : &on;
         table->at(kStatic)->setValue(nullptr, 1);
         Outcome result;
         try {
-            if (direct != nullptr) {
-                result.value = direct->evaluate(state);
+            if (entry == Entry::Evaluate) {
+                result.value = expression.evaluate(state);
+            } else if (entry == Entry::Symbolic) {
+                result.value = expression.evaluateSymbolic(*state);
             } else {
                 const int32_t top = code.run(state, 0);
                 result.value = top == 0 ? 0 : code.getStackWord(top);
@@ -234,10 +241,13 @@ class DirectForms : public testnet::VerifierTest {
             }
             ProgramExpression& direct = *expressions[k];
             for (std::size_t s = 0; s < states.size(); ++s) {
-                EXPECT_EQ(outcome(*direct.getProgram(), &direct, *states[s], copy),
-                          outcome(*direct.getProgram(), nullptr, *states[s], copy))
-                    << "case " << k << " state " << s << " dimension "
-                    << region::dimension(states[s]->zone);
+                const Outcome run = outcome(direct, Entry::Run, *states[s], copy);
+                for (Entry entry : {Entry::Evaluate, Entry::Symbolic}) {
+                    EXPECT_EQ(outcome(direct, entry, *states[s], copy), run)
+                        << "case " << k << " state " << s << " dimension "
+                        << region::dimension(states[s]->zone)
+                        << (entry == Entry::Symbolic ? " as a symbolic state" : "");
+                }
             }
         }
     }
