@@ -29,7 +29,9 @@ void TransitionFilter::initialise() {
     groupTable.clear();
     groupCount.clear();
     outgoing.clear();
-    outgoingStart.assign(system->locations.size() + 1, 0);
+    // Where each location's edges begin (one entry more than there are
+    // locations).
+    std::vector<uint32_t> outgoingStart(system->locations.size() + 1, 0);
     for (const base::Ref<Process>& process : system->processes) {
         for (Location* location : process->locations) {
             outgoingStart[static_cast<uint32_t>(location->globalIndex) + 1] =
@@ -119,6 +121,10 @@ void TransitionFilter::initialise() {
             }
         }
     }
+    leaving.resize(system->locations.size());
+    for (std::size_t g = 0; g < leaving.size(); ++g) {
+        leaving[g] = {outgoing.data() + outgoingStart[g], outgoing.data() + outgoingStart[g + 1]};
+    }
     noneCommitted = true;
     for (uint32_t g = 0; g < system->locations.size(); ++g) {
         if (system->locations.at(g)->committed) noneCommitted = false;
@@ -163,11 +169,15 @@ bool TransitionFilter::put(SymbolicState* state) {
         edgeBuffer[2] = nullptr;
         const bool committed = !noneCommitted && state->isCommitted();
 
-        for (uint32_t p = 0; p < processCount; ++p) {
-            Location* location = state->locations()[p];
-            const Outgoing* first = outgoing.data() + outgoingStart[location->globalIndex];
-            const Outgoing* last = outgoing.data() + outgoingStart[location->globalIndex + 1];
-            for (const Outgoing* out = first; out != last; ++out) {
+        // Locals: the emissions below are calls the compiler cannot see
+        // into, which would make it reload members.
+        Location* const* locations = state->locations();
+        const Range* ranges = leaving.data();
+        const uint32_t processes = processCount;
+        for (uint32_t p = 0; p < processes; ++p) {
+            Location* location = locations[p];
+            const Range range = ranges[location->globalIndex];
+            for (const Outgoing* out = range.first; out != range.last; ++out) {
                 Edge* edge = out->edge;
                 if (out->segment != nullptr) {
                     append(*out->segment, edge);

@@ -79,10 +79,14 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
 
     base::Ref<System> system;
     // The outgoing edges of every location in list order, the locations by
-    // global index one after another; outgoingStart[g] is where location g's
-    // begin (one entry more than there are locations).
+    // global index one after another; leaving[g] is location g's range of
+    // them.
+    struct Range {
+        const Outgoing* first;
+        const Outgoing* last;
+    };
     std::vector<Outgoing> outgoing;
-    std::vector<uint32_t> outgoingStart;
+    std::vector<Range> leaving;
     uint32_t processCount = 0;
     uint32_t channelCount = 0;
     uint32_t maxReceiversPerLocation = 0;
