@@ -396,10 +396,21 @@ int32_t ProgramExpression::evaluate(PublicState* state) {
 }
 
 int32_t ProgramExpression::evaluateSymbolic(SymbolicState& state) {
-    if (shape == Shape::Test) return test(parts[0], state);
-    if (shape == Shape::Tests) return conjunction<SymbolicState&>(state);
-    if (shape == Shape::DirectStores) return store(state);
-    return evaluate(&state);
+    // Tail calls only: no frame on the way to the direct forms.
+    switch (shape) {
+        case Shape::Test:
+            return testFirst(state);
+        case Shape::Tests:
+            return conjunction<SymbolicState&>(state);
+        case Shape::DirectStores:
+            return store(state);
+        default:
+            return evaluate(&state);
+    }
+}
+
+int32_t ProgramExpression::testFirst(SymbolicState& state) {
+    return test(parts[0], state);
 }
 
 int32_t ProgramExpression::evaluateOtherwise(PublicState* state) {

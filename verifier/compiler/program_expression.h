@@ -151,7 +151,8 @@ class ProgramExpression : public Expression {
     // The same on a symbolic state, reading storage directly.
     int32_t test(const Part& part, SymbolicState& state);
     int32_t store(PublicState* state) const;
-    int32_t store(SymbolicState& state) const;
+    [[gnu::noinline]] int32_t store(SymbolicState& state) const;
+    [[gnu::noinline]] int32_t testFirst(SymbolicState& state);
     [[gnu::noinline]] int32_t evaluateOtherwise(PublicState* state);
 
     ProgramRef program;
