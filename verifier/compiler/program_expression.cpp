@@ -171,7 +171,8 @@ ProgramExpression::Shape ProgramExpression::recognise() {
             if (landed) {
                 partCount = k;
                 for (uint32_t p = 0; p < partCount; ++p) parts[p].kind = kindOf(parts[p]);
-                return partCount == 1 ? Shape::Test : Shape::Tests;
+                if (partCount == 1) return Shape::Test;
+                return partCount == 2 && !parts[0].paired ? Shape::Both : Shape::Tests;
             }
         }
     }
@@ -384,33 +385,32 @@ int32_t ProgramExpression::store(SymbolicState& state) const {
 int32_t ProgramExpression::evaluate(PublicState* state) {
     // Only the direct tests on a symbolic state in here: the rest, out of
     // line, leaves this path short.
-    if (shape == Shape::Test || shape == Shape::Tests) {
+    if (shape == Shape::Test || shape == Shape::Both || shape == Shape::Tests) {
         SymbolicState* symbolic = state == nullptr ? nullptr : state->getSymbolicState();
-        if (symbolic != nullptr && symbolic == state) {
-            return shape == Shape::Test ? test(parts[0], *symbolic)
-                                        : conjunction<SymbolicState&>(*symbolic);
-        }
+        if (symbolic != nullptr && symbolic == state) return evaluateSymbolic(*symbolic);
     }
     if (shape == Shape::Stores || shape == Shape::DirectStores) return store(state);
     return evaluateOtherwise(state);
 }
 
 int32_t ProgramExpression::evaluateSymbolic(SymbolicState& state) {
-    // Tail calls only: no frame on the way to the direct forms.
-    switch (shape) {
-        case Shape::Test:
-            return testFirst(state);
-        case Shape::Tests:
-            return conjunction<SymbolicState&>(state);
-        case Shape::DirectStores:
-            return store(state);
-        default:
-            return evaluate(&state);
-    }
+    // Tail calls only, the common shapes first: no frame on the way to the
+    // direct forms.
+    if (shape == Shape::Test) return testFirst(state);
+    if (shape == Shape::DirectStores) return store(state);
+    if (shape == Shape::Both) return testBoth(state);
+    if (shape == Shape::Tests) return conjunction<SymbolicState&>(state);
+    if (shape == Shape::Constant) return parts[0].right.index;
+    return evaluate(&state);
 }
 
 int32_t ProgramExpression::testFirst(SymbolicState& state) {
     return test(parts[0], state);
+}
+
+int32_t ProgramExpression::testBoth(SymbolicState& state) {
+    if (test(parts[0], state) == 0) return 0;
+    return test(parts[1], state) != 0 ? 1 : 0;
 }
 
 int32_t ProgramExpression::evaluateOtherwise(PublicState* state) {
@@ -422,6 +422,7 @@ int32_t ProgramExpression::evaluateOtherwise(PublicState* state) {
         case Shape::Constant:
             return parts[0].right.index;
         case Shape::Test:
+        case Shape::Both:
         case Shape::Tests:
             return conjunction(state);
         case Shape::Stores:

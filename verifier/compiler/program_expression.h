@@ -57,6 +57,8 @@ class ProgramExpression : public Expression {
         Tests,
         // Tests with a single test.
         Test,
+        // Tests with two terms of one test each (a && b).
+        Both,
         // PUSH cell; PUSH value; STORE, then (POP; the same) for each further
         // one; HALT
         Stores,
@@ -153,6 +155,7 @@ class ProgramExpression : public Expression {
     int32_t store(PublicState* state) const;
     [[gnu::noinline]] int32_t store(SymbolicState& state) const;
     [[gnu::noinline]] int32_t testFirst(SymbolicState& state);
+    [[gnu::noinline]] int32_t testBoth(SymbolicState& state);
     [[gnu::noinline]] int32_t evaluateOtherwise(PublicState* state);
 
     ProgramRef program;
