@@ -370,6 +370,15 @@ int32_t ProgramExpression::store(PublicState* state) const {
 }
 
 int32_t ProgramExpression::store(SymbolicState& state) const {
+    // A clock reset alone (the most common update) without the loop.
+    if (partCount == 1 && parts[0].left.read != Read::StateVariable) {
+        state.assignClock(parts[0].left.index, parts[0].right.index);
+        return parts[0].left.cell;
+    }
+    return storeAll(state);
+}
+
+int32_t ProgramExpression::storeAll(SymbolicState& state) const {
     int32_t* values = state.variables->values();
     for (uint32_t k = 0; k < partCount; ++k) {
         const Part& part = parts[k];

@@ -154,6 +154,7 @@ class ProgramExpression : public Expression {
     int32_t test(const Part& part, SymbolicState& state);
     int32_t store(PublicState* state) const;
     [[gnu::noinline]] int32_t store(SymbolicState& state) const;
+    [[gnu::noinline]] int32_t storeAll(SymbolicState& state) const;
     [[gnu::noinline]] int32_t testFirst(SymbolicState& state);
     [[gnu::noinline]] int32_t testBoth(SymbolicState& state);
     [[gnu::noinline]] int32_t evaluateOtherwise(PublicState* state);
