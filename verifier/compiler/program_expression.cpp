@@ -370,12 +370,14 @@ int32_t ProgramExpression::store(PublicState* state) const {
 }
 
 int32_t ProgramExpression::store(SymbolicState& state) const {
-    // A clock reset alone (the most common update) without the loop.
-    if (partCount == 1 && parts[0].left.read != Read::StateVariable) {
+    // One assignment alone (the most common update) without the loop.
+    if (partCount != 1) return storeAll(state);
+    if (parts[0].left.read == Read::StateVariable) {
+        state.variables->values()[parts[0].left.index] = parts[0].right.index;
+    } else {
         state.assignClock(parts[0].left.index, parts[0].right.index);
-        return parts[0].left.cell;
     }
-    return storeAll(state);
+    return parts[0].left.cell;
 }
 
 int32_t ProgramExpression::storeAll(SymbolicState& state) const {
