@@ -24,6 +24,8 @@ class RegularVariable final : public Variable {
     void print(std::ostream& out) const override;
 
     int32_t getStateIndex() const { return stateIndex; }
+    int32_t getLower() const { return lower; }
+    int32_t getUpper() const { return upper; }
 
   private:
     int32_t stateIndex;

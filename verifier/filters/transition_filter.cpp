@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "pipeline/property_keys.h"
 #include "verifier/model/bug.h"
@@ -28,7 +29,9 @@ void TransitionFilter::initialise() {
     groupTable.clear();
     groupCount.clear();
     outgoing.clear();
-    outgoingStart.assign(system->locations.size() + 1, 0);
+    // Where each location's edges begin (one entry more than there are
+    // locations).
+    std::vector<uint32_t> outgoingStart(system->locations.size() + 1, 0);
     for (const base::Ref<Process>& process : system->processes) {
         for (Location* location : process->locations) {
             outgoingStart[static_cast<uint32_t>(location->globalIndex) + 1] =
@@ -44,9 +47,9 @@ void TransitionFilter::initialise() {
                 const bool constant =
                     !edge->syncExpression || edge->syncExpression->isStateIndependent();
                 *slot++ = {
-                    edge.get(),
+                    edge.get(), nullptr,
                     edge->syncExpression && constant ? edge->syncExpression->evaluate(nullptr) : 0,
-                    constant};
+                    constant, false};
             }
         }
     }
@@ -103,6 +106,31 @@ void TransitionFilter::initialise() {
         receivers[i] = Segment{slot, slot, slot + receiveCapacity[i + 1]};
         slot += receiveCapacity[i + 1];
     }
+    // Where acceptSync is this class's own, which accepts every value, a
+    // constant synchronisation decides at once what the scan does with the
+    // edge.
+    if (typeid(*this) == typeid(TransitionFilter)) {
+        for (Outgoing& out : outgoing) {
+            if (!out.syncIsConstant) continue;
+            if (out.sync == 0) {
+                out.internal = true;
+            } else if (out.edge->channelIds.count(out.sync) != 0) {
+                const auto channel =
+                    static_cast<uint32_t>(std::abs(static_cast<int64_t>(out.sync)));
+                out.segment = &(out.sync < 0 ? receivers : senders)[channel - 1];
+            }
+        }
+    }
+    leaving.resize(system->locations.size());
+    for (std::size_t g = 0; g < leaving.size(); ++g) {
+        leaving[g] = {outgoing.data() + outgoingStart[g], outgoing.data() + outgoingStart[g + 1]};
+    }
+    noneCommitted = true;
+    for (uint32_t g = 0; g < system->locations.size(); ++g) {
+        if (system->locations.at(g)->committed) noneCommitted = false;
+    }
+    broadcast.resize(channelCount);
+    for (uint32_t i = 0; i < channelCount; ++i) broadcast[i] = ChannelInfo::at(i).broadcast ? 1 : 0;
     edgeBuffer.assign(std::max<uint32_t>(processCount + 1, 3), nullptr);
     groupTable.assign(static_cast<std::size_t>(processCount) * maxReceiversPerLocation, nullptr);
     groupCount.assign(processCount, 0);
@@ -139,24 +167,34 @@ bool TransitionFilter::put(SymbolicState* state) {
         }
         edgeBuffer[1] = nullptr;
         edgeBuffer[2] = nullptr;
-        const bool committed = state->isCommitted();
+        const bool committed = !noneCommitted && state->isCommitted();
 
-        for (uint32_t p = 0; p < processCount; ++p) {
-            Location* location = state->locations()[p];
-            const Outgoing* first = outgoing.data() + outgoingStart[location->globalIndex];
-            const Outgoing* last = outgoing.data() + outgoingStart[location->globalIndex + 1];
-            for (const Outgoing* out = first; out != last; ++out) {
+        // Locals: the emissions below are calls the compiler cannot see
+        // into, which would make it reload members.
+        Location* const* locations = state->locations();
+        const Range* ranges = leaving.data();
+        const uint32_t processes = processCount;
+        for (uint32_t p = 0; p < processes; ++p) {
+            Location* location = locations[p];
+            const Range range = ranges[location->globalIndex];
+            for (const Outgoing* out = range.first; out != range.last; ++out) {
                 Edge* edge = out->edge;
-                const int32_t sync =
-                    out->syncIsConstant ? out->sync : edge->syncExpression->evaluate(state);
-                if (!acceptSync(sync)) continue;
-                if (sync != 0) {
-                    const int64_t channel = std::abs(static_cast<int64_t>(sync));
-                    if (channel > channelCount) {
-                        throw Bug("Synchronisation value outside the channel table");
-                    }
-                    append(sync < 0 ? receivers[channel - 1] : senders[channel - 1], edge);
+                if (out->segment != nullptr) {
+                    append(*out->segment, edge);
                     continue;
+                }
+                if (!out->internal) {
+                    const int32_t sync =
+                        out->syncIsConstant ? out->sync : edge->syncExpression->evaluate(state);
+                    if (!acceptSync(sync)) continue;
+                    if (sync != 0) {
+                        const int64_t channel = std::abs(static_cast<int64_t>(sync));
+                        if (channel > channelCount) {
+                            throw Bug("Synchronisation value outside the channel table");
+                        }
+                        append(sync < 0 ? receivers[channel - 1] : senders[channel - 1], edge);
+                        continue;
+                    }
                 }
                 if (committed && !location->committed) continue;
                 if (edge->testGuard(*state)) {
@@ -170,12 +208,12 @@ bool TransitionFilter::put(SymbolicState* state) {
         for (uint32_t i = 0; i < channelCount; ++i) {
             Segment& out = senders[i];
             Segment& in = receivers[i];
-            const bool broadcast = ChannelInfo::at(i).broadcast;
-            if (out.start == out.end || (in.start == in.end && !broadcast)) continue;
+            const bool toAll = broadcast[i] != 0;
+            if (out.start == out.end || (in.start == in.end && !toAll)) continue;
             prune(out, *state);
             if (out.start == out.end) continue;
             prune(in, *state);
-            if (broadcast) {
+            if (toAll) {
                 pairBroadcast(state, out, in, committed);
             } else {
                 if (in.start == in.end) continue;

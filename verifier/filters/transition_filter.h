@@ -56,11 +56,15 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
     };
 
     // One outgoing edge as the scan meets it: a synchronisation that depends
-    // on no state is evaluated once, here.
+    // on no state is evaluated once, here. Where every value is accepted, a
+    // constant value in the edge's channel set names the segment that
+    // collects the edge, and `internal` marks a constant 0.
     struct Outgoing {
         Edge* edge;
+        Segment* segment;
         int32_t sync;
         bool syncIsConstant;
+        bool internal;
     };
 
     void append(Segment& segment, Edge* edge);
@@ -75,13 +79,21 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
 
     base::Ref<System> system;
     // The outgoing edges of every location in list order, the locations by
-    // global index one after another; outgoingStart[g] is where location g's
-    // begin (one entry more than there are locations).
+    // global index one after another; leaving[g] is location g's range of
+    // them.
+    struct Range {
+        const Outgoing* first;
+        const Outgoing* last;
+    };
     std::vector<Outgoing> outgoing;
-    std::vector<uint32_t> outgoingStart;
+    std::vector<Range> leaving;
     uint32_t processCount = 0;
     uint32_t channelCount = 0;
     uint32_t maxReceiversPerLocation = 0;
+    // No location of the System is committed, so no state is.
+    bool noneCommitted = false;
+    // Per channel index: a broadcast channel.
+    std::vector<uint8_t> broadcast;
     // All sender segments (channel 1 first), then all receiver segments.
     std::vector<Edge*> edgePool;
     std::vector<Segment> senders;

@@ -40,9 +40,15 @@ TCTLExpressionRef ClockExpr::negate() {
 }
 
 bool ClockExpr::evaluate(PublicState& state) {
-    const auto count = static_cast<uint32_t>(constraints.size());
     const uint32_t clocks = ClockInfo::size();
-    if (encodedClocks == clocks) return state.constrain(encoded.data(), count);
+    if (encodedClocks == clocks) {
+        return state.constrain(encoded.data(), static_cast<uint32_t>(constraints.size()));
+    }
+    return encodeAndConstrain(state, clocks);
+}
+
+bool ClockExpr::encodeAndConstrain(PublicState& state, uint32_t clocks) {
+    const auto count = static_cast<uint32_t>(constraints.size());
     varying =
         varying ||
         !std::all_of(constraints.begin(), constraints.end(), [](const ClockConstraint& constraint) {

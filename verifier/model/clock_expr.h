@@ -36,6 +36,10 @@ class ClockExpr : public AbstractTCTLExpression {
     const std::vector<ClockConstraint>& getConstraints() const { return constraints; }
 
   private:
+    // evaluate without a kept encoding for this clock count; out of line, so
+    // that the kept one is used on a short path.
+    [[gnu::noinline]] bool encodeAndConstrain(PublicState& state, uint32_t clocks);
+
     std::vector<ClockConstraint> constraints;
     // The encoded triples when every operand depends on no state, for
     // `encodedClocks` clocks (0: not encoded yet, or operands that vary).

@@ -11,6 +11,7 @@ class Constant : public Expression {
 
     void accept(ExpressionVisitor& visitor) override;
     int32_t evaluate(PublicState*) override { return value; }
+    int32_t evaluateSymbolic(SymbolicState&) override { return value; }
     bool isStateIndependent() const override { return true; }
 
     int32_t getValue() const { return value; }

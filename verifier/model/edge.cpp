@@ -37,18 +37,6 @@ void Edge::setClockSets(const std::set<int32_t>&, const std::set<int32_t>& writt
     clocksWritten = written;
 }
 
-bool Edge::testGuard(PublicState& state) {
-    return !guardExpression || guardExpression->evaluate(&state) != 0;
-}
-
-bool Edge::constrainGuard(PublicState& state) {
-    return !guardFormula || guardFormula->evaluate(state);
-}
-
-void Edge::applyUpdate(PublicState& state) {
-    if (updateExpression) updateExpression->evaluate(&state);
-}
-
 void Edge::accept(ModelVisitor& visitor) {
     visitor.visitEdge(this);
 }

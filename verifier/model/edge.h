@@ -28,6 +28,7 @@
 class Location;
 class Process;
 class PublicState;
+class SymbolicState;
 
 class Edge : public base::Object, public ModelElement {
   public:
@@ -44,12 +45,25 @@ class Edge : public base::Object, public ModelElement {
     void setProcess(Process* owner) { process = owner; }
 
     // The guard holds on the state; its clock constraints are only tested.
-    bool testGuard(PublicState& state);
+    // Inline: the successor pipeline calls these once per edge it looks at.
+    bool testGuard(PublicState& state) {
+        return !guardExpression || guardExpression->evaluate(&state) != 0;
+    }
+    bool testGuard(SymbolicState& state) {
+        return !guardExpression || guardExpression->evaluateSymbolic(state) != 0;
+    }
     // The guard's formula on the state: restricts the zone; false when the
     // guard cannot hold.
-    bool constrainGuard(PublicState& state);
+    bool constrainGuard(PublicState& state) {
+        return !guardFormula || guardFormula->evaluate(state);
+    }
     // Runs the update, if any.
-    void applyUpdate(PublicState& state);
+    void applyUpdate(PublicState& state) {
+        if (updateExpression) updateExpression->evaluate(&state);
+    }
+    void applyUpdate(SymbolicState& state) {
+        if (updateExpression) updateExpression->evaluateSymbolic(state);
+    }
     // values[clock] becomes the last value the update assigns to each clock
     // (below count); the state and other entries stay as they are.
     template <typename T>

@@ -15,6 +15,7 @@
 
 class ExpressionVisitor;
 class PublicState;
+class SymbolicState;
 
 class Expression : public base::Object {
   public:
@@ -23,6 +24,10 @@ class Expression : public base::Object {
     // The value on a state. Values that depend on no state may be asked for
     // with a null state.
     virtual int32_t evaluate(PublicState* state) = 0;
+    // evaluate on a symbolic state, for callers that know they hold one (the
+    // successor pipeline): an expression that reads a symbolic state's
+    // storage directly need not ask the state what it is.
+    virtual int32_t evaluateSymbolic(SymbolicState& state);
     // evaluate gives the same value on every state and on none.
     virtual bool isStateIndependent() const { return false; }
 };

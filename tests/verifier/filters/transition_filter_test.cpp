@@ -33,7 +33,7 @@ struct Network {
         names(builder.edge(p, p->initial, p->initial, guard, sync), name);
     }
     std::vector<std::string> run(TransitionFilter& filter) {
-        base::Ref<System> system = builder.finish();
+        if (!system) system = builder.finish();
         PairRecorder out(false);
         filter.setProperty(pipeline::KEY_SYSTEM, system.get());
         filter.initialise();
@@ -45,8 +45,16 @@ struct Network {
     }
 
     NetworkBuilder builder;
+    base::Ref<System> system;
     std::vector<Process*> processes;
     EdgeNames names;
+};
+
+// Accepts every value, as the filter itself does, but as a derived filter's
+// hook: the scan asks it for every edge instead of deciding constant
+// synchronisations once, and must emit the same.
+struct AskingFilter : TransitionFilter {
+    bool acceptSync(int32_t) override { return true; }
 };
 
 class Transitions : public FilterTest {};
@@ -74,11 +82,13 @@ TEST_F(Transitions, BinaryPairsFollowTheSegmentOrderAfterPruning) {
         net.edge(3, "b3", b);
         net.edge(4, "rb", -b);
         TransitionFilter filter;
+        AskingFilter asking;
         const std::vector<std::string> expected =
             committed ? std::vector<std::string>{"s1+r1", "s2+r1", ""}
                       : std::vector<std::string>{"t0",    "s1+r1", "s1+r2", "s2+x0", "s2+r1",
                                                  "s2+r2", "b3+rb", "b2+rb", ""};
         EXPECT_EQ(net.run(filter), expected) << "committed " << committed;
+        EXPECT_EQ(net.run(asking), expected) << "committed " << committed;
     }
 }
 
@@ -100,10 +110,12 @@ TEST_F(Transitions, BroadcastTakesOneReceiverOfEveryOtherProcess) {
         net.edge(2, "off", -c, never);
         net.edge(3, "cc", -c);
         TransitionFilter filter;
+        AskingFilter asking;
         const std::vector<std::string> expected =
             committed ? std::vector<std::string>{"s+a+cc", "s+b+cc", ""}
                       : std::vector<std::string>{"s+a+cc", "s+b+cc", "sd", ""};
         EXPECT_EQ(net.run(filter), expected) << "committed " << committed;
+        EXPECT_EQ(net.run(asking), expected) << "committed " << committed;
     }
 }
 
