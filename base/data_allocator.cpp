@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/file_stream_buffer.h"
+#include "base/large_block.h"
 #include "base/print_size.h"
 
 struct DataAllocator::Pool {
@@ -35,17 +36,21 @@ bool within(const uint32_t* p, const uint32_t* begin, const uint32_t* end) {
 
 }  // namespace
 
+DataAllocator::Pool* DataAllocator::newPool() { return new (base_large_block_allocate(sizeof(Pool))) Pool; }
+
+void DataAllocator::deletePool(Pool* pool) { base_large_block_release(pool, sizeof(Pool)); }
+
 static_assert(sizeof(uint32_t*) <= 2 * sizeof(uint32_t), "a free block of two words holds a link");
 
 DataAllocator::DataAllocator() : freeLists(kInitialFreeLists, nullptr) {
-    newest = new Pool;
+    newest = newPool();
     newest->older = nullptr;
     bump = newest->words;
     poolEnd = newest->words + kPoolWords;
 }
 
 DataAllocator::~DataAllocator() {
-    while (newest != nullptr) delete std::exchange(newest, newest->older);
+    while (newest != nullptr) deletePool(std::exchange(newest, newest->older));
 }
 
 uint32_t DataAllocator::poolCount() const {
@@ -99,7 +104,7 @@ uint32_t* DataAllocator::allocate(uint32_t n) {
         growFreeLists(rest);
         if (rest == 1) singles.reserve(singles.size() + 1);
     }
-    Pool* fresh = new Pool;
+    Pool* fresh = newPool();
     if (rest != 0) pushFree(bump, rest);
     fresh->older = newest;
     newest = fresh;
@@ -120,7 +125,7 @@ void DataAllocator::deallocate(uint32_t* block, uint32_t n) {
 
 void DataAllocator::reset() {
     Pool* older = std::exchange(newest->older, nullptr);
-    while (older != nullptr) delete std::exchange(older, older->older);
+    while (older != nullptr) deletePool(std::exchange(older, older->older));
     bump = newest->words;
     std::fill(freeLists.begin(), freeLists.end(), nullptr);
     singles.clear();

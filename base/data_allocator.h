@@ -54,6 +54,10 @@ class DataAllocator {
   private:
     struct Pool;
 
+    // Pools are large blocks of their own (base/large_block.h).
+    static Pool* newPool();
+    static void deletePool(Pool* pool);
+
     static std::ostream& printStatsLine(std::ostream& out, const char* label, uint64_t bytes);
 
     void growFreeLists(uint32_t size);

@@ -9,7 +9,7 @@
 //
 // Slots are grouped in sets of four, least recently used first out. The
 // matrices of all slots together take room for 1024 zones of the dimension,
-// but at least 3 MiB and at most 12 MiB: a large dimension gets fewer slots,
+// but at least 1.5 MiB and at most 12 MiB: a large dimension gets fewer slots,
 // though never so few that the zones compared one after another keep
 // pushing each other out, as decoding costs more than the room. A block
 // must be forgotten before its memory can hold another one.
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/large_block.h"
 #include "dbm/bound.h"
 
 namespace storage {
@@ -36,7 +37,7 @@ class DecodedZoneCache {
   private:
     static constexpr uint32_t kWays = 4;
     static constexpr uint64_t kZones = 1024;
-    static constexpr uint64_t kLeastBytes = uint64_t{3} << 20;
+    static constexpr uint64_t kLeastBytes = uint64_t{3} << 19;
     static constexpr uint64_t kMostBytes = uint64_t{12} << 20;
 
     uint32_t setOf(const uint32_t* block) const;
@@ -49,7 +50,7 @@ class DecodedZoneCache {
     std::unique_ptr<const uint32_t*[]> keys;
     // Per set, the matrix index of each key's slot.
     std::unique_ptr<uint8_t[]> slots;
-    std::unique_ptr<dbm_bound_t[]> matrices;
+    base_large_array<dbm_bound_t> matrices;
 };
 
 }  // namespace storage

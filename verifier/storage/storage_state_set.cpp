@@ -78,7 +78,12 @@ StorageStateSet::StorageStateSet()
     : variableCount(VariableInfo::ordinary().size()),
       metaCount(VariableInfo::meta().size()),
       clockCount(ClockInfo::size()),
-      held(memory, clockCount, kHeldMatrixBudget) {}
+      held(memory, clockCount, heldMatrixBudget(clockCount)) {}
+
+uint64_t StorageStateSet::heldMatrixBudget(uint32_t clocks) {
+    const uint64_t matrixBytes = uint64_t{clocks} * clocks * sizeof(dbm_bound_t);
+    return std::min(kHeldMatrixBudget, kHeldMatrices * matrixBytes);
+}
 
 StorageStateSet::~StorageStateSet() {
     clear();

@@ -48,8 +48,14 @@ class StorageStateSet : public AbstractStateSet {
     // The layout of one entry.
     struct Entry;
 
-    // Bytes of closed matrices that the newest entries may hold.
+    // Closed matrices that the newest entries may hold: kHeldMatrices of
+    // them, in at most kHeldMatrixBudget bytes. Most replaced entries go
+    // soon after they came; holding small matrices for longer buys little
+    // and costs the caches, as a matrix packed long after it was written
+    // is read again from memory.
     static constexpr uint64_t kHeldMatrixBudget = uint64_t{3} << 20;
+    static constexpr uint64_t kHeldMatrices = 512;
+    static uint64_t heldMatrixBudget(uint32_t clocks);
     // Zones of one discrete part from which on they form a group.
     static constexpr uint32_t kGroupSize = 8;
 
@@ -74,7 +80,7 @@ class StorageStateSet : public AbstractStateSet {
     // Zones compared so far (those the inclusion keys did not rule out).
     uint64_t zoneComparisons() const { return comparisons; }
     // Entries that hold their zone as a closed matrix, and the bytes their
-    // matrices may take (kHeldMatrixBudget unless changed); a smaller budget
+    // matrices may take (heldMatrixBudget unless changed); a smaller budget
     // packs the matrices beyond it with the next entry made.
     uint32_t heldMatrices() const { return held.size(); }
     void setHeldMatrixBudget(uint64_t bytes) { held.setBudget(bytes); }
