@@ -21,6 +21,17 @@ void HashTable::insert(Node* node) {
     if (++count > capacity) grow();
 }
 
+void HashTable::insertAt(Node** link, Node* node) {
+    node->next = *link;
+    *link = node;
+    if (++count > capacity) grow();
+}
+
+void HashTable::setLoad(uint32_t nodesPerBucket) {
+    load = nodesPerBucket;
+    capacity = load * bucketCount;
+}
+
 void HashTable::remove(Node* node) {
     Node** link = &buckets[bucketOf(node->hash)];
     while (*link != node) link = &(*link)->next;
@@ -58,5 +69,5 @@ void HashTable::grow() {
     delete[] buckets;
     buckets = grown;
     bucketCount = 2 * oldCount;
-    capacity = 2 * bucketCount;
+    capacity = load * bucketCount;
 }

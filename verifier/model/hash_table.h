@@ -31,8 +31,15 @@ class HashTable {
     Node* chain(uint32_t hash) const { return buckets[bucketOf(hash)]; }
 
     // Links a node whose hash is set at the head of its bucket; grows when
-    // the table holds more than twice as many nodes as buckets.
+    // the table holds more than `load` (2 unless set) nodes per bucket.
     void insert(Node* node);
+    // A table whose users walk whole chains at random trades buckets for
+    // shorter walks; set while the table is empty.
+    void setLoad(uint32_t nodesPerBucket);
+    // The link that holds a hash's first node, and the same as insert at a
+    // link of that node's chain (one that chainLink or a node's next gave).
+    Node** chainLink(uint32_t hash) { return &buckets[bucketOf(hash)]; }
+    void insertAt(Node** link, Node* node);
     // Unlinks a node that is in the table; its next becomes null.
     void remove(Node* node);
     // Empties every bucket without touching the nodes.
@@ -52,6 +59,7 @@ class HashTable {
     uint32_t capacity;
     uint32_t shift;
     uint32_t count = 0;
+    uint32_t load = 2;
 };
 
 #endif

@@ -78,7 +78,12 @@ StorageStateSet::StorageStateSet()
     : variableCount(VariableInfo::ordinary().size()),
       metaCount(VariableInfo::meta().size()),
       clockCount(ClockInfo::size()),
-      held(memory, clockCount, heldMatrixBudget(clockCount)) {}
+      held(memory, clockCount, heldMatrixBudget(clockCount)) {
+    // Every add walks a chain, and each node of another part on it is
+    // most often a miss to memory: one node per bucket at most halves them
+    // for a few bytes per entry.
+    table.setLoad(1);
+}
 
 uint64_t StorageStateSet::heldMatrixBudget(uint32_t clocks) {
     const uint64_t matrixBytes = uint64_t{clocks} * clocks * sizeof(dbm_bound_t);
@@ -128,12 +133,19 @@ uint32_t StorageStateSet::hashState(const SymbolicState& state) {
 void StorageStateSet::findPart(const SymbolicState& state, uint32_t h) {
     partGroup = nullptr;
     partFound = false;
+    partLink = nullptr;
     candidates.clear();
     const uint32_t* locations = locationWords(processCount);
     const int32_t* variables = state.getVariables();
-    for (HashTable::Node* node = table.chain(h); node != nullptr; node = node->next) {
-        auto* stored = static_cast<StateSetEntry*>(node);
-        if (stored->hash != h) continue;
+    // The nodes of a part follow one another in their chain (linkEntry puts
+    // a new one before the first): the first other node after them ends the
+    // walk, which spares reading the rest of the chain.
+    for (HashTable::Node** link = table.chainLink(h); *link != nullptr; link = &(*link)->next) {
+        auto* stored = static_cast<StateSetEntry*>(*link);
+        if (stored->hash != h) {
+            if (partFound) break;
+            continue;
+        }
         storage::DiscreteHandle locationHandle;
         storage::DiscreteHandle variableHandle;
         if (isGroup(stored)) {
@@ -146,13 +158,14 @@ void StorageStateSet::findPart(const SymbolicState& state, uint32_t h) {
         // Equal vectors have equal handles: once the part's are known, the
         // rest of the chain is told apart by them.
         if (partFound) {
-            if (locationHandle != partLocations || variableHandle != partVariables) continue;
+            if (locationHandle != partLocations || variableHandle != partVariables) break;
         } else {
             if (!discrete->equalsUnsigned(locations, processCount, locationHandle) ||
                 !discrete->equalsSigned(variables, variableCount, variableHandle)) {
                 continue;
             }
             partFound = true;
+            partLink = link;
             partLocations = locationHandle;
             partVariables = variableHandle;
         }
@@ -365,6 +378,10 @@ void StorageStateSet::linkEntry(StateSetEntry* entry, uint32_t h) {
         entry->flags |= Entry::kMember;
     } else if (partFound && candidates.size() + 1 >= kGroupSize) {
         formGroup(entry, h);
+    } else if (partFound) {
+        // Only entries of the part can have left since findPart (replaced
+        // ones), so the link before the part's first node still holds.
+        table.insertAt(partLink, entry);
     } else {
         table.insert(entry);
     }
@@ -384,7 +401,7 @@ void StorageStateSet::formGroup(StateSetEntry* entry, uint32_t h) {
         }
     }
     if (replaced.size() + 1 < kGroupSize) {
-        table.insert(entry);
+        table.insertAt(partLink, entry);
         return;
     }
     DiscreteGroup* group = DiscreteGroup::create(memory, h, made->locations, made->variables);

@@ -150,6 +150,8 @@ class StorageStateSet : public AbstractStateSet {
     storage::DiscreteGroup* partGroup = nullptr;
     std::vector<storage::GroupMember> candidates;
     bool partFound = false;
+    // The link that held the part's first node in its chain.
+    HashTable::Node** partLink = nullptr;
     storage::DiscreteHandle partLocations = 0;
     storage::DiscreteHandle partVariables = 0;
     dbm_inclusion_keys_t addingKeys{};
