@@ -56,6 +56,19 @@ class CopyIntStorage : public DiscreteStorage {
     static uint32_t* payload(Item* item) { return reinterpret_cast<uint32_t*>(item) + kItemWords; }
     static DiscreteHandle handleOf(const Item* item) { return item->id << 2; }
     Item* itemOf(DiscreteHandle handle) const { return items[(handle >> 2) - 1]; }
+
+  public:
+    void prefetch(DiscreteHandle handle, bool block) const override {
+        // Handles with low bits hold their values themselves.
+        if (handle == 0 || (handle & 3) != 0) return;
+        if (block) {
+            __builtin_prefetch(itemOf(handle));
+        } else {
+            __builtin_prefetch(&items[(handle >> 2) - 1]);
+        }
+    }
+
+  protected:
     Item* chain(uint32_t hash) const { return buckets[hash & mask]; }
     // A new item with the given item word and room for `words` payload words,
     // linked at the head of its bucket; the caller fills the payload.

@@ -61,6 +61,9 @@ class DiscreteStorage {
     virtual void clear() = 0;
     virtual void release(DiscreteHandle handle) = 0;
     virtual uint32_t length(DiscreteHandle handle) = 0;
+    // Brings the record that finds a handle's block nearer, or (block) the
+    // block itself once that record is near.
+    virtual void prefetch(DiscreteHandle /*handle*/, bool /*block*/) const {}
 
     // Type 0 plain copies, 1 compressed; any other type is 0. With halfLoad
     // the table grows at one item per two buckets, otherwise at one per

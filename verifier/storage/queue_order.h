@@ -19,6 +19,11 @@ class QueueOrder : public StateOrder<T> {
         return true;
     }
     int32_t size() override { return static_cast<int32_t>(entries.size()); }
+    bool peek(uint32_t ahead, T& out) const override {
+        if (ahead >= entries.size()) return false;
+        out = entries[ahead];
+        return true;
+    }
     StateOrder<T>* clone() override { return new QueueOrder; }
 
   private:

@@ -65,6 +65,7 @@ class SimplePassedWaitingList : public CompoundPassedWaitingList,
     bool get(SymbolicStateReference** out) override {
         while (order->get(current)) {
             if (set->isStored(current)) {
+                prefetchWaiting();
                 *out = this;
                 return true;
             }
@@ -74,6 +75,18 @@ class SimplePassedWaitingList : public CompoundPassedWaitingList,
     }
 
     void getState(SymbolicState* state) override { set->unpack(current, state); }
+
+    // The entries next in line are read at random from a large store: each
+    // get starts the memory of the next few on its way, a step deeper the
+    // nearer they are, while the current one is expanded.
+    void prefetchWaiting() {
+        Key ahead{};
+        for (uint32_t stage = 0; stage < kPrefetchStages; ++stage) {
+            if (!order->peek(stage, ahead)) return;
+            set->prefetch(ahead, stage);
+        }
+    }
+    static constexpr uint32_t kPrefetchStages = 3;
     void release(bool remove) override {
         if (remove) set->remove(current);
         set->release(current);

@@ -21,6 +21,9 @@ class StateOrder : public pipeline::Connectable {
     // Removes one entry into out; false (out untouched) when empty.
     virtual bool get(T& out) = 0;
     virtual int32_t size() = 0;
+    // The entry that get would hand out after `ahead` more, when the order
+    // can tell without work; only for bringing its memory nearer.
+    virtual bool peek(uint32_t /*ahead*/, T& /*out*/) const { return false; }
     // A new, empty order of the same class, owned by the caller; properties
     // are not copied.
     virtual StateOrder* clone() = 0;

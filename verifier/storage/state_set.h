@@ -44,6 +44,10 @@ class StateSet : public pipeline::Connectable {
     // Gives a key back.
     virtual void release(Key key) = 0;
     virtual bool isStored(Key key) = 0;
+    // A hint that the key's entry is unpacked after `stage` more entries:
+    // brings a part of its memory nearer, the parts that stage's earlier
+    // calls made cheap to find. Nothing observable changes.
+    virtual void prefetch(Key /*key*/, uint32_t /*stage*/) {}
     virtual bool isMarked(Key key) = 0;
     // Frees every entry that is neither locked nor marked.
     virtual void sweep() = 0;

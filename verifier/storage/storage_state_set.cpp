@@ -42,6 +42,7 @@ namespace {
 using Entry = StorageStateSet::Entry;
 
 constexpr uint32_t kEntryWords = storage::wordsOf<StorageStateSet::Entry>();
+constexpr uint32_t kCacheLine = 64;
 static_assert(kEntryWords % 2 == 0);
 static_assert((DiscreteGroup::kGroup & (Entry::kMatrix | Entry::kMember)) == 0);
 
@@ -462,6 +463,29 @@ void StorageStateSet::freeEntry(StateSetEntry* stateSetEntry) {
         zones->release(entry->zone);
     }
     storage::deallocateEven(memory, reinterpret_cast<uint32_t*>(entry), kEntryWords);
+}
+
+void StorageStateSet::prefetch(StateKey key, uint32_t stage) {
+    const auto* entry = static_cast<const Entry*>(key);
+    if (stage >= 2) {
+        __builtin_prefetch(entry);
+        __builtin_prefetch(reinterpret_cast<const char*>(entry + 1) - 1);
+        return;
+    }
+    // An entry that left the set may hold freed handles; it is skipped.
+    if (!entry->has(StateSetEntry::kInSet) || entry->has(StateSetEntry::kForwarded)) return;
+    const bool block = stage == 0;
+    discrete->prefetch(entry->locations, block);
+    discrete->prefetch(entry->variables, block);
+    discrete->prefetch(entry->metaVariables, block);
+    if (block) return;
+    const auto* zone = reinterpret_cast<const char*>(entry->zone);
+    const uint32_t bytes = entry->has(Entry::kMatrix)
+                               ? clockCount * clockCount * sizeof(dbm_bound_t)
+                               : 2 * kCacheLine;
+    for (uint32_t offset = 0; offset < bytes; offset += kCacheLine) {
+        __builtin_prefetch(zone + offset);
+    }
 }
 
 void StorageStateSet::unpack(StateKey key, SymbolicState* state) {

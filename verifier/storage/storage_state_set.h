@@ -69,6 +69,9 @@ class StorageStateSet : public AbstractStateSet {
     void initialise() override;
     bool contains(SymbolicState* state) override;
     void unpack(StateKey key, SymbolicState* state) override;
+    // Stage 2 the entry, 1 its zone and what finds its vectors, 0 the
+    // vectors.
+    void prefetch(StateKey key, uint32_t stage) override;
     void sweep() override;
     Enumerator<StateKey>* enumerate() override;
     uint32_t size() override { return order.size(); }
