@@ -22,6 +22,13 @@ class AbstractZoneStorage : public ZoneStorage {
     ~AbstractZoneStorage() override;
 
     void clear() override;
+    void prefetch(uint32_t hash, bool head) const override {
+        if (head) {
+            __builtin_prefetch(buckets[hash & mask]);
+        } else {
+            __builtin_prefetch(&buckets[hash & mask]);
+        }
+    }
 
     uint32_t itemCount() const { return count; }
     uint32_t bucketMask() const { return mask; }

@@ -6,7 +6,7 @@
 namespace storage {
 
 namespace {
-constexpr uint32_t kHeaderWords = 6;
+constexpr uint32_t kHeaderWords = 8;
 }
 
 MatrixQueue::MatrixQueue(DataAllocator& memory, uint32_t n, uint64_t budget)
@@ -23,9 +23,10 @@ MatrixQueue::Header* MatrixQueue::headerOf(const dbm_bound_t* matrix) {
     return reinterpret_cast<Header*>(const_cast<dbm_bound_t*>(matrix) - kHeaderWords);
 }
 
-dbm_bound_t* MatrixQueue::push(void* owner, const dbm_bound_t* bounds) {
+dbm_bound_t* MatrixQueue::push(void* owner, const dbm_bound_t* bounds, uint32_t hash) {
     auto* header = reinterpret_cast<Header*>(memory.allocate(blockWords()));
     header->owner = owner;
+    header->hash = hash;
     header->older = newestHeader;
     header->newer = nullptr;
     if (newestHeader != nullptr) {
@@ -47,6 +48,15 @@ dbm_bound_t* MatrixQueue::oldest() const {
 
 void* MatrixQueue::ownerOf(const dbm_bound_t* matrix) const {
     return headerOf(matrix)->owner;
+}
+
+uint32_t MatrixQueue::hashOf(const dbm_bound_t* matrix) const {
+    return headerOf(matrix)->hash;
+}
+
+dbm_bound_t* MatrixQueue::secondOldest() const {
+    if (oldestHeader == nullptr || oldestHeader->newer == nullptr) return nullptr;
+    return reinterpret_cast<dbm_bound_t*>(oldestHeader->newer) + kHeaderWords;
 }
 
 void MatrixQueue::remove(dbm_bound_t* matrix) {

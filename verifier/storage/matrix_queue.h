@@ -24,11 +24,15 @@ class MatrixQueue {
     // Whether one more matrix stays within the budget.
     bool fits() const { return bytes + matrixBytes <= budget; }
     void setBudget(uint64_t bytes) { budget = bytes; }
-    // A copy of the bounds held for owner, the newest.
-    dbm_bound_t* push(void* owner, const dbm_bound_t* bounds);
+    // A copy of the bounds held for owner, the newest, with a hash of them
+    // that the owner computed while they were at hand.
+    dbm_bound_t* push(void* owner, const dbm_bound_t* bounds, uint32_t hash = 0);
     // The oldest matrix and its owner; the queue must not be empty.
     dbm_bound_t* oldest() const;
     void* ownerOf(const dbm_bound_t* matrix) const;
+    uint32_t hashOf(const dbm_bound_t* matrix) const;
+    // The matrix that leaves after the oldest, or null.
+    dbm_bound_t* secondOldest() const;
     // Gives a matrix's memory back.
     void remove(dbm_bound_t* matrix);
 
@@ -39,6 +43,8 @@ class MatrixQueue {
         void* owner;
         Header* older;
         Header* newer;
+        uint32_t hash;
+        uint32_t unused;
     };
 
     static Header* headerOf(const dbm_bound_t* matrix);

@@ -19,10 +19,12 @@ class QueueOrder : public StateOrder<T> {
         return true;
     }
     int32_t size() override { return static_cast<int32_t>(entries.size()); }
-    bool peek(uint32_t ahead, T& out) const override {
-        if (ahead >= entries.size()) return false;
-        out = entries[ahead];
-        return true;
+    uint32_t peek(T* out, uint32_t count) const override {
+        uint32_t written = 0;
+        for (auto it = entries.begin(); written < count && it != entries.end(); ++it) {
+            out[written++] = *it;
+        }
+        return written;
     }
     StateOrder<T>* clone() override { return new QueueOrder; }
 

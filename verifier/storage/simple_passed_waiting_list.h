@@ -36,7 +36,9 @@ class SimplePassedWaitingList : public CompoundPassedWaitingList,
         if (order != nullptr) parts.add(order);
     }
     ~SimplePassedWaitingList() override {
-        if (set != nullptr && order != nullptr) clearWaiting();
+        // Parts die with the list: a set freed whole needs no sweep, which
+        // would read every entry once more.
+        if (set != nullptr && order != nullptr && !set->freedWhole()) clearWaiting();
     }
 
     // The list over the set and a new order of the code; null (and the set
@@ -80,11 +82,9 @@ class SimplePassedWaitingList : public CompoundPassedWaitingList,
     // get starts the memory of the next few on its way, a step deeper the
     // nearer they are, while the current one is expanded.
     void prefetchWaiting() {
-        Key ahead{};
-        for (uint32_t stage = 0; stage < kPrefetchStages; ++stage) {
-            if (!order->peek(stage, ahead)) return;
-            set->prefetch(ahead, stage);
-        }
+        Key ahead[kPrefetchStages];
+        const uint32_t count = order->peek(ahead, kPrefetchStages);
+        if (count != 0) set->prefetch(ahead, count);
     }
     static constexpr uint32_t kPrefetchStages = 3;
     void release(bool remove) override {

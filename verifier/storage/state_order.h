@@ -21,9 +21,10 @@ class StateOrder : public pipeline::Connectable {
     // Removes one entry into out; false (out untouched) when empty.
     virtual bool get(T& out) = 0;
     virtual int32_t size() = 0;
-    // The entry that get would hand out after `ahead` more, when the order
-    // can tell without work; only for bringing its memory nearer.
-    virtual bool peek(uint32_t /*ahead*/, T& /*out*/) const { return false; }
+    // Writes up to `count` of the entries that the next gets would hand out,
+    // in that order, when the order can tell without work; only for
+    // bringing their memory nearer. Returns how many it wrote.
+    virtual uint32_t peek(T* /*out*/, uint32_t /*count*/) const { return 0; }
     // A new, empty order of the same class, owned by the caller; properties
     // are not copied.
     virtual StateOrder* clone() = 0;

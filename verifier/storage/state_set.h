@@ -44,10 +44,11 @@ class StateSet : public pipeline::Connectable {
     // Gives a key back.
     virtual void release(Key key) = 0;
     virtual bool isStored(Key key) = 0;
-    // A hint that the key's entry is unpacked after `stage` more entries:
-    // brings a part of its memory nearer, the parts that stage's earlier
-    // calls made cheap to find. Nothing observable changes.
-    virtual void prefetch(Key /*key*/, uint32_t /*stage*/) {}
+    // A hint that the entries of keys[0], keys[1], ... are unpacked next,
+    // in that order, after the current one: brings some of their memory
+    // nearer, the more the sooner, reading only what earlier hints brought
+    // near. Nothing observable changes.
+    virtual void prefetch(const Key* /*keys*/, uint32_t /*count*/) {}
     virtual bool isMarked(Key key) = 0;
     // Frees every entry that is neither locked nor marked.
     virtual void sweep() = 0;
@@ -58,6 +59,10 @@ class StateSet : public pipeline::Connectable {
     virtual StateSet* clone() = 0;
     // Entries in the set.
     virtual uint32_t size() { return 0; }
+    // True when deleting the set frees every entry at once, whether or not
+    // its key is held, so an owner that is going away need not give keys
+    // back or sweep first.
+    virtual bool freedWhole() const { return false; }
 };
 
 #endif

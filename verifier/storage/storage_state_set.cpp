@@ -91,9 +91,9 @@ uint64_t StorageStateSet::heldMatrixBudget(uint32_t clocks) {
     return std::min(kHeldMatrixBudget, kHeldMatrices * matrixBytes);
 }
 
-StorageStateSet::~StorageStateSet() {
-    clear();
-}
+// Everything an entry holds is in the pools and stores that go with the
+// set, so nothing is freed one by one.
+StorageStateSet::~StorageStateSet() = default;
 
 void StorageStateSet::setProperty(const char* key, const void* value) {
     if (key == pipeline::KEY_SYSTEM) {
@@ -349,23 +349,27 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
     entry->metaVariables = discrete->storeSigned(metaVariables, metaCount,
                                                  base_quick_hash_words(metaVariables, metaCount));
     const dbm_bound_t* bounds = region::matrix(state->zone);
+    // Hashed while the zone is at hand: a held matrix is packed much later.
+    const uint32_t zoneHash = partGroup != nullptr
+                                  ? addingZoneHash
+                                  : base_quick_hash_words(bounds, clockCount * clockCount);
     if (clockCount > 1) {
         while (!held.fits() && held.size() > 0)
             storeMatrix(*static_cast<Entry*>(held.ownerOf(held.oldest())));
+        prefetchPacking();
     }
     if (clockCount > 1 && held.fits()) {
-        entry->zone = reinterpret_cast<uint32_t*>(held.push(entry, bounds));
+        entry->zone = reinterpret_cast<uint32_t*>(held.push(entry, bounds, zoneHash));
         entry->flags |= Entry::kMatrix;
     } else {
-        entry->zone = zones->store(bounds, clockCount,
-                                   base_quick_hash_words(bounds, clockCount * clockCount));
+        entry->zone = zones->store(bounds, clockCount, zoneHash);
     }
     entry->traceId = state->traceId;
     entry->cost = costs ? cost : 0;
     // A part with many zones gets the keys and the hash of its new one.
     if (partGroup == nullptr && candidates.size() + 1 >= kGroupSize) {
         addingKeys = dbm_inclusion_keys(bounds, clockCount);
-        addingZoneHash = base_quick_hash_words(bounds, clockCount * clockCount);
+        addingZoneHash = zoneHash;
     }
     return entry;
 }
@@ -444,10 +448,27 @@ void StorageStateSet::unlinkEntry(StateSetEntry* entry) {
     order.leave();
 }
 
+void StorageStateSet::prefetchPacking() {
+    // Once the budget is reached each new entry packs the oldest held
+    // matrix, long after it was written: the chain its zone goes into is
+    // brought near over two packs, the matrix over one.
+    if (held.size() == 0) return;
+    zones->prefetch(held.hashOf(held.oldest()), true);
+    const dbm_bound_t* next = held.secondOldest();
+    if (next == nullptr) return;
+    zones->prefetch(held.hashOf(next), false);
+    const auto* bytes = reinterpret_cast<const char*>(next);
+    const uint32_t length = clockCount * clockCount * sizeof(dbm_bound_t);
+    for (uint32_t offset = 0; offset < length; offset += kCacheLine) {
+        __builtin_prefetch(bytes + offset);
+    }
+    // The header that holds its hash and owner.
+    __builtin_prefetch(bytes - 1);
+}
+
 void StorageStateSet::storeMatrix(Entry& entry) {
     auto* matrix = reinterpret_cast<dbm_bound_t*>(entry.zone);
-    entry.zone =
-        zones->store(matrix, clockCount, base_quick_hash_words(matrix, clockCount * clockCount));
+    entry.zone = zones->store(matrix, clockCount, held.hashOf(matrix));
     entry.flags &= ~Entry::kMatrix;
     held.remove(matrix);
 }
@@ -465,26 +486,28 @@ void StorageStateSet::freeEntry(StateSetEntry* stateSetEntry) {
     storage::deallocateEven(memory, reinterpret_cast<uint32_t*>(entry), kEntryWords);
 }
 
-void StorageStateSet::prefetch(StateKey key, uint32_t stage) {
-    const auto* entry = static_cast<const Entry*>(key);
-    if (stage >= 2) {
-        __builtin_prefetch(entry);
-        __builtin_prefetch(reinterpret_cast<const char*>(entry + 1) - 1);
-        return;
-    }
-    // An entry that left the set may hold freed handles; it is skipped.
-    if (!entry->has(StateSetEntry::kInSet) || entry->has(StateSetEntry::kForwarded)) return;
-    const bool block = stage == 0;
-    discrete->prefetch(entry->locations, block);
-    discrete->prefetch(entry->variables, block);
-    discrete->prefetch(entry->metaVariables, block);
-    if (block) return;
-    const auto* zone = reinterpret_cast<const char*>(entry->zone);
-    const uint32_t bytes = entry->has(Entry::kMatrix)
-                               ? clockCount * clockCount * sizeof(dbm_bound_t)
-                               : 2 * kCacheLine;
-    for (uint32_t offset = 0; offset < bytes; offset += kCacheLine) {
-        __builtin_prefetch(zone + offset);
+void StorageStateSet::prefetch(const StateKey* keys, uint32_t count) {
+    for (uint32_t stage = 0; stage < count; ++stage) {
+        const auto* entry = static_cast<const Entry*>(keys[stage]);
+        if (stage >= 2) {
+            __builtin_prefetch(entry);
+            __builtin_prefetch(reinterpret_cast<const char*>(entry + 1) - 1);
+            continue;
+        }
+        // An entry that left the set may hold freed handles; it is skipped.
+        if (!entry->has(StateSetEntry::kInSet) || entry->has(StateSetEntry::kForwarded)) continue;
+        const bool block = stage == 0;
+        discrete->prefetch(entry->locations, block);
+        discrete->prefetch(entry->variables, block);
+        discrete->prefetch(entry->metaVariables, block);
+        if (block) continue;
+        const auto* zone = reinterpret_cast<const char*>(entry->zone);
+        const uint32_t bytes = entry->has(Entry::kMatrix)
+                                   ? clockCount * clockCount * sizeof(dbm_bound_t)
+                                   : 2 * kCacheLine;
+        for (uint32_t offset = 0; offset < bytes; offset += kCacheLine) {
+            __builtin_prefetch(zone + offset);
+        }
     }
 }
 

@@ -61,6 +61,9 @@ class StorageStateSet : public AbstractStateSet {
 
     StorageStateSet();
     ~StorageStateSet() override;
+    // Entries, groups, held matrices and stored vectors and zones all live
+    // in the set's pools and stores.
+    bool freedWhole() const override { return true; }
 
     static StorageStateSet* create() { return new StorageStateSet; }
 
@@ -69,9 +72,9 @@ class StorageStateSet : public AbstractStateSet {
     void initialise() override;
     bool contains(SymbolicState* state) override;
     void unpack(StateKey key, SymbolicState* state) override;
-    // Stage 2 the entry, 1 its zone and what finds its vectors, 0 the
-    // vectors.
-    void prefetch(StateKey key, uint32_t stage) override;
+    // The third entry itself, the second's zone and what finds its
+    // vectors, the first's vectors.
+    void prefetch(const StateKey* keys, uint32_t count) override;
     void sweep() override;
     Enumerator<StateKey>* enumerate() override;
     uint32_t size() override { return order.size(); }
@@ -130,6 +133,7 @@ class StorageStateSet : public AbstractStateSet {
     void renumber();
     // Packs an entry's matrix into the zone store.
     void storeMatrix(Entry& entry);
+    void prefetchPacking();
 
     base::Ref<System> system;
     uint32_t processCount = 0;

@@ -34,6 +34,10 @@ class ZoneStorage {
     virtual uint32_t read(dbm_bound_t* out, ZoneHandle handle) = 0;
     // The handle of the shared stored copy of a closed zone.
     virtual ZoneHandle store(const dbm_bound_t* bounds, uint32_t n, uint32_t hash) = 0;
+    // A hint that a zone of this hash is stored soon: brings the link to
+    // its chain nearer, or (head) the chain's first item once that link is
+    // near. Nothing observable changes.
+    virtual void prefetch(uint32_t /*hash*/, bool /*head*/) const {}
     // Drops one reference; null is ignored.
     virtual void release(ZoneHandle handle) = 0;
     // Forgets every stored zone; their memory stays with the allocator.
