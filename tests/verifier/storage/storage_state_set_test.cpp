@@ -31,6 +31,10 @@ struct Setting {
     bool marks;
     // Bytes of held matrices; 0 keeps the default.
     uint64_t heldBytes;
+    // Most adds go to some hundreds of parts that keep about as many zones
+    // as make a group, so parts form groups, lose zones to larger ones and
+    // share chains with others all along.
+    bool midSizedParts = false;
 };
 
 const Setting kSettings[] = {
@@ -41,6 +45,7 @@ const Setting kSettings[] = {
     {"Marks", false, true, false, false, true, 0},
     {"Shared", true, true, true, false, false, 0},
     {"SharedCosts", true, true, false, true, false, 0},
+    {"MidSizedParts", false, true, false, false, false, 0, true},
 };
 
 class ChainedTableOrder : public storage_test::StorageTest,
@@ -91,7 +96,11 @@ TEST_P(ChainedTableOrder, DecidesAndEnumeratesAsTheChainedTable) {
         if (action < 80 || held.empty()) {
             // A few discrete parts with many zones, many with a few.
             Shape shape;
-            shape.a = pick(0, 9) < 4 ? pick(0, 5) : pick(0, 9000);
+            if (setting.midSizedParts) {
+                shape.a = pick(0, 9) < 7 ? pick(0, 400) : pick(0, 9000);
+            } else {
+                shape.a = pick(0, 9) < 4 ? pick(0, 5) : pick(0, 9000);
+            }
             shape.location = pick(0, 1);
             shape.lower = pick(0, 30);
             shape.upper = pick(0, 15) == 0 ? -1 : shape.lower + pick(1, 3);
