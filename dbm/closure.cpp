@@ -25,16 +25,21 @@ inline bool close_through(dbm_bound_t* dbm, uint32_t n, uint32_t k) {
 
 }  // namespace
 
+namespace {
+
+bool close_all_on_lanes(dbm_bound_t* dbm, uint32_t n);
+bool close_touched_on_lanes(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched);
+
+}  // namespace
+
 bool dbm_close(dbm_bound_t* dbm, uint32_t n) {
     if (n == 1 && dbm[0] < dbm_le_zero) {
         dbm[0] = dbm_empty_mark;
         return false;
     }
-    for (uint32_t k = 0; k < n; ++k) {
-        if (!close_through(dbm, n, k)) {
-            dbm[0] = dbm_empty_mark;
-            return false;
-        }
+    if (!close_all_on_lanes(dbm, n)) {
+        dbm[0] = dbm_empty_mark;
+        return false;
     }
     return true;
 }
@@ -49,16 +54,9 @@ bool dbm_close_clock(dbm_bound_t* dbm, uint32_t n, uint32_t k) {
 
 bool dbm_close_touched(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched) {
     if (n <= 1) return true;
-    uint32_t words = (n + 31) / 32;
-    for (uint32_t w = 0; w < words; ++w) {
-        for (uint32_t bits = touched[w]; bits != 0; bits &= bits - 1) {
-            uint32_t k = w * 32 + static_cast<uint32_t>(__builtin_ctz(bits));
-            if (k >= n) break;
-            if (!close_through(dbm, n, k)) {
-                dbm[0] = dbm_empty_mark;
-                return false;
-            }
-        }
+    if (!close_touched_on_lanes(dbm, n, touched)) {
+        dbm[0] = dbm_empty_mark;
+        return false;
     }
     return true;
 }
@@ -148,9 +146,64 @@ __attribute__((noinline)) void close_rows_narrow(dbm_bound_t* dbm, uint32_t n,
     close_rows<dbm_detail::Lanes>(dbm, n, rows, count, first, second);
 }
 
+// close_through on lanes of type V.
+template <typename V>
+[[gnu::always_inline]] inline bool close_through_on(dbm_bound_t* dbm, uint32_t n, uint32_t k) {
+    const dbm_bound_t* rk = dbm + k * n;
+    dbm_bound_t* ri = dbm;
+    for (uint32_t i = 0; i < n; ++i, ri += n) {
+        if (i == k) continue;
+        const dbm_bound_t ik = ri[k];
+        if (ik != dbm_infinity) relax_on<V>(ri, rk, ik, n);
+        if (ri[i] < dbm_le_zero) return false;
+    }
+    return true;
+}
+
+// Through every clock, or every clock marked in touched; false (the matrix
+// not yet marked) as soon as the zone is found empty.
+template <typename V>
+[[gnu::always_inline]] inline bool close_on(dbm_bound_t* dbm, uint32_t n,
+                                            const uint32_t* touched) {
+    if (touched == nullptr) {
+        for (uint32_t k = 0; k < n; ++k) {
+            if (!close_through_on<V>(dbm, n, k)) return false;
+        }
+        return true;
+    }
+    const uint32_t words = (n + 31) / 32;
+    for (uint32_t w = 0; w < words; ++w) {
+        for (uint32_t bits = touched[w]; bits != 0; bits &= bits - 1) {
+            const uint32_t k = w * 32 + static_cast<uint32_t>(__builtin_ctz(bits));
+            if (k >= n) break;
+            if (!close_through_on<V>(dbm, n, k)) return false;
+        }
+    }
+    return true;
+}
+
+__attribute__((target("avx2"), noinline)) bool close_wide(dbm_bound_t* dbm, uint32_t n,
+                                                          const uint32_t* touched) {
+    if (n < dbm_detail::LaneTraits<dbm_detail::Lanes8>::width) __builtin_unreachable();
+    return close_on<dbm_detail::Lanes8>(dbm, n, touched);
+}
+
+__attribute__((noinline)) bool close_narrow(dbm_bound_t* dbm, uint32_t n,
+                                            const uint32_t* touched) {
+    return close_on<dbm_detail::Lanes>(dbm, n, touched);
+}
+
 // Rows this long are worth eight lanes.
 bool use_wide_lanes(uint32_t n) {
     return n >= dbm_detail::LaneTraits<dbm_detail::Lanes8>::width && dbm_detail::wide_lanes();
+}
+
+bool close_all_on_lanes(dbm_bound_t* dbm, uint32_t n) {
+    return use_wide_lanes(n) ? close_wide(dbm, n, nullptr) : close_narrow(dbm, n, nullptr);
+}
+
+bool close_touched_on_lanes(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched) {
+    return use_wide_lanes(n) ? close_wide(dbm, n, touched) : close_narrow(dbm, n, touched);
 }
 
 }  // namespace

@@ -356,6 +356,46 @@ TEST(Constrain, OneBoundGivesTheFullClosure) {
     });
 }
 
+// Both closures, through every clock and through the clocks of tightened
+// entries, on every lane width: the shortest paths of the definition, or
+// empty exactly when some cycle is negative, for dimensions where rows fill
+// their lanes, fall short of them or end in an overlapping group.
+TEST(Constrain, ClosuresAreTheShortestPathsOnEveryLaneWidth) {
+    on_each_lane_width([] {
+        ZoneGenerator gen(20261215);
+        int empty = 0;
+        for (uint32_t n = 2; n <= 14; ++n) {
+            for (int c = 0; c < 150; ++c) {
+                SCOPED_TRACE(testing::Message() << "n = " << n << ", case " << c);
+                const Zone zone = gen.random_zone(n, gen.uniform(0, 1) == 0);
+                const Matrix raw = raw_matrix(zone, n);
+                Matrix expected = raw;
+                for (uint32_t k = 0; k < n; ++k)
+                    for (uint32_t i = 0; i < n; ++i)
+                        for (uint32_t j = 0; j < n; ++j) {
+                            const dbm_bound_t ik = expected[i * n + k];
+                            const dbm_bound_t kj = expected[k * n + j];
+                            if (ik == dbm_infinity || kj == dbm_infinity) continue;
+                            expected[i * n + j] =
+                                std::min(expected[i * n + j], dbm_bound_add_finite(ik, kj));
+                        }
+                bool negative = false;
+                for (uint32_t i = 0; i < n; ++i) negative |= expected[i * n + i] < dbm_le_zero;
+                empty += negative ? 1 : 0;
+
+                Matrix all = raw;
+                ASSERT_EQ(dbm_close(all.data(), n), !negative);
+                if (!negative) ASSERT_EQ(all, expected);
+
+                Matrix touched_only;
+                ASSERT_EQ(tightened_then_closed(zone, n, touched_only), !negative);
+                if (!negative) ASSERT_EQ(touched_only, expected);
+            }
+        }
+        EXPECT_GT(empty, 100);
+    });
+}
+
 TEST(Constrain, ClosurePairWithTwoClocksChangesNothingElse) {
     Matrix m = unconstrained(2);
     m[1] = dbm_le(-2);
