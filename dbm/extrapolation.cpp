@@ -127,6 +127,7 @@ namespace {
 using dbm_detail::add_finite_wide;
 using dbm_detail::any_wide;
 using dbm_detail::for_each_group;
+using dbm_detail::for_each_group_read_first;
 using dbm_detail::lane_numbers;
 using dbm_detail::LaneTraits;
 using dbm_detail::load_wide;
@@ -157,18 +158,20 @@ template <typename V>
     const V to_zero = splat<V>(row[0]);
     V lost_lanes{};
     V outside_lanes{};
-    for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
+    for_each_group_read_first<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
         const V b = load_wide<V>(row + j);
         const V beyond_column = load_wide<V>(zero.beyond_upper + j);
-        const V index = lane_numbers<V>() + static_cast<int32_t>(j);
-        const V counted = (b != infinity) & (index != diagonal);
-        const V too_large = b > above;
-        lost_lanes |= (too_large | beyond_column) & counted;
-        outside_lanes |= too_large & ~beyond_column & counted;
-        const V kept = (b & ~too_large) | (infinity & too_large);
-        const V replaced =
-            fill ? add_finite_wide(to_zero, load_wide<V>(zero.new_lower + j)) : infinity;
-        store_wide(row + j, (replaced & beyond_column) | (kept & ~beyond_column));
+        const V new_lower = fill ? load_wide<V>(zero.new_lower + j) : infinity;
+        return [&, b, beyond_column, new_lower, j]() __attribute__((always_inline)) {
+            const V index = lane_numbers<V>() + static_cast<int32_t>(j);
+            const V counted = (b != infinity) & (index != diagonal);
+            const V too_large = b > above;
+            lost_lanes |= (too_large | beyond_column) & counted;
+            outside_lanes |= too_large & ~beyond_column & counted;
+            const V kept = (b & ~too_large) | (infinity & too_large);
+            const V replaced = fill ? add_finite_wide(to_zero, new_lower) : infinity;
+            store_wide(row + j, (replaced & beyond_column) | (kept & ~beyond_column));
+        };
     });
     *lost = any_wide(lost_lanes);
     *lost_outside = any_wide(outside_lanes);
@@ -184,16 +187,18 @@ template <typename V>
     const V infinity = splat<V>(dbm_infinity);
     const V to_zero = splat<V>(row[0]);
     V outside_lanes{};
-    for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
+    for_each_group_read_first<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
         const V b = load_wide<V>(row + j);
         const V beyond_column = load_wide<V>(zero.beyond_upper + j);
-        const V too_large = b > above;
-        outside_lanes |= too_large & ~beyond_column & (b != infinity);
-        const V replaced =
-            fill ? add_finite_wide(to_zero, load_wide<V>(zero.new_lower + j)) : infinity;
-        const V loosened = too_large | beyond_column;
-        const V value = (replaced & beyond_column) | (infinity & ~beyond_column);
-        store_wide(row + j, (b & ~loosened) | (value & loosened));
+        const V new_lower = fill ? load_wide<V>(zero.new_lower + j) : infinity;
+        return [&, b, beyond_column, new_lower, j]() __attribute__((always_inline)) {
+            const V too_large = b > above;
+            outside_lanes |= too_large & ~beyond_column & (b != infinity);
+            const V replaced = fill ? add_finite_wide(to_zero, new_lower) : infinity;
+            const V loosened = too_large | beyond_column;
+            const V value = (replaced & beyond_column) | (infinity & ~beyond_column);
+            store_wide(row + j, (b & ~loosened) | (value & loosened));
+        };
     });
     return any_wide(outside_lanes);
 }
@@ -288,26 +293,26 @@ template <typename V>
             if (beyond_j && j != 0) dbm[j] = new_lower[j];
         }
     } else {
-        // All of row 0 is read before any of it is written, so that a last
-        // group overlapping the one before reads the input too.
-        for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
-            const V constant = load_wide<V>(dbm + j) >> 1;
-            const V below_lower = constant < -load_wide<V>(lower + j);
-            const V up = load_wide<V>(upper + j);
-            const V beyond_j = constant < -up;
-            // beyond(upper[j]): (<= 0) for a negative constant, else (< -upper[j]).
-            const V loosened = up < 0 ? splat<V>(dbm_le_zero) : -(up + up);
-            store_wide(beyond_lower + j, below_lower);
-            store_wide(beyond_upper + j, beyond_j);
-            store_wide(new_lower + j,
-                       (loosened & beyond_j) | (splat<V>(dbm_infinity) & ~beyond_j));
-        });
+        // Every group of row 0 is decided on the input (a last group that
+        // overlaps the one before is read before that one is written).
         const dbm_bound_t reference = dbm[0];
-        for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
-            const V beyond_j = load_wide<V>(beyond_upper + j);
+        for_each_group_read_first<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
             const V bound = load_wide<V>(dbm + j);
-            store_wide(dbm + j,
-                       (load_wide<V>(new_lower + j) & beyond_j) | (bound & ~beyond_j));
+            const V low = load_wide<V>(lower + j);
+            const V up = load_wide<V>(upper + j);
+            return [=]() __attribute__((always_inline)) {
+                const V constant = bound >> 1;
+                const V below_lower = constant < -low;
+                const V beyond_j = constant < -up;
+                // beyond(upper[j]): (<= 0) for a negative constant, else (< -upper[j]).
+                const V loosened = up < 0 ? splat<V>(dbm_le_zero) : -(up + up);
+                const V lowered =
+                    (loosened & beyond_j) | (splat<V>(dbm_infinity) & ~beyond_j);
+                store_wide(beyond_lower + j, below_lower);
+                store_wide(beyond_upper + j, beyond_j);
+                store_wide(new_lower + j, lowered);
+                store_wide(dbm + j, (lowered & beyond_j) | (bound & ~beyond_j));
+            };
         });
         dbm[0] = reference;
     }

@@ -54,12 +54,14 @@ template <typename V>
                                                   dbm_bound_t ik, uint32_t n) {
     const V lanes = splat<V>(ik);
     const V infinity = splat<V>(dbm_infinity);
-    for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
+    for_each_group_read_first<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
         const V kj = load_wide<V>(rk + j);
         const V cur = load_wide<V>(ri + j);
-        const V sum = add_finite_wide(lanes, kj);
-        const V take = (sum < cur) & (kj != infinity);
-        store_wide(ri + j, cur ^ ((cur ^ sum) & take));
+        return [=]() __attribute__((always_inline)) {
+            const V sum = add_finite_wide(lanes, kj);
+            const V take = (sum < cur) & (kj != infinity);
+            store_wide(ri + j, cur ^ ((cur ^ sum) & take));
+        };
     });
 }
 

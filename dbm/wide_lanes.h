@@ -98,6 +98,27 @@ template <typename V, typename Step>
     if (j < n) step(n - width);
 }
 
+// for_each_group for a step in two halves: read(j) loads a group's inputs
+// and returns what computes and writes the group. A last group that
+// overlaps the one before is read before that one is written: a read that
+// takes part of its bytes from a write still on its way to memory waits for
+// it, and a row loop would wait so once a row. The halves must only work on
+// single entries, so that the overlap gets the same values from both.
+template <typename V, typename Read>
+[[gnu::always_inline]] inline void for_each_group_read_first(uint32_t n, Read&& read) {
+    constexpr uint32_t width = LaneTraits<V>::width;
+    if (n % width == 0) {
+        for (uint32_t j = 0; j < n; j += width) read(j)();
+        return;
+    }
+    uint32_t j = 0;
+    for (; j + 2 * width <= n; j += width) read(j)();
+    auto last = read(j);
+    auto tail = read(n - width);
+    last();
+    tail();
+}
+
 }  // namespace dbm_detail
 
 #pragma GCC diagnostic pop
