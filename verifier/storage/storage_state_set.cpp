@@ -7,6 +7,8 @@
 #include "pipeline/property_keys.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/clock_info.h"
+#include "verifier/model/location.h"
+#include "verifier/model/process.h"
 #include "verifier/model/region.h"
 #include "verifier/model/symbolic_state.h"
 #include "verifier/model/variable_info.h"
@@ -125,8 +127,14 @@ void StorageStateSet::initialise() {
 }
 
 uint32_t StorageStateSet::hashState(const SymbolicState& state) {
+    // Each process's location number, not its index in the whole table:
+    // small numbers keep most location vectors inside their handle, so a
+    // lookup compares them without reading a stored block.
     uint32_t* words = locationWords(state.processCount);
-    stateLocationWords(state, words);
+    Location* const* at = state.locations();
+    for (uint32_t p = 0; p < state.processCount; ++p) {
+        words[p] = static_cast<uint32_t>(at[p]->number);
+    }
     const uint32_t locations = base_quick_hash_words(words, state.processCount);
     return locations ^ (base_quick_hash_words(state.getVariables(), variableCount) * 0x9e3779b1u);
 }
@@ -516,7 +524,7 @@ void StorageStateSet::unpack(StateKey key, SymbolicState* state) {
     uint32_t* locations = locationWords(processCount);
     discrete->readUnsigned(locations, entry->locations);
     for (uint32_t p = 0; p < processCount; ++p) {
-        state->setLocation(p, system->locations.at(locations[p]));
+        state->setLocation(p, system->processes[p]->locations.at(locations[p]));
     }
     discrete->readSigned(state->getVariables(), entry->variables);
     discrete->readSigned(state->getMetaVariables(), entry->metaVariables);
@@ -623,6 +631,11 @@ Enumerator<StateKey>* StorageStateSet::enumerate() {
         const Entry* entry = entryOf(stored);
         uint32_t* locations = locationWords(processCount);
         discrete->readUnsigned(locations, entry->locations);
+        // The original table hashed the global location indices.
+        for (uint32_t p = 0; p < processCount; ++p) {
+            locations[p] = static_cast<uint32_t>(
+                system->processes[p]->locations.at(locations[p])->globalIndex);
+        }
         discrete->readSigned(variables.data(), entry->variables);
         const uint32_t h = base_hash_words(variables.data(), variableCount,
                                            base_hash_words(locations, processCount, 0));

@@ -2,7 +2,7 @@
 #define TESSEL_VERIFIER_STORAGE_STORAGE_STATE_SET_H
 
 // States packed through the hash-consing stores: an entry keeps handles of
-// its location vector (global location indices), its variable and
+// its location vector (each process's location number), its variable and
 // meta-variable vectors and its zone, with the trace id, the cost and the
 // store flag. With reduce ("old-quellant:REDUCE", the default) the vectors
 // are compressed and zones kept as minimal graphs; without it both are plain
