@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <ostream>
 #include <utility>
@@ -36,9 +37,53 @@ bool within(const uint32_t* p, const uint32_t* begin, const uint32_t* end) {
 
 }  // namespace
 
-DataAllocator::Pool* DataAllocator::newPool() { return new (base_large_block_allocate(sizeof(Pool))) Pool; }
+namespace {
 
-void DataAllocator::deletePool(Pool* pool) { base_large_block_release(pool, sizeof(Pool)); }
+// Pools that allocators gave back as they went, kept for the next ones: a
+// search after another finds its pools' pages already backed instead of
+// taking and clearing them anew, which costs a short search more than its
+// work.
+constexpr std::size_t kKeptPools = 4;
+
+struct KeptPools {
+    std::mutex lock;
+    std::vector<void*> pools;
+    KeptPools() { pools.reserve(kKeptPools); }
+};
+
+KeptPools& keptPools() {
+    // Never destroyed: allocators of static lifetime may give pools back
+    // after it would be.
+    static KeptPools* kept = new KeptPools;
+    return *kept;
+}
+
+}  // namespace
+
+DataAllocator::Pool* DataAllocator::newPool() {
+    KeptPools& kept = keptPools();
+    {
+        std::lock_guard<std::mutex> hold(kept.lock);
+        if (!kept.pools.empty()) {
+            void* pool = kept.pools.back();
+            kept.pools.pop_back();
+            return new (pool) Pool;
+        }
+    }
+    return new (base_large_block_allocate(sizeof(Pool))) Pool;
+}
+
+void DataAllocator::deletePool(Pool* pool) {
+    KeptPools& kept = keptPools();
+    {
+        std::lock_guard<std::mutex> hold(kept.lock);
+        if (kept.pools.size() < kKeptPools) {
+            kept.pools.push_back(pool);
+            return;
+        }
+    }
+    base_large_block_release(pool, sizeof(Pool));
+}
 
 static_assert(sizeof(uint32_t*) <= 2 * sizeof(uint32_t), "a free block of two words holds a link");
 

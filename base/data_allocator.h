@@ -3,8 +3,9 @@
 
 // Pool memory for packed states. Blocks of 32-bit words come from 16 MiB
 // pools by bumping a pointer; released blocks wait on free lists by their
-// size in words and are handed out again for that size. Memory goes back to
-// the system only when the allocator is destroyed (or reset).
+// size in words and are handed out again for that size. Memory goes back
+// only when the allocator is destroyed (or reset), and then the last four
+// pools wait for the next allocator instead of going back to the system.
 //
 // Blocks carry no header: a block is given back with the size it was taken
 // with. Blocks are 4-byte aligned.
@@ -54,7 +55,8 @@ class DataAllocator {
   private:
     struct Pool;
 
-    // Pools are large blocks of their own (base/large_block.h).
+    // Pools are large blocks of their own (base/large_block.h); the last
+    // few given back are kept for the next allocator.
     static Pool* newPool();
     static void deletePool(Pool* pool);
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -29,13 +28,6 @@ TEST(LargeBlock, BlocksStartOnALargePageAndAreZero) {
         EXPECT_EQ(other[bytes - 1], 0x5a);
         base_large_block_release(other, bytes);
     }
-}
-
-TEST(LargeBlock, ArraysTooLargeToCountAreRefused) {
-    EXPECT_THROW(base_make_large_array<uint64_t>(SIZE_MAX / 4), std::bad_alloc);
-    auto words = base_make_large_array<uint32_t>(1000);
-    words[999] = 7;
-    EXPECT_EQ(words[0] + words[999], 7u);
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ dbm_bound_t* DecodedZoneCache::insert(const uint32_t* block, uint32_t n) {
         // allocation leaves the cache as it was.
         std::unique_ptr<const uint32_t*[]> newKeys(new const uint32_t*[sets * kWays]);
         std::unique_ptr<uint8_t[]> newSlots(new uint8_t[sets * kWays]);
-        base_large_array<dbm_bound_t> newMatrices =
-            base_make_large_array<dbm_bound_t>(static_cast<size_t>(sets) * kWays * n * n);
+        std::unique_ptr<dbm_bound_t[]> newMatrices(
+            new dbm_bound_t[static_cast<size_t>(sets) * kWays * n * n]);
         setCount = sets;
         dimension = n;
         keys = std::move(newKeys);

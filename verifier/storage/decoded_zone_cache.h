@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/large_block.h"
 #include "dbm/bound.h"
 
 namespace storage {
@@ -50,7 +49,7 @@ class DecodedZoneCache {
     std::unique_ptr<const uint32_t*[]> keys;
     // Per set, the matrix index of each key's slot.
     std::unique_ptr<uint8_t[]> slots;
-    base_large_array<dbm_bound_t> matrices;
+    std::unique_ptr<dbm_bound_t[]> matrices;
 };
 
 }  // namespace storage
