@@ -77,16 +77,6 @@ class SimplePassedWaitingList : public CompoundPassedWaitingList,
     }
 
     void getState(SymbolicState* state) override { set->unpack(current, state); }
-
-    // The entries next in line are read at random from a large store: each
-    // get starts the memory of the next few on its way, a step deeper the
-    // nearer they are, while the current one is expanded.
-    void prefetchWaiting() {
-        Key ahead[kPrefetchStages];
-        const uint32_t count = order->peek(ahead, kPrefetchStages);
-        if (count != 0) set->prefetch(ahead, count);
-    }
-    static constexpr uint32_t kPrefetchStages = 3;
     void release(bool remove) override {
         if (remove) set->remove(current);
         set->release(current);
@@ -124,6 +114,16 @@ class SimplePassedWaitingList : public CompoundPassedWaitingList,
     StateOrder<Key>* getOrder() const { return order; }
 
   private:
+    // The entries next in line are read at random from a large store: each
+    // get starts the memory of the next few on its way, a step deeper the
+    // nearer they are, while the current one is expanded.
+    static constexpr uint32_t kPrefetchStages = 3;
+    void prefetchWaiting() {
+        Key ahead[kPrefetchStages];
+        const uint32_t count = order->peek(ahead, kPrefetchStages);
+        if (count != 0) set->prefetch(ahead, count);
+    }
+
     StateSet<Key>* set;
     StateOrder<Key>* order;
     Key current{};
