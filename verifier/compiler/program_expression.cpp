@@ -327,14 +327,8 @@ int32_t ProgramExpression::conjunction(State state) {
     // term that is 0 skips the rest.
     const Part* part = parts;
     const Part* const end = parts + partCount;
-    int32_t value = test(*part, state);
-    if (part->paired) {
-        const int32_t second = test(part[1], state);
-        value = value != 0 && second != 0 ? 1 : 0;
-        ++part;
-    }
-    ++part;
-    while (part != end && value != 0) {
+    // One term (a paired one tests both of its parts) and the step past it.
+    auto next = [&]() {
         int32_t term = test(*part, state);
         if (part->paired) {
             const int32_t second = test(part[1], state);
@@ -342,8 +336,10 @@ int32_t ProgramExpression::conjunction(State state) {
             ++part;
         }
         ++part;
-        value = term != 0 ? 1 : 0;
-    }
+        return term;
+    };
+    int32_t value = next();
+    while (part != end && value != 0) value = next() != 0 ? 1 : 0;
     return value;
 }
 

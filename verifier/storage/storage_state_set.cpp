@@ -13,7 +13,6 @@
 #include "verifier/model/symbolic_state.h"
 #include "verifier/model/variable_info.h"
 #include "verifier/storage/pool_words.h"
-#include "verifier/storage/state_hash.h"
 #include "verifier/storage/word_copy.h"
 
 using storage::DiscreteGroup;
@@ -45,6 +44,12 @@ using Entry = StorageStateSet::Entry;
 
 constexpr uint32_t kEntryWords = storage::wordsOf<StorageStateSet::Entry>();
 constexpr uint32_t kCacheLine = 64;
+
+// Starts every line of [begin, begin + bytes) on its way to the cache.
+void prefetchBytes(const void* begin, uint32_t bytes) {
+    const auto* at = static_cast<const char*>(begin);
+    for (uint32_t offset = 0; offset < bytes; offset += kCacheLine) __builtin_prefetch(at + offset);
+}
 static_assert(kEntryWords % 2 == 0);
 static_assert((DiscreteGroup::kGroup & (Entry::kMatrix | Entry::kMember)) == 0);
 
@@ -465,13 +470,9 @@ void StorageStateSet::prefetchPacking() {
     const dbm_bound_t* next = held.secondOldest();
     if (next == nullptr) return;
     zones->prefetch(held.hashOf(next), false);
-    const auto* bytes = reinterpret_cast<const char*>(next);
-    const uint32_t length = clockCount * clockCount * sizeof(dbm_bound_t);
-    for (uint32_t offset = 0; offset < length; offset += kCacheLine) {
-        __builtin_prefetch(bytes + offset);
-    }
+    prefetchBytes(next, clockCount * clockCount * sizeof(dbm_bound_t));
     // The header that holds its hash and owner.
-    __builtin_prefetch(bytes - 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(next) - 1);
 }
 
 void StorageStateSet::storeMatrix(Entry& entry) {
@@ -509,13 +510,9 @@ void StorageStateSet::prefetch(const StateKey* keys, uint32_t count) {
         discrete->prefetch(entry->variables, block);
         discrete->prefetch(entry->metaVariables, block);
         if (block) continue;
-        const auto* zone = reinterpret_cast<const char*>(entry->zone);
-        const uint32_t bytes = entry->has(Entry::kMatrix)
-                                   ? clockCount * clockCount * sizeof(dbm_bound_t)
-                                   : 2 * kCacheLine;
-        for (uint32_t offset = 0; offset < bytes; offset += kCacheLine) {
-            __builtin_prefetch(zone + offset);
-        }
+        prefetchBytes(entry->zone, entry->has(Entry::kMatrix)
+                                       ? clockCount * clockCount * sizeof(dbm_bound_t)
+                                       : 2 * kCacheLine);
     }
 }
 
