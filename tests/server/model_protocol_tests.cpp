@@ -396,6 +396,22 @@ std::vector<Session> loading() {
              errorAnswer("Malformed entity reference in XML document at line 2 (write & as "
                          "&amp;)") +
              lines("ok|T|-1 0 |")},
+        // A NUL byte is no end of the document: the text after it is never
+        // dropped unseen.
+        {"NulInADocumentKeepsThePreviousModel",
+         load(kOrder) + load(kRace + "\0trailing text\n"s) + query("E<> O.goal"),
+         kOrderLoaded + errorAnswer("Invalid character in XML document at line 14") +
+             lines("ok|T|-1 0 |")},
+        // Attribute defaults and entities holding markup, declared in the
+        // document type, would give elements attributes the attribute limit
+        // never counts; other declarations are read as before.
+        {"DocumentTypeDeclarations",
+         load(kOrder) + load("<!DOCTYPE nta [\n<!ATTLIST nta a CDATA '1'>]>\n" + kRace) +
+             load("<!DOCTYPE nta [<!ENTITY e '<template/>'>]>\n" + kRace) + query("E<> O.goal") +
+             load("<!DOCTYPE nta [<!ATTLIST nta a CDATA #IMPLIED><!ENTITY e 'text'>]>\n" + kRace),
+         kOrderLoaded + errorAnswer("Unsupported attribute default in XML document at line 2") +
+             errorAnswer("Unsupported entity with markup in XML document at line 1") +
+             lines("ok|T|-1 0 |") + kRaceLoaded},
         {"DocumentCutByEndOfInput", "newXMLSystem2\n" + kOrder,
          errorAnswer("Protocol violation when receiving system")},
         // The queries of a model kept after a rejected document are placed
@@ -525,6 +541,10 @@ std::vector<Session> refusedStates() {
                      "Empty zone in state"),
         refusedState("MissingValue", "0\n.\n.\n.\n", "Bad integer value"),
         refusedState("NotANumber", "a\n.\n.\n0\n.\n", "Bad integer value"),
+        // A control character is refused, never read as the end of its line.
+        refusedState("NulAfterALocation", "0\0\n.\n.\n0\n.\n"s, "Syntax error"),
+        refusedState("NulInABound", "0\n.\n1\n0\n4\0009\n.\n.\n0\n.\n"s, "Syntax error"),
+        refusedState("EscapeAfterAValue", "0\n.\n.\n0\x1b\n.\n", "Syntax error"),
         refusedState("NoDotAfterValues", "0\n.\n.\n0\n1\n.\n",
                      "No terminating . after integer assignment"),
         {"WithoutAModel", "getTransitions\n0\n.\n1\n0\n6\n.\n.\n0\n.\nversion\n",
