@@ -136,7 +136,8 @@ uint32_t referencedCharacter(string_view text, size_t from) {
 // brings that entity's value, which is checked where it is declared, and
 // "&#38;#60;" becomes a reference that reads as a character, not markup.
 bool holdsMarkup(string_view literal) {
-    for (size_t i = literal.find_first_of("<&"); i != npos; i = literal.find_first_of("<&", i + 1)) {
+    for (size_t i = literal.find_first_of("<&"); i != npos;
+         i = literal.find_first_of("<&", i + 1)) {
         if (literal[i] == '<') return true;
         if (literal.compare(i, 2, "&#") == 0 && referencedCharacter(literal, i) == '<') return true;
     }
