@@ -149,20 +149,22 @@ void BM_FischerAgainWithReuse(benchmark::State& state) {
 }
 BENCHMARK(BM_FischerAgainWithReuse)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
 
-enum ShapeKind { DiagonalGuard = 0, PriorityChain = 1 };
+enum ShapeKind { DiagonalGuard = 0, PriorityChain = 1, ClockedPriorityChain = 2 };
 
 // Shapes whose search once cost far more than the states it visits: a guard
 // of c[i] - c[j] <= 3 over every ordered pair of `size` clocks, and a chain
-// of `size` process priorities. The counters give the states expanded and
-// the time per expanded state, which for the guard must stay flat as the
-// clocks grow and for the chain grow no faster than the square of the
-// processes (every state orders that many transitions).
+// of `size` process priorities, without clocks or with a clock per process.
+// The counters give the states expanded and the time per expanded state,
+// which for the guard must stay flat as the clocks grow and for the chain
+// grow no faster than the square of the processes (every state orders that
+// many transitions, and with clocks copies a zone of that many entries).
 void BM_ShapeSearch(benchmark::State& state) {
     const int size = static_cast<int>(state.range(1));
-    const bool diagonal = state.range(0) == DiagonalGuard;
-    WholeSearch search(
-        diagonal ? shape_models::diagonalGuard(size, true) : shape_models::priorityChain(size),
-        CheckerOptions());
+    const ShapeKind shape = static_cast<ShapeKind>(state.range(0));
+    const bool diagonal = shape == DiagonalGuard;
+    WholeSearch search(diagonal ? shape_models::diagonalGuard(size, true)
+                                : shape_models::priorityChain(size, shape == ClockedPriorityChain),
+                       CheckerOptions());
     if (!search.loaded()) {
         state.SkipWithError("model refused");
         return;
@@ -178,12 +180,15 @@ void BM_ShapeSearch(benchmark::State& state) {
     state.counters["stored"] = static_cast<double>(counts.stored);
     state.counters["per_state"] = benchmark::Counter(
         expanded, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetLabel(diagonal ? "diagonal guard" : "priority chain");
+    state.SetLabel(diagonal                        ? "diagonal guard"
+                   : shape == ClockedPriorityChain ? "priority chain with clocks"
+                                                   : "priority chain");
 }
 BENCHMARK(BM_ShapeSearch)
     ->ArgNames({"shape", "size"})
     ->ArgsProduct({{DiagonalGuard}, {4, 6, 8, 12}})
     ->ArgsProduct({{PriorityChain}, {100, 200, 400}})
+    ->ArgsProduct({{ClockedPriorityChain}, {100, 200, 400}})
     ->Unit(benchmark::kMillisecond);
 
 // Two more such shapes, whose time per stored state must stay flat as the
