@@ -274,6 +274,31 @@ const std::string kCallee = R"(<nta>
 </nta>
 )";
 
+// Variables of a process and of a process set that no edge changes, a
+// function writing through its reference parameter and two that write only
+// their locals.
+const std::string kMembers = R"(<nta>
+<template><name>P</name><declaration>int v; int tp(int &amp;r) { r++; return 0; } int f() { int k = 0; k++; return k; }</declaration>
+<location id="a"><name>a</name></location><init ref="a"/>
+</template>
+<template><name>Q</name><parameter>const int[0,2] id</parameter><declaration>int v; int f() { int k; k = id; return k; }</declaration>
+<location id="a"><name>a</name></location><init ref="a"/>
+</template>
+<system>system P, Q;</system>
+</nta>
+)";
+
+// Members of a set whose array would differ in size: the size reads the
+// free parameter through a function.
+const std::string kSizedByAFunction = R"(<nta>
+<template><name>W</name><parameter>const int[0,2] id</parameter><declaration>int sz() { return 3 - id; } int b[sz()]; int[0,1] v; int me() { return b[0]; }</declaration>
+<location id="a"><name>a</name></location><location id="c"><name>c</name></location><init ref="a"/>
+<transition><source ref="a"/><target ref="c"/><label kind="assignment">v = 1</label></transition>
+</template>
+<system>system W;</system>
+</nta>
+)";
+
 // An invariant over x whose bound the declarations give.
 std::string boundedBy(const std::string& declarations, const std::string& bound) {
     return "<nta><declaration>clock x; " + declarations +
@@ -305,6 +330,9 @@ const std::string kLoopLoaded = lines("ok|.|1|k .|t(0) x .|L|L|.|.|");
 const std::string kArrayLoaded = lines("ok|.|1|a[0] a[1] i .|t(0) .|A|A|.|.|");
 const std::string kDifferenceLoaded = lines("ok|.|1|.|t(0) x y .|D|D|.|.|");
 const std::string kBlockedStepLoaded = lines("ok|.|1|.|t(0) .|P|P|.|Q|Q|.|.|");
+const std::string kMembersLoaded = lines(
+    "ok|.|1|P.v Q(0).v Q(1).v Q(2).v .|t(0) .|P|P|.|Q(0)|Q|id|0.|.|Q(1)|Q|id|1.|.|"
+    "Q(2)|Q|id|2.|.|.|");
 const std::string kDifferenceSetLoaded =
     lines("ok|.|1|.|t(0) x y .|D(0)|D|id|0.|.|D(1)|D|id|1.|.|.|");
 
@@ -438,6 +466,13 @@ std::vector<Session> loading() {
              errorAnswer("Cannot find slowest or fastest trace for models with difference "
                          "constraints.") +
              kOk + errorAnswer("No system received")},
+        // A set whose members' arrays would differ in size is refused at the
+        // free parameter, however the size reaches it.
+        {"ArraySizeThroughAFunction",
+         load(kSizedByAFunction) + query("E<> W(0).v == 1") + query("E<> W(0).me() == 0"),
+         lines("ok|error|/nta/template[1]/parameter.|1 1 1 15|Free process parameters must "
+               "not be used directly or indirectly in an array declaration...|.|0|") +
+             errorAnswer("No system received") + errorAnswer("No system received")},
         // A model the verifier cannot explore is refused at the declaration
         // concerned; the model before it stays.
         {"MetaVariableUnderAScalarsetKeepsThePreviousModel",
@@ -798,6 +833,20 @@ std::vector<Session> queries() {
          lines("ok|.|1|P.v .|t(0) .|P|P|.|.|ok|T|-1 0 |") +
              errorAnswer("Property must be side effect free") +
              lines("ok|T|-1 0 |ok|0|0|.|.|0|.|1|0 1|.|0|.|.|1|.|.|ok|T|-1 0 |")},
+        // Queries never write a process's variable, directly, through a
+        // reference argument or in a member of a set; reading stays free.
+        {"QueriesWritingProcessMembers",
+         load(kMembers) + query("E<> (P.v = 1) == 1") + query("E<> (P.v++) == 0 && P.v == 1") +
+             query("E<> P.tp(P.v) == 0 && P.v == 1") + query("A[] P.tp(P.v) == 0 imply P.v == 0") +
+             query("E<> (Q(1).v = 1) == 1") +
+             query("E<> forall (i : int[0,2]) (Q(i).v += 1) == 1") +
+             query("E<> P.f() == 1 && Q(2).f() == 2 && P.v == 0"),
+         kMembersLoaded + errorAnswer("Property must be side effect free") +
+             errorAnswer("Property must be side effect free") +
+             errorAnswer("Property must be side effect free") +
+             errorAnswer("Property must be side effect free") +
+             errorAnswer("Property must be side effect free") +
+             errorAnswer("Expression must be side effect free") + lines("ok|T|-1 0 |")},
         // The whole query is judged, never the text before a NUL byte.
         {"NulInAQuery",
          load(kOrder) + query("E<> O.goal\0 && false"s) + query("E<> O.goal && false"),
