@@ -1,6 +1,7 @@
 #include "base/data_allocator.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -15,6 +16,13 @@
 struct DataAllocator::Pool {
     Pool* older;
     uint32_t words[kPoolWords];
+};
+
+// Precedes the words of a large block; its size keeps them as aligned as
+// the heap's own blocks.
+struct alignas(16) DataAllocator::LargeBlock {
+    LargeBlock* previous;
+    LargeBlock* next;
 };
 
 namespace {
@@ -73,6 +81,21 @@ DataAllocator::Pool* DataAllocator::newPool() {
     return new (base_large_block_allocate(sizeof(Pool))) Pool;
 }
 
+uint32_t DataAllocator::keptPoolCount() {
+    KeptPools& kept = keptPools();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    return static_cast<uint32_t>(kept.pools.size());
+}
+
+void DataAllocator::releaseKeptPools() noexcept {
+    KeptPools& kept = keptPools();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    while (!kept.pools.empty()) {
+        base_large_block_release(kept.pools.back(), sizeof(Pool));
+        kept.pools.pop_back();
+    }
+}
+
 void DataAllocator::deletePool(Pool* pool) {
     KeptPools& kept = keptPools();
     {
@@ -95,7 +118,33 @@ DataAllocator::DataAllocator() : freeLists(kInitialFreeLists, nullptr) {
 }
 
 DataAllocator::~DataAllocator() {
+    releaseLargeBlocks();
     while (newest != nullptr) deletePool(std::exchange(newest, newest->older));
+}
+
+uint32_t* DataAllocator::allocateLarge(std::size_t n) {
+    if (n > (SIZE_MAX - sizeof(LargeBlock)) / sizeof(uint32_t)) throw std::bad_alloc();
+    auto* block = new (::operator new(sizeof(LargeBlock) + n * sizeof(uint32_t)))
+        LargeBlock{nullptr, largeBlocks};
+    if (largeBlocks != nullptr) largeBlocks->previous = block;
+    largeBlocks = block;
+    return reinterpret_cast<uint32_t*>(block + 1);
+}
+
+void DataAllocator::deallocateLarge(uint32_t* words) noexcept {
+    if (words == nullptr) return;
+    LargeBlock* block = reinterpret_cast<LargeBlock*>(words) - 1;
+    if (block->previous != nullptr) {
+        block->previous->next = block->next;
+    } else {
+        largeBlocks = block->next;
+    }
+    if (block->next != nullptr) block->next->previous = block->previous;
+    ::operator delete(block);
+}
+
+void DataAllocator::releaseLargeBlocks() noexcept {
+    while (largeBlocks != nullptr) ::operator delete(std::exchange(largeBlocks, largeBlocks->next));
 }
 
 uint32_t DataAllocator::poolCount() const {
@@ -169,6 +218,7 @@ void DataAllocator::deallocate(uint32_t* block, uint32_t n) {
 }
 
 void DataAllocator::reset() {
+    releaseLargeBlocks();
     Pool* older = std::exchange(newest->older, nullptr);
     while (older != nullptr) deletePool(std::exchange(older, older->older));
     bump = newest->words;

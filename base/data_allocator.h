@@ -9,7 +9,13 @@
 //
 // Blocks carry no header: a block is given back with the size it was taken
 // with. Blocks are 4-byte aligned.
+//
+// Large blocks, which would leave much of a pool unused once given back,
+// come from the heap instead, but the allocator still owns them: those not
+// given back go with it (or with reset), as pool memory does, so an owner
+// that frees everything by destroying its allocator frees them too.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
@@ -33,6 +39,11 @@ class DataAllocator {
     // n = 0 does nothing.
     void deallocate(uint32_t* block, uint32_t n);
 
+    // A heap block of n words, 16-byte aligned, owned by the allocator.
+    uint32_t* allocateLarge(std::size_t n);
+    // Gives back a block of allocateLarge; null does nothing.
+    void deallocateLarge(uint32_t* block) noexcept;
+
     // Back to one empty pool with empty free lists.
     void reset();
 
@@ -52,8 +63,15 @@ class DataAllocator {
     std::ostream& printStats(std::ostream& out) const;
     void printStats(FILE* file) const;
 
+    // Pools waiting for the next allocator, and giving them back to the
+    // system: after a search ran out of memory, what it leaves must be free
+    // for whatever comes next, not only for another search.
+    static uint32_t keptPoolCount();
+    static void releaseKeptPools() noexcept;
+
   private:
     struct Pool;
+    struct LargeBlock;
 
     // Pools are large blocks of their own (base/large_block.h); the last
     // few given back are kept for the next allocator.
@@ -76,6 +94,10 @@ class DataAllocator {
     Pool* newest = nullptr;
     uint32_t* bump = nullptr;
     uint32_t* poolEnd = nullptr;
+    // The large blocks not given back, doubly linked through their headers.
+    LargeBlock* largeBlocks = nullptr;
+
+    void releaseLargeBlocks() noexcept;
 };
 
 #endif

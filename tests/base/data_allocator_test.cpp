@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <sstream>
@@ -118,6 +119,46 @@ TEST(DataAllocator, ResetKeepsOneEmptyPool) {
     EXPECT_FALSE(allocator.isAllocated(whole, 1));
     // The free lists are empty: the request comes from the start of the kept pool.
     EXPECT_EQ(allocator.allocate(3), whole);
+}
+
+// Large blocks come from the heap but belong to the allocator: giving some
+// back, from anywhere in the order they came, leaves the others whole, and
+// reset and the destructor free those still held (the sanitizer build
+// reports a block left behind or freed twice).
+TEST(DataAllocator, LargeBlocksGoWithTheAllocator) {
+    DataAllocator allocator;
+    constexpr uint32_t kWords = 100000;
+    uint32_t* blocks[4];
+    for (uint32_t k = 0; k < 4; ++k) {
+        blocks[k] = allocator.allocateLarge(kWords + k);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[k]) % 16, 0u);
+        blocks[k][0] = k;
+        blocks[k][kWords + k - 1] = k;
+    }
+    allocator.deallocateLarge(blocks[1]);
+    allocator.deallocateLarge(blocks[3]);
+    allocator.deallocateLarge(nullptr);
+    EXPECT_EQ(blocks[0][kWords - 1], 0u);
+    EXPECT_EQ(blocks[2][kWords + 1], 2u);
+    allocator.reset();
+    allocator.allocateLarge(kWords)[kWords - 1] = 5;
+}
+
+// Up to four pools of allocators that went wait for the next ones, until
+// they are released.
+TEST(DataAllocator, KeptPoolsWaitUntilReleased) {
+    { DataAllocator a, b, c, d, e; }
+    EXPECT_EQ(DataAllocator::keptPoolCount(), 4u);
+    {
+        DataAllocator next;
+        EXPECT_EQ(DataAllocator::keptPoolCount(), 3u);
+    }
+    EXPECT_EQ(DataAllocator::keptPoolCount(), 4u);
+    DataAllocator::releaseKeptPools();
+    EXPECT_EQ(DataAllocator::keptPoolCount(), 0u);
+    DataAllocator fresh;
+    EXPECT_TRUE(fresh.isAllocated(fresh.allocate(4), 4));
+    EXPECT_EQ(DataAllocator::keptPoolCount(), 0u);
 }
 
 TEST(DataAllocator, RecordForwardsToTheAllocator) {
