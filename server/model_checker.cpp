@@ -1,5 +1,7 @@
 #include "server/model_checker.h"
 
+#include <new>
+
 #include "cdd/hooks.h"
 #include "cdd/level.h"
 #include "cdd/package.h"
@@ -228,15 +230,22 @@ void ModelChecker::useDiagrams() {
     // Started for the first command of this compilation that needs it: its
     // caches and tables cost a short session more than its searches, and
     // most queries never touch a diagram.
-    cdd_init(96, 40000, 10000);
-    if (checkerEnvironment().showGarbageCollections) {
-        cdd_set_gc_hook(cdd_print_gc_stats);
-        cdd_set_rehash_hook(cdd_print_rehash_stats);
-    } else {
-        cdd_set_gc_hook(nullptr);
-        cdd_set_rehash_hook(nullptr);
+    // The package fails to start only for want of memory; it is then left
+    // stopped, and the command answers that memory ran out.
+    if (cdd_init(96, 40000, 10000) != 0) throw std::bad_alloc();
+    try {
+        if (checkerEnvironment().showGarbageCollections) {
+            cdd_set_gc_hook(cdd_print_gc_stats);
+            cdd_set_rehash_hook(cdd_print_rehash_stats);
+        } else {
+            cdd_set_gc_hook(nullptr);
+            cdd_set_rehash_hook(nullptr);
+        }
+        if (cdd_add_clocks(clocks) < 0) throw std::bad_alloc();
+    } catch (...) {
+        cdd_done();
+        throw;
     }
-    cdd_add_clocks(clocks);
     diagramClocks = true;
 }
 
