@@ -1,11 +1,13 @@
 #ifndef TESSEL_BASE_DATA_ALLOCATOR_H
 #define TESSEL_BASE_DATA_ALLOCATOR_H
 
-// Pool memory for packed states. Blocks of 32-bit words come from 16 MiB
-// pools by bumping a pointer; released blocks wait on free lists by their
-// size in words and are handed out again for that size. Memory goes back
-// only when the allocator is destroyed (or reset), and then the last four
-// pools wait for the next allocator instead of going back to the system.
+// Pool memory for packed states. Blocks of 32-bit words come from pools by
+// bumping a pointer; released blocks wait on free lists by their size in
+// words and are handed out again for that size. The first pool is small and
+// each next one twice as large, up to 1 MiB; pools after those take 16 MiB
+// each. Memory goes back only when the allocator is destroyed (or reset),
+// and then the last four 16 MiB pools wait for the next allocator instead
+// of going back to the system.
 //
 // Blocks carry no header: a block is given back with the size it was taken
 // with. Blocks are 4-byte aligned.
@@ -25,8 +27,11 @@
 
 class DataAllocator {
   public:
-    // Words in one pool; larger requests are refused with std::bad_alloc.
+    // Words in one full pool; larger requests are refused with
+    // std::bad_alloc.
     static constexpr uint32_t kPoolWords = 0x1000000 / 4;
+    // Words in the first pool.
+    static constexpr uint32_t kFirstPoolWords = 0x10000 / 4;
     static constexpr uint32_t kInitialFreeLists = 145;
 
     DataAllocator();
@@ -54,6 +59,8 @@ class DataAllocator {
     // Number of free-list heads (only grows).
     uint32_t freeListCount() const { return static_cast<uint32_t>(freeLists.size()); }
     uint32_t poolCount() const;
+    // Words in all pools together.
+    uint64_t pooledWords() const;
 
     // An allocator record whose context is this allocator.
     base_allocator_t record() { return {this, allocateCallback, deallocateCallback}; }
@@ -73,10 +80,13 @@ class DataAllocator {
     struct Pool;
     struct LargeBlock;
 
-    // Pools are large blocks of their own (base/large_block.h); the last
-    // few given back are kept for the next allocator.
-    static Pool* newPool();
+    // Pools smaller than a full one come from the heap; full pools are
+    // large blocks of their own (base/large_block.h), and the last few given
+    // back are kept for the next allocator.
+    static Pool* newPool(uint32_t words);
     static void deletePool(Pool* pool);
+    // The size of the pool after one of `current` words, for a request of n.
+    static uint32_t nextPoolWords(uint32_t current, uint32_t n);
 
     static std::ostream& printStatsLine(std::ostream& out, const char* label, uint64_t bytes);
 

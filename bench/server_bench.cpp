@@ -11,6 +11,11 @@
 // the compiled system and its name lines: every step must be linear in the
 // model's size, so the time per element has to stay flat from the smallest
 // size to the largest.
+//
+// Whole sessions on small models, where a user's query costs more in
+// loading and setting up than in searching: in this process (load, one
+// query, the end of the session) and as the built server, started, fed the
+// same session on its standard input and waited for.
 
 #include <benchmark/benchmark.h>
 
@@ -21,11 +26,14 @@
 
 #include "bench/classic_models.h"
 #include "bench/diagonal_and_priority_models.h"
+#include "bench/small_models.h"
 #include "bench/whole_search.h"
 #include "model/parser/xml_attribute_limit.h"
+#include "server/command_loop.h"
 #include "server/job.h"
 #include "server/model_loading.h"
 #include "server/server_state.h"
+#include "tests/server/server_process.h"
 
 namespace {
 
@@ -148,6 +156,64 @@ void BM_FischerAgainWithReuse(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FischerAgainWithReuse)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
+
+enum SmallModel { TrainGate3 = 0, Parallel4 = 1, DiningPhilosophers5 = 2 };
+
+struct SmallSession {
+    std::string input;
+    std::string label;
+};
+
+// Load the model, ask `A[] true` (a search of every state), quit.
+SmallSession smallSession(int64_t model) {
+    std::string document;
+    std::string label;
+    if (model == TrainGate3) {
+        document = small_models::trainGate(3);
+        label = "train gate 3";
+    } else if (model == Parallel4) {
+        document = small_models::parallel(4);
+        label = "parallel 4";
+    } else {
+        document = small_models::diningPhilosophers(5);
+        label = "dining philosophers 5";
+    }
+    return {"newXMLSystem2\n" + document + ".\nmodelCheck\nA[] true\n.\nquit\n", label};
+}
+
+constexpr const char* kHoldsAnswer = "ok\nT\n-1 0 \n";
+
+void BM_SmallModelSession(benchmark::State& state) {
+    const SmallSession session = smallSession(state.range(0));
+    for (auto _ : state) {
+        ServerState server;
+        std::istringstream in(session.input);
+        std::ostringstream out;
+        serveClient(server, in, out);
+        if (out.str().find(kHoldsAnswer) == std::string::npos) state.SkipWithError("wrong answer");
+    }
+    state.SetLabel(session.label);
+}
+BENCHMARK(BM_SmallModelSession)
+    ->ArgName("model")
+    ->DenseRange(TrainGate3, DiningPhilosophers5)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SmallModelServerProcess(benchmark::State& state) {
+    const SmallSession session = smallSession(state.range(0));
+    for (auto _ : state) {
+        const ServerRun run = runServer(TESSEL_SERVER_PATH, session.input);
+        if (run.status != 0 || run.output.find(kHoldsAnswer) == std::string::npos) {
+            state.SkipWithError("wrong answer");
+        }
+    }
+    state.SetLabel(session.label);
+}
+BENCHMARK(BM_SmallModelServerProcess)
+    ->ArgName("model")
+    ->DenseRange(TrainGate3, DiningPhilosophers5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 enum ShapeKind { DiagonalGuard = 0, PriorityChain = 1, ClockedPriorityChain = 2 };
 

@@ -81,7 +81,10 @@ TEST(CommandLoop, AnswersProtocolInputAndMemoryFailuresAndGoesOn) {
 // Pools given back wait for the next search, except after running out of
 // memory: then whatever comes next needs the memory.
 TEST(CommandLoop, OutOfMemoryReleasesThePoolsKeptForTheNextSearch) {
-    { DataAllocator finished; }
+    {
+        DataAllocator finished;
+        finished.allocate(DataAllocator::kPoolWords / 2);
+    }
     ServerState state;
     EXPECT_EQ(serve(state, "fine\n").status, 0);
     EXPECT_GT(DataAllocator::keptPoolCount(), 0u);

@@ -53,7 +53,7 @@ TEST(RepeatedChecks, HeapStaysFlatWithAPartOfManyZones) {
         EXPECT_EQ(counts.expanded, 6003u);
         EXPECT_EQ(counts.stored, 6003);
     }
-    constexpr int kChecks = 5;
+    constexpr int kChecks = 6;
     std::string session = "newXMLSystem2\n" + std::string(kModel) + "\n.\n";
     std::string checks;
     for (int k = 0; k < kChecks; ++k) {
@@ -70,9 +70,11 @@ TEST(RepeatedChecks, HeapStaysFlatWithAPartOfManyZones) {
     ASSERT_GE(answers.size(), checks.size());
     EXPECT_EQ(answers.substr(answers.size() - checks.size()), checks);
     ASSERT_EQ(samples.size(), static_cast<std::size_t>(kChecks));
-    // The first check also makes what the session keeps for later ones.
-    for (int k = 2; k < kChecks; ++k) {
-        EXPECT_EQ(samples[k] - samples[1], 0) << "after check " << k + 1;
+    // The first checks also make what the session keeps for later ones:
+    // the model's one compilation, and tables that grow to a search's peak
+    // and stay at that size.
+    for (int k = 3; k < kChecks; ++k) {
+        EXPECT_EQ(samples[k] - samples[2], 0) << "after check " << k + 1;
     }
 }
 
