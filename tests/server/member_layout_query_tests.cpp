@@ -37,16 +37,17 @@ const std::string kQuantifiedCall = model(
     "int h() { return forall (i : int[0,id]) add(i) > 0; } int f() { return id * 10 + v; }",
     kOneLocation, "W");
 
-// S(id) sets v = j + id + 1 for a selected j in [0, id], one call of g per
-// selected value in the guard and one in the update.
+// S(id) sets v = j + id + 1 for a selected j in [0, id] once its clock x
+// reached j, one call of g per selected value in the guard and one in the
+// update.
 const std::string kSelectedCall = model(
     "int[0,2] n = 1;", "const int[0,2] id",
-    "int v = id + 1; int g(int k) { return k + v; } int f() { return id * 10 + v; }",
+    "clock x; int v = id + 1; int g(int k) { return k + v; } int f() { return id * 10 + v; }",
     "<location id='a'><name>A</name></location><location id='b'><name>B</name></location>"
     "<init ref='a'/><transition><source ref='a'/><target ref='b'/>"
     "<label kind='select'>j : int[0,id]</label>"
     "<label kind='guard'>" +
-        escaped("g(j) > id") +
+        escaped("g(j) > id && x >= j") +
         "</label><label kind='assignment'>v = g(j)</label></transition>",
     "S");
 
@@ -108,6 +109,7 @@ TEST(MemberLayoutQueries, MembersOfDifferentSizesGiveTheValuesWorkedOutByHand) {
              {"E<> S(2).f() == 25", 'T'},
              {"E<> S(1).B && S(1).v == 3", 'T'},
              {"E<> S(n).f() == 13", 'T'},
+             {"E<> S(2).v == 4 && S(2).x < 2", 'T'},
          }},
         {kIteratedCall,
          {
