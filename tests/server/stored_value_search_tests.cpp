@@ -154,3 +154,74 @@ TEST(StoredValueSearch, AWrittenValueParameterIndexesBeyondItsArgument) {
         EXPECT_EQ(checked.check(("E<> Q.B && " + k.variable + " == 1").c_str()), JobHolds);
     }
 }
+
+// Bounds whose values reach far beyond what a clock may be compared with:
+// ranges declared up to 2e9, where a store the analysis leaves undescribed
+// (a compound assignment), a query's own terms and a function's int result
+// count as the whole range. Evaluating such a bound is refused, so the
+// extrapolation constants and the difference constraints go no further
+// than the largest bound that can be evaluated: every search answers as
+// with the ranges narrowed to the values used, and a bound of 2e9 itself is
+// the query's error. Invariants keep x and y bounded, and c1 .. c6 are
+// compared with nothing, so the zones stay few whatever the constants;
+// eight clocks and more take the zone library's lane-wide paths.
+namespace {
+
+std::string wideBoundModel(const std::string& range, const std::string& reset) {
+    return "int[0," + range + "] small = 5; int[0," + range + "] big = " + range +
+           ";\nclock x, y, c1, c2, c3, c4, c5, c6;\n"
+           "process P() { int f() { return small; }\n"
+           "state A { x <= 20 && y <= 40 }, B { x <= 20 && y <= 40 }; init A;\n"
+           "trans A -> B { guard x >= 2 && x <= small + 10; }, B -> A { guard x > small; "
+           "assign x = 0, small += 0; },\n"
+           "A -> A { guard y >= 30 && " +
+           reset + "; assign y = 0; }; }\nsystem P;\n";
+}
+
+struct WideBoundCase {
+    // The model compares y - x with small, not y alone.
+    bool diagonal;
+    int32_t normalisation;
+    const char* query;
+    int32_t status;
+};
+
+void checkWideAndNarrow(const WideBoundCase& k) {
+    SCOPED_TRACE(k.query);
+    const std::string reset = k.diagonal ? "y - x > small + 10" : "y > small + 20";
+    CheckerOptions options;
+    options.normalisationKind = k.normalisation;
+    EXPECT_EQ(Checked(wideBoundModel("2000000000", reset).c_str(), options).check(k.query),
+              k.status);
+    EXPECT_EQ(Checked(wideBoundModel("10", reset).c_str(), options).check(k.query), k.status);
+}
+
+}  // namespace
+
+// The lower and upper constants, shared and per location.
+TEST(StoredValueSearch, BoundsBeyondTheClockLimitGiveLowerAndUpperConstantsAtTheLimit) {
+    const WideBoundCase cases[] = {
+        {false, 0, "E<> P.B && x == small", JobHolds},
+        {false, 0, "E<> P.B && x == P.f()", JobHolds},
+        {false, 3, "E<> P.B && x > small + 1 && x < small + 2", JobHolds},
+        {false, 3, "E<> P.B && x > small + 15", JobFails},
+    };
+    for (const WideBoundCase& k : cases) checkWideAndNarrow(k);
+    EXPECT_EQ(Checked(wideBoundModel("2000000000", "y > small").c_str(), CheckerOptions())
+                  .check("E<> P.B && x == big"),
+              JobError);
+}
+
+// The largest constants per location and the difference constraints.
+TEST(StoredValueSearch, BoundsBeyondTheClockLimitKeepLocalAndDifferenceSearchesExact) {
+    const WideBoundCase cases[] = {
+        {false, 2, "E<> P.B && x > small", JobHolds},
+        {false, 2, "E<> P.A && y > small + 35", JobFails},
+        // In B at y == 40 with x at most 5 nothing is enabled, ever.
+        {false, 0, "E<> deadlock && x == small", JobHolds},
+        {true, 0, "E<> P.A && y - x == small", JobHolds},
+        {true, 0, "E<> P.A && y - x > small + 35", JobFails},
+        {true, 0, "E<> P.B && x - y == small", JobHolds},
+    };
+    for (const WideBoundCase& k : cases) checkWideAndNarrow(k);
+}

@@ -48,6 +48,7 @@
 #include "model/timed_automata_system.h"
 #include "verifier/compiler/cell.h"
 #include "verifier/compiler/constant_evaluator.h"
+#include "verifier/compiler/member_widths.h"
 #include "verifier/compiler/operation.h"
 #include "verifier/compiler/scalar_info.h"
 #include "verifier/compiler/stored_values.h"
@@ -235,6 +236,19 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
   private:
     class AnalyserInScope;
 
+    // One compilation of the whole network into fresh tables; it stops
+    // after the processes when a process-set member outgrew the layout.
+    void compileNetwork();
+    // Drops everything a compilation made, for the next one; the member
+    // widths it measured stay.
+    void startOver();
+    // Pads the segment of the process-set member being compiled (`member`,
+    // its node) that ends here (MemberWidths); the slots of padding added.
+    // Padding needed where the set's members, each as wide as the widest
+    // so far, take the model past kDeclarationSizeLimit is a CompileError
+    // at the set's first free parameter.
+    int32_t padMemberSegment(const Symbol* member, const QAMO::instance_t& set);
+
     bool describingStores() const;
     // Runs describe() in the current scope when stores are described.
     template <typename Describe>
@@ -355,6 +369,8 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     uint32_t evaluationDepth = 0;
     // Magnitude and place of the largest constant clock bound so far.
     std::pair<int64_t, QAMO::position_t> largestClockConstant{0, QAMO::position_t()};
+    // Kept from one compilation of the network to the next.
+    MemberWidths memberWidths;
 };
 
 #endif
