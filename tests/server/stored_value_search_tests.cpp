@@ -149,6 +149,11 @@ TEST(StoredValueSearch, StoredBoundsKeepUnreachableStatesUnreachable) {
         {"int[0,200] g[2] = {3, 3}, h[2];\n"
          "void f(int[0,200] &r[2], bool c) { (c ? r : g)[1] = 100; }",
          "", "f(h, false)", "x > g[1]", plain},
+        // A structure a function returns.
+        {"typedef struct { int[0,200] a; } T; T mk() { T t = {100}; return t; } bool c;", "",
+         "v = c ? 5 : mk().a", "x > v", plain},
+        {"typedef struct { int[0,200] a; } T; T mk() { T t = {100}; return t; } bool c; T u, w;",
+         "", "w = c ? u : mk()", "x > w.a", plain},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const Case& k = cases[row];
