@@ -2,7 +2,10 @@
 // and the extrapolation take the values the variable can hold. A value the
 // compiler overlooked would let a clock pass a bound it can never reach (the
 // extrapolation keeps a clock's values apart only up to the bounds it is
-// compared with); values it cannot hold would cost splits and states.
+// compared with); values it cannot hold would cost splits and states. The
+// verdict tables are asked under a grid of search options: how a state
+// space is stored, reduced and extrapolated may hide a missed value or show
+// it, never change the answer.
 
 #include <gtest/gtest.h>
 

@@ -226,9 +226,10 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     void describeInitialiser(Symbol* node, const QAMO::expression_t& initialiser);
     // The values the bound of a clock comparison can take: `hull`, by the
     // interval rules, until the stores of the model are solved for, then
-    // what the cells it reads can hold. (The interval rules take a value
-    // parameter of a process to hold its argument, which the process may
-    // change; the solved values follow such stores.)
+    // what the cells it reads can hold; a call in a query's bound, whose
+    // arguments no store describes, by the interval rules. (The interval
+    // rules take a value parameter of a process to hold its argument, which
+    // the process may change; the solved values follow such stores.)
     std::shared_ptr<const ValueSet> boundValues(const QAMO::expression_t& bound,
                                                 const QAMO::range_t& hull);
 
