@@ -30,7 +30,7 @@ struct Setting {
     int reduction;       // 0 none, 1 conservative, 2 aggressive
     int trace;           // 0 none, 1 some, 2 shortest, 3 fastest
     int reuse;
-    int normalisation;   // 0 automatic, 1 difference, 2 local, 3 lower/upper, 4 none
+    int normalisation;  // 0 automatic, 1 difference, 2 local, 3 lower/upper, 4 none
 };
 
 // Every pair of values of any two options occurs in some setting.
@@ -189,12 +189,13 @@ TEST(StoredValueSearch, QueriesCallingFunctionsKeepTheirBounds) {
                                  "\nprocess P() { state A { x <= 50 }; init A; trans A -> A { "
                                  "guard y >= 1; assign y = 0" +
                                  k.update + "; }; }\nsystem P;\n";
-        expectVerdicts(text, {{"E<> x > f(100)", false},
-                              {"A[] x <= f(50)", true},
-                              {"E<> exists (i : int[99,100]) x > f(i)", false},
-                              {"A[] forall (i : int[50,51]) x <= f(i)", true},
-                              {"E<> x > 2 * f(50)", false},
-                              {"E<> x == f(50)", true}},
+        expectVerdicts(text,
+                       {{"E<> x > f(100)", false},
+                        {"A[] x <= f(50)", true},
+                        {"E<> exists (i : int[99,100]) x > f(i)", false},
+                        {"A[] forall (i : int[50,51]) x <= f(i)", true},
+                        {"E<> x > 2 * f(50)", false},
+                        {"E<> x == f(50)", true}},
                        row);
     }
 }

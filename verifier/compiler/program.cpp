@@ -96,8 +96,8 @@ void Program::truncate(int32_t address) {
 }
 
 #ifdef TESSEL_CHECK_BOUND_VALUES
-void Program::noteBoundValues(int32_t address, std::shared_ptr<const ValueSet> values,
-                              bool negated, QAMO::position_t position) {
+void Program::noteBoundValues(int32_t address, std::shared_ptr<const ValueSet> values, bool negated,
+                              QAMO::position_t position) {
     notedBounds.insert_or_assign(address, NotedBound{std::move(values), negated, position});
 }
 

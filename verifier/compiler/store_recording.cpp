@@ -226,8 +226,7 @@ bool Compiler::slotTerms(const QAMO::expression_t& e, std::vector<StoredValues::
     // Storage copied slot by slot: each slot has the values of that slot
     // of every cell the expression may denote.
     CellSet cells;
-    if (storageCells(e, cells) != Storage::Cells || cells.empty() ||
-        cells.size() > kCellsPerTerm) {
+    if (storageCells(e, cells) != Storage::Cells || cells.empty() || cells.size() > kCellsPerTerm) {
         return false;
     }
     const int32_t size = cells.begin()->symbol->size;

@@ -26,12 +26,11 @@ std::string text(const ValueSet& values) {
 }  // namespace
 
 void check(int32_t value, const ValueSet& values, bool negated, QAMO::position_t position) {
-    const auto given =
-        negated ? static_cast<int32_t>(0u - static_cast<uint32_t>(value)) : value;
+    const auto given = negated ? static_cast<int32_t>(0u - static_cast<uint32_t>(value)) : value;
     if (clientStates > 0 || values.contains(given)) return;
     const std::string place = position.isDefault()
                                   ? std::string("a clock bound without a text position")
-                                  : "the clock bound at model text position " +
+                                  : "the clock bound evaluated at model text position " +
                                         std::to_string(position.start) + "-" +
                                         std::to_string(position.end);
     std::fprintf(stderr,

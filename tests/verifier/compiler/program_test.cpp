@@ -498,8 +498,9 @@ TEST_F(ClockConstraintTest, ATestedBoundOutsideItsNotedValuesStopsTheProcess) {
             SCOPED_TRACE(std::to_string(negate) + " " + std::to_string(interpreted));
             EXPECT_EQ(test(6, negate, interpreted, zero.get()), negate ? 0 : 1);
             EXPECT_EQ(test(5, negate, interpreted, &plain), 1);
-            EXPECT_DEATH(test(4, negate, interpreted, zero.get()),
-                         "clock bound at model text position 60-64 is 4, not one of its values");
+            EXPECT_DEATH(
+                test(4, negate, interpreted, zero.get()),
+                "clock bound evaluated at model text position 60-64 is 4, not one of its values");
             EXPECT_DEATH(test(8, negate, interpreted, &plain), "position 60-64 is 8,");
         }
     }
@@ -507,7 +508,8 @@ TEST_F(ClockConstraintTest, ATestedBoundOutsideItsNotedValuesStopsTheProcess) {
     assemble(*program, {{O::NOP}, {O::NOP}, {O::NOP}, {O::NOP}, {O::NOP}, {O::NOP}});
     program->noteBoundValues(start + 6, values, false, {60, 64});
     program->truncate(start);
-    assemble(*program, {{O::PUSH, {1}}, {O::PUSH, {0}}, {O::PUSH, {4}}, {O::CEXPR, {0}}, {O::HALT}});
+    assemble(*program,
+             {{O::PUSH, {1}}, {O::PUSH, {0}}, {O::PUSH, {4}}, {O::CEXPR, {0}}, {O::HALT}});
     EXPECT_EQ(ProgramExpression(program.get(), start).evaluate(zero.get()), 1);
     disableOptimiser() = saved;
 #endif

@@ -119,8 +119,9 @@ TEST_F(Formulas, ABoundOutsideItsAnalysedValuesStopsTheProcess) {
     };
     evaluate(6, false);
     evaluate(-3, true);
-    EXPECT_DEATH(evaluate(4, false), "clock bound at model text position 40-45 is 4, not one of "
-                                     "its values \\(3, 5..7\\)");
+    EXPECT_DEATH(evaluate(4, false),
+                 "clock bound evaluated at model text position 40-45 is 4, not one of "
+                 "its values \\(3, 5..7\\)");
     EXPECT_DEATH(evaluate(-8, true), "position 40-45 is 8,");
     {
         const bound_values::ClientStates clientState;
