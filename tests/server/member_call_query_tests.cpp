@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/server/query_answers.h"
-#include "tests/server/server_process.h"
 #include "tests/server/session_text.h"
+#include "tests/server/session_verdicts.h"
 
 namespace {
 
@@ -34,60 +33,31 @@ const std::string kTwoParameters =
     "</declaration><location id='a'><name>A</name></location><init ref='a'/></template>"
     "<system>system U;</system></nta>";
 
-struct Case {
-    const char* query;
-    char verdict;
-};
-
-struct ModelCases {
-    const std::string& model;
-    std::vector<Case> cases;
-};
-
 TEST(MemberCallQueries, NestedMemberCallsGiveTheValuesWorkedOutByHand) {
-    const std::vector<ModelCases> models = {
-        {kOneParameter,
-         {
-             {"E<> W(0).f() == 1 && W(1).add(W(0).f()) == 3", 'T'},
-             {"E<> W(0).f() == 1 && W(1).add(W(0).f()) == 2", 'F'},
-             {"E<> W(1).add(W(0).f()) == 3", 'T'},
-             {"E<> W(1).add(W(2).f()) == 25", 'T'},
-             {"E<> W(0).add(W(0).f()) == 2", 'T'},
-             {"A[] W(2).add(W(1).add(W(0).f())) == 6", 'T'},
-             {"A[] forall (i : int[0,2]) W(i).add(W(i).f()) == 12 * i + 2", 'T'},
-             {"E<> exists (i : int[0,2]) W(0).add(W(i).f()) == 13", 'T'},
-             {"E<> W(0).add(W(n).f()) == 13", 'T'},
-         }},
-        {kTwoParameters,
-         {
-             {"E<> U(0,0).add(U(1,2).f()) == 50", 'T'},
-             {"A[] U(1,0).add(U(0,2).add(U(0,1).f())) == 15", 'T'},
-             {"A[] forall (i : int[0,1]) forall (j : int[0,2]) "
-              "U(i,j).add(U(i,j).f()) == 11 * (3 * i + j)",
-              'T'},
-             {"E<> U(1,0).add(U(p,q).add(U(0,0).f())) == 4", 'T'},
-         }},
-    };
-    std::string input;
-    std::vector<Case> asked;
-    for (const ModelCases& model : models) {
-        input += "newXMLSystem2\n" + model.model + "\n.\n";
-        for (const Case& k : model.cases) {
-            input += "modelCheck\n" + std::string(k.query) + "\n.\n";
-            asked.push_back(k);
-        }
-    }
-    const ServerRun run = runServer(kServer, input);
-    EXPECT_EQ(run.status, 0);
-    const std::vector<QueryAnswer> answers = queryAnswers(run.output);
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        if (i >= answers.size()) {
-            ADD_FAILURE() << asked[i].query << ": no answer";
-            continue;
-        }
-        EXPECT_EQ(answers[i].verdict, asked[i].verdict)
-            << asked[i].query << " " << answers[i].error;
-    }
+    expectVerdictsInOneSession(
+        kServer, {
+                     {kOneParameter,
+                      {
+                          {"E<> W(0).f() == 1 && W(1).add(W(0).f()) == 3", 'T'},
+                          {"E<> W(0).f() == 1 && W(1).add(W(0).f()) == 2", 'F'},
+                          {"E<> W(1).add(W(0).f()) == 3", 'T'},
+                          {"E<> W(1).add(W(2).f()) == 25", 'T'},
+                          {"E<> W(0).add(W(0).f()) == 2", 'T'},
+                          {"A[] W(2).add(W(1).add(W(0).f())) == 6", 'T'},
+                          {"A[] forall (i : int[0,2]) W(i).add(W(i).f()) == 12 * i + 2", 'T'},
+                          {"E<> exists (i : int[0,2]) W(0).add(W(i).f()) == 13", 'T'},
+                          {"E<> W(0).add(W(n).f()) == 13", 'T'},
+                      }},
+                     {kTwoParameters,
+                      {
+                          {"E<> U(0,0).add(U(1,2).f()) == 50", 'T'},
+                          {"A[] U(1,0).add(U(0,2).add(U(0,1).f())) == 15", 'T'},
+                          {"A[] forall (i : int[0,1]) forall (j : int[0,2]) "
+                           "U(i,j).add(U(i,j).f()) == 11 * (3 * i + j)",
+                           'T'},
+                          {"E<> U(1,0).add(U(p,q).add(U(0,0).f())) == 4", 'T'},
+                      }},
+                 });
 }
 
 }  // namespace
