@@ -200,6 +200,45 @@ TEST(StoredValueSearch, QueriesCallingFunctionsKeepTheirBounds) {
     }
 }
 
+// A bound that is a field of a call's result, at any depth, directly, through
+// a conditional or through a process's function in a query, has the values
+// of its declared range; a bound of a smaller range would let x pass 50.
+// In A x stays at most 50.
+TEST(StoredValueSearch, FieldsOfCallResultsBoundByTheirDeclaredRanges) {
+    struct Case {
+        std::string guard;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {"x > mk(60).p", false},
+        {"x > mk(40).q", true},
+        {"x > mu(49).r.q", false},
+        {"x > mu(48).r.q", true},
+        {"x > (c ? mk(1) : mk(60)).p", false},
+        {"x > (c ? own : mu(60).r).p", false},
+        {"x > get(60).p", false},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& k = cases[row];
+        const std::string text =
+            "clock x, y;\ntypedef struct { int[0,100] p; int[0,100] q; } S;\n"
+            "typedef struct { S r; int[0,3] k; } U; bool c;\n"
+            "S mk(int v) { S s; s.p = v; s.q = v + 1; return s; }\n"
+            "U mu(int v) { U u; u.r = mk(v); return u; }\n"
+            "process P() { S own = {40, 40}; S get(int v) { return mk(v); }\n"
+            "state A { x <= 50 }, B; init A; trans A -> A { guard y >= 1; assign y = 0; },\n"
+            "A -> B { guard " +
+            k.guard + "; }; }\nQ = P();\nsystem Q;\n";
+        expectVerdicts(text,
+                       {{"E<> Q.B", k.reachable},
+                        {"E<> Q.A && x > Q.get(49).q", false},
+                        {"E<> Q.A && x > Q.get(48).q", true},
+                        {"E<> Q.A && x >= (c ? Q.own : mu(50).r).p", true},
+                        {"E<> Q.A && x > mu(50).r.p", false}},
+                       row);
+    }
+}
+
 // A select edge stores each of its values.
 TEST(StoredValueSearch, EverySelectedValueIsABound) {
     Checked checked(

@@ -61,6 +61,28 @@ bool isReferenceForm(QAMO::kind_t kind) {
     return kind == QAMO::IDENTIFIER || kind == QAMO::ARRAY || kind == QAMO::DOT;
 }
 
+bool isPart(const expression_t& expression) {
+    return expression.getKind() == QAMO::ARRAY || expression.getKind() == QAMO::DOT;
+}
+
+// The value whose field or element, at any depth, the expression selects.
+const expression_t& wholeOf(const expression_t& expression) {
+    const expression_t* whole = &expression;
+    while (isPart(*whole)) whole = &(*whole)[0];
+    return *whole;
+}
+
+// The same selection from another whole value.
+expression_t selectFrom(const expression_t& part, const expression_t& whole) {
+    if (!isPart(part)) return whole;
+    const expression_t from = selectFrom(part[0], whole);
+    if (part.getKind() == QAMO::DOT) {
+        return expression_t::createDot(from, part.getIndex(), part.getPosition(), part.getType());
+    }
+    return expression_t::createBinary(QAMO::ARRAY, from, part[1], part.getPosition(),
+                                      part.getType());
+}
+
 }  // namespace
 
 range_t ExpressionAnalyser::typeRangeOf(const QAMO::type_t& type, const expression_t& expression) {
@@ -79,12 +101,18 @@ bool ExpressionAnalyser::isBound(const Symbol* node) {
 }
 
 Symbol* ExpressionAnalyser::getSymbol(const expression_t& expression) const {
+    // A call's result is in no storage of the tree (the call's symbol is the
+    // function's, whose node has parameters and locals where a record has
+    // fields).
+    const bool ofCall = isPart(expression) && expression[0].getKind() == QAMO::FUNCALL;
     switch (expression.getKind()) {
         case QAMO::ARRAY: {
+            if (ofCall) return nullptr;
             Symbol* array = shapeOf(getSymbol(expression[0]));
             return array == nullptr ? nullptr : array->firstChild.get();
         }
         case QAMO::DOT: {
+            if (ofCall) return nullptr;
             Symbol* record = shapeOf(getSymbol(expression[0]));
             return record == nullptr ? nullptr : record->findField(expression.getIndex());
         }
@@ -270,6 +298,25 @@ range_t ExpressionAnalyser::formRange(const expression_t& expression) {
 }
 
 range_t ExpressionAnalyser::referenceRange(const expression_t& expression) {
+    // A selection from a value that is no name's storage: what the whole
+    // can be decides.
+    if (isPart(expression)) {
+        const expression_t& whole = wholeOf(expression);
+        const QAMO::kind_t kind = whole.getKind();
+        if (kind == QAMO::FUNCALL) {
+            // The function's declared result type gives the part its type,
+            // and what the function returns was range-checked when stored.
+            return typeRangeOf(expression.getType(), expression);
+        }
+        if (kind == QAMO::INLINEIF) {
+            return referenceRange(selectFrom(expression, whole[1]))
+                .join(referenceRange(selectFrom(expression, whole[2])));
+        }
+        if (kind == QAMO::COMMA) return referenceRange(selectFrom(expression, whole[1]));
+        if (kind >= QAMO::ASSIGN && kind <= QAMO::ASSRSHIFT) {
+            return referenceRange(selectFrom(expression, whole[0]));
+        }
+    }
     Symbol* node = getSymbol(expression);
     if (node == nullptr) throw UndefinedRangeException(expression.getPosition());
 
@@ -291,7 +338,9 @@ range_t ExpressionAnalyser::referenceRange(const expression_t& expression) {
     if (node->type.is(QAMO::CONSTANT) && !insideFunction(node)) {
         std::vector<int32_t> values;
         constantValues(expression, values);
-        if (values.empty()) throw UndefinedRangeException(expression.getPosition());
+        // Every index the selection can take misses the array: no
+        // evaluation of it gives a value.
+        if (values.empty()) return range_t();
         const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
         return range_t(*lowest, *highest);
     }
