@@ -239,6 +239,39 @@ TEST(StoredValueSearch, FieldsOfCallResultsBoundByTheirDeclaredRanges) {
     }
 }
 
+// A query's clock bound may name a process's variable, constant or function
+// whose range the process's parameter gives: the range is the member's own,
+// for a set member named by a constant, a variable or a quantified index
+// alike. In a x stays at most 70; v and f() are id + 68, cr is id, cv 3.
+TEST(StoredValueSearch, MembersNamedByQueriesHaveTheirOwnRanges) {
+    const std::string text =
+        "clock x, y; int[0,2] n;\n"
+        "process P(const int[0,2] id) { const int cv = 3; const int[0,id+40] cr = id;\n"
+        "int[0,id+70] v = id + 68; int[0,id+70] f() { return id + 68; }\n"
+        "state a { x <= 70 }; init a; trans a -> a { guard y >= 1; assign y = 0; }; }\n"
+        "Q = P(1);\nsystem Q, P;\n";
+    Checked checked(text.c_str(), CheckerOptions());
+    const Verdict verdicts[] = {
+        {"E<> Q.a && x > Q.v", true},
+        {"E<> Q.a && x > Q.f() + 1", false},
+        {"E<> Q.a && x >= Q.f() + 1", true},
+        {"E<> Q.a && x > Q.cv + 67", false},
+        {"E<> Q.a && x > Q.cr + 68", true},
+        {"E<> Q.a && x > Q.cr + 69", false},
+        {"E<> P(2).a && x > P(2).v", false},
+        {"E<> P(1).a && x > P(1).v", true},
+        {"E<> P(0).a && x > P(0).f() + 1", true},
+        {"E<> P(n).a && x > P(n).f() + 2", false},
+        {"E<> P(n).a && x >= P(n).f() + 2", true},
+        {"E<> exists (i : int[0,2]) P(i).a && x > P(i).f() + 2 - i", false},
+        {"E<> exists (i : int[0,2]) P(i).a && x > P(i).v + 1 - i", true},
+    };
+    for (const Verdict& verdict : verdicts) {
+        EXPECT_EQ(checked.check(verdict.query.c_str()), verdict.holds ? JobHolds : JobFails)
+            << verdict.query;
+    }
+}
+
 // A select edge stores each of its values.
 TEST(StoredValueSearch, EverySelectedValueIsABound) {
     Checked checked(
