@@ -1,6 +1,8 @@
 #include "model/parser/expression_builder.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include <boost/format.hpp>
 
@@ -415,10 +417,23 @@ void ExpressionBuilder::exprDot(const char* name) {
         if (process != nullptr) {
             // The member's scalar sets and ranges are those of this process:
             // named after it, with its arguments for the template's parameters.
+            // A set's free parameters are not bound: a member has the indices
+            // that name it for them.
             field = field.rename(process->templateRecord->symbol.getName() + "::",
                                  symbol.getName() + "::");
             for (const auto& [parameter, argument] : process->bindings) {
-                field = field.subst(parameter, argument);
+                if (!argument.empty()) field = field.subst(parameter, argument);
+            }
+            std::vector<expression_t> indices;
+            for (const expression_t* member = &top; member->getKind() == ARRAY;
+                 member = &(*member)[0]) {
+                indices.insert(indices.begin(), (*member)[1]);
+            }
+            const uint32_t free = std::min<uint32_t>(
+                static_cast<uint32_t>(std::max(process->unboundCount, 0)),
+                process->parameters.isNull() ? 0 : process->parameters.getSize());
+            for (uint32_t i = 0; i < free && i < indices.size(); ++i) {
+                field = field.subst(process->parameters[i], indices[i]);
             }
         }
         top = expression_t::createDot(top, index, position, field);

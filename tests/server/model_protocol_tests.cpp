@@ -106,6 +106,48 @@ const std::string kLoop = R"(<nta>
 </nta>
 )";
 
+// Member W(0) of the set iterates over int[1,0]: its iteration variable's
+// slot has an empty range.
+const std::string kEmptyIteration = R"(<nta>
+<declaration>int n;</declaration>
+<template><name>W</name><parameter>const int[0,2] id</parameter>
+<declaration>void f() { for (i : int[1,id]) n++; }</declaration>
+<location id="a"><name>a</name></location>
+<init ref="a"/>
+</template>
+<system>system W;</system>
+</nta>
+)";
+
+// Quantifiers over the same ranges have no slot: over int[1,0] forall
+// holds and exists does not, so only W(0) reaches b.
+const std::string kEmptyQuantifier = R"(<nta>
+<declaration>int n;</declaration>
+<template><name>W</name><parameter>const int[0,2] id</parameter>
+<declaration>bool f() { return forall (i : int[1,id]) n &gt; i; }
+bool g() { return exists (i : int[1,id]) n &lt; i; }</declaration>
+<location id="a"><name>a</name></location><location id="b"><name>b</name></location>
+<init ref="a"/>
+<transition><source ref="a"/><target ref="b"/><label kind="guard">f() &amp;&amp; !g()</label></transition>
+</template>
+<system>system W;</system>
+</nta>
+)";
+
+// A clock bound that is a field of a structure a call returns: 60 in
+// the guard, out of reach below the invariant's 50, and 40 in the query.
+const std::string kCallResultBound = R"(<nta>
+<declaration>clock x; typedef struct { int[0,100] p; } S; S mk(int v) { S s; s.p = v; return s; }</declaration>
+<template><name>C</name>
+<location id="a"><name>a</name><label kind="invariant">x &lt;= 50</label></location>
+<location id="b"><name>b</name></location>
+<init ref="a"/>
+<transition><source ref="a"/><target ref="b"/><label kind="guard">x &gt; mk(60).p</label></transition>
+</template>
+<system>system C;</system>
+</nta>
+)";
+
 // The guard reads a[i] with i up to 3, beyond the array.
 const std::string kArray = R"(<nta>
 <declaration>int a[2]; int[0,3] i;</declaration>
@@ -401,6 +443,17 @@ std::vector<Session> loading() {
              lines("ok|error|/nta/template[1]/location[1]/label[1].|1 6 1 11|Division by "
                    "zero.|.|0|") +
              errorAnswer("No system received")},
+        // Placed at the range written in the loop, not at the document start.
+        {"EmptyIterationRangeOfASetMember", load(kEmptyIteration),
+         lines("ok|error|/nta/template[1]/declaration.|1 21 1 30|"
+               "Upper bound must be larger than lower bound.|.|0|")},
+        {"EmptyQuantifierRangesOfSetMembers",
+         load(kEmptyQuantifier) + query("E<> W(0).b") + query("E<> W(1).b || W(2).b"),
+         lines("ok|.|1|n .|t(0) .|W(0)|W|id|0.|.|W(1)|W|id|1.|.|W(2)|W|id|2.|.|.|"
+               "ok|T|-1 0 |ok|F|-1 0 |")},
+        {"FieldOfACallResultAsClockBound",
+         load(kCallResultBound) + query("E<> C.b") + query("E<> C.a && x > mk(40).p"),
+         lines("ok|.|1|.|t(0) x .|C|C|.|.|ok|F|-1 0 |ok|T|-1 0 |")},
         {"InvariantBoundOutOfTheClockRange", load(boundedBy("int k = 20000;", "k * k")),
          lines("ok|error|/nta/template[1]/location[1]/label[1].|1 1 1 11|"
                "Clock constant is out of range.|.|0|")},

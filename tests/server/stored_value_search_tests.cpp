@@ -200,6 +200,78 @@ TEST(StoredValueSearch, QueriesCallingFunctionsKeepTheirBounds) {
     }
 }
 
+// A bound that is a field of a call's result, at any depth, directly, through
+// a conditional or through a process's function in a query, has the values
+// of its declared range; a bound of a smaller range would let x pass 50.
+// In A x stays at most 50.
+TEST(StoredValueSearch, FieldsOfCallResultsBoundByTheirDeclaredRanges) {
+    struct Case {
+        std::string guard;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {"x > mk(60).p", false},
+        {"x > mk(40).q", true},
+        {"x > mu(49).r.q", false},
+        {"x > mu(48).r.q", true},
+        {"x > (c ? mk(1) : mk(60)).p", false},
+        {"x > (c ? own : mu(60).r).p", false},
+        {"x > get(60).p", false},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& k = cases[row];
+        const std::string text =
+            "clock x, y;\ntypedef struct { int[0,100] p; int[0,100] q; } S;\n"
+            "typedef struct { S r; int[0,3] k; } U; bool c;\n"
+            "S mk(int v) { S s; s.p = v; s.q = v + 1; return s; }\n"
+            "U mu(int v) { U u; u.r = mk(v); return u; }\n"
+            "process P() { S own = {40, 40}; S get(int v) { return mk(v); }\n"
+            "state A { x <= 50 }, B; init A; trans A -> A { guard y >= 1; assign y = 0; },\n"
+            "A -> B { guard " +
+            k.guard + "; }; }\nQ = P();\nsystem Q;\n";
+        expectVerdicts(text,
+                       {{"E<> Q.B", k.reachable},
+                        {"E<> Q.A && x > Q.get(49).q", false},
+                        {"E<> Q.A && x > Q.get(48).q", true},
+                        {"E<> Q.A && x >= (c ? Q.own : mu(50).r).p", true},
+                        {"E<> Q.A && x > mu(50).r.p", false}},
+                       row);
+    }
+}
+
+// A query's clock bound may name a process's variable, constant or function
+// whose range the process's parameter gives: the range is the member's own,
+// for a set member named by a constant, a variable or a quantified index
+// alike. In a x stays at most 70; v and f() are id + 68, cr is id, cv 3.
+TEST(StoredValueSearch, MembersNamedByQueriesHaveTheirOwnRanges) {
+    const std::string text =
+        "clock x, y; int[0,2] n;\n"
+        "process P(const int[0,2] id) { const int cv = 3; const int[0,id+40] cr = id;\n"
+        "int[0,id+70] v = id + 68; int[0,id+70] f() { return id + 68; }\n"
+        "state a { x <= 70 }; init a; trans a -> a { guard y >= 1; assign y = 0; }; }\n"
+        "Q = P(1);\nsystem Q, P;\n";
+    Checked checked(text.c_str(), CheckerOptions());
+    const Verdict verdicts[] = {
+        {"E<> Q.a && x > Q.v", true},
+        {"E<> Q.a && x > Q.f() + 1", false},
+        {"E<> Q.a && x >= Q.f() + 1", true},
+        {"E<> Q.a && x > Q.cv + 67", false},
+        {"E<> Q.a && x > Q.cr + 68", true},
+        {"E<> Q.a && x > Q.cr + 69", false},
+        {"E<> P(2).a && x > P(2).v", false},
+        {"E<> P(1).a && x > P(1).v", true},
+        {"E<> P(0).a && x > P(0).f() + 1", true},
+        {"E<> P(n).a && x > P(n).f() + 2", false},
+        {"E<> P(n).a && x >= P(n).f() + 2", true},
+        {"E<> exists (i : int[0,2]) P(i).a && x > P(i).f() + 2 - i", false},
+        {"E<> exists (i : int[0,2]) P(i).a && x > P(i).v + 1 - i", true},
+    };
+    for (const Verdict& verdict : verdicts) {
+        EXPECT_EQ(checked.check(verdict.query.c_str()), verdict.holds ? JobHolds : JobFails)
+            << verdict.query;
+    }
+}
+
 // A select edge stores each of its values.
 TEST(StoredValueSearch, EverySelectedValueIsABound) {
     Checked checked(

@@ -10,6 +10,7 @@
 #include "verifier/compiler/range_rules.h"
 #include "verifier/compiler/undefined_range_exception.h"
 #include "verifier/model/bug.h"
+#include "verifier/model/cannot_evaluate_expression.h"
 
 using QAMO::expression_t;
 using QAMO::range_t;
@@ -61,6 +62,37 @@ bool isReferenceForm(QAMO::kind_t kind) {
     return kind == QAMO::IDENTIFIER || kind == QAMO::ARRAY || kind == QAMO::DOT;
 }
 
+bool isPart(const expression_t& expression) {
+    return expression.getKind() == QAMO::ARRAY || expression.getKind() == QAMO::DOT;
+}
+
+// The value whose field or element, at any depth, the expression selects.
+const expression_t& wholeOf(const expression_t& expression) {
+    const expression_t* whole = &expression;
+    while (isPart(*whole)) whole = &(*whole)[0];
+    return *whole;
+}
+
+// The same selection from another whole value.
+expression_t selectFrom(const expression_t& part, const expression_t& whole) {
+    if (!isPart(part)) return whole;
+    const expression_t from = selectFrom(part[0], whole);
+    if (part.getKind() == QAMO::DOT) {
+        return expression_t::createDot(from, part.getIndex(), part.getPosition(), part.getType());
+    }
+    return expression_t::createBinary(QAMO::ARRAY, from, part[1], part.getPosition(),
+                                      part.getType());
+}
+
+// A member of a process named from outside it (in a query): the scope tree
+// describes it in the template's terms, its type in this process's.
+bool isMemberOfNamedProcess(const expression_t& expression) {
+    for (const expression_t* part = &expression; isPart(*part); part = &(*part)[0]) {
+        if (part->getKind() == QAMO::DOT && !part->getProcessMember().isNull()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 range_t ExpressionAnalyser::typeRangeOf(const QAMO::type_t& type, const expression_t& expression) {
@@ -79,12 +111,18 @@ bool ExpressionAnalyser::isBound(const Symbol* node) {
 }
 
 Symbol* ExpressionAnalyser::getSymbol(const expression_t& expression) const {
+    // A call's result is in no storage of the tree (the call's symbol is the
+    // function's, whose node has parameters and locals where a record has
+    // fields).
+    const bool ofCall = isPart(expression) && expression[0].getKind() == QAMO::FUNCALL;
     switch (expression.getKind()) {
         case QAMO::ARRAY: {
+            if (ofCall) return nullptr;
             Symbol* array = shapeOf(getSymbol(expression[0]));
             return array == nullptr ? nullptr : array->firstChild.get();
         }
         case QAMO::DOT: {
+            if (ofCall) return nullptr;
             Symbol* record = shapeOf(getSymbol(expression[0]));
             return record == nullptr ? nullptr : record->findField(expression.getIndex());
         }
@@ -270,9 +308,30 @@ range_t ExpressionAnalyser::formRange(const expression_t& expression) {
 }
 
 range_t ExpressionAnalyser::referenceRange(const expression_t& expression) {
+    // A selection from a value that is no name's storage: what the whole
+    // can be decides.
+    if (isPart(expression)) {
+        const expression_t& whole = wholeOf(expression);
+        const QAMO::kind_t kind = whole.getKind();
+        if (kind == QAMO::FUNCALL) {
+            // The function's declared result type gives the part its type,
+            // and what the function returns was range-checked when stored.
+            return typeRangeOf(expression.getType(), expression);
+        }
+        if (kind == QAMO::INLINEIF) {
+            return referenceRange(selectFrom(expression, whole[1]))
+                .join(referenceRange(selectFrom(expression, whole[2])));
+        }
+        if (kind == QAMO::COMMA) return referenceRange(selectFrom(expression, whole[1]));
+        if (kind >= QAMO::ASSIGN && kind <= QAMO::ASSRSHIFT) {
+            return referenceRange(selectFrom(expression, whole[0]));
+        }
+    }
     Symbol* node = getSymbol(expression);
     if (node == nullptr) throw UndefinedRangeException(expression.getPosition());
 
+    const QAMO::type_t& declared =
+        isMemberOfNamedProcess(expression) ? expression.getType() : node->type;
     if (isBound(node)) {
         const expression_t& argument = node->initialiser;
         // A reference aliases its argument's storage, whose own range holds;
@@ -284,18 +343,31 @@ range_t ExpressionAnalyser::referenceRange(const expression_t& expression) {
         if (node->reference && !argument.getSymbol().isNull()) {
             return typeRangeOf(argument.getSymbol().getType(), expression);
         }
-        if (node->written) return typeRangeOf(node->type, expression).join(valueRange(argument));
+        if (node->written) return typeRangeOf(declared, expression).join(valueRange(argument));
         return valueRange(argument);
     }
-    if (node->reference) return typeRangeOf(node->type, expression);
+    if (node->reference) return typeRangeOf(declared, expression);
     if (node->type.is(QAMO::CONSTANT) && !insideFunction(node)) {
         std::vector<int32_t> values;
-        constantValues(expression, values);
-        if (values.empty()) throw UndefinedRangeException(expression.getPosition());
+        try {
+            constantValues(expression, values);
+        } catch (const CannotEvaluateExpression&) {
+            // A process's constant named from outside is read from its slot,
+            // as any member is, and there is no state to read: its declared
+            // range holds its value, any value when it declares none.
+            try {
+                return typeRangeOf(declared, expression);
+            } catch (const UndefinedRangeException&) {
+                return range_rules::everything();
+            }
+        }
+        // Every index the selection can take misses the array: no
+        // evaluation of it gives a value.
+        if (values.empty()) return range_t();
         const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
         return range_t(*lowest, *highest);
     }
-    return typeRangeOf(node->type, expression);
+    return typeRangeOf(declared, expression);
 }
 
 Symbol* ExpressionAnalyser::constantValues(const expression_t& expression,
@@ -353,6 +425,11 @@ range_t ExpressionAnalyser::typeRange(const QAMO::type_t& type) {
     switch (kind) {
         case QAMO::TYPE_RANGE: {
             const auto bounds = type.getRange();
+            if (!isConstantHere(bounds.first) || !isConstantHere(bounds.second)) {
+                // A type as a query sees it: a member's result or variable
+                // whose range a state variable or a quantified index gives.
+                return range_t(boundValues(bounds.first).lower, boundValues(bounds.second).upper);
+            }
             const int32_t lower = compiler.evaluateConstant(bounds.first);
             const int32_t upper = compiler.evaluateConstant(bounds.second);
             return range_t(lower, upper);
@@ -371,4 +448,32 @@ range_t ExpressionAnalyser::typeRange(const QAMO::type_t& type) {
             break;
     }
     throw UndefinedRangeException(type.getPosition());
+}
+
+bool ExpressionAnalyser::isConstantHere(const expression_t& expression) const {
+    std::vector<const expression_t*> open{&expression};
+    while (!open.empty()) {
+        const expression_t& e = *open.back();
+        open.pop_back();
+        if (e.empty()) continue;
+        if (e.getKind() == QAMO::IDENTIFIER) {
+            const Symbol* node = scope == nullptr ? nullptr : scope->lookup(e.getSymbol());
+            if (node == nullptr) return false;
+            if (!node->type.is(QAMO::CONSTANT) && !node->type.is(QAMO::TYPE_FUNCTION) &&
+                !node->parameter) {
+                return false;
+            }
+        }
+        for (uint32_t k = 0; k < e.getSize(); ++k) open.push_back(&e[k]);
+    }
+    return true;
+}
+
+range_t ExpressionAnalyser::boundValues(const expression_t& bound) {
+    try {
+        const range_t range = valueRange(bound);
+        if (!range.isEmpty()) return range;
+    } catch (const UndefinedRangeException&) {
+    }
+    return range_rules::everything();
 }

@@ -70,6 +70,12 @@ class ExpressionAnalyser : public base::Object {
     template <typename Rule>
     QAMO::range_t truthValued(Rule rule);
     void addAddresses(const QAMO::expression_t& expression, std::set<int32_t>& addresses);
+    // Every name the expression reads is in scope and a constant, a
+    // function or a parameter: the compiler can evaluate it.
+    bool isConstantHere(const QAMO::expression_t& expression) const;
+    // The values a bound expression that cannot be evaluated may take; all
+    // values when it has no interval.
+    QAMO::range_t boundValues(const QAMO::expression_t& bound);
 
     ConstantEvaluator& compiler;
     Symbol* scope = nullptr;

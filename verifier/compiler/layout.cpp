@@ -165,7 +165,7 @@ void Compiler::addStaticVariables(const std::string& prefix, Symbol* node) {
             upper = evaluateConstant(upperBound);
             if (upper < lower) {
                 throw CompileError("Upper bound must be larger than lower bound",
-                                   type.getPosition());
+                                   writtenPosition(type));
             }
         }
         variableTable->addStatic(name, lower, upper);

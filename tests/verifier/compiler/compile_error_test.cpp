@@ -79,6 +79,50 @@ TEST(CompileErrors, QuantifierNestsBeyondTheLimitAreRefusedBeforeAnyCopy) {
 
 // The type checker refuses recursion already; the compiler does not rely on
 // it, since static frames cannot hold two activations.
+// Clock bounds whose values no name holds: a field of a call's result, at
+// any depth, directly or through a conditional, and an element of a
+// constant array that no index value reaches (no evaluation gives a value).
+// Each has its range and compiles.
+TEST(CompileErrors, BoundsOfCallResultsAndMissedSelectionsCompile) {
+    const std::string records =
+        "clock x; typedef struct { int[0,100] p; int[0,100] q; } S;\n"
+        "typedef struct { S r; int[0,3] k; } U; S s1 = {60, 60}; bool c;\n"
+        "S mk(int v) { S s; s.p = v; s.q = v; return s; }\n"
+        "U mu(int v) { U u; u.r = mk(v); return u; }\n"
+        "const int K[3] = {10, 20, 30}; int[5,7] i = 5;";
+    for (const char* guard : {
+             "x > mk(60).p",
+             "x > mk(60).q",
+             "x - 0 <= mu(60).r.q",
+             "x > mu(60).k",
+             "x > (c ? mk(1) : s1).q",
+             "x > (c ? s1 : mu(2).r).p",
+             "x > K[i]",
+             "i < 3 && x > K[i]",
+         }) {
+        EXPECT_EQ(compileError(withProcess(records, std::string("guard ") + guard + ";")),
+                  "compiled")
+            << guard;
+    }
+}
+
+// An iteration variable's range is the range of its static slot: an empty
+// one is refused, as any other slot's is, at the type written in the loop
+// (also when a set member's parameter makes it empty).
+TEST(CompileErrors, EmptyIterationRangesAreRefusedAtTheWrittenType) {
+    const std::string message = "Upper bound must be larger than lower bound @ ";
+    for (const auto& [model, expected] : std::vector<std::pair<std::string, std::string>>{
+             {withProcess("int n; void f() { for (i : int[3,2]) n++; }"), message + "int[3,2]"},
+             {withProcess("int n; typedef int[3,2] E; void f() { for (i : E) n++; }"),
+              message + "E"},
+             {"int n; process W(const int[0,2] id) {\n"
+              "void f() { for (i : int[1,id]) n++; }\nstate A; init A; }\nsystem W;",
+              message + "int[1,id]"},
+         }) {
+        EXPECT_EQ(compileError(model), expected) << model;
+    }
+}
+
 TEST(CompileErrors, RecursionIsRefusedAtTheCall) {
     EXPECT_EQ(compileError(withProcess("int f(int n) { return n > 0 ? f(n - 1) : 0; }"), true),
               "Recursive function calls are not supported @ f(n - 1)");

@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "compile_fixture.h"
 #include "model/frame.h"
 #include "verifier/compiler/expression_analyser.h"
 #include "verifier/compiler/range_rules.h"
@@ -311,6 +312,35 @@ TEST_F(Analyser, BoundParametersStandForTheirArguments) {
     }
     // An unbound reference keeps its declared interval.
     EXPECT_EQ(analyser->valueRange(expression_t::createIdentifier(u)), range_t(-50, 50));
+}
+
+// Selections from values that no name holds take the values those values
+// can have: a call's result its declared type's, a conditional's either
+// branch's, whatever the first branch alone allows. A selection of a
+// constant that no index reaches has no value.
+TEST(AnalyserOnAModel, SelectionsFromValuesThatNoNameHolds) {
+    compiler_testing::CompiledModel m = compiler_testing::compileModel(
+        "typedef struct { int[0,100] p; int[-5,5] q; } S;\n"
+        "typedef struct { S r; int[0,3] k; } U; S s1; bool c;\n"
+        "S mk(int v) { S s; s.p = v; return s; }\n"
+        "U mu(int v) { U u; u.r = mk(v); return u; }\n"
+        "int[0,5] u[2]; int[0,100] w[2]; const int K[3] = {10, 20, 30}; int[5,7] i = 5;\n"
+        "process P() { state A; init A; }\nsystem P;");
+    ExpressionAnalyser* analyser = m.compiler->getAnalyser();
+    for (const auto& [text, expected] : std::vector<std::pair<std::string, range_t>>{
+             {"mk(60).p", {0, 100}},
+             {"mk(60).q", {-5, 5}},
+             {"mu(60).r.q", {-5, 5}},
+             {"mu(60).k", {0, 3}},
+             {"(c ? mk(1) : s1).q", {-5, 5}},
+             {"(c ? s1 : mu(1).r).p", {0, 100}},
+             {"(c ? u : w)[1]", {0, 100}},
+             {"(c ? w : u)[1]", {0, 100}},
+             {"K[i]", range_t()},
+             {"K[i - 4]", {20, 30}},
+         }) {
+        EXPECT_EQ(analyser->valueRange(m.expression(text)), expected) << text;
+    }
 }
 
 }  // namespace

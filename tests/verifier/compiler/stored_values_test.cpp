@@ -94,10 +94,10 @@ TEST(StoredValues, BoundsTakeTheValuesTheirCellsCanHold) {
          "A -> A { assign f(h, false); }", "g", "0..200"},
         {"int[0,200] g = 3, h = 7; int v = 3; void f(int[0,200] &r, bool c) { v = c ? g : r; }",
          "A -> A { assign f(h, false); }", "v", "0..200"},
-        // A call's result that is not a number is not followed: any value
-        // in range.
+        // A call's result that is not a number is not followed: a field of
+        // it is any value of the field's declared range.
         {"typedef struct { int[0,200] a; } T; T mk() { T t = {9}; return t; } int v = 3; bool c;",
-         "A -> A { assign v = c ? 5 : mk().a; }", "v", "-32767..32767"},
+         "A -> A { assign v = c ? 5 : mk().a; }", "v", "0..200"},
         // A value that keeps growing is taken to be any value in range.
         {"int[0,100] v = 3; int[0,100] w;", "A -> A { assign v = w, w = v + 1; }", "v", "0..100"},
         {"meta int m = 2;", "A -> A { assign m = 4; }", "m", "2,4"},
