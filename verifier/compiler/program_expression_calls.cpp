@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <climits>
 #include <string>
-#include <utility>
 
 #include "verifier/compiler/clock_variable.h"
 #include "verifier/compiler/constant_variable.h"
@@ -51,21 +50,20 @@ int32_t wrap(uint32_t value) {
 
 ProgramExpression::Shape ProgramExpression::recogniseThroughCalls() {
     // A known number, or the value of one cell read at evaluation time,
-    // possibly compared with a constant and possibly negated.
+    // possibly compared with a constant and possibly negated. Left without
+    // initialisers: the stack below is not filled before use.
     struct Value {
-        bool known = true;
-        int32_t number = 0;
-        int32_t cell = -1;
-        int32_t address = 0;
-        Operation comparison = Operation::NOP;
-        int32_t constant = 0;
-        int32_t comparedAt = 0;
-        bool negated = false;
+        bool known;
+        int32_t number;
+        int32_t cell;
+        int32_t address;
+        Operation comparison;
+        int32_t constant;
+        int32_t comparedAt;
+        bool negated;
     };
     auto knownValue = [](int32_t number) {
-        Value value;
-        value.number = number;
-        return value;
+        return Value{true, number, -1, 0, Operation::NOP, 0, 0, false};
     };
 
     const auto size = static_cast<int32_t>(program->size());
@@ -76,12 +74,16 @@ ProgramExpression::Shape ProgramExpression::recogniseThroughCalls() {
         return v.known && v.number >= 0 && static_cast<uint32_t>(v.number) < cellCount;
     };
     // The call slots written so far, with their values (the latest last).
-    std::pair<int32_t, int32_t> written[kSlotLimit];
+    struct Written {
+        int32_t cell;
+        int32_t value;
+    };
+    Written written[kSlotLimit];
     uint32_t writtenCount = 0;
     auto writtenValue = [&](int32_t cell, int32_t& value) {
         for (uint32_t k = writtenCount; k-- > 0;) {
-            if (written[k].first != cell) continue;
-            value = written[k].second;
+            if (written[k].cell != cell) continue;
+            value = written[k].value;
             return true;
         }
         return false;
@@ -147,10 +149,7 @@ ProgramExpression::Shape ProgramExpression::recogniseThroughCalls() {
                 v = knownValue(value);
                 return true;
             }
-            v = Value{};
-            v.known = false;
-            v.cell = cell;
-            v.address = at;
+            v = Value{false, 0, cell, at, Operation::NOP, 0, 0, false};
             return true;
         };
 
