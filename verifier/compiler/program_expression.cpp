@@ -192,20 +192,7 @@ ProgramExpression::Shape ProgramExpression::recognise() {
         part.address = at + 4;
         part.left = {Read::Cell, cell, cell, at, nullptr};
         part.right = {Read::Constant, value, -1, at + 2, nullptr};
-        // Writes that cannot be refused need not ask the cell.
-        if (auto* regular = dynamic_cast<RegularVariable*>(cells[cell])) {
-            if (regular->getLower() <= value && value <= regular->getUpper()) {
-                part.directStore = true;
-                part.left.read = Read::StateVariable;
-                part.left.index = regular->getStateIndex();
-            }
-        } else if (auto* clock = dynamic_cast<ClockVariable*>(cells[cell])) {
-            // 0 fits every dimension.
-            if (clock->getClock() > 0 && value == 0) {
-                part.directStore = true;
-                part.left.index = clock->getClock();
-            }
-        }
+        markDirectStore(part, cells[cell]);
         if (word(at + 5) == halt) {
             partCount = k;
             for (uint32_t p = 0; p < partCount; ++p) {
@@ -216,7 +203,25 @@ ProgramExpression::Shape ProgramExpression::recognise() {
         if (word(at + 5) != opcode(Operation::POP)) break;
     }
     partCount = 0;
-    return Shape::Code;
+    return recogniseThroughCalls();
+}
+
+void ProgramExpression::markDirectStore(Part& part, Variable* target) {
+    // Writes that cannot be refused need not ask the cell.
+    const int32_t value = part.right.index;
+    if (auto* regular = dynamic_cast<RegularVariable*>(target)) {
+        if (regular->getLower() <= value && value <= regular->getUpper()) {
+            part.directStore = true;
+            part.left.read = Read::StateVariable;
+            part.left.index = regular->getStateIndex();
+        }
+    } else if (auto* clock = dynamic_cast<ClockVariable*>(target)) {
+        // 0 fits every dimension.
+        if (clock->getClock() > 0 && value == 0) {
+            part.directStore = true;
+            part.left.index = clock->getClock();
+        }
+    }
 }
 
 [[gnu::noinline]] bool ProgramExpression::prepareClockTests(uint32_t n) {

@@ -15,7 +15,9 @@
 // code. On a symbolic state the cells whose storage is known (state
 // variables, locations, clocks) are read without asking the cell, and a
 // clock test reads the two zone entries whose offsets it keeps for the
-// zone's dimension.
+// zone's dimension. Code that reaches one of these shapes only through
+// calls of functions with fixed results (right() of a process's constant
+// id) takes the shape with the results in it.
 
 #include <cstdint>
 
@@ -24,6 +26,7 @@
 
 class Location;
 class SymbolicState;
+class Variable;
 
 class ProgramExpression : public Expression {
   public:
@@ -134,6 +137,13 @@ class ProgramExpression : public Expression {
     };
 
     Shape recognise();
+    // Code that calls functions whose results are fixed (no parameters, no
+    // jumps, nothing read but constants) and then tests or writes the state
+    // as one of the shapes above does: that shape, with the calls' results
+    // taken as constants. Code otherwise.
+    Shape recogniseThroughCalls();
+    // A STORE part whose write cannot be refused reads no cell.
+    static void markDirectStore(Part& part, Variable* target);
     // The test at `at` into part k; the address after it, or -1.
     int32_t readTest(int32_t at, uint32_t k);
     // The term at `at` from part k on; the address after it, or -1.

@@ -23,6 +23,7 @@ class StaticVariable final : public Variable {
         return true;
     }
     std::string getName() const override { return name; }
+    const std::string& getNameText() const { return name; }
     // index ":static:" lower ":" upper ":" name
     void print(std::ostream& out) const override;
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "compile_fixture.h"
+#include "verifier/compiler/program_expression.h"
 #include "verifier/model/channel_info.h"
 #include "verifier/model/clock_info.h"
 #include "verifier/model/edge.h"
@@ -107,6 +108,49 @@ TEST(Network, GuardsUpdatesAndInvariantsRunOnStates) {
     // The update's range check is the variable's: n is int[0,5].
     state->getVariables()[0] = 5;
     EXPECT_FALSE(send.testGuard(*state));
+}
+
+// A process's function of its constant parameter (the fork to its right)
+// gives every member's guards and updates a fixed cell: they are computed
+// without running their code, and give what the code gives. A function
+// that reads a variable keeps its callers' code run.
+TEST(Network, CallsOfFixedResultsLeaveGuardsAndUpdatesDirect) {
+    CompiledModel m = compileModel(
+        "const int N = 3;\n"
+        "bool fork[N]; int[0,N-1] turn;\n"
+        "process Phil(const int[0,N-1] id) { clock x;\n"
+        "  int[0,N-1] right() { return (id + 1) % N; }\n"
+        "  int[0,N-1] whose() { return turn; }\n"
+        "  state Think, Eat { x <= 2 }, Wait; init Think;\n"
+        "  trans Think -> Eat { guard !fork[right()]; assign fork[right()] = true, x = 0; },\n"
+        "        Eat -> Think { guard x >= 1; assign fork[id] = false, fork[right()] = false; },\n"
+        "        Think -> Wait { guard fork[whose()]; assign turn = right(); }; }\n"
+        "system Phil;");
+    ASSERT_EQ(m.system->processes.size(), 3u);
+    auto direct = [](const ExpressionRef& expression) {
+        auto* code = dynamic_cast<ProgramExpression*>(expression.get());
+        return code != nullptr && code->isComputedDirectly();
+    };
+    for (const auto& process : m.system->processes) {
+        const auto& edges = process->edges;
+        ASSERT_EQ(edges.size(), 3u);
+        EXPECT_TRUE(direct(edges[0]->guardExpression)) << process->name;
+        EXPECT_TRUE(direct(edges[0]->updateExpression)) << process->name;
+        EXPECT_TRUE(direct(edges[1]->updateExpression)) << process->name;
+        EXPECT_FALSE(direct(edges[2]->guardExpression)) << process->name;
+    }
+    StateHolder state(m.system->getInitialState());
+    Edge& take = *m.system->processes[2]->edges[0];
+    EXPECT_TRUE(take.testGuard(*state));
+    take.applyUpdate(*state);
+    EXPECT_EQ(m.value(state.get(), "fork[0]"), 1);
+    EXPECT_FALSE(take.testGuard(*state));
+    EXPECT_TRUE(m.system->processes[1]->edges[0]->testGuard(*state));
+    m.system->processes[2]->edges[1]->applyUpdate(*state);
+    EXPECT_EQ(m.value(state.get(), "fork[0]"), 0);
+    EXPECT_TRUE(take.testGuard(*state));
+    m.system->processes[1]->edges[2]->applyUpdate(*state);
+    EXPECT_EQ(m.value(state.get(), "turn"), 2);
 }
 
 TEST(Network, ProcessSetsExpandInOrderWithTheirParameters) {

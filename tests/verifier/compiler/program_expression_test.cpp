@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ enum Cell : int32_t {
     kY,          // clock 2
     kStatic,     // a static cell in [0, 3]
     kReference,  // clock 0
+    kEntry,      // the constant 0: the entry address of a function
+    kLink,       // the function's return link
+    kResult,     // a call site's result slot in [0, 10]
 };
 
 // Pieces of code; addresses are patched in by the test: a JMPZ to -1 jumps
@@ -95,9 +99,52 @@ Code then(Code first, const Code& second) {
     return first;
 }
 
+// A call of the function at address 0 whose result goes to kResult, then
+// the result's value; and the function: it writes `body`'s value into the
+// slot its return link names.
+Code call(uint32_t at = 0) {
+    return {{O::PUSH, {kLink}},  {O::PUSH, {kResult}}, {O::STORE}, {O::POP},
+            {O::PUSH, {kEntry}}, {O::CALL, {}, at},    {O::LID, {kResult}}};
+}
+Code returning(const Code& body) {
+    Code c = {{O::LID, {kLink}}};
+    c.insert(c.end(), body.begin(), body.end());
+    c.push_back({O::STORE});
+    c.push_back({O::RETURN});
+    return c;
+}
+// (3 + 4) % 6, as a process's constant index plus one modulo a count.
+Code one() {
+    return {{O::PUSH, {3}}, {O::PUSH, {4}}, {O::PLUS}, {O::PUSH, {6}}, {O::MOD}};
+}
+// Element `call()` of the two cells a and b: b when the call gives 1.
+Code element(uint32_t at = 0) {
+    Code c = {{O::PUSH, {kA}}};
+    const Code called = call();
+    c.insert(c.end(), called.begin(), called.end());
+    c.push_back({O::ARRAY, {2, 1}, at});
+    return c;
+}
+Code loaded(Code code, uint32_t at = 0) {
+    code.push_back({O::LOAD, {}, at});
+    return code;
+}
+Code compared(Code code, O op, int32_t c) {
+    code.push_back({O::PUSH, {c}});
+    code.push_back({op});
+    return code;
+}
+Code assignedTo(Code target, int32_t v, uint32_t at = 0) {
+    target.push_back({O::PUSH, {v}});
+    target.push_back({O::STORE, {}, at});
+    return target;
+}
+
 struct Case {
     Code code;
     bool direct;
+    // A function the code calls, placed before it at address 0.
+    Code function = {};
 };
 
 class DirectForms : public testnet::VerifierTest {
@@ -124,6 +171,9 @@ class DirectForms : public testnet::VerifierTest {
         table->addClock(2);
         table->addStatic("s", 0, 3);
         table->addClock(0);
+        table->addConstant(0);
+        table->addStatic("return", INT32_MIN, INT32_MAX);
+        table->addStatic("return value", 0, 10);
     }
     void TearDown() override {
         disableOptimiser() = savedSwitch;
@@ -176,9 +226,12 @@ class DirectForms : public testnet::VerifierTest {
         return result;
     }
 
-    // The code with its jumps patched and a final HALT.
-    base::Ref<Program> program(const Code& code) {
+    // The function, then the code with its jumps patched and a final HALT;
+    // `start` is where the code begins.
+    base::Ref<Program> program(const Code& code, const Code& function, int32_t& start) {
         base::Ref<Program> result(new Program(table.get()));
+        for (const Instruction& i : function) assemble(*result, {i});
+        start = static_cast<int32_t>(result->size());
         std::vector<int32_t> copies;
         for (const Instruction& i : code) {
             if (i.operation == O::COPY) copies.push_back(static_cast<int32_t>(result->size()));
@@ -186,7 +239,7 @@ class DirectForms : public testnet::VerifierTest {
         }
         const auto halt = static_cast<int32_t>(result->size());
         assemble(*result, {{O::HALT}});
-        for (int32_t at = 0; at + 1 < halt; ++at) {
+        for (int32_t at = start; at + 1 < halt; ++at) {
             if (result->getCode(at) != opcode(O::JMPZ)) continue;
             const int32_t target = result->getCode(at + 1);
             if (target == -1) result->patch(at + 1, halt);
@@ -214,7 +267,7 @@ class DirectForms : public testnet::VerifierTest {
             } else if (entry == Entry::Symbolic) {
                 result.value = expression.evaluateSymbolic(*state);
             } else {
-                const int32_t top = code.run(state, 0);
+                const int32_t top = code.run(state, expression.getStart());
                 result.value = top == 0 ? 0 : code.getStackWord(top);
             }
         } catch (const CannotEvaluateExpression& e) {
@@ -236,7 +289,9 @@ class DirectForms : public testnet::VerifierTest {
                const std::vector<testnet::StatePtr>& states, bool copy) {
         for (std::size_t k = 0; k < cases.size(); ++k) {
             if (expressions.size() == k) {
-                expressions.emplace_back(new ProgramExpression(program(cases[k].code).get(), 0));
+                int32_t start = 0;
+                base::Ref<Program> code = program(cases[k].code, cases[k].function, start);
+                expressions.emplace_back(new ProgramExpression(code.get(), start));
                 EXPECT_EQ(expressions[k]->isComputedDirectly(), cases[k].direct) << "case " << k;
             }
             ProgramExpression& direct = *expressions[k];
@@ -358,6 +413,51 @@ TEST_F(DirectForms, StoresGiveWhatTheirCodeGives) {
         {then(assign(kY, 0), assign(kX, -1, 31)), true},
         {then(assign(kStatic, 2), assign(kStatic, 4, 32)), true},
         {then(assign(kA, 11, 33), assign(kB, 0)), true},
+    };
+    std::vector<base::Ref<ProgramExpression>> expressions;
+    check(cases, expressions, states(*system), true);
+}
+
+TEST_F(DirectForms, CallsOfFixedResultsGiveWhatTheirCodeGives) {
+    const Code returnsOne = returning(one());
+    const std::vector<Case> cases = {
+        // Guards through the call's result: a cell alone, negated,
+        // compared; a result that is a constant.
+        {loaded(element(), 40), true, returnsOne},
+        {negated(loaded(element(), 41)), true, returnsOne},
+        {compared(loaded(element(), 42), O::LT, 3), true, returnsOne},
+        {negated(compared(loaded(element()), O::EQ, -5)), true, returnsOne},
+        {compared(call(), O::EQ, 1), true, returnsOne},
+        {loaded(element()), true, returning({{O::PUSH, {0}}})},
+        // Updates: writes of constants through the result, with a clock
+        // reset after; a refused write still reports where it is.
+        {then(assignedTo(element(), 4), assign(kX, 0)), true, returnsOne},
+        {then(assign(kA, 2), assignedTo(element(), 0)), true, returning({{O::PUSH, {0}}})},
+        {assignedTo(element(), 9, 43), true, returnsOne},
+        {then(assign(kX, 0), assignedTo(element(), 11, 44)), true, returning({{O::PUSH, {0}}})},
+        // Run as code: the function divides by zero, gives an index out of
+        // range or a result its slot refuses, reads a variable or a static
+        // cell, writes a static cell, reads a cell it drops; the guard uses
+        // the cell it reads in arithmetic or twice.
+        {loaded(element(), 45), false,
+         returning({{O::PUSH, {1}}, {O::PUSH, {0}}, {O::MOD, {}, 46}})},
+        {loaded(element(47)), false, returning({{O::PUSH, {2}}})},
+        {loaded(element()), false, returning({{O::PUSH, {11}}})},
+        {loaded(element()), false, returning({{O::LID, {kA}}})},
+        {loaded(element()), false, returning({{O::LID, {kStatic}}})},
+        {loaded(element()), false,
+         {{O::PUSH, {kStatic}}, {O::PUSH, {2}}, {O::STORE}, {O::POP}, {O::LID, {kLink}},
+          {O::PUSH, {1}}, {O::STORE}, {O::RETURN}}},
+        {loaded(element()), false,
+         {{O::LID, {kA}}, {O::POP}, {O::LID, {kLink}}, {O::PUSH, {1}}, {O::STORE}, {O::RETURN}}},
+        {compared(loaded(element()), O::PLUS, 1), false, returnsOne},
+        {[&] {
+             Code c = loaded(element());
+             c.push_back({O::LID, {kA}});
+             c.push_back({O::LT});
+             return c;
+         }(),
+         false, returnsOne},
     };
     std::vector<base::Ref<ProgramExpression>> expressions;
     check(cases, expressions, states(*system), true);
