@@ -202,36 +202,53 @@ TEST_F(Priorities, LevelsCompareFromTheHighestLevelDown) {
     EXPECT_GT(preceding, 400);
 }
 
-TEST_F(Priorities, OrderingAChainCostsTheSquareOfItsTransitions) {
-    // Q0 < Q1 < ... < Q(n-1), each with one edge enabled everywhere: only
-    // the top one passes, and ordering the n transitions takes steps in
-    // proportion to n^2, whatever the number of levels.
-    for (const uint32_t n : {25u, 50u, 100u}) {
-        NetworkBuilder chain(n);
-        EdgeNames naming;
+// Q0 < Q1 < ... < Q(n-1), each with one edge enabled everywhere, wired
+// through the transition and priority filters.
+struct PriorityChain {
+    explicit PriorityChain(uint32_t n) : size(n) {
         for (uint32_t k = 0; k < n; ++k) {
-            Process* p = chain.process(std::string("Q") + std::to_string(k), 1);
+            Process* p = builder.process(name(k), 1);
             p->priority = static_cast<int32_t>(k);
-            Location* l = chain.location(p, 0, "A");
-            naming(chain.edge(p, l, l), std::string("Q") + std::to_string(k));
+            Location* l = builder.location(p, 0, "A");
+            naming(builder.edge(p, l, l), name(k));
         }
-        base::Ref<System> network = chain.finish();
+        network = builder.finish();
         network->hasPriorities = true;
-        TransitionFilter steps;
-        PriorityFilter ordering;
-        PairRecorder passed(true);
         steps.setProperty(pipeline::KEY_SYSTEM, network.get());
         steps.initialise();
         steps.connect(&ordering);
         ordering.setProperty(pipeline::KEY_SYSTEM, network.get());
         ordering.connect(&passed);
+    }
+    static std::string name(uint32_t k) { return "Q" + std::to_string(k); }
+    SymbolicState* delayedInitialState() const {
         SymbolicState* state = network->getInitialState();
         state->delay();
-        steps.put(state);
-        EXPECT_EQ(passed.names(naming),
-                  std::vector<std::string>{std::string("Q") + std::to_string(n - 1)});
-        EXPECT_LE(ordering.orderingSteps(), 4u * n * n) << n;
-        EXPECT_GE(ordering.orderingSteps(), n * n) << n;
+        return state;
+    }
+    // Only the top transition passes.
+    bool onlyTheTopPassed() const {
+        return passed.names(naming) == std::vector<std::string>{name(size - 1)};
+    }
+
+    uint32_t size;
+    NetworkBuilder builder{size};
+    EdgeNames naming;
+    base::Ref<System> network;
+    TransitionFilter steps;
+    PriorityFilter ordering;
+    PairRecorder passed{true};
+};
+
+TEST_F(Priorities, OrderingAChainCostsTheSquareOfItsTransitions) {
+    // Ordering the n transitions takes steps in proportion to n^2, whatever
+    // the number of levels.
+    for (const uint32_t n : {25u, 50u, 100u}) {
+        PriorityChain chain(n);
+        chain.steps.put(chain.delayedInitialState());
+        EXPECT_TRUE(chain.onlyTheTopPassed()) << n;
+        EXPECT_LE(chain.ordering.orderingSteps(), 4u * n * n) << n;
+        EXPECT_GE(chain.ordering.orderingSteps(), n * n) << n;
     }
 }
 
@@ -243,35 +260,15 @@ TEST_F(Priorities, AChainWithAClockPerProcessSubtractsNothing) {
         VerifierTest::clearTables();
         ClockInfo::add("t(0)");
         for (uint32_t k = 0; k < n; ++k) ClockInfo::add("c" + std::to_string(k));
-        NetworkBuilder chain(n);
-        EdgeNames naming;
-        for (uint32_t k = 0; k < n; ++k) {
-            Process* p = chain.process(std::string("Q") + std::to_string(k), 1);
-            p->priority = static_cast<int32_t>(k);
-            Location* l = chain.location(p, 0, "A");
-            naming(chain.edge(p, l, l), std::string("Q") + std::to_string(k));
-        }
-        base::Ref<System> network = chain.finish();
-        network->hasPriorities = true;
-        TransitionFilter steps;
-        PriorityFilter ordering;
-        PairRecorder passed(true);
-        steps.setProperty(pipeline::KEY_SYSTEM, network.get());
-        steps.initialise();
-        steps.connect(&ordering);
-        ordering.setProperty(pipeline::KEY_SYSTEM, network.get());
-        ordering.connect(&passed);
-        SymbolicState* state = network->getInitialState();
-        state->delay();
+        PriorityChain chain(n);
+        SymbolicState* state = chain.delayedInitialState();
         const StatePtr delayed(SymbolicState::clone(state));
         const uint64_t graphs = Federation::subtrahendGraphCount();
-        steps.put(state);
-        ASSERT_EQ(passed.names(naming),
-                  std::vector<std::string>{std::string("Q") + std::to_string(n - 1)});
-        EXPECT_TRUE(std::equal(passed.states[0]->zone, passed.states[0]->zone + 1 + (n + 1) * (n + 1),
-                               delayed->zone))
-            << n;
-        EXPECT_EQ(ordering.subtractedZones(), 0u) << n;
+        chain.steps.put(state);
+        ASSERT_TRUE(chain.onlyTheTopPassed()) << n;
+        const SymbolicState* top = chain.passed.states[0];
+        EXPECT_TRUE(std::equal(top->zone, top->zone + 1 + (n + 1) * (n + 1), delayed->zone)) << n;
+        EXPECT_EQ(chain.ordering.subtractedZones(), 0u) << n;
         EXPECT_EQ(Federation::subtrahendGraphCount(), graphs) << n;
     }
 }
@@ -338,14 +335,15 @@ TEST_F(Priorities, PassesWhatPlainSubtractionLeaves) {
                     for (int k = uniform(1, 3); k > 0; --k) {
                         const uint32_t i = static_cast<uint32_t>(uniform(0, 2));
                         const uint32_t j = (i + static_cast<uint32_t>(uniform(1, 2))) % 3;
-                        const int32_t c = i == 0 ? -uniform(0, 6) : uniform(0, 6) - (j == 0 ? 0 : 3);
+                        const int32_t c =
+                            i == 0 ? -uniform(0, 6) : uniform(0, 6) - (j == 0 ? 0 : 3);
                         guard.push_back({i, j, c, uniform(0, 1) == 0});
                     }
                 }
                 if (!guard.empty()) {
-                    auto* expression = new ClockExpr(
-                        constraint(static_cast<int32_t>(guard[0].i), static_cast<int32_t>(guard[0].j),
-                                   guard[0].c, guard[0].strict));
+                    auto* expression = new ClockExpr(constraint(static_cast<int32_t>(guard[0].i),
+                                                                static_cast<int32_t>(guard[0].j),
+                                                                guard[0].c, guard[0].strict));
                     for (size_t k = 1; k < guard.size(); ++k) {
                         expression->addConstraints(ClockExpr(constraint(
                             static_cast<int32_t>(guard[k].i), static_cast<int32_t>(guard[k].j),
@@ -411,7 +409,8 @@ TEST_F(Priorities, PassesWhatPlainSubtractionLeaves) {
                 std::vector<dbm_bound_t> part(member.bounds(), member.bounds() + n * n);
                 bool holds = true;
                 for (const Guard& g : guards[t]) {
-                    holds = holds && dbm_constrain(part.data(), n, g.i, g.j, dbm_bound(g.c, g.strict));
+                    holds =
+                        holds && dbm_constrain(part.data(), n, g.i, g.j, dbm_bound(g.c, g.strict));
                 }
                 if (!holds) continue;
                 expectedNames.push_back("e" + std::to_string(t));
