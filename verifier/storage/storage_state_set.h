@@ -109,19 +109,22 @@ class StorageStateSet : public AbstractStateSet {
 
   private:
     void createStores();
-    // The stored zones of the discrete part of a state that hashState just
-    // hashed to h: its group, or its entries in the chain.
-    void findPart(const SymbolicState& state, uint32_t h);
     // The group of an entry that is a member of one.
     storage::DiscreteGroup* groupOf(const StateSetEntry* entry);
     // The relation of the state's zone (its bounds) to the entry's.
     uint32_t zoneRelation(const Entry& entry, const dbm_bound_t* bounds);
     // place's walk over the candidates when its order decides something.
     uint32_t placeInChainOrder(SymbolicState* state, StateSetEntry*& decisive);
+    // place's decision within the state's part, once found.
+    uint32_t placeInPart(SymbolicState* state, StateSetEntry*& decisive);
+    // pack's work once its entry is allocated.
+    void fill(Entry& entry, SymbolicState* state);
     void sortByChain(std::vector<StateSetEntry*>& entries) const;
     void sortByChain(std::vector<storage::GroupMember>& members) const;
-    // The state's part takes its new entry into a new group.
+    // The state's part takes its new entry into the group pack made.
     void formGroup(StateSetEntry* entry, uint32_t h);
+    // Frees a group that pack made and no link took.
+    void dropNewGroup();
     // Every node of the table (entry or group), and every entry in the set.
     template <typename Visit>
     void forEachNode(Visit&& visit);
@@ -151,19 +154,48 @@ class StorageStateSet : public AbstractStateSet {
     storage::MatrixQueue held;
     uint64_t comparisons = 0;
 
-    // The part of the state being added or looked up: its group, or its
-    // entries in the chain as candidates (keys unknown); the handles of its
-    // vectors once found; the keys of the state's zone.
-    storage::DiscreteGroup* partGroup = nullptr;
-    std::vector<storage::GroupMember> candidates;
-    bool partFound = false;
-    // The link that held the part's first node in its chain.
-    HashTable::Node** partLink = nullptr;
-    storage::DiscreteHandle partLocations = 0;
-    storage::DiscreteHandle partVariables = 0;
-    dbm_inclusion_keys_t addingKeys{};
-    uint32_t addingZoneHash = 0;
-    std::vector<StateSetEntry*> replaced;
+    // The stored zones of one discrete part, as findPart found them.
+    struct Part {
+        // The part's group, or (none) its entries in the chain as
+        // candidates, their keys unknown.
+        storage::DiscreteGroup* group = nullptr;
+        std::vector<storage::GroupMember> candidates;
+        bool found = false;
+        // The link that held the part's first node in its chain.
+        HashTable::Node** link = nullptr;
+        // The handles of the part's vectors, once found.
+        storage::DiscreteHandle locations = 0;
+        storage::DiscreteHandle variables = 0;
+    };
+    // What place decided for the add in progress, for pack and linkEntry to
+    // finish it: they run in that order, for the state place was given.
+    struct Placement {
+        enum Stage : uint8_t { kNone, kPlaced, kPacked };
+        Stage stage = kNone;
+        uint32_t hash = 0;
+        Part part;
+        // The keys and the hash of the state's zone, once computed.
+        dbm_inclusion_keys_t keys{};
+        uint32_t zoneHash = 0;
+        // The group the new entry forms with its part's entries, made by
+        // pack so that linking allocates nothing.
+        storage::DiscreteGroup* newGroup = nullptr;
+        // Entries the state replaces, found by the walk without costs.
+        std::vector<StateSetEntry*> replaced;
+    };
+
+    // The stored zones of the discrete part of a state that hashState just
+    // hashed to h.
+    void findPart(const SymbolicState& state, uint32_t h, Part& part);
+    // Whether the state's part has so many zones that its new entry makes a
+    // group with them.
+    static bool formsGroup(const Part& part) {
+        return part.group == nullptr && part.found && part.candidates.size() + 1 >= kGroupSize;
+    }
+
+    Placement placement;
+    // The part looked up by contains, apart from any add.
+    Part lookup;
     std::vector<StateSetEntry*> bucketNodes;
     std::vector<dbm_bound_t> scratch;
 };
