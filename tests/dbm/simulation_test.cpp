@@ -1,0 +1,182 @@
+// The simulation test against its definition: Z is simulated by Z' when for
+// every valuation v of Z some v' of Z' has v' <=LU-simulating v, that is for
+// every clock x: v'(x) < v(x) only above L(x), and v'(x) > v(x) only when
+// v(x) is above U(x). The valuations of Z are a grid fine enough to meet
+// every region the constants make; for each, the valuations that simulate it
+// form a box, and Z' meets the box or not (a constrained, closed matrix in
+// eighths of a unit).
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dbm/constrain.h"
+#include "dbm/max_constants.h"
+#include "dbm/relation.h"
+#include "dbm/simulation.h"
+#include "tests/dbm/zone_oracle.h"
+
+namespace {
+
+using namespace zone_oracle;
+
+using Matrix = std::vector<dbm_bound_t>;
+using Constants = std::vector<int32_t>;
+
+// Each clock over the constants (at most 4) and the differences the zones
+// bound (at most 6), with room for the order of the others.
+int pointBox(uint32_t n) {
+    return (n <= 3 ? 12 : 9) * kUnit;
+}
+
+// Z' scaled to eighths.
+Matrix scaled(const Matrix& m) {
+    Matrix out(m);
+    for (dbm_bound_t& b : out) {
+        if (b != dbm_infinity) b = dbm_bound(dbm_bound_constant(b) * kUnit, dbm_bound_is_strict(b));
+    }
+    return out;
+}
+
+// Whether some valuation of the scaled Z' simulates p (in eighths). A
+// negative constant is none.
+bool someSimulates(const Point& p, const Matrix& other8, uint32_t n, const Constants& lower,
+                   const Constants& upper) {
+    Matrix m(other8);
+    for (uint32_t x = 1; x < n; ++x) {
+        const int v = p[x];
+        const bool aboveLower = lower[x] < 0 || v > lower[x] * kUnit;
+        const bool aboveUpper = upper[x] < 0 || v > upper[x] * kUnit;
+        // From below: down to just above L(x), or not below v at all.
+        if (!aboveLower) {
+            if (!dbm_constrain(m.data(), n, 0, x, dbm_le(-v))) return false;
+        } else if (lower[x] >= 0) {
+            if (!dbm_constrain(m.data(), n, 0, x, dbm_lt(-lower[x] * kUnit))) return false;
+        }
+        // From above: anywhere once v is above U(x), else not above v.
+        if (!aboveUpper && !dbm_constrain(m.data(), n, x, 0, dbm_le(v))) return false;
+    }
+    return true;
+}
+
+bool simulatedByDefinition(const Matrix& z, const Matrix& other, uint32_t n, const Constants& lower,
+                           const Constants& upper) {
+    const Matrix other8 = scaled(other);
+    bool simulated = true;
+    for_each_point(n, kQuarter, pointBox(n), [&](const Point& p) {
+        if (simulated && in_dbm(p, z.data(), n) && !someSimulates(p, other8, n, lower, upper)) {
+            simulated = false;
+        }
+    });
+    return simulated;
+}
+
+// With small constants, bounds meet the constants exactly, where the
+// strictness of each test decides.
+bool smallConstants = false;
+
+Matrix randomZone(ZoneGenerator& gen, uint32_t n) {
+    Matrix m(n * n);
+    for (;;) {
+        Zone zone = gen.random_zone(n, gen.uniform(0, 2) != 0);
+        for (Constraint& k : zone) k.c = smallConstants ? k.c / 2 : k.c * 3 / 2;
+        if (build_dbm(zone, n, m.data())) return m;
+    }
+}
+
+// Often a loosened or tightened copy of z, so that both answers come up.
+Matrix relatedZone(ZoneGenerator& gen, const Matrix& z, uint32_t n) {
+    if (gen.uniform(0, 2) == 0) return randomZone(gen, n);
+    for (;;) {
+        Matrix m(z);
+        const int changes = gen.uniform(1, 2);
+        for (int k = 0; k < changes; ++k) {
+            const uint32_t i = static_cast<uint32_t>(gen.uniform(0, static_cast<int>(n) - 1));
+            uint32_t j = static_cast<uint32_t>(gen.uniform(0, static_cast<int>(n) - 2));
+            if (j >= i) ++j;
+            dbm_bound_t& b = m[i * n + j];
+            const int step = gen.uniform(-3, 3);
+            b = b == dbm_infinity ? dbm_le(gen.uniform(0, 6)) : b + 2 * step;
+            if (gen.uniform(0, 4) == 0) b = dbm_infinity;
+        }
+        // Closed again from its own constraints.
+        Matrix closed(n * n);
+        dbm_init_unconstrained(closed.data(), n);
+        bool empty = false;
+        for (uint32_t i = 0; i < n && !empty; ++i) {
+            for (uint32_t j = 0; j < n && !empty; ++j) {
+                if (i != j && m[i * n + j] != dbm_infinity) {
+                    empty = !dbm_constrain(closed.data(), n, i, j, m[i * n + j]);
+                }
+            }
+        }
+        if (!empty) return closed;
+    }
+}
+
+// Negative entries are no constant; a few large ones, many small.
+Constants randomConstants(ZoneGenerator& gen, uint32_t n) {
+    Constants c(n);
+    c[0] = gen.uniform(0, 3);  // ignored: the reference clock's are 0
+    for (uint32_t x = 1; x < n; ++x) {
+        const int shape = gen.uniform(0, 5);
+        c[x] = shape == 0   ? -1
+               : shape == 1 ? dbm_no_max_constant
+                            : gen.uniform(0, smallConstants ? 2 : 4);
+    }
+    return c;
+}
+
+struct Size {
+    uint32_t n;
+    int pairs;
+    bool small;
+};
+
+class Simulation : public ::testing::TestWithParam<Size> {};
+
+TEST_P(Simulation, AgreesWithItsDefinition) {
+    const uint32_t n = GetParam().n;
+    smallConstants = GetParam().small;
+    ZoneGenerator gen(1000 + n + (smallConstants ? 100 : 0));
+    int simulated = 0;
+    int notSimulated = 0;
+    for (int pair = 0; pair < GetParam().pairs; ++pair) {
+        const Matrix z = randomZone(gen, n);
+        const Matrix other = relatedZone(gen, z, n);
+        const Constants lower = randomConstants(gen, n);
+        const Constants upper = randomConstants(gen, n);
+        const bool expected = simulatedByDefinition(z, other, n, lower, upper);
+        ASSERT_EQ(dbm_is_simulated_lu(z.data(), other.data(), n, lower.data(), upper.data()),
+                  expected)
+            << "pair " << pair;
+        (expected ? simulated : notSimulated)++;
+        if (dbm_is_subset(z.data(), other.data(), n)) {
+            EXPECT_TRUE(expected) << "inclusion is a simulation, pair " << pair;
+        }
+        const bool back = dbm_is_simulated_lu(other.data(), z.data(), n, lower.data(), upper.data());
+        const dbm_relation_t relation =
+            dbm_relation_lu(z.data(), other.data(), n, lower.data(), upper.data());
+        EXPECT_EQ(relation, (expected ? dbm_relation_subset : 0u) | (back ? dbm_relation_superset : 0u));
+        // The keys never rule out a simulation.
+        if (expected) {
+            EXPECT_TRUE(dbm_keys_at_most(
+                dbm_simulation_keys(z.data(), n, lower.data(), upper.data()),
+                dbm_simulation_keys(other.data(), n, lower.data(), upper.data())))
+                << "pair " << pair;
+        }
+    }
+    EXPECT_GT(simulated, GetParam().pairs / 8);
+    EXPECT_GT(notSimulated, GetParam().pairs / 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dimensions, Simulation,
+                         ::testing::Values(Size{2, 400, false}, Size{3, 800, false},
+                                           Size{4, 150, false}, Size{3, 800, true},
+                                           Size{4, 150, true}),
+                         [](const auto& info) {
+                             return "Dim" + std::to_string(info.param.n) +
+                                    (info.param.small ? "SmallConstants" : "");
+                         });
+
+}  // namespace
