@@ -92,6 +92,17 @@ void ReachabilityFilter::initialise() {
     wire();
     list->initialise();
     CompoundFilter::initialise();
+    // The extrapolation's bounds are known now. States stored under one way
+    // of covering do not go on under the other.
+    auto* lu = dynamic_cast<LULocalNormalisationFilter*>(normalisationFilter);
+    const LocationLUBounds* bounds = lu != nullptr ? lu->simulationBounds() : nullptr;
+    if (listUsed && (bounds != nullptr) != simulating) {
+        replaceList();
+        wire();
+        list->initialise();
+    }
+    simulating = bounds != nullptr;
+    setProperty(pipeline::KEY_LU_SIMULATION, bounds);
 }
 
 void ReachabilityFilter::wire() {

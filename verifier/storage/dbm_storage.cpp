@@ -54,6 +54,14 @@ uint32_t DBMStorage::read(dbm_bound_t* out, ZoneHandle handle) {
     return n;
 }
 
+const dbm_bound_t* DBMStorage::closed(ZoneHandle handle, uint32_t n, dbm_bound_t* scratch) {
+    if (handle != nullptr && isMinimalGraph(handle) && dbm_encoded_dimension(handle) == n) {
+        return closedForm(handle, n);
+    }
+    read(scratch, handle);
+    return scratch;
+}
+
 const dbm_bound_t* DBMStorage::closedForm(ZoneHandle handle, uint32_t n) {
     if (const dbm_bound_t* closed = decoded.find(handle)) return closed;
     dbm_bound_t* slot = decoded.insert(handle, n);

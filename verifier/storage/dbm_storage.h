@@ -20,6 +20,8 @@ class DBMStorage : public AbstractZoneStorage {
 
     void setProperty(const char* key, const void* value) override;
     uint32_t read(dbm_bound_t* out, ZoneHandle handle) override;
+    // A minimal graph from the cache of decoded zones.
+    const dbm_bound_t* closed(ZoneHandle handle, uint32_t n, dbm_bound_t* scratch) override;
     ZoneHandle store(const dbm_bound_t* bounds, uint32_t n, uint32_t hash) override;
     void release(ZoneHandle handle) override;
     void clear() override;

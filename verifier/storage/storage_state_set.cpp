@@ -4,6 +4,7 @@
 
 #include "base/hash.h"
 #include "dbm/relation.h"
+#include "dbm/simulation.h"
 #include "pipeline/property_keys.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/clock_info.h"
@@ -86,7 +87,8 @@ StorageStateSet::StorageStateSet()
     : variableCount(VariableInfo::ordinary().size()),
       metaCount(VariableInfo::meta().size()),
       clockCount(ClockInfo::size()),
-      held(memory, clockCount, heldMatrixBudget(clockCount)) {
+      held(memory, clockCount, heldMatrixBudget(clockCount)),
+      scratch(static_cast<size_t>(clockCount) * clockCount) {
     // Every add walks a chain, and each node of another part on it is
     // most often a miss to memory: one node per bucket at most halves them
     // for a few bytes per entry.
@@ -106,6 +108,12 @@ void StorageStateSet::setProperty(const char* key, const void* value) {
     if (key == pipeline::KEY_SYSTEM) {
         system = static_cast<System*>(const_cast<void*>(value));
         processCount = static_cast<uint32_t>(system->processes.size());
+    } else if (key == pipeline::KEY_LU_SIMULATION) {
+        // Group keys follow the relation the entries were compared by.
+        if (liveEntries() == 0) {
+            const auto* bounds = static_cast<const LocationLUBounds*>(value);
+            simulation.reset(bounds != nullptr ? bounds->clone() : nullptr);
+        }
     } else if (key == pipeline::KEY_REDUCE && value != nullptr) {
         const bool reduced = *static_cast<const bool*>(value);
         // Entries hold handles into the stores, so the stores change only
@@ -205,8 +213,22 @@ DiscreteGroup* StorageStateSet::groupOf(const StateSetEntry* entry) {
     }
 }
 
+dbm_inclusion_keys_t StorageStateSet::zoneKeys(const dbm_bound_t* bounds) const {
+    if (simulating()) {
+        return dbm_simulation_keys(bounds, clockCount, simulation->lower(), simulation->upper());
+    }
+    return dbm_inclusion_keys(bounds, clockCount);
+}
+
 uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bounds) {
     ++comparisons;
+    if (simulating()) {
+        const dbm_bound_t* stored = entry.has(Entry::kMatrix)
+                                        ? reinterpret_cast<const dbm_bound_t*>(entry.zone)
+                                        : zones->closed(entry.zone, clockCount, scratch.data());
+        return dbm_relation_lu(bounds, stored, clockCount, simulation->lower(),
+                               simulation->upper());
+    }
     if (entry.has(Entry::kMatrix)) {
         return dbm_relation(bounds, reinterpret_cast<const dbm_bound_t*>(entry.zone), clockCount);
     }
@@ -232,6 +254,7 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
     p.hash = h;
     dropNewGroup();
     findPart(*state, h, p.part);
+    if (p.part.found && simulating()) simulation->follow(*state);
     const uint32_t answer = placeInPart(state, decisive);
     if (answer == 2) p.stage = Placement::kPlaced;
     return answer;
@@ -255,7 +278,7 @@ uint32_t StorageStateSet::placeInPart(SymbolicState* state, StateSetEntry*& deci
                 return 1;
             }
         }
-        p.keys = dbm_inclusion_keys(bounds, clockCount);
+        p.keys = zoneKeys(bounds);
     }
     if (costs || marking()) return placeInChainOrder(state, decisive);
     // Without costs the zones of a part are pairwise incomparable: a state
@@ -327,6 +350,7 @@ void StorageStateSet::sortByChain(std::vector<GroupMember>& members) const {
 bool StorageStateSet::contains(SymbolicState* state) {
     findPart(*state, hashState(*state), lookup);
     if (!lookup.found) return false;
+    if (simulating()) simulation->follow(*state);
     if (lookup.group == nullptr) {
         for (const GroupMember& member : lookup.candidates) {
             if (isCovered(member.entry, state)) return true;
@@ -339,7 +363,7 @@ bool StorageStateSet::contains(SymbolicState* state) {
         nullptr) {
         return true;
     }
-    return lookup.group->anyCandidate(dbm_inclusion_keys(bounds, clockCount), covers);
+    return lookup.group->anyCandidate(zoneKeys(bounds), covers);
 }
 
 StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
@@ -352,7 +376,6 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
     // takes the entries it replaces out: a failure leaves the set whole.
     if (part.group != nullptr) part.group->makeRoom(memory);
     if (formsGroup(part)) {
-        scratch.resize(static_cast<size_t>(clockCount) * clockCount);
         placement.replaced.reserve(part.candidates.size());
         placement.newGroup =
             DiscreteGroup::create(memory, placement.hash, part.locations, part.variables);
@@ -422,7 +445,7 @@ void StorageStateSet::fill(Entry& entry, SymbolicState* state) {
     taken.count = 0;
     // A part with many zones gets the keys and the hash of its new one.
     if (formsGroup(part)) {
-        placement.keys = dbm_inclusion_keys(bounds, clockCount);
+        placement.keys = zoneKeys(bounds);
         placement.zoneHash = zoneHash;
     }
 }
@@ -490,7 +513,7 @@ void StorageStateSet::formGroup(StateSetEntry* entry, uint32_t h) {
             zones->read(scratch.data(), e->zone);
             bounds = scratch.data();
         }
-        group->append(memory, {member, dbm_inclusion_keys(bounds, clockCount),
+        group->append(memory, {member, zoneKeys(bounds),
                                base_quick_hash_words(bounds, clockCount * clockCount), 0});
         member->flags |= Entry::kMember;
     }

@@ -13,6 +13,12 @@
 // part has many zones they move into a group (discrete_group.h) that takes
 // their place in the chain, where inclusion keys rule most comparisons out.
 //
+// In a reachability search whose extrapolation uses lower and upper
+// constants ("tessel:LU_SIMULATION"), a state is covered when a stored zone
+// of its part simulates its own under the constants of its locations
+// (dbm/simulation.h), and replaces the entries whose zones its own
+// simulates; the group keys are then keys that follow simulation.
+//
 // A new entry keeps its zone as the closed matrix it came with, until the
 // matrices of newer entries need its room (matrix_queue.h): until then it is
 // compared and unpacked without decoding anything, and if a larger zone
@@ -40,6 +46,7 @@
 #include "verifier/storage/chain_order.h"
 #include "verifier/storage/discrete_group.h"
 #include "verifier/storage/discrete_storage.h"
+#include "verifier/storage/location_lu_bounds.h"
 #include "verifier/storage/matrix_queue.h"
 #include "verifier/storage/zone_storage.h"
 
@@ -111,8 +118,13 @@ class StorageStateSet : public AbstractStateSet {
     void createStores();
     // The group of an entry that is a member of one.
     storage::DiscreteGroup* groupOf(const StateSetEntry* entry);
-    // The relation of the state's zone (its bounds) to the entry's.
+    // The relation of the state's zone (its bounds) to the entry's: by
+    // inclusion, or by simulation under the bounds of the state's locations
+    // (followed by place and contains).
     uint32_t zoneRelation(const Entry& entry, const dbm_bound_t* bounds);
+    // The keys of a zone of the state's part, for the relation in use.
+    dbm_inclusion_keys_t zoneKeys(const dbm_bound_t* bounds) const;
+    bool simulating() const { return simulation != nullptr && !costs; }
     // place's walk over the candidates when its order decides something.
     uint32_t placeInChainOrder(SymbolicState* state, StateSetEntry*& decisive);
     // place's decision within the state's part, once found.
@@ -149,6 +161,10 @@ class StorageStateSet : public AbstractStateSet {
     bool costs = false;
     std::unique_ptr<storage::DiscreteStorage> discrete;
     std::unique_ptr<storage::ZoneStorage> zones;
+    // Set ("tessel:LU_SIMULATION"), states without costs are covered when a
+    // stored zone of their part simulates theirs, not only when it
+    // includes it; taken only while the set holds no entry.
+    std::unique_ptr<LocationLUBounds> simulation;
 
     ChainOrder order;
     storage::MatrixQueue held;

@@ -32,6 +32,13 @@ class ZoneStorage {
     }
     // Writes the zone's n * n bounds to out and returns n.
     virtual uint32_t read(dbm_bound_t* out, ZoneHandle handle) = 0;
+    // The closed n * n bounds of a stored zone of dimension n: written to
+    // scratch, or a form the store holds (valid until it is next used).
+    virtual const dbm_bound_t* closed(ZoneHandle handle, uint32_t n, dbm_bound_t* scratch) {
+        (void)n;
+        read(scratch, handle);
+        return scratch;
+    }
     // The handle of the shared stored copy of a closed zone.
     virtual ZoneHandle store(const dbm_bound_t* bounds, uint32_t n, uint32_t hash) = 0;
     // A hint that a zone of this hash is stored soon: brings the link to
