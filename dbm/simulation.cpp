@@ -40,8 +40,36 @@ bool dbm_is_simulated_lu(const dbm_bound_t* z, const dbm_bound_t* other, uint32_
 
 dbm_relation_t dbm_relation_lu(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n,
                                const int32_t* lower, const int32_t* upper) {
-    const bool inside = dbm_is_simulated_lu(a, b, n, lower, upper);
-    const bool around = dbm_is_simulated_lu(b, a, n, lower, upper);
+    // Both directions in one pass over the two matrices, until each has
+    // found its witness.
+    bool inside = true;
+    bool around = true;
+    for (uint32_t y = 0; y < n && (inside || around); ++y) {
+        const dbm_bound_t term = lowerTerm(lower, y);
+        if (term == dbm_infinity) continue;
+        const dbm_bound_t* aRow = a + y * n;
+        const dbm_bound_t* bRow = b + y * n;
+        if (y != 0) {
+            const dbm_bound_t bBound = bRow[0];
+            const dbm_bound_t aBound = aRow[0];
+            if (bBound < aBound && dbm_bound_add_finite(bBound, term) < dbm_le_zero) inside = false;
+            if (aBound < bBound && dbm_bound_add_finite(aBound, term) < dbm_le_zero) around = false;
+        }
+        for (uint32_t x = 1; x < n; ++x) {
+            if (x == y || upper[x] < 0) continue;
+            const dbm_bound_t aBound = aRow[x];
+            const dbm_bound_t bBound = bRow[x];
+            if (bBound < aBound) {
+                if (a[x] >= dbm_le(-upper[x]) && dbm_bound_add_finite(bBound, term) < a[x]) {
+                    inside = false;
+                }
+            } else if (aBound < bBound) {
+                if (b[x] >= dbm_le(-upper[x]) && dbm_bound_add_finite(aBound, term) < b[x]) {
+                    around = false;
+                }
+            }
+        }
+    }
     if (inside) return around ? dbm_relation_equal : dbm_relation_subset;
     return around ? dbm_relation_superset : dbm_relation_different;
 }
