@@ -89,19 +89,15 @@ void ReachabilityFilter::setProperty(const char* key, const void* value) {
 void ReachabilityFilter::initialise() {
     if (!list) throw Bug("Reachability search without a passed/waiting list");
     if (transitionFilter == nullptr) throw Bug("Reachability search without a transition filter");
+    // States stored under one way of covering do not go on under the other.
+    auto* lu = dynamic_cast<LULocalNormalisationFilter*>(normalisationFilter);
+    const LocationLUBounds* bounds = lu != nullptr ? lu->simulationBounds() : nullptr;
+    if (listUsed && (bounds != nullptr) != simulating) replaceList();
+    simulating = bounds != nullptr;
     wire();
     list->initialise();
     CompoundFilter::initialise();
-    // The extrapolation's bounds are known now. States stored under one way
-    // of covering do not go on under the other.
-    auto* lu = dynamic_cast<LULocalNormalisationFilter*>(normalisationFilter);
-    const LocationLUBounds* bounds = lu != nullptr ? lu->simulationBounds() : nullptr;
-    if (listUsed && (bounds != nullptr) != simulating) {
-        replaceList();
-        wire();
-        list->initialise();
-    }
-    simulating = bounds != nullptr;
+    // The extrapolation has worked its bounds out now.
     setProperty(pipeline::KEY_LU_SIMULATION, bounds);
 }
 
