@@ -127,6 +127,14 @@ Constants randomConstants(ZoneGenerator& gen, uint32_t n) {
     return c;
 }
 
+// The grid of valuations makes each pair cost thousands of closures, which
+// the sanitizers make slow: there a fifth of the pairs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPairShare = 5;
+#else
+constexpr int kPairShare = 1;
+#endif
+
 struct Size {
     uint32_t n;
     int pairs;
@@ -141,7 +149,8 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
     ZoneGenerator gen(1000 + n + (smallConstants ? 100 : 0));
     int simulated = 0;
     int notSimulated = 0;
-    for (int pair = 0; pair < GetParam().pairs; ++pair) {
+    const int pairs = GetParam().pairs / kPairShare;
+    for (int pair = 0; pair < pairs; ++pair) {
         const Matrix z = randomZone(gen, n);
         const Matrix other = relatedZone(gen, z, n);
         const Constants lower = randomConstants(gen, n);
@@ -166,8 +175,8 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
                 << "pair " << pair;
         }
     }
-    EXPECT_GT(simulated, GetParam().pairs / 8);
-    EXPECT_GT(notSimulated, GetParam().pairs / 8);
+    EXPECT_GT(simulated, pairs / 8);
+    EXPECT_GT(notSimulated, pairs / 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dimensions, Simulation,
