@@ -1,7 +1,11 @@
 #include "dbm/simulation.h"
 
+
 #include <algorithm>
 #include <climits>
+
+#include "dbm/encoded_layout.h"
+#include "dbm/lanes.h"
 
 namespace {
 
@@ -38,36 +42,209 @@ bool dbm_is_simulated_lu(const dbm_bound_t* z, const dbm_bound_t* other, uint32_
     return true;
 }
 
+namespace {
+
+// Below every sum of a finite bound and a lower term: a clock that cannot be
+// the x of a witness fails the last test whatever the row.
+constexpr dbm_bound_t kNoWitness = INT32_MIN;
+
+// Row 0 of a zone where each clock may be the x of a witness against it
+// (it has U(x) and Z[0][x] >= (<= -U(x))), kNoWitness elsewhere.
+void witnessLowers(const dbm_bound_t* z, uint32_t n, const int32_t* upper, dbm_bound_t* out) {
+    out[0] = dbm_le_zero;
+    for (uint32_t x = 1; x < n; ++x) {
+        out[x] = upper[x] >= 0 && z[x] >= dbm_le(-upper[x]) ? z[x] : kNoWitness;
+    }
+}
+
+// Whether row y of `other` shows, with some x, that the zone whose row y
+// is `row` is not simulated by it; `lowers` as witnessLowers gives them.
+// The diagonal entries, (<= 0) in both closed zones, never witness.
+bool rowWitnesses(const dbm_bound_t* row, const dbm_bound_t* other, const dbm_bound_t* lowers,
+                  uint32_t n, dbm_bound_t term) {
+    using dbm_detail::Lanes;
+    const Lanes terms = {term, term, term, term};
+    Lanes found = {0, 0, 0, 0};
+    uint32_t x = 0;
+    // An unbounded entry of `other` is never below the row's; the sum it
+    // gives is masked off.
+    for (; x + 8 <= n; x += 8) {
+        const Lanes bound = dbm_detail::load_lanes(other + x);
+        const Lanes next = dbm_detail::load_lanes(other + x + 4);
+        found |= (bound < dbm_detail::load_lanes(row + x)) &
+                 (dbm_detail::add_finite_lanes(bound, terms) < dbm_detail::load_lanes(lowers + x));
+        found |= (next < dbm_detail::load_lanes(row + x + 4)) &
+                 (dbm_detail::add_finite_lanes(next, terms) <
+                  dbm_detail::load_lanes(lowers + x + 4));
+        if (dbm_detail::any_lane(found)) return true;
+    }
+    for (; x + 4 <= n; x += 4) {
+        const Lanes bound = dbm_detail::load_lanes(other + x);
+        found |= (bound < dbm_detail::load_lanes(row + x)) &
+                 (dbm_detail::add_finite_lanes(bound, terms) < dbm_detail::load_lanes(lowers + x));
+    }
+    if (dbm_detail::any_lane(found)) return true;
+    for (; x < n; ++x) {
+        const dbm_bound_t bound = other[x];
+        if (bound < row[x] && dbm_bound_add_finite(bound, term) < lowers[x]) return true;
+    }
+    return false;
+}
+
+// Dimensions whose witness rows fit on the stack; larger ones take the
+// row-0 test inside the loop.
+constexpr uint32_t kStackDimension = 256;
+
+}  // namespace
+
+bool dbm_encoded_refutes_lu(const dbm_bound_t* dbm, uint32_t n, const uint32_t* block,
+                            const int32_t* lower, const int32_t* upper) {
+    const uint32_t header = block[0];
+    if (header == 1 || n != (header & 0xffff) || dbm_detail::is_corrupt(header) ||
+        !dbm_detail::is_minimal(header)) {
+        return false;
+    }
+    bool found = false;
+    dbm_detail::for_each_stored_constraint(block, [&](uint32_t y, uint32_t x, dbm_bound_t value) {
+        if (!(value < dbm[y * n + x])) return true;
+        const dbm_bound_t term = lowerTerm(lower, y);
+        if (term == dbm_infinity) return true;
+        const dbm_bound_t lowest = dbm[x];
+        if (x != 0 && (upper[x] < 0 || lowest < dbm_le(-upper[x]))) return true;
+        found = dbm_bound_add_finite(value, term) < lowest;
+        return !found;
+    });
+    return found;
+}
+
+void dbm_lu_prepare(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper,
+                    dbm_bound_t* lowers, dbm_bound_t* terms, dbm_bound_t* thresholds) {
+    witnessLowers(dbm, n, upper, lowers);
+    for (uint32_t y = 0; y < n; ++y) terms[y] = lowerTerm(lower, y);
+    // Z[0][0] = (<= 0) passes its threshold (<= 0); a clock without U(x)
+    // passes none.
+    thresholds[0] = dbm_le_zero;
+    for (uint32_t x = 1; x < n; ++x) thresholds[x] = upper[x] >= 0 ? dbm_le(-upper[x]) : INT32_MAX;
+}
+
+bool dbm_is_simulated_lu_prepared(const dbm_bound_t* z, const dbm_bound_t* lowers,
+                                  const dbm_bound_t* terms, const dbm_bound_t* other, uint32_t n,
+                                  uint32_t* row) {
+    auto witnesses = [&](uint32_t y) {
+        return terms[y] != dbm_infinity &&
+               rowWitnesses(z + y * n, other + y * n, lowers, n, terms[y]);
+    };
+    if (*row < n && witnesses(*row)) return false;
+    for (uint32_t y = 0; y < n; ++y) {
+        if (y != *row && witnesses(y)) {
+            *row = y;
+            return false;
+        }
+    }
+    return true;
+}
+
+dbm_relation_t dbm_relation_lu_prepared(const dbm_bound_t* a, const dbm_bound_t* aLowers,
+                                        const dbm_bound_t* terms, const dbm_bound_t* thresholds,
+                                        const dbm_bound_t* b, uint32_t n, dbm_bound_t* bLowers,
+                                        uint32_t* rows) {
+    {
+        using dbm_detail::Lanes;
+        const Lanes none = {kNoWitness, kNoWitness, kNoWitness, kNoWitness};
+        uint32_t x = 0;
+        for (; x + 4 <= n; x += 4) {
+            const Lanes lowest = dbm_detail::load_lanes(b + x);
+            const Lanes passes = lowest >= dbm_detail::load_lanes(thresholds + x);
+            dbm_detail::store_lanes(bLowers + x, (lowest & passes) | (none & ~passes));
+        }
+        for (; x < n; ++x) bLowers[x] = b[x] >= thresholds[x] ? b[x] : kNoWitness;
+    }
+    auto againstA = [&](uint32_t y) {
+        return terms[y] != dbm_infinity &&
+               rowWitnesses(a + y * n, b + y * n, aLowers, n, terms[y]);
+    };
+    auto againstB = [&](uint32_t y) {
+        return terms[y] != dbm_infinity &&
+               rowWitnesses(b + y * n, a + y * n, bLowers, n, terms[y]);
+    };
+    // The rows where the last witnesses were found first: zones compared
+    // one after another tend to differ where those did.
+    bool inside = rows[0] >= n || !againstA(rows[0]);
+    bool around = rows[1] >= n || !againstB(rows[1]);
+    for (uint32_t y = 0; y < n && (inside || around); ++y) {
+        if (inside && y != rows[0] && againstA(y)) {
+            inside = false;
+            rows[0] = y;
+        }
+        if (around && y != rows[1] && againstB(y)) {
+            around = false;
+            rows[1] = y;
+        }
+    }
+    if (inside) return around ? dbm_relation_equal : dbm_relation_subset;
+    return around ? dbm_relation_superset : dbm_relation_different;
+}
+
+bool dbm_is_simulated_lu_from(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
+                              const int32_t* lower, const int32_t* upper, uint32_t* row) {
+    if (n > kStackDimension) return dbm_is_simulated_lu(z, other, n, lower, upper);
+    dbm_bound_t lowers[kStackDimension];
+    witnessLowers(z, n, upper, lowers);
+    auto witnesses = [&](uint32_t y) {
+        const dbm_bound_t term = lowerTerm(lower, y);
+        return term != dbm_infinity && rowWitnesses(z + y * n, other + y * n, lowers, n, term);
+    };
+    if (*row < n && witnesses(*row)) return false;
+    for (uint32_t y = 0; y < n; ++y) {
+        if (y != *row && witnesses(y)) {
+            *row = y;
+            return false;
+        }
+    }
+    return true;
+}
+
 dbm_relation_t dbm_relation_lu(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n,
                                const int32_t* lower, const int32_t* upper) {
-    // Both directions in one pass over the two matrices, until each has
-    // found its witness.
-    bool inside = true;
-    bool around = true;
-    for (uint32_t y = 0; y < n && (inside || around); ++y) {
+    uint32_t rows[2] = {0, 0};
+    return dbm_relation_lu_from(a, b, n, lower, upper, rows);
+}
+
+dbm_relation_t dbm_relation_lu_from(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n,
+                                    const int32_t* lower, const int32_t* upper, uint32_t* rows) {
+    if (n > kStackDimension) {
+        const bool inside = dbm_is_simulated_lu(a, b, n, lower, upper);
+        const bool around = dbm_is_simulated_lu(b, a, n, lower, upper);
+        if (inside) return around ? dbm_relation_equal : dbm_relation_subset;
+        return around ? dbm_relation_superset : dbm_relation_different;
+    }
+    dbm_bound_t aLowers[kStackDimension];
+    dbm_bound_t bLowers[kStackDimension];
+    witnessLowers(a, n, upper, aLowers);
+    witnessLowers(b, n, upper, bLowers);
+    // Whether row y holds a witness against a (against b).
+    auto againstA = [&](uint32_t y) {
         const dbm_bound_t term = lowerTerm(lower, y);
-        if (term == dbm_infinity) continue;
-        const dbm_bound_t* aRow = a + y * n;
-        const dbm_bound_t* bRow = b + y * n;
-        if (y != 0) {
-            const dbm_bound_t bBound = bRow[0];
-            const dbm_bound_t aBound = aRow[0];
-            if (bBound < aBound && dbm_bound_add_finite(bBound, term) < dbm_le_zero) inside = false;
-            if (aBound < bBound && dbm_bound_add_finite(aBound, term) < dbm_le_zero) around = false;
+        return term != dbm_infinity && rowWitnesses(a + y * n, b + y * n, aLowers, n, term);
+    };
+    auto againstB = [&](uint32_t y) {
+        const dbm_bound_t term = lowerTerm(lower, y);
+        return term != dbm_infinity && rowWitnesses(b + y * n, a + y * n, bLowers, n, term);
+    };
+    // The rows where the last witnesses were found first: zones compared
+    // one after another tend to differ where those did.
+    bool inside = rows[0] >= n || !againstA(rows[0]);
+    bool around = rows[1] >= n || !againstB(rows[1]);
+    // Then both directions in one pass over the two matrices, until each
+    // has found its witness.
+    for (uint32_t y = 0; y < n && (inside || around); ++y) {
+        if (inside && y != rows[0] && againstA(y)) {
+            inside = false;
+            rows[0] = y;
         }
-        for (uint32_t x = 1; x < n; ++x) {
-            if (x == y || upper[x] < 0) continue;
-            const dbm_bound_t aBound = aRow[x];
-            const dbm_bound_t bBound = bRow[x];
-            if (bBound < aBound) {
-                if (a[x] >= dbm_le(-upper[x]) && dbm_bound_add_finite(bBound, term) < a[x]) {
-                    inside = false;
-                }
-            } else if (aBound < bBound) {
-                if (b[x] >= dbm_le(-upper[x]) && dbm_bound_add_finite(aBound, term) < b[x]) {
-                    around = false;
-                }
-            }
+        if (around && y != rows[1] && againstB(y)) {
+            around = false;
+            rows[1] = y;
         }
     }
     if (inside) return around ? dbm_relation_equal : dbm_relation_subset;

@@ -32,12 +32,47 @@ bool dbm_is_simulated_lu(const dbm_bound_t* z, const dbm_bound_t* other, uint32_
 dbm_relation_t dbm_relation_lu(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n,
                                const int32_t* lower, const int32_t* upper);
 
+// The same, given in rows[0] and rows[1] the rows where a witness against
+// a (against b) is looked for first, and told there the rows where the
+// witnesses were found: a caller comparing one zone with many finds them
+// sooner. Any values below n are valid.
+dbm_relation_t dbm_relation_lu_from(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n,
+                                    const int32_t* lower, const int32_t* upper, uint32_t* rows);
+
+// dbm_is_simulated_lu, given in *row the row where a witness is looked for
+// first and told there the row where it was found.
+bool dbm_is_simulated_lu_from(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
+                              const int32_t* lower, const int32_t* upper, uint32_t* row);
+
+// For comparing one zone with many under the same constants: its row 0
+// where a clock may be the x of a witness against it (lowers), each row's
+// term (< -L(y)), dbm_infinity without L(y) (terms), and the least Z[0][x]
+// with which x may be the x of a witness (thresholds), n entries each.
+void dbm_lu_prepare(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper,
+                    dbm_bound_t* lowers, dbm_bound_t* terms, dbm_bound_t* thresholds);
+// dbm_is_simulated_lu_from for a prepared z.
+bool dbm_is_simulated_lu_prepared(const dbm_bound_t* z, const dbm_bound_t* lowers,
+                                  const dbm_bound_t* terms, const dbm_bound_t* other, uint32_t n,
+                                  uint32_t* row);
+// dbm_relation_lu_from for a prepared a; bLowers is room for n entries.
+dbm_relation_t dbm_relation_lu_prepared(const dbm_bound_t* a, const dbm_bound_t* aLowers,
+                                        const dbm_bound_t* terms, const dbm_bound_t* thresholds,
+                                        const dbm_bound_t* b, uint32_t n, dbm_bound_t* bLowers,
+                                        uint32_t* rows);
+
+// Whether a constraint stored in a minimal block (dbm/encoded_dbm.h), which
+// is a bound of its zone's closed form, witnesses that dbm is not simulated
+// by that zone: decided without decoding the block. False when none does,
+// and for a full copy or another dimension.
+bool dbm_encoded_refutes_lu(const dbm_bound_t* dbm, uint32_t n, const uint32_t* block,
+                            const int32_t* lower, const int32_t* upper);
+
 // Keys that follow simulation as dbm_inclusion_keys follow inclusion: when
 // a is simulated by b (under the same constants), no key of a exceeds that
 // of b. The lower bound of each clock with an upper constant, clamped just
 // below that constant, and the upper bound of each clock with a lower
 // constant, clamped just above it: a witness with the reference clock as y
-// (as x) shows every other difference.
+// (as x) shows every other difference. The last two keys are 0.
 dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                          const int32_t* upper);
 

@@ -167,6 +167,18 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
         const dbm_relation_t relation =
             dbm_relation_lu(z.data(), other.data(), n, lower.data(), upper.data());
         EXPECT_EQ(relation, (expected ? dbm_relation_subset : 0u) | (back ? dbm_relation_superset : 0u));
+        // Prepared for many comparisons, with any rows to look at first.
+        std::vector<dbm_bound_t> lowers(n), terms(n), thresholds(n), otherLowers(n);
+        dbm_lu_prepare(z.data(), n, lower.data(), upper.data(), lowers.data(), terms.data(),
+                       thresholds.data());
+        uint32_t rows[2] = {static_cast<uint32_t>(pair) % n, static_cast<uint32_t>(pair + 1) % n};
+        EXPECT_EQ(dbm_relation_lu_prepared(z.data(), lowers.data(), terms.data(),
+                                           thresholds.data(), other.data(), n, otherLowers.data(),
+                                           rows),
+                  relation);
+        EXPECT_EQ(dbm_is_simulated_lu_prepared(z.data(), lowers.data(), terms.data(),
+                                               other.data(), n, &rows[0]),
+                  expected);
         // The keys never rule out a simulation.
         if (expected) {
             EXPECT_TRUE(dbm_keys_at_most(

@@ -6,6 +6,7 @@
 #include "dbm/encoded_relation.h"
 #include "dbm/encoded_writer.h"
 #include "dbm/relation.h"
+#include "dbm/simulation.h"
 #include "pipeline/property_keys.h"
 #include "verifier/storage/word_copy.h"
 
@@ -117,6 +118,11 @@ uint32_t DBMStorage::inclusion(const dbm_bound_t* bounds, uint32_t n, ZoneHandle
     const uint32_t answer = dbm_inclusion_encoded(bounds, n, handle);
     if (answer != dbm_relation_undecided) return answer;
     return dbm_relation(bounds, closedForm(handle, n), n);
+}
+
+bool DBMStorage::refutesSimulation(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle,
+                                   const int32_t* lower, const int32_t* upper) {
+    return handle != nullptr && dbm_encoded_refutes_lu(bounds, n, handle, lower, upper);
 }
 
 void DBMStorage::readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {

@@ -88,7 +88,11 @@ StorageStateSet::StorageStateSet()
       metaCount(VariableInfo::meta().size()),
       clockCount(ClockInfo::size()),
       held(memory, clockCount, heldMatrixBudget(clockCount)),
-      scratch(static_cast<size_t>(clockCount) * clockCount) {
+      scratch(static_cast<size_t>(clockCount) * clockCount),
+      stateLowers(clockCount),
+      rowTerms(clockCount),
+      thresholds(clockCount),
+      storedLowers(clockCount) {
     // Every add walks a chain, and each node of another part on it is
     // most often a miss to memory: one node per bucket at most halves them
     // for a few bytes per entry.
@@ -220,15 +224,10 @@ dbm_inclusion_keys_t StorageStateSet::zoneKeys(const dbm_bound_t* bounds) const 
     return dbm_inclusion_keys(bounds, clockCount);
 }
 
-uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bounds) {
+uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bounds,
+                                       const dbm_inclusion_keys_t* storedKeys) {
     ++comparisons;
-    if (simulating()) {
-        const dbm_bound_t* stored = entry.has(Entry::kMatrix)
-                                        ? reinterpret_cast<const dbm_bound_t*>(entry.zone)
-                                        : zones->closed(entry.zone, clockCount, scratch.data());
-        return dbm_relation_lu(bounds, stored, clockCount, simulation->lower(),
-                               simulation->upper());
-    }
+    if (simulating()) return simulationRelation(entry, bounds, storedKeys);
     if (entry.has(Entry::kMatrix)) {
         return dbm_relation(bounds, reinterpret_cast<const dbm_bound_t*>(entry.zone), clockCount);
     }
@@ -236,6 +235,48 @@ uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bo
     // two are equal.
     if (!costs) return zones->inclusion(bounds, clockCount, entry.zone);
     return zones->relation(bounds, clockCount, entry.zone);
+}
+
+void StorageStateSet::followBounds(const SymbolicState& state) {
+    simulation->follow(state);
+    dbm_lu_prepare(region::matrix(state.zone), clockCount, simulation->lower(), simulation->upper(),
+                   stateLowers.data(), rowTerms.data(), thresholds.data());
+}
+
+uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
+                                             const dbm_inclusion_keys_t* storedKeys) {
+    if (entry.has(Entry::kMatrix)) {
+        return dbm_relation_lu_prepared(bounds, stateLowers.data(), rowTerms.data(),
+                                        thresholds.data(),
+                                        reinterpret_cast<const dbm_bound_t*>(entry.zone),
+                                        clockCount, storedLowers.data(), witnessRows);
+    }
+    // Inclusion first: a zone inside the stored one is covered, equal or not
+    // (without costs both answers mean that), and a stored zone inside the
+    // state's is simulated by it; the stored form alone often shows either.
+    const uint32_t inclusion = zones->inclusion(bounds, clockCount, entry.zone);
+    if (inclusion == dbm_relation_subset || inclusion == dbm_relation_equal) return inclusion;
+    // Whether the stored zone may be simulated by the state's: known when
+    // inside it, ruled out by the keys where they tell.
+    const bool around = inclusion == dbm_relation_superset;
+    const bool maybeAround =
+        around || storedKeys == nullptr || dbm_keys_at_most(*storedKeys, placement.keys);
+    if (zones->refutesSimulation(bounds, clockCount, entry.zone, simulation->lower(),
+                                 simulation->upper())) {
+        // A stored constraint is a witness against the state's zone.
+        if (!maybeAround) return dbm_relation_different;
+        if (around) return dbm_relation_superset;
+    }
+    const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
+    if (maybeAround && !around) {
+        return dbm_relation_lu_prepared(bounds, stateLowers.data(), rowTerms.data(),
+                                        thresholds.data(), matrix, clockCount,
+                                        storedLowers.data(), witnessRows);
+    }
+    const bool inside = dbm_is_simulated_lu_prepared(bounds, stateLowers.data(), rowTerms.data(),
+                                                     matrix, clockCount, &witnessRows[0]);
+    if (around) return inside ? dbm_relation_equal : dbm_relation_superset;
+    return inside ? dbm_relation_subset : dbm_relation_different;
 }
 
 uint32_t StorageStateSet::compareForAdd(StateSetEntry* entry, SymbolicState* state) {
@@ -254,7 +295,7 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
     p.hash = h;
     dropNewGroup();
     findPart(*state, h, p.part);
-    if (p.part.found && simulating()) simulation->follow(*state);
+    if (p.part.found && simulating()) followBounds(*state);
     const uint32_t answer = placeInPart(state, decisive);
     if (answer == 2) p.stage = Placement::kPlaced;
     return answer;
@@ -287,7 +328,8 @@ uint32_t StorageStateSet::placeInPart(SymbolicState* state, StateSetEntry*& deci
     uint32_t answer = 2;
     p.replaced.clear();
     auto decide = [&](const GroupMember& member) {
-        const uint32_t relation = zoneRelation(*entryOf(member.entry), bounds);
+        const uint32_t relation = zoneRelation(
+            *entryOf(member.entry), bounds, part.group != nullptr ? &member.keys : nullptr);
         if (relation == dbm_relation_superset) {
             p.replaced.push_back(member.entry);
         } else if (relation != dbm_relation_different) {
@@ -350,7 +392,7 @@ void StorageStateSet::sortByChain(std::vector<GroupMember>& members) const {
 bool StorageStateSet::contains(SymbolicState* state) {
     findPart(*state, hashState(*state), lookup);
     if (!lookup.found) return false;
-    if (simulating()) simulation->follow(*state);
+    if (simulating()) followBounds(*state);
     if (lookup.group == nullptr) {
         for (const GroupMember& member : lookup.candidates) {
             if (isCovered(member.entry, state)) return true;

@@ -121,7 +121,16 @@ class StorageStateSet : public AbstractStateSet {
     // The relation of the state's zone (its bounds) to the entry's: by
     // inclusion, or by simulation under the bounds of the state's locations
     // (followed by place and contains).
-    uint32_t zoneRelation(const Entry& entry, const dbm_bound_t* bounds);
+    // storedKeys, when given, are those of the entry's zone in the part's
+    // group, placement.keys those of the state's.
+    uint32_t zoneRelation(const Entry& entry, const dbm_bound_t* bounds,
+                          const dbm_inclusion_keys_t* storedKeys = nullptr);
+    // Brings the bounds to the state's locations and prepares its zone for
+    // comparisons by simulation.
+    void followBounds(const SymbolicState& state);
+    // zoneRelation by simulation, the state's zone prepared.
+    uint32_t simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
+                                const dbm_inclusion_keys_t* storedKeys);
     // The keys of a zone of the state's part, for the relation in use.
     dbm_inclusion_keys_t zoneKeys(const dbm_bound_t* bounds) const;
     bool simulating() const { return simulation != nullptr && !costs; }
@@ -165,6 +174,8 @@ class StorageStateSet : public AbstractStateSet {
     // stored zone of their part simulates theirs, not only when it
     // includes it; taken only while the set holds no entry.
     std::unique_ptr<LocationLUBounds> simulation;
+    // Where the last comparisons by simulation found their witnesses.
+    uint32_t witnessRows[2] = {0, 0};
 
     ChainOrder order;
     storage::MatrixQueue held;
@@ -214,6 +225,12 @@ class StorageStateSet : public AbstractStateSet {
     Part lookup;
     std::vector<StateSetEntry*> bucketNodes;
     std::vector<dbm_bound_t> scratch;
+    // The prepared zone of the state (dbm_lu_prepare), and room for what a
+    // comparison prepares of a stored zone.
+    std::vector<dbm_bound_t> stateLowers;
+    std::vector<dbm_bound_t> rowTerms;
+    std::vector<dbm_bound_t> thresholds;
+    std::vector<dbm_bound_t> storedLowers;
 };
 
 #endif

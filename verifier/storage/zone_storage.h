@@ -59,6 +59,14 @@ class ZoneStorage {
         return relation(bounds, n, handle);
     }
     virtual bool isExactRelation() const = 0;
+    // True when the stored form alone shows that the given closed zone is
+    // not simulated by the stored one under these constants
+    // (dbm/simulation.h); false when it cannot tell.
+    virtual bool refutesSimulation(const dbm_bound_t* /*bounds*/, uint32_t /*n*/,
+                                   ZoneHandle /*handle*/, const int32_t* /*lower*/,
+                                   const int32_t* /*upper*/) {
+        return false;
+    }
     // bounds become the convex union of themselves and the stored zone.
     virtual void readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) = 0;
     // 1 for the null handle.
