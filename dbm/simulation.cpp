@@ -117,14 +117,31 @@ bool dbm_encoded_refutes_lu(const dbm_bound_t* dbm, uint32_t n, const uint32_t* 
     return found;
 }
 
+// Z[0][x] where it reaches its threshold, kNoWitness elsewhere.
+void maskedLowers(const dbm_bound_t* z, const dbm_bound_t* thresholds, uint32_t n,
+                  dbm_bound_t* out) {
+    using dbm_detail::Lanes;
+    const Lanes none = {kNoWitness, kNoWitness, kNoWitness, kNoWitness};
+    uint32_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const Lanes lowest = dbm_detail::load_lanes(z + x);
+        const Lanes passes = lowest >= dbm_detail::load_lanes(thresholds + x);
+        dbm_detail::store_lanes(out + x, (lowest & passes) | (none & ~passes));
+    }
+    for (; x < n; ++x) out[x] = z[x] >= thresholds[x] ? z[x] : kNoWitness;
+}
+
 void dbm_lu_prepare(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper,
                     dbm_bound_t* lowers, dbm_bound_t* terms, dbm_bound_t* thresholds) {
-    witnessLowers(dbm, n, upper, lowers);
-    for (uint32_t y = 0; y < n; ++y) terms[y] = lowerTerm(lower, y);
     // Z[0][0] = (<= 0) passes its threshold (<= 0); a clock without U(x)
     // passes none.
     thresholds[0] = dbm_le_zero;
-    for (uint32_t x = 1; x < n; ++x) thresholds[x] = upper[x] >= 0 ? dbm_le(-upper[x]) : INT32_MAX;
+    terms[0] = dbm_lt_zero;
+    for (uint32_t c = 1; c < n; ++c) {
+        thresholds[c] = upper[c] >= 0 ? dbm_le(-upper[c]) : INT32_MAX;
+        terms[c] = lower[c] >= 0 ? dbm_lt(-lower[c]) : dbm_infinity;
+    }
+    maskedLowers(dbm, thresholds, n, lowers);
 }
 
 bool dbm_is_simulated_lu_prepared(const dbm_bound_t* z, const dbm_bound_t* lowers,
@@ -148,17 +165,7 @@ dbm_relation_t dbm_relation_lu_prepared(const dbm_bound_t* a, const dbm_bound_t*
                                         const dbm_bound_t* terms, const dbm_bound_t* thresholds,
                                         const dbm_bound_t* b, uint32_t n, dbm_bound_t* bLowers,
                                         uint32_t* rows) {
-    {
-        using dbm_detail::Lanes;
-        const Lanes none = {kNoWitness, kNoWitness, kNoWitness, kNoWitness};
-        uint32_t x = 0;
-        for (; x + 4 <= n; x += 4) {
-            const Lanes lowest = dbm_detail::load_lanes(b + x);
-            const Lanes passes = lowest >= dbm_detail::load_lanes(thresholds + x);
-            dbm_detail::store_lanes(bLowers + x, (lowest & passes) | (none & ~passes));
-        }
-        for (; x < n; ++x) bLowers[x] = b[x] >= thresholds[x] ? b[x] : kNoWitness;
-    }
+    maskedLowers(b, thresholds, n, bLowers);
     auto againstA = [&](uint32_t y) {
         return terms[y] != dbm_infinity &&
                rowWitnesses(a + y * n, b + y * n, aLowers, n, terms[y]);

@@ -108,7 +108,7 @@ void LULocalNormalisationFilter::equalise(TripleList& list) const {
     }
 }
 
-const LocationLUBounds* LULocalNormalisationFilter::simulationBounds() const {
+LocationLUBounds* LULocalNormalisationFilter::simulationBounds() {
     // The fastest trace reads the hidden clock's lower bound as a cost,
     // which simulation does not keep.
     if (!lowerUpper || tauClockIndex != -1) return nullptr;

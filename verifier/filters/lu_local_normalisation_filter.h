@@ -42,7 +42,7 @@ class LULocalNormalisationFilter : public pipeline::AbstractFilter<SuccessorPair
     // the extrapolation when it uses lower and upper constants apart, and
     // no fastest trace reads the hidden clock; else null. Valid once
     // initialised, until initialised again.
-    const LocationLUBounds* simulationBounds() const;
+    LocationLUBounds* simulationBounds();
 
     // The triples of a location, by global index.
     const TripleList& triples(uint32_t location) const { return lists[location]; }

@@ -18,8 +18,6 @@ class LocationLUBounds {
     // One entry per clock of the state's zone.
     virtual const int32_t* lower() const = 0;
     virtual const int32_t* upper() const = 0;
-    // A copy that follows states on its own.
-    virtual LocationLUBounds* clone() const = 0;
 };
 
 #endif

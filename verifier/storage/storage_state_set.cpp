@@ -114,9 +114,10 @@ void StorageStateSet::setProperty(const char* key, const void* value) {
         processCount = static_cast<uint32_t>(system->processes.size());
     } else if (key == pipeline::KEY_LU_SIMULATION) {
         // Group keys follow the relation the entries were compared by.
+        // The extrapolation has just followed the states that come to be
+        // added, so following them again with its own bounds costs little.
         if (liveEntries() == 0) {
-            const auto* bounds = static_cast<const LocationLUBounds*>(value);
-            simulation.reset(bounds != nullptr ? bounds->clone() : nullptr);
+            simulation = static_cast<LocationLUBounds*>(const_cast<void*>(value));
         }
     } else if (key == pipeline::KEY_REDUCE && value != nullptr) {
         const bool reduced = *static_cast<const bool*>(value);
@@ -217,8 +218,9 @@ DiscreteGroup* StorageStateSet::groupOf(const StateSetEntry* entry) {
     }
 }
 
-dbm_inclusion_keys_t StorageStateSet::zoneKeys(const dbm_bound_t* bounds) const {
+dbm_inclusion_keys_t StorageStateSet::zoneKeys(const dbm_bound_t* bounds) {
     if (simulating()) {
+        prepareBounds();
         return dbm_simulation_keys(bounds, clockCount, simulation->lower(), simulation->upper());
     }
     return dbm_inclusion_keys(bounds, clockCount);
@@ -237,14 +239,17 @@ uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bo
     return zones->relation(bounds, clockCount, entry.zone);
 }
 
-void StorageStateSet::followBounds(const SymbolicState& state) {
-    simulation->follow(state);
-    dbm_lu_prepare(region::matrix(state.zone), clockCount, simulation->lower(), simulation->upper(),
-                   stateLowers.data(), rowTerms.data(), thresholds.data());
+void StorageStateSet::prepareBounds() {
+    if (boundsState == nullptr) return;
+    simulation->follow(*boundsState);
+    dbm_lu_prepare(region::matrix(boundsState->zone), clockCount, simulation->lower(),
+                   simulation->upper(), stateLowers.data(), rowTerms.data(), thresholds.data());
+    boundsState = nullptr;
 }
 
 uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
                                              const dbm_inclusion_keys_t* storedKeys) {
+    prepareBounds();
     if (entry.has(Entry::kMatrix)) {
         return dbm_relation_lu_prepared(bounds, stateLowers.data(), rowTerms.data(),
                                         thresholds.data(),
@@ -295,7 +300,7 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
     p.hash = h;
     dropNewGroup();
     findPart(*state, h, p.part);
-    if (p.part.found && simulating()) followBounds(*state);
+    boundsState = state;
     const uint32_t answer = placeInPart(state, decisive);
     if (answer == 2) p.stage = Placement::kPlaced;
     return answer;
@@ -311,7 +316,15 @@ uint32_t StorageStateSet::placeInPart(SymbolicState* state, StateSetEntry*& deci
         if (!costs && !marking()) {
             // Most states that reach a part with many zones equal one of them.
             const GroupMember* equal = part.group->findHash(p.zoneHash, [&](const GroupMember& member) {
-                const uint32_t relation = zoneRelation(*entryOf(member.entry), bounds);
+                const Entry& stored = *entryOf(member.entry);
+                // Simulation needs the bounds; equal matrices need nothing.
+                if (simulating() && stored.has(Entry::kMatrix) &&
+                    std::equal(bounds, bounds + clockCount * clockCount,
+                               reinterpret_cast<const dbm_bound_t*>(stored.zone))) {
+                    ++comparisons;
+                    return true;
+                }
+                const uint32_t relation = zoneRelation(stored, bounds);
                 return relation == dbm_relation_equal || relation == dbm_relation_subset;
             });
             if (equal != nullptr) {
@@ -392,7 +405,7 @@ void StorageStateSet::sortByChain(std::vector<GroupMember>& members) const {
 bool StorageStateSet::contains(SymbolicState* state) {
     findPart(*state, hashState(*state), lookup);
     if (!lookup.found) return false;
-    if (simulating()) followBounds(*state);
+    boundsState = state;
     if (lookup.group == nullptr) {
         for (const GroupMember& member : lookup.candidates) {
             if (isCovered(member.entry, state)) return true;

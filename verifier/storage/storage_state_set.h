@@ -125,14 +125,14 @@ class StorageStateSet : public AbstractStateSet {
     // group, placement.keys those of the state's.
     uint32_t zoneRelation(const Entry& entry, const dbm_bound_t* bounds,
                           const dbm_inclusion_keys_t* storedKeys = nullptr);
-    // Brings the bounds to the state's locations and prepares its zone for
-    // comparisons by simulation.
-    void followBounds(const SymbolicState& state);
+    // Brings the bounds to the locations of the state being added or looked
+    // up and prepares its zone for comparisons by simulation, unless done.
+    void prepareBounds();
     // zoneRelation by simulation, the state's zone prepared.
     uint32_t simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
                                 const dbm_inclusion_keys_t* storedKeys);
     // The keys of a zone of the state's part, for the relation in use.
-    dbm_inclusion_keys_t zoneKeys(const dbm_bound_t* bounds) const;
+    dbm_inclusion_keys_t zoneKeys(const dbm_bound_t* bounds);
     bool simulating() const { return simulation != nullptr && !costs; }
     // place's walk over the candidates when its order decides something.
     uint32_t placeInChainOrder(SymbolicState* state, StateSetEntry*& decisive);
@@ -173,7 +173,9 @@ class StorageStateSet : public AbstractStateSet {
     // Set ("tessel:LU_SIMULATION"), states without costs are covered when a
     // stored zone of their part simulates theirs, not only when it
     // includes it; taken only while the set holds no entry.
-    std::unique_ptr<LocationLUBounds> simulation;
+    LocationLUBounds* simulation = nullptr;
+    // The state whose bounds prepareBounds has still to bring (null: done).
+    const SymbolicState* boundsState = nullptr;
     // Where the last comparisons by simulation found their witnesses.
     uint32_t witnessRows[2] = {0, 0};
 

@@ -194,7 +194,6 @@ class FixedBounds : public LocationLUBounds {
     void follow(const SymbolicState&) override {}
     const int32_t* lower() const override { return lowerOf; }
     const int32_t* upper() const override { return upperOf; }
-    LocationLUBounds* clone() const override { return new FixedBounds; }
 
   private:
     const int32_t lowerOf[3] = {0, 1000, -1};
@@ -207,7 +206,7 @@ class FixedBounds : public LocationLUBounds {
 // covered; the keys still rule most comparisons out.
 TEST_F(ManyZones, KeysNeverRuleOutAZoneThatSimulates) {
     std::unique_ptr<StorageStateSet> set(configure(new StorageStateSet));
-    const FixedBounds bounds;
+    FixedBounds bounds;
     set->setProperty(pipeline::KEY_LU_SIMULATION, &bounds);
     auto box = [&](int32_t x, int32_t y) {
         SymbolicState* state = make({});
