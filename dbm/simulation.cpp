@@ -48,17 +48,8 @@ namespace {
 // the x of a witness fails the last test whatever the row.
 constexpr dbm_bound_t kNoWitness = INT32_MIN;
 
-// Row 0 of a zone where each clock may be the x of a witness against it
-// (it has U(x) and Z[0][x] >= (<= -U(x))), kNoWitness elsewhere.
-void witnessLowers(const dbm_bound_t* z, uint32_t n, const int32_t* upper, dbm_bound_t* out) {
-    out[0] = dbm_le_zero;
-    for (uint32_t x = 1; x < n; ++x) {
-        out[x] = upper[x] >= 0 && z[x] >= dbm_le(-upper[x]) ? z[x] : kNoWitness;
-    }
-}
-
 // Whether row y of `other` shows, with some x, that the zone whose row y
-// is `row` is not simulated by it; `lowers` as witnessLowers gives them.
+// is `row` is not simulated by it; `lowers` as maskedLowers gives them.
 // The diagonal entries, (<= 0) in both closed zones, never witness.
 bool rowWitnesses(const dbm_bound_t* row, const dbm_bound_t* other, const dbm_bound_t* lowers,
                   uint32_t n, dbm_bound_t term) {
@@ -91,9 +82,23 @@ bool rowWitnesses(const dbm_bound_t* row, const dbm_bound_t* other, const dbm_bo
     return false;
 }
 
-// Dimensions whose witness rows fit on the stack; larger ones take the
-// row-0 test inside the loop.
+// Dimensions whose prepared rows fit on the stack in dbm_relation_lu;
+// larger ones take dbm_is_simulated_lu both ways.
 constexpr uint32_t kStackDimension = 256;
+
+// Z[0][x] where it reaches its threshold, kNoWitness elsewhere.
+void maskedLowers(const dbm_bound_t* z, const dbm_bound_t* thresholds, uint32_t n,
+                  dbm_bound_t* out) {
+    using dbm_detail::Lanes;
+    const Lanes none = {kNoWitness, kNoWitness, kNoWitness, kNoWitness};
+    uint32_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const Lanes lowest = dbm_detail::load_lanes(z + x);
+        const Lanes passes = lowest >= dbm_detail::load_lanes(thresholds + x);
+        dbm_detail::store_lanes(out + x, (lowest & passes) | (none & ~passes));
+    }
+    for (; x < n; ++x) out[x] = z[x] >= thresholds[x] ? z[x] : kNoWitness;
+}
 
 }  // namespace
 
@@ -115,20 +120,6 @@ bool dbm_encoded_refutes_lu(const dbm_bound_t* dbm, uint32_t n, const uint32_t* 
         return !found;
     });
     return found;
-}
-
-// Z[0][x] where it reaches its threshold, kNoWitness elsewhere.
-void maskedLowers(const dbm_bound_t* z, const dbm_bound_t* thresholds, uint32_t n,
-                  dbm_bound_t* out) {
-    using dbm_detail::Lanes;
-    const Lanes none = {kNoWitness, kNoWitness, kNoWitness, kNoWitness};
-    uint32_t x = 0;
-    for (; x + 4 <= n; x += 4) {
-        const Lanes lowest = dbm_detail::load_lanes(z + x);
-        const Lanes passes = lowest >= dbm_detail::load_lanes(thresholds + x);
-        dbm_detail::store_lanes(out + x, (lowest & passes) | (none & ~passes));
-    }
-    for (; x < n; ++x) out[x] = z[x] >= thresholds[x] ? z[x] : kNoWitness;
 }
 
 void dbm_lu_prepare(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper,
@@ -192,70 +183,21 @@ dbm_relation_t dbm_relation_lu_prepared(const dbm_bound_t* a, const dbm_bound_t*
     return around ? dbm_relation_superset : dbm_relation_different;
 }
 
-bool dbm_is_simulated_lu_from(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
-                              const int32_t* lower, const int32_t* upper, uint32_t* row) {
-    if (n > kStackDimension) return dbm_is_simulated_lu(z, other, n, lower, upper);
-    dbm_bound_t lowers[kStackDimension];
-    witnessLowers(z, n, upper, lowers);
-    auto witnesses = [&](uint32_t y) {
-        const dbm_bound_t term = lowerTerm(lower, y);
-        return term != dbm_infinity && rowWitnesses(z + y * n, other + y * n, lowers, n, term);
-    };
-    if (*row < n && witnesses(*row)) return false;
-    for (uint32_t y = 0; y < n; ++y) {
-        if (y != *row && witnesses(y)) {
-            *row = y;
-            return false;
-        }
-    }
-    return true;
-}
-
 dbm_relation_t dbm_relation_lu(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n,
                                const int32_t* lower, const int32_t* upper) {
-    uint32_t rows[2] = {0, 0};
-    return dbm_relation_lu_from(a, b, n, lower, upper, rows);
-}
-
-dbm_relation_t dbm_relation_lu_from(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n,
-                                    const int32_t* lower, const int32_t* upper, uint32_t* rows) {
     if (n > kStackDimension) {
         const bool inside = dbm_is_simulated_lu(a, b, n, lower, upper);
         const bool around = dbm_is_simulated_lu(b, a, n, lower, upper);
         if (inside) return around ? dbm_relation_equal : dbm_relation_subset;
         return around ? dbm_relation_superset : dbm_relation_different;
     }
-    dbm_bound_t aLowers[kStackDimension];
+    dbm_bound_t lowers[kStackDimension];
+    dbm_bound_t terms[kStackDimension];
+    dbm_bound_t thresholds[kStackDimension];
     dbm_bound_t bLowers[kStackDimension];
-    witnessLowers(a, n, upper, aLowers);
-    witnessLowers(b, n, upper, bLowers);
-    // Whether row y holds a witness against a (against b).
-    auto againstA = [&](uint32_t y) {
-        const dbm_bound_t term = lowerTerm(lower, y);
-        return term != dbm_infinity && rowWitnesses(a + y * n, b + y * n, aLowers, n, term);
-    };
-    auto againstB = [&](uint32_t y) {
-        const dbm_bound_t term = lowerTerm(lower, y);
-        return term != dbm_infinity && rowWitnesses(b + y * n, a + y * n, bLowers, n, term);
-    };
-    // The rows where the last witnesses were found first: zones compared
-    // one after another tend to differ where those did.
-    bool inside = rows[0] >= n || !againstA(rows[0]);
-    bool around = rows[1] >= n || !againstB(rows[1]);
-    // Then both directions in one pass over the two matrices, until each
-    // has found its witness.
-    for (uint32_t y = 0; y < n && (inside || around); ++y) {
-        if (inside && y != rows[0] && againstA(y)) {
-            inside = false;
-            rows[0] = y;
-        }
-        if (around && y != rows[1] && againstB(y)) {
-            around = false;
-            rows[1] = y;
-        }
-    }
-    if (inside) return around ? dbm_relation_equal : dbm_relation_subset;
-    return around ? dbm_relation_superset : dbm_relation_different;
+    dbm_lu_prepare(a, n, lower, upper, lowers, terms, thresholds);
+    uint32_t rows[2] = {0, 0};
+    return dbm_relation_lu_prepared(a, lowers, terms, thresholds, b, n, bLowers, rows);
 }
 
 dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,

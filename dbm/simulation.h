@@ -32,29 +32,22 @@ bool dbm_is_simulated_lu(const dbm_bound_t* z, const dbm_bound_t* other, uint32_
 dbm_relation_t dbm_relation_lu(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n,
                                const int32_t* lower, const int32_t* upper);
 
-// The same, given in rows[0] and rows[1] the rows where a witness against
-// a (against b) is looked for first, and told there the rows where the
-// witnesses were found: a caller comparing one zone with many finds them
-// sooner. Any values below n are valid.
-dbm_relation_t dbm_relation_lu_from(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n,
-                                    const int32_t* lower, const int32_t* upper, uint32_t* rows);
-
-// dbm_is_simulated_lu, given in *row the row where a witness is looked for
-// first and told there the row where it was found.
-bool dbm_is_simulated_lu_from(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
-                              const int32_t* lower, const int32_t* upper, uint32_t* row);
-
 // For comparing one zone with many under the same constants: its row 0
 // where a clock may be the x of a witness against it (lowers), each row's
 // term (< -L(y)), dbm_infinity without L(y) (terms), and the least Z[0][x]
 // with which x may be the x of a witness (thresholds), n entries each.
 void dbm_lu_prepare(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper,
                     dbm_bound_t* lowers, dbm_bound_t* terms, dbm_bound_t* thresholds);
-// dbm_is_simulated_lu_from for a prepared z.
+// dbm_is_simulated_lu for a prepared z, given in *row the row where a
+// witness is looked for first and told there the row where it was found
+// (any value below n is valid): a caller comparing one zone with many finds
+// witnesses sooner.
 bool dbm_is_simulated_lu_prepared(const dbm_bound_t* z, const dbm_bound_t* lowers,
                                   const dbm_bound_t* terms, const dbm_bound_t* other, uint32_t n,
                                   uint32_t* row);
-// dbm_relation_lu_from for a prepared a; bLowers is room for n entries.
+// dbm_relation_lu for a prepared a, with a row for each direction as above
+// in rows[0] (witnesses against a) and rows[1] (against b); bLowers is room
+// for n entries.
 dbm_relation_t dbm_relation_lu_prepared(const dbm_bound_t* a, const dbm_bound_t* aLowers,
                                         const dbm_bound_t* terms, const dbm_bound_t* thresholds,
                                         const dbm_bound_t* b, uint32_t n, dbm_bound_t* bLowers,

@@ -14,6 +14,7 @@
 #include "dbm/max_constants.h"
 #include "dbm/relation.h"
 #include "dbm/simulation.h"
+#include "tests/dbm/encoded_fixtures.h"
 #include "tests/dbm/zone_oracle.h"
 
 namespace {
@@ -149,6 +150,8 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
     ZoneGenerator gen(1000 + n + (smallConstants ? 100 : 0));
     int simulated = 0;
     int notSimulated = 0;
+    int refutations = 0;
+    encoded_fixtures::RecordingAllocator writer;
     const int pairs = GetParam().pairs / kPairShare;
     for (int pair = 0; pair < pairs; ++pair) {
         const Matrix z = randomZone(gen, n);
@@ -179,6 +182,14 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
         EXPECT_EQ(dbm_is_simulated_lu_prepared(z.data(), lowers.data(), terms.data(),
                                                other.data(), n, &rows[0]),
                   expected);
+        // The constraints of other's minimal graph refute only what is so,
+        // and often enough to spare decoding.
+        const uint32_t* block = writer.write(other, n, true, pair % 2 == 0, 0);
+        const bool refuted = dbm_encoded_refutes_lu(z.data(), n, block, lower.data(), upper.data());
+        if (refuted) {
+            EXPECT_FALSE(expected) << "pair " << pair;
+            ++refutations;
+        }
         // The keys never rule out a simulation.
         if (expected) {
             EXPECT_TRUE(dbm_keys_at_most(
@@ -189,6 +200,10 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
     }
     EXPECT_GT(simulated, pairs / 8);
     EXPECT_GT(notSimulated, pairs / 8);
+    // (One clock is too few for a minimal graph to be kept.)
+    if (n > 2) {
+        EXPECT_GT(refutations, notSimulated / 4);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dimensions, Simulation,
