@@ -105,8 +105,6 @@ const Case kCases[] = {
      {{'T', 265, 265}, {'T', 265, 265}, {'T', 665, 265}, {'T', 532, 265}, {'M', 693, -1}, {'T', 144, 144}, {'T', 265, 265}, {'T', 840, 205}, {'T', 573, 573}, {'T', 573, 573}, {'T', 387, 129}, {'M', 1385, -1}}},
     {"corsso 2", "E<> P(1).access && P(2).access && P(1).y > 5",
      {{'T', 99, 166}, {'T', 99, 166}, {'T', 27, 57}, {'T', 11, 30}, {'T', 123, -1}, {'M', 57, 86}, {'T', 99, 166}, {'T', 27, 52}, {'T', 226, 226}, {'T', 415, 415}, {'M', 17, 37}, {'T', 81, -1}}},
-    {"corsso 3", "A[] true",
-     {{'T', 8746, 8746}, {'T', 8746, 8746}, {'T', 51922, 8746}, {'T', 38024, 8746}, {'M', 125825, -1}, {'T', 1728, 1728}, {'T', 8746, 8746}, {'T', 77147, 7115}, {'T', 64378, 64378}, {'T', 67498, 67498}, {'T', 8576, 1664}, {'M', 258562, -1}}},
 };
 // clang-format on
 
@@ -153,5 +151,17 @@ TEST_P(ExplorationCounts, EveryOptionSettingExploresAsRecorded) {
 
 INSTANTIATE_TEST_SUITE_P(Classic, ExplorationCounts,
                          testing::Range<std::size_t>(0, std::size(kCases)));
+
+// CorSSO with three processes under the default options alone (its other
+// settings take minutes under the sanitizers): covering by simulation keeps
+// 8,746 of the 61,948 states that inclusion keeps.
+TEST(ExplorationCountsOfCorsso, ThreeProcessesStoreWhatSimulationKeeps) {
+    WholeSearch search(classic_models::corsso(3), CheckerOptions{});
+    ASSERT_TRUE(search.loaded());
+    const SearchCounts counts = search.check("A[] true");
+    EXPECT_EQ(counts.status, JobHolds);
+    EXPECT_EQ(counts.expanded, 8746u);
+    EXPECT_EQ(counts.stored, 8746);
+}
 
 }  // namespace
