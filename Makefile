@@ -10,7 +10,7 @@ export ASAN_OPTIONS := detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS := exitcode=23
 
-.PHONY: test run deps sanitize release bench fuzz clean
+.PHONY: test run example deps sanitize release bench fuzz clean
 
 test: deps sanitize release
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
@@ -31,6 +31,10 @@ release:
 
 run: deps release
 	@exec $(RELEASE_DIR)/server/tessel-server
+
+# The session the README walks through: the example model, two queries.
+example: deps release
+	@$(RELEASE_DIR)/server/tessel-server < examples/fischer.session
 
 bench: deps release
 	@for b in $(RELEASE_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true

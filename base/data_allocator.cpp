@@ -1,6 +1,7 @@
 #include "base/data_allocator.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -14,7 +15,22 @@
 
 struct DataAllocator::Pool {
     Pool* older;
-    uint32_t words[kPoolWords];
+    uint32_t size;
+    // The pool's `size` words follow the header.
+    uint32_t* words() { return reinterpret_cast<uint32_t*>(this + 1); }
+    const uint32_t* words() const { return reinterpret_cast<const uint32_t*>(this + 1); }
+    uint32_t* end() { return words() + size; }
+
+    static std::size_t bytesFor(uint32_t words) {
+        return sizeof(Pool) + std::size_t{words} * sizeof(uint32_t);
+    }
+};
+
+// Precedes the words of a large block; its size keeps them as aligned as
+// the heap's own blocks.
+struct alignas(16) DataAllocator::LargeBlock {
+    LargeBlock* previous;
+    LargeBlock* next;
 };
 
 namespace {
@@ -44,6 +60,8 @@ namespace {
 // taking and clearing them anew, which costs a short search more than its
 // work.
 constexpr std::size_t kKeptPools = 4;
+// The largest pool that grows from the first one; the next is a full pool.
+constexpr uint32_t kLargestGrowingPoolWords = 0x100000 / 4;
 
 struct KeptPools {
     std::mutex lock;
@@ -60,20 +78,48 @@ KeptPools& keptPools() {
 
 }  // namespace
 
-DataAllocator::Pool* DataAllocator::newPool() {
+DataAllocator::Pool* DataAllocator::newPool(uint32_t words) {
+    if (words < kPoolWords) return new (::operator new(Pool::bytesFor(words))) Pool{nullptr, words};
     KeptPools& kept = keptPools();
     {
         std::lock_guard<std::mutex> hold(kept.lock);
         if (!kept.pools.empty()) {
             void* pool = kept.pools.back();
             kept.pools.pop_back();
-            return new (pool) Pool;
+            return new (pool) Pool{nullptr, kPoolWords};
         }
     }
-    return new (base_large_block_allocate(sizeof(Pool))) Pool;
+    return new (base_large_block_allocate(Pool::bytesFor(kPoolWords))) Pool{nullptr, kPoolWords};
+}
+
+uint32_t DataAllocator::nextPoolWords(uint32_t current, uint32_t n) {
+    uint32_t words = current;
+    do {
+        words *= 2;
+    } while (words < n && words <= kLargestGrowingPoolWords);
+    return words > kLargestGrowingPoolWords ? kPoolWords : words;
+}
+
+uint32_t DataAllocator::keptPoolCount() {
+    KeptPools& kept = keptPools();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    return static_cast<uint32_t>(kept.pools.size());
+}
+
+void DataAllocator::releaseKeptPools() noexcept {
+    KeptPools& kept = keptPools();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    while (!kept.pools.empty()) {
+        base_large_block_release(kept.pools.back(), Pool::bytesFor(kPoolWords));
+        kept.pools.pop_back();
+    }
 }
 
 void DataAllocator::deletePool(Pool* pool) {
+    if (pool->size < kPoolWords) {
+        ::operator delete(pool);
+        return;
+    }
     KeptPools& kept = keptPools();
     {
         std::lock_guard<std::mutex> hold(kept.lock);
@@ -82,26 +128,57 @@ void DataAllocator::deletePool(Pool* pool) {
             return;
         }
     }
-    base_large_block_release(pool, sizeof(Pool));
+    base_large_block_release(pool, Pool::bytesFor(kPoolWords));
 }
 
 static_assert(sizeof(uint32_t*) <= 2 * sizeof(uint32_t), "a free block of two words holds a link");
 
 DataAllocator::DataAllocator() : freeLists(kInitialFreeLists, nullptr) {
-    newest = newPool();
-    newest->older = nullptr;
-    bump = newest->words;
-    poolEnd = newest->words + kPoolWords;
+    newest = newPool(kFirstPoolWords);
+    bump = newest->words();
+    poolEnd = newest->end();
 }
 
 DataAllocator::~DataAllocator() {
+    releaseLargeBlocks();
     while (newest != nullptr) deletePool(std::exchange(newest, newest->older));
+}
+
+uint32_t* DataAllocator::allocateLarge(std::size_t n) {
+    if (n > (SIZE_MAX - sizeof(LargeBlock)) / sizeof(uint32_t)) throw std::bad_alloc();
+    auto* block = new (::operator new(sizeof(LargeBlock) + n * sizeof(uint32_t)))
+        LargeBlock{nullptr, largeBlocks};
+    if (largeBlocks != nullptr) largeBlocks->previous = block;
+    largeBlocks = block;
+    return reinterpret_cast<uint32_t*>(block + 1);
+}
+
+void DataAllocator::deallocateLarge(uint32_t* words) noexcept {
+    if (words == nullptr) return;
+    LargeBlock* block = reinterpret_cast<LargeBlock*>(words) - 1;
+    if (block->previous != nullptr) {
+        block->previous->next = block->next;
+    } else {
+        largeBlocks = block->next;
+    }
+    if (block->next != nullptr) block->next->previous = block->previous;
+    ::operator delete(block);
+}
+
+void DataAllocator::releaseLargeBlocks() noexcept {
+    while (largeBlocks != nullptr) ::operator delete(std::exchange(largeBlocks, largeBlocks->next));
 }
 
 uint32_t DataAllocator::poolCount() const {
     uint32_t count = 0;
     for (const Pool* pool = newest; pool != nullptr; pool = pool->older) ++count;
     return count;
+}
+
+uint64_t DataAllocator::pooledWords() const {
+    uint64_t words = 0;
+    for (const Pool* pool = newest; pool != nullptr; pool = pool->older) words += pool->size;
+    return words;
 }
 
 void DataAllocator::growFreeLists(uint32_t size) {
@@ -149,18 +226,18 @@ uint32_t* DataAllocator::allocate(uint32_t n) {
         growFreeLists(rest);
         if (rest == 1) singles.reserve(singles.size() + 1);
     }
-    Pool* fresh = newPool();
+    Pool* fresh = newPool(nextPoolWords(newest->size, n));
     if (rest != 0) pushFree(bump, rest);
     fresh->older = newest;
     newest = fresh;
-    bump = fresh->words + n;
-    poolEnd = fresh->words + kPoolWords;
-    return fresh->words;
+    bump = fresh->words() + n;
+    poolEnd = fresh->end();
+    return fresh->words();
 }
 
 void DataAllocator::deallocate(uint32_t* block, uint32_t n) {
     if (n == 0) return;
-    if (block + n == bump && within(block, newest->words, poolEnd)) {
+    if (block + n == bump && within(block, newest->words(), poolEnd)) {
         bump = block;
         return;
     }
@@ -169,9 +246,10 @@ void DataAllocator::deallocate(uint32_t* block, uint32_t n) {
 }
 
 void DataAllocator::reset() {
+    releaseLargeBlocks();
     Pool* older = std::exchange(newest->older, nullptr);
     while (older != nullptr) deletePool(std::exchange(older, older->older));
-    bump = newest->words;
+    bump = newest->words();
     std::fill(freeLists.begin(), freeLists.end(), nullptr);
     singles.clear();
 }
@@ -191,9 +269,9 @@ bool DataAllocator::isOnFreeList(const uint32_t* block, uint32_t n) const {
 }
 
 bool DataAllocator::isAllocated(const uint32_t* block, uint32_t n) const {
-    bool inPool = within(block, newest->words, bump);
+    bool inPool = within(block, newest->words(), bump);
     for (const Pool* pool = newest->older; pool != nullptr && !inPool; pool = pool->older) {
-        inPool = within(block, pool->words, pool->words + kPoolWords);
+        inPool = within(block, pool->words(), pool->words() + pool->size);
     }
     return inPool && !isOnFreeList(block, n);
 }
@@ -233,7 +311,7 @@ std::ostream& DataAllocator::printStats(std::ostream& out) const {
         freeBytes[size] = bytes;
         freeTotal += bytes;
     }
-    const uint64_t total = pools * 4 * kPoolWords;
+    const uint64_t total = 4 * pooledWords();
     const uint64_t roomLeft = 4 * static_cast<uint64_t>(poolEnd - bump);
 
     out << "DataAllocator stats: " << pools << " pools allocated\n";

@@ -1,15 +1,23 @@
 #ifndef TESSEL_BASE_DATA_ALLOCATOR_H
 #define TESSEL_BASE_DATA_ALLOCATOR_H
 
-// Pool memory for packed states. Blocks of 32-bit words come from 16 MiB
-// pools by bumping a pointer; released blocks wait on free lists by their
-// size in words and are handed out again for that size. Memory goes back
-// only when the allocator is destroyed (or reset), and then the last four
-// pools wait for the next allocator instead of going back to the system.
+// Pool memory for packed states. Blocks of 32-bit words come from pools by
+// bumping a pointer; released blocks wait on free lists by their size in
+// words and are handed out again for that size. The first pool is small and
+// each next one twice as large, up to 1 MiB; pools after those take 16 MiB
+// each. Memory goes back only when the allocator is destroyed (or reset),
+// and then the last four 16 MiB pools wait for the next allocator instead
+// of going back to the system.
 //
 // Blocks carry no header: a block is given back with the size it was taken
 // with. Blocks are 4-byte aligned.
+//
+// Large blocks, which would leave much of a pool unused once given back,
+// come from the heap instead, but the allocator still owns them: those not
+// given back go with it (or with reset), as pool memory does, so an owner
+// that frees everything by destroying its allocator frees them too.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
@@ -19,8 +27,11 @@
 
 class DataAllocator {
   public:
-    // Words in one pool; larger requests are refused with std::bad_alloc.
+    // Words in one full pool; larger requests are refused with
+    // std::bad_alloc.
     static constexpr uint32_t kPoolWords = 0x1000000 / 4;
+    // Words in the first pool.
+    static constexpr uint32_t kFirstPoolWords = 0x10000 / 4;
     static constexpr uint32_t kInitialFreeLists = 145;
 
     DataAllocator();
@@ -33,6 +44,11 @@ class DataAllocator {
     // n = 0 does nothing.
     void deallocate(uint32_t* block, uint32_t n);
 
+    // A heap block of n words, 16-byte aligned, owned by the allocator.
+    uint32_t* allocateLarge(std::size_t n);
+    // Gives back a block of allocateLarge; null does nothing.
+    void deallocateLarge(uint32_t* block) noexcept;
+
     // Back to one empty pool with empty free lists.
     void reset();
 
@@ -43,6 +59,8 @@ class DataAllocator {
     // Number of free-list heads (only grows).
     uint32_t freeListCount() const { return static_cast<uint32_t>(freeLists.size()); }
     uint32_t poolCount() const;
+    // Words in all pools together.
+    uint64_t pooledWords() const;
 
     // An allocator record whose context is this allocator.
     base_allocator_t record() { return {this, allocateCallback, deallocateCallback}; }
@@ -52,13 +70,23 @@ class DataAllocator {
     std::ostream& printStats(std::ostream& out) const;
     void printStats(FILE* file) const;
 
+    // Pools waiting for the next allocator, and giving them back to the
+    // system: after a search ran out of memory, what it leaves must be free
+    // for whatever comes next, not only for another search.
+    static uint32_t keptPoolCount();
+    static void releaseKeptPools() noexcept;
+
   private:
     struct Pool;
+    struct LargeBlock;
 
-    // Pools are large blocks of their own (base/large_block.h); the last
-    // few given back are kept for the next allocator.
-    static Pool* newPool();
+    // Pools smaller than a full one come from the heap; full pools are
+    // large blocks of their own (base/large_block.h), and the last few given
+    // back are kept for the next allocator.
+    static Pool* newPool(uint32_t words);
     static void deletePool(Pool* pool);
+    // The size of the pool after one of `current` words, for a request of n.
+    static uint32_t nextPoolWords(uint32_t current, uint32_t n);
 
     static std::ostream& printStatsLine(std::ostream& out, const char* label, uint64_t bytes);
 
@@ -76,6 +104,10 @@ class DataAllocator {
     Pool* newest = nullptr;
     uint32_t* bump = nullptr;
     uint32_t* poolEnd = nullptr;
+    // The large blocks not given back, doubly linked through their headers.
+    LargeBlock* largeBlocks = nullptr;
+
+    void releaseLargeBlocks() noexcept;
 };
 
 #endif

@@ -34,18 +34,23 @@ uint32_t base_hash_bytes(const void* bytes, uint32_t n, uint32_t seed);
 //
 // A table is an array of mask + 1 bucket heads (mask + 1 a power of two,
 // array allocated with new Node*[]); a node lies in bucket (hash & mask).
-// Nodes carry their full hash, so growth never rehashes a key. Both routines
-// replace the caller's array and mask; a split chain keeps its nodes in
-// reverse order.
+// Nodes carry the bits of their hash that growth examines, so growth never
+// rehashes a key. Both routines replace the caller's array and mask; a split
+// chain keeps its nodes in reverse order.
 //
 // Singly linked nodes have the fields  Node* next; uint32_t hash;
 // doubly linked nodes in addition      Node** back;  (the link that points to
 // the node: its bucket slot or the previous node's next field), so a node can
 // be unlinked without walking its chain.
+//
+// A node's hash field may keep only the high bits of its hash (the low ones
+// holding a count of its own); a table smaller than those bits reach grows
+// with `hashOf`, which gives a node's hash with at least the bit that splits
+// its bucket.
 
 // The doubling both routines share; with Doubly it keeps the back links.
-template <bool Doubly, typename Node>
-void base_rehash_chains(Node**& buckets, uint32_t& mask) {
+template <bool Doubly, typename Node, typename HashOf>
+void base_rehash_chains(Node**& buckets, uint32_t& mask, HashOf hashOf) {
     const uint32_t oldCount = mask + 1;
     Node** grown = new Node*[2 * static_cast<uint64_t>(oldCount)];
     for (uint32_t i = 0; i < oldCount; ++i) grown[oldCount + i] = nullptr;
@@ -53,7 +58,7 @@ void base_rehash_chains(Node**& buckets, uint32_t& mask) {
         grown[i] = nullptr;
         for (Node* node = buckets[i]; node != nullptr;) {
             Node* following = node->next;
-            Node** head = &grown[i + (node->hash & oldCount)];
+            Node** head = &grown[i + (hashOf(node) & oldCount)];
             if constexpr (Doubly) {
                 node->back = head;
                 if (*head != nullptr) (*head)->back = &node->next;
@@ -69,13 +74,28 @@ void base_rehash_chains(Node**& buckets, uint32_t& mask) {
 }
 
 template <typename Node>
+uint32_t base_stored_hash(const Node* node) {
+    return node->hash;
+}
+
+template <typename Node>
 void base_rehash_slist(Node**& buckets, uint32_t& mask) {
-    base_rehash_chains<false>(buckets, mask);
+    base_rehash_chains<false>(buckets, mask, base_stored_hash<Node>);
 }
 
 template <typename Node>
 void base_rehash_dlist(Node**& buckets, uint32_t& mask) {
-    base_rehash_chains<true>(buckets, mask);
+    base_rehash_chains<true>(buckets, mask, base_stored_hash<Node>);
+}
+
+template <typename Node, typename HashOf>
+void base_rehash_slist(Node**& buckets, uint32_t& mask, HashOf hashOf) {
+    base_rehash_chains<false>(buckets, mask, hashOf);
+}
+
+template <typename Node, typename HashOf>
+void base_rehash_dlist(Node**& buckets, uint32_t& mask, HashOf hashOf) {
+    base_rehash_chains<true>(buckets, mask, hashOf);
 }
 
 #endif

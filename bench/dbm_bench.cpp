@@ -1,6 +1,7 @@
 // Cost of the zone operations that run for every state explored: closure,
-// inclusion between zones, packing a zone into its stored form and back, and
-// comparing a zone with a stored one. Zones are random, closed and non-empty,
+// inclusion between zones, packing a zone into its stored form and back,
+// comparing a zone with a stored one, and the diagonal lower/upper
+// extrapolation. Zones are random, closed and non-empty,
 // of 4 to 32 dimensions; each benchmark cycles through a pool of them. The
 // heap_allocations counter shows that none of these touches the heap.
 
@@ -18,6 +19,7 @@
 #include "dbm/encoded_reader.h"
 #include "dbm/encoded_relation.h"
 #include "dbm/encoded_writer.h"
+#include "dbm/extrapolation.h"
 #include "dbm/minimal_graph.h"
 #include "dbm/relation.h"
 
@@ -151,5 +153,57 @@ void BM_RelationEncodedLazy(benchmark::State& state) {
     bench::report_heap_allocations(state, before);
 }
 BENCHMARK(BM_RelationEncodedLazy)->Arg(4)->Arg(8)->Arg(16)->Arg(32);
+
+// The diagonal lower/upper extrapolation in each of its modes: the
+// reference clock without constants (0), with them as the search has them
+// (1), and after a delay within upper bounds on some clocks, in one pass
+// (2). Constants lie around the clock values, so that some clocks are
+// beyond them and some rows are closed again.
+void BM_ExtrapolateDiagonalLU(benchmark::State& state) {
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    const int64_t mode = state.range(1);
+    const std::vector<Matrix> zones = closed_zones(n, 6);
+    std::mt19937 rng(7);
+    auto draw = [&rng](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    struct Constants {
+        std::vector<int32_t> lower;
+        std::vector<int32_t> upper;
+        std::vector<dbm_bound_t> bounds;
+    };
+    std::vector<Constants> constants(kPool);
+    for (Constants& c : constants) {
+        c.lower.assign(n, 0);
+        c.upper.assign(n, 0);
+        c.bounds.assign(n, dbm_infinity);
+        for (uint32_t x = 1; x < n; ++x) {
+            c.upper[x] = draw(0, 9) == 0 ? dbm_no_max_constant : draw(20, 130);
+            c.lower[x] =
+                dbm_has_max_constant(c.upper[x]) ? draw(20, c.upper[x]) : dbm_no_max_constant;
+            if (draw(0, 3) == 0) c.bounds[x] = dbm_le(draw(60, 140));
+        }
+        if (mode == 0) c.lower[0] = c.upper[0] = dbm_no_max_constant;
+    }
+    Matrix work(n * n);
+    size_t k = 0;
+    const uint64_t before = bench::heap_allocations();
+    for (auto _ : state) {
+        std::copy(zones[k].begin(), zones[k].end(), work.begin());
+        const Constants& c = constants[k];
+        if (mode == 2) {
+            benchmark::DoNotOptimize(dbm_delay_extrapolate_diagonal_lu(
+                work.data(), n, true, c.bounds.data(), c.lower.data(), c.upper.data()));
+        } else {
+            dbm_extrapolate_diagonal_lu(work.data(), n, c.lower.data(), c.upper.data());
+        }
+        benchmark::ClobberMemory();
+        k = (k + 1) % kPool;
+    }
+    bench::report_heap_allocations(state, before);
+}
+BENCHMARK(BM_ExtrapolateDiagonalLU)
+    ->ArgNames({"n", "mode"})
+    ->ArgsProduct({{3, 4, 8, 13, 16, 32}, {0, 1, 2}});
 
 }  // namespace

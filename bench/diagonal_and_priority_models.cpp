@@ -19,7 +19,7 @@ std::string diagonalGuard(int clocks, bool bothDirections) {
            guard + "</label></transition></template><system>system P;</system></nta>";
 }
 
-std::string priorityChain(int processes) {
+std::string priorityChain(int processes, bool clockEach) {
     std::string instances;
     std::string order;
     for (int k = 0; k < processes; ++k) {
@@ -29,7 +29,8 @@ std::string priorityChain(int processes) {
         if (k > 0) order += " &lt; ";
         order += name;
     }
-    return "<nta><template><name>T</name>"
+    return std::string("<nta><template><name>T</name>") +
+           (clockEach ? "<declaration>clock x;</declaration>" : "") +
            "<location id='a'><name>a</name></location><location id='b'><name>b</name></location>"
            "<init ref='a'/><transition><source ref='a'/><target ref='b'/></transition>"
            "</template><system>" +

@@ -16,7 +16,9 @@ std::string diagonalGuard(int clocks, bool bothDirections);
 
 // `processes` copies Q0..Q(n-1) of a one-edge template (a -> b) under
 // `system Q0 < Q1 < ... ;`: in every state only the highest process that
-// is still in a may move, so E<> Q0.b is found after n steps.
-std::string priorityChain(int processes);
+// is still in a may move, so E<> Q0.b is found after n steps. With
+// `clockEach` every copy has a clock of its own (never read), so the zone
+// has n clocks and the higher transitions block the lower ones by zones.
+std::string priorityChain(int processes, bool clockEach = false);
 
 }  // namespace shape_models

@@ -3,6 +3,12 @@ tessel_benchmark(server_bench
     ${CMAKE_CURRENT_SOURCE_DIR}/server_bench.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/classic_models.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/diagonal_and_priority_models.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/small_models.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/whole_search.cpp
+    ${PROJECT_SOURCE_DIR}/tests/server/server_process.cpp
   DEPS tessel_server
 )
+# Whole sessions run the built server as a client would.
+target_compile_definitions(server_bench PRIVATE
+  TESSEL_SERVER_PATH="$<TARGET_FILE:tessel-server>")
+add_dependencies(server_bench tessel-server)

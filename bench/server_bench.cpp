@@ -12,6 +12,11 @@
 // the compiled system and its name lines: every step must be linear in the
 // model's size, so the time per element has to stay flat from the smallest
 // size to the largest.
+//
+// Whole sessions on small models, where a user's query costs more in
+// loading and setting up than in searching: in this process (load, one
+// query, the end of the session) and as the built server, started, fed the
+// same session on its standard input and waited for.
 
 #include <benchmark/benchmark.h>
 
@@ -22,11 +27,14 @@
 
 #include "bench/classic_models.h"
 #include "bench/diagonal_and_priority_models.h"
+#include "bench/small_models.h"
 #include "bench/whole_search.h"
 #include "model/parser/xml_attribute_limit.h"
+#include "server/command_loop.h"
 #include "server/job.h"
 #include "server/model_loading.h"
 #include "server/server_state.h"
+#include "tests/server/server_process.h"
 
 namespace {
 
@@ -154,20 +162,80 @@ void BM_FischerAgainWithReuse(benchmark::State& state) {
 }
 BENCHMARK(BM_FischerAgainWithReuse)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
 
-enum ShapeKind { DiagonalGuard = 0, PriorityChain = 1 };
+enum SmallModel { TrainGate3 = 0, Parallel4 = 1, DiningPhilosophers5 = 2 };
+
+struct SmallSession {
+    std::string input;
+    std::string label;
+};
+
+// Load the model, ask `A[] true` (a search of every state), quit.
+SmallSession smallSession(int64_t model) {
+    std::string document;
+    std::string label;
+    if (model == TrainGate3) {
+        document = small_models::trainGate(3);
+        label = "train gate 3";
+    } else if (model == Parallel4) {
+        document = small_models::parallel(4);
+        label = "parallel 4";
+    } else {
+        document = small_models::diningPhilosophers(5);
+        label = "dining philosophers 5";
+    }
+    return {"newXMLSystem2\n" + document + ".\nmodelCheck\nA[] true\n.\nquit\n", label};
+}
+
+constexpr const char* kHoldsAnswer = "ok\nT\n-1 0 \n";
+
+void BM_SmallModelSession(benchmark::State& state) {
+    const SmallSession session = smallSession(state.range(0));
+    for (auto _ : state) {
+        ServerState server;
+        std::istringstream in(session.input);
+        std::ostringstream out;
+        serveClient(server, in, out);
+        if (out.str().find(kHoldsAnswer) == std::string::npos) state.SkipWithError("wrong answer");
+    }
+    state.SetLabel(session.label);
+}
+BENCHMARK(BM_SmallModelSession)
+    ->ArgName("model")
+    ->DenseRange(TrainGate3, DiningPhilosophers5)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SmallModelServerProcess(benchmark::State& state) {
+    const SmallSession session = smallSession(state.range(0));
+    for (auto _ : state) {
+        const ServerRun run = runServer(TESSEL_SERVER_PATH, session.input);
+        if (run.status != 0 || run.output.find(kHoldsAnswer) == std::string::npos) {
+            state.SkipWithError("wrong answer");
+        }
+    }
+    state.SetLabel(session.label);
+}
+BENCHMARK(BM_SmallModelServerProcess)
+    ->ArgName("model")
+    ->DenseRange(TrainGate3, DiningPhilosophers5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+enum ShapeKind { DiagonalGuard = 0, PriorityChain = 1, ClockedPriorityChain = 2 };
 
 // Shapes whose search once cost far more than the states it visits: a guard
 // of c[i] - c[j] <= 3 over every ordered pair of `size` clocks, and a chain
-// of `size` process priorities. The counters give the states expanded and
-// the time per expanded state, which for the guard must stay flat as the
-// clocks grow and for the chain grow no faster than the square of the
-// processes (every state orders that many transitions).
+// of `size` process priorities, without clocks or with a clock per process.
+// The counters give the states expanded and the time per expanded state,
+// which for the guard must stay flat as the clocks grow and for the chain
+// grow no faster than the square of the processes (every state orders that
+// many transitions, and with clocks copies a zone of that many entries).
 void BM_ShapeSearch(benchmark::State& state) {
     const int size = static_cast<int>(state.range(1));
-    const bool diagonal = state.range(0) == DiagonalGuard;
-    WholeSearch search(
-        diagonal ? shape_models::diagonalGuard(size, true) : shape_models::priorityChain(size),
-        CheckerOptions());
+    const ShapeKind shape = static_cast<ShapeKind>(state.range(0));
+    const bool diagonal = shape == DiagonalGuard;
+    WholeSearch search(diagonal ? shape_models::diagonalGuard(size, true)
+                                : shape_models::priorityChain(size, shape == ClockedPriorityChain),
+                       CheckerOptions());
     if (!search.loaded()) {
         state.SkipWithError("model refused");
         return;
@@ -183,12 +251,15 @@ void BM_ShapeSearch(benchmark::State& state) {
     state.counters["stored"] = static_cast<double>(counts.stored);
     state.counters["per_state"] = benchmark::Counter(
         expanded, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetLabel(diagonal ? "diagonal guard" : "priority chain");
+    state.SetLabel(diagonal                        ? "diagonal guard"
+                   : shape == ClockedPriorityChain ? "priority chain with clocks"
+                                                   : "priority chain");
 }
 BENCHMARK(BM_ShapeSearch)
     ->ArgNames({"shape", "size"})
     ->ArgsProduct({{DiagonalGuard}, {4, 6, 8, 12}})
     ->ArgsProduct({{PriorityChain}, {100, 200, 400}})
+    ->ArgsProduct({{ClockedPriorityChain}, {100, 200, 400}})
     ->Unit(benchmark::kMillisecond);
 
 // Two more such shapes, whose time per stored state must stay flat as the

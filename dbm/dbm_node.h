@@ -23,8 +23,8 @@ struct DBMNode {
     };
     // Bits 0-14 the dimension; bits 15-30 bits 15-30 of the hash of the
     // bounds while interned; bit 31 set while interned. The table growth
-    // routine reads it as the node's hash, which is why the table never has
-    // fewer than 2^15 buckets: every bit it examines is a hash bit.
+    // routine reads it as the node's hash from 2^15 buckets on, where every
+    // bit it examines is a hash bit; a smaller table hashes its nodes again.
     union {
         uint32_t info;
         uint32_t hash;

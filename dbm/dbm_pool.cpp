@@ -9,7 +9,10 @@
 
 namespace {
 
-constexpr uint32_t kInitialMask = 0x7fff;
+// The table starts small; from 2^15 buckets on, the hash bits the nodes
+// keep split buckets as it grows.
+constexpr uint32_t kInitialMask = 0xff;
+constexpr uint32_t kInfoMask = 0x7fff;
 // The table stops doubling at 2^26 buckets.
 constexpr uint32_t kLargestMask = 0x3ffffff;
 constexpr uint32_t kInitialSlots = 16;
@@ -57,7 +60,15 @@ void DBMPool::intern(DBMHandle& handle) {
     *slot = node;
     ++state_.internedCount;
     if (state_.internedCount > (state_.mask >> state_.growthShift) && state_.growing) {
-        base_rehash_dlist(state_.buckets, state_.mask);
+        if (state_.mask >= kInfoMask) {
+            base_rehash_dlist(state_.buckets, state_.mask);
+        } else {
+            // The few nodes of a small table are hashed again.
+            base_rehash_dlist(state_.buckets, state_.mask, [](const DBMNode* other) {
+                const uint32_t d = other->dimension();
+                return base_hash_words(other->bounds(), d * d, d);
+            });
+        }
         state_.growing = state_.mask < kLargestMask;
     }
 }

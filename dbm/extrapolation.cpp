@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 
-#include "base/word_array.h"
 #include "dbm/closure.h"
 #include "dbm/lane_choice.h"
 #include "dbm/lanes.h"
@@ -117,9 +116,10 @@ void dbm_extrapolate_diagonal_max(dbm_bound_t* dbm, uint32_t n, const int32_t* m
     if (changed) close_loosened_rows(dbm, n, loosened.get(), max, max);
 }
 
-// The row loops below are inlined into versions for four and for eight
-// lanes; no eight-lane value crosses a call (the warning about passing them
-// comes at the end of the file).
+// The diagonal lower/upper extrapolation is written once on lanes of any
+// width and inlined into versions for two, four and eight lanes; no
+// eight-lane value crosses a call (the warning about passing them comes at
+// the end of the file).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
@@ -134,82 +134,128 @@ using dbm_detail::load_wide;
 using dbm_detail::splat;
 using dbm_detail::store_wide;
 
-// What the rows of the diagonal lower/upper extrapolation read of row 0 as
-// it stood before the call: beyond_upper holds -1 for a clock beyond its
-// upper constant, else 0, and new_lower the new lower bound of such a clock.
-struct RowZero {
-    const int32_t* beyond_upper;
-    const dbm_bound_t* new_lower;
+// What every row is decided on: row 0 as it stood before the call. Per
+// column, -1 for a clock beyond its lower (beyond_lower) or upper
+// (beyond_upper) constant, else 0, and the new lower bound of a clock beyond
+// its upper constant (new_lower; dbm_infinity for the others).
+struct Columns {
+    int32_t* beyond_lower;
+    int32_t* beyond_upper;
+    dbm_bound_t* new_lower;
 };
 
-// One row of the diagonal lower/upper extrapolation, a group of lanes at a
-// time. Entries whose constant is above the row's lower constant lose their
-// bound; so do the columns of clocks beyond, which with `fill` get the row's
-// path to the reference clock followed by the new lower bound instead (the
-// input is closed, so those entries had a bound). Whether an entry lost a
-// bound goes to *lost, whether one outside the columns of clocks beyond did
-// to *lost_outside; the diagonal is left out.
+// Decides every column on row 0 and gives the clocks beyond their upper
+// constant their new lower bound, beyond(upper[j]); the entry of the
+// reference clock stays. Each group is decided on the input (a last group
+// that overlaps the one before is read before that one is written).
 template <typename V>
-[[gnu::always_inline]] inline void extrapolate_row(dbm_bound_t* row, uint32_t n, uint32_t i,
-                                                   dbm_bound_t above, RowZero zero, bool fill,
-                                                   bool* lost, bool* lost_outside) {
+[[gnu::always_inline]] inline void decide_columns(dbm_bound_t* dbm, uint32_t n,
+                                                  const int32_t* lower, const int32_t* upper,
+                                                  const Columns& columns) {
+    const dbm_bound_t reference = dbm[0];
+    for_each_group_read_first<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
+        const V bound = load_wide<V>(dbm + j);
+        const V low = load_wide<V>(lower + j);
+        const V up = load_wide<V>(upper + j);
+        return [=]() __attribute__((always_inline)) {
+            const V constant = bound >> 1;
+            const V below_lower = constant < -low;
+            const V beyond_j = constant < -up;
+            // beyond(upper[j]): (<= 0) for a negative constant, else (< -upper[j]).
+            const V loosened = up < 0 ? splat<V>(dbm_le_zero) : -(up + up);
+            const V lowered = loosened & beyond_j;
+            store_wide(columns.beyond_lower + j, below_lower);
+            store_wide(columns.beyond_upper + j, beyond_j);
+            store_wide(columns.new_lower + j, lowered | (splat<V>(dbm_infinity) & ~beyond_j));
+            store_wide(dbm + j, lowered | (bound & ~beyond_j));
+        };
+    });
+    dbm[0] = reference;
+}
+
+// The row of a clock beyond its lower constant keeps no bound but its
+// diagonal.
+template <typename V>
+[[gnu::always_inline]] inline void clear_row(dbm_bound_t* row, uint32_t n, uint32_t i) {
+    const dbm_bound_t diagonal = row[i];
+    const V infinity = splat<V>(dbm_infinity);
+    for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
+        store_wide(row + j, infinity);
+    });
+    row[i] = diagonal;
+}
+
+// The codes above (<= lower) have a larger constant: a row's entries above
+// this lose their bound.
+inline dbm_bound_t above_lower(int32_t lower) {
+    return static_cast<dbm_bound_t>(
+        std::clamp<int64_t>(2 * int64_t{lower} + 1, INT32_MIN, INT32_MAX));
+}
+
+// Which finite entries of a row lost their bound, the diagonal left out:
+// any of them, and any outside the columns of clocks beyond their upper
+// constant.
+struct Lost {
+    bool any;
+    bool outside;
+};
+
+// A row when the reference clock has no constant (or is beyond it
+// itself): entries above the row's lower constant lose their bound, and so
+// do the columns of clocks beyond their upper constant. The diagonal is
+// left for the caller to restore.
+template <typename V>
+[[gnu::always_inline]] inline Lost loosen_row(dbm_bound_t* row, uint32_t n, uint32_t i,
+                                              dbm_bound_t above, const int32_t* beyond_upper) {
     const V infinity = splat<V>(dbm_infinity);
     const V diagonal = splat<V>(static_cast<int32_t>(i));
-    const V to_zero = splat<V>(row[0]);
     V lost_lanes{};
     V outside_lanes{};
     for_each_group_read_first<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
         const V b = load_wide<V>(row + j);
-        const V beyond_column = load_wide<V>(zero.beyond_upper + j);
-        const V new_lower = fill ? load_wide<V>(zero.new_lower + j) : infinity;
-        return [&, b, beyond_column, new_lower, j]() __attribute__((always_inline)) {
+        const V beyond_column = load_wide<V>(beyond_upper + j);
+        return [&, b, beyond_column, j]() __attribute__((always_inline)) {
             const V index = lane_numbers<V>() + static_cast<int32_t>(j);
             const V counted = (b != infinity) & (index != diagonal);
             const V too_large = b > above;
-            lost_lanes |= (too_large | beyond_column) & counted;
+            const V loosened = too_large | beyond_column;
+            lost_lanes |= loosened & counted;
             outside_lanes |= too_large & ~beyond_column & counted;
-            const V kept = (b & ~too_large) | (infinity & too_large);
-            const V replaced = fill ? add_finite_wide(to_zero, new_lower) : infinity;
-            store_wide(row + j, (replaced & beyond_column) | (kept & ~beyond_column));
+            store_wide(row + j, (b & ~loosened) | (infinity & loosened));
         };
     });
-    *lost = any_wide(lost_lanes);
-    *lost_outside = any_wide(outside_lanes);
+    return {any_wide(lost_lanes), any_wide(outside_lanes)};
 }
 
-// The same row when only whether a bound was lost outside the columns of
-// clocks beyond is asked for, and the diagonal entry is no larger than
-// `above` (so it never counts as lost).
-template <typename V>
-[[gnu::always_inline]] inline bool extrapolate_row_outside(dbm_bound_t* row, uint32_t n,
-                                                           dbm_bound_t above, RowZero zero,
-                                                           bool fill) {
+// A row when the reference clock has a constant: the closure goes through
+// it, so an entry in the column of a clock beyond its upper constant gets
+// back the path through the reference clock, the row's bound to it
+// (`Filled`: the row keeps one) followed by the new lower bound, and other
+// entries above the row's lower constant lose their bound. Whether one of
+// those did. The diagonal of a row that reaches here is (<= 0) and the
+// row's lower constant at least 0 (its clock has no positive lower bound,
+// or it would be beyond that constant), so the diagonal never counts as
+// lost; the caller restores it.
+template <typename V, bool Filled>
+[[gnu::always_inline]] inline bool loosen_row_through_reference(dbm_bound_t* row, uint32_t n,
+                                                                dbm_bound_t above,
+                                                                const Columns& columns) {
     const V infinity = splat<V>(dbm_infinity);
     const V to_zero = splat<V>(row[0]);
     V outside_lanes{};
     for_each_group_read_first<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
         const V b = load_wide<V>(row + j);
-        const V beyond_column = load_wide<V>(zero.beyond_upper + j);
-        const V new_lower = fill ? load_wide<V>(zero.new_lower + j) : infinity;
+        const V beyond_column = load_wide<V>(columns.beyond_upper + j);
+        const V new_lower = Filled ? load_wide<V>(columns.new_lower + j) : infinity;
         return [&, b, beyond_column, new_lower, j]() __attribute__((always_inline)) {
             const V too_large = b > above;
             outside_lanes |= too_large & ~beyond_column & (b != infinity);
-            const V replaced = fill ? add_finite_wide(to_zero, new_lower) : infinity;
-            const V loosened = too_large | beyond_column;
-            const V value = (replaced & beyond_column) | (infinity & ~beyond_column);
-            store_wide(row + j, (b & ~loosened) | (value & loosened));
+            const V through_reference = Filled ? add_finite_wide(to_zero, new_lower) : infinity;
+            const V kept = (b & ~too_large) | (infinity & too_large);
+            store_wide(row + j, (through_reference & beyond_column) | (kept & ~beyond_column));
         };
     });
     return any_wide(outside_lanes);
-}
-
-// Every entry of a row set to one value.
-template <typename V>
-[[gnu::always_inline]] inline void fill_row(dbm_bound_t* row, uint32_t n, dbm_bound_t value) {
-    const V lanes = splat<V>(value);
-    for_each_group<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
-        store_wide(row + j, lanes);
-    });
 }
 
 // The upper bounds that the fused pass adds to each row after the delay:
@@ -221,6 +267,10 @@ struct UpperBounds {
     uint32_t count;
 };
 
+// The delay and the upper bounds worked into one row that keeps its
+// bounds, before its entries are decided (the rows of clocks beyond their
+// lower constant lose every bound whatever they would do to them).
+//
 // A shorter path from a row r to any clock q goes r -> i -> 0 -> q through
 // one new upper bound (two of them make a cycle through 0 that is never
 // negative), so row r improves exactly when its path to 0 does, by that path
@@ -241,13 +291,86 @@ template <typename V>
         best = entry != dbm_infinity && sum < best ? sum : best;
     }
     if (best < before) {
-        if (n < LaneTraits<V>::width) {
-            dbm_detail::relax_row(row, dbm, best, n);
-        } else {
-            dbm_detail::relax_row_wide<V>(row, dbm, best, n);
-        }
+        dbm_detail::relax_row_wide<V>(row, dbm, best, n);
     } else {
         row[0] = best;
+    }
+}
+
+// The rows of the matrix when the reference clock has no constant, with
+// the delay and the upper bounds first where `upper` gives them. Lists the
+// rows that lost a bound in `loosened`; true when some row lost one outside
+// the columns of clocks beyond their upper constant (only then does a row
+// need closing again: nothing leads into those columns any more).
+template <typename V>
+[[gnu::always_inline]] inline bool extrapolate_rows(dbm_bound_t* dbm, uint32_t n,
+                                                    const int32_t* lower, const Columns& columns,
+                                                    const UpperBounds* upper, uint32_t* loosened,
+                                                    uint32_t& loosened_count) {
+    // A copy the rows read without going back to memory the row writes
+    // might alias.
+    const UpperBounds added = upper != nullptr ? *upper : UpperBounds{};
+    bool elsewhere = false;
+    for (uint32_t i = 1; i < n; ++i) {
+        dbm_bound_t* row = dbm + i * n;
+        if (columns.beyond_lower[i] != 0) {
+            clear_row<V>(row, n, i);
+            continue;
+        }
+        const dbm_bound_t diagonal = row[i];
+        if (upper != nullptr) delay_within_bounds<V>(row, dbm, n, added);
+        const Lost lost = loosen_row<V>(row, n, i, above_lower(lower[i]), columns.beyond_upper);
+        row[i] = diagonal;
+        elsewhere |= lost.outside;
+        if (lost.any) loosened[loosened_count++] = i;
+    }
+    return elsewhere;
+}
+
+// The rows of the matrix when the reference clock has a constant, with the
+// delay and the upper bounds first where `upper` gives them. The values
+// written through the reference clock are paths of the loosened matrix
+// wherever the row keeps its bound to the reference clock, and no path is
+// shorter (every path is at least as long as in the closed input, where
+// that bound was tight), so those columns need no closure. Lists the rows
+// that lost a bound outside them in `loosened`, and those of them that
+// lost their bound to the reference clock as well in `unfilled`: their
+// values through it are no paths any more.
+template <typename V>
+[[gnu::always_inline]] inline void extrapolate_rows_through_reference(
+    dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const Columns& columns,
+    const UpperBounds* upper, uint32_t* loosened, uint32_t& loosened_count, uint32_t* unfilled,
+    uint32_t& unfilled_count) {
+    const UpperBounds added = upper != nullptr ? *upper : UpperBounds{};
+    for (uint32_t i = 1; i < n; ++i) {
+        dbm_bound_t* row = dbm + i * n;
+        if (columns.beyond_lower[i] != 0) {
+            clear_row<V>(row, n, i);
+            continue;
+        }
+        const dbm_bound_t diagonal = row[i];
+        if (upper != nullptr) delay_within_bounds<V>(row, dbm, n, added);
+        const dbm_bound_t above = above_lower(lower[i]);
+        const bool filled = row[0] != dbm_infinity;
+        const bool lost = filled ? loosen_row_through_reference<V, true>(row, n, above, columns)
+                                 : loosen_row_through_reference<V, false>(row, n, above, columns);
+        row[i] = diagonal;
+        if (!lost) continue;
+        loosened[loosened_count++] = i;
+        if (filled && row[0] == dbm_infinity) unfilled[unfilled_count++] = i;
+    }
+}
+
+// The rows that lost their bound to the reference clock give back the
+// values written through it, before they are closed again.
+void unfill_rows(dbm_bound_t* dbm, uint32_t n, const int32_t* beyond_upper, const uint32_t* rows,
+                 uint32_t count) {
+    for (uint32_t r = 0; r < count; ++r) {
+        const uint32_t i = rows[r];
+        dbm_bound_t* row = dbm + i * n;
+        for (uint32_t j = 1; j < n; ++j) {
+            if (beyond_upper[j] != 0 && j != i) row[j] = dbm_infinity;
+        }
     }
 }
 
@@ -258,144 +381,37 @@ constexpr uint32_t scratch_words(uint32_t n) {
     return scratch_rows * n;
 }
 
-// The diagonal lower/upper extrapolation on lanes of type V; with `upper`
-// the delay and the upper bounds go first into each row that keeps bounds,
-// before its entries are decided (the rows of clocks beyond their lower
-// constant lose every bound whatever they would do to them). `scratch`
-// holds scratch_words(n) words.
+// The diagonal lower/upper extrapolation on lanes of type V, for n > 1 and
+// at least as many clocks as V has lanes; with `upper` the delay and the
+// upper bounds go first into each row that keeps bounds. `scratch` holds
+// scratch_words(n) words. Row 0 is read once, then given its new lower
+// bounds: the other rows only need what was decided on it.
 template <typename V>
 [[gnu::always_inline]] inline void extrapolate_diagonal_lu(dbm_bound_t* dbm, uint32_t n,
                                                            const int32_t* lower,
                                                            const int32_t* upper,
                                                            const UpperBounds* bounds,
                                                            int32_t* scratch) {
-    constexpr uint32_t width = LaneTraits<V>::width;
-    if (n <= 1) return;
-    // A copy the rows read without going back to memory the row writes
-    // might alias.
-    const bool fused = bounds != nullptr;
-    const UpperBounds added = fused ? *bounds : UpperBounds{};
-    // Every row is decided on row 0 as it stood before this call. A clock
-    // beyond its upper constant loses every bound in its column but its new
-    // lower bound.
-    // Row 0 is read once, here, and then given its new lower bounds: the
-    // other rows only need what this pass records about it.
-    int32_t* const beyond_upper = scratch;
-    dbm_bound_t* const new_lower = beyond_upper + n;
-    int32_t* const beyond_lower = new_lower + n;
-    if (n < width) {
-        for (uint32_t j = 0; j < n; ++j) {
-            const dbm_bound_t lower_bound = dbm[j];
-            beyond_lower[j] = below_minus(lower_bound, lower[j]) ? -1 : 0;
-            const bool beyond_j = below_minus(lower_bound, upper[j]);
-            beyond_upper[j] = beyond_j ? -1 : 0;
-            new_lower[j] = beyond_j ? beyond(upper[j]) : dbm_infinity;
-            if (beyond_j && j != 0) dbm[j] = new_lower[j];
-        }
-    } else {
-        // Every group of row 0 is decided on the input (a last group that
-        // overlaps the one before is read before that one is written).
-        const dbm_bound_t reference = dbm[0];
-        for_each_group_read_first<V>(n, [&](uint32_t j) __attribute__((always_inline)) {
-            const V bound = load_wide<V>(dbm + j);
-            const V low = load_wide<V>(lower + j);
-            const V up = load_wide<V>(upper + j);
-            return [=]() __attribute__((always_inline)) {
-                const V constant = bound >> 1;
-                const V below_lower = constant < -low;
-                const V beyond_j = constant < -up;
-                // beyond(upper[j]): (<= 0) for a negative constant, else (< -upper[j]).
-                const V loosened = up < 0 ? splat<V>(dbm_le_zero) : -(up + up);
-                const V lowered =
-                    (loosened & beyond_j) | (splat<V>(dbm_infinity) & ~beyond_j);
-                store_wide(beyond_lower + j, below_lower);
-                store_wide(beyond_upper + j, beyond_j);
-                store_wide(new_lower + j, lowered);
-                store_wide(dbm + j, (lowered & beyond_j) | (bound & ~beyond_j));
-            };
-        });
-        dbm[0] = reference;
-    }
-    const RowZero zero = {beyond_upper, new_lower};
-    // With a constant on the reference clock the closure goes through it, and
-    // an entry in the column of a clock beyond its upper constant gets back
-    // the path through the reference clock: the row's bound to it, then the
-    // new lower bound. The row pass writes that value at once. It is a path
-    // of the loosened matrix wherever the row keeps its bound to the
-    // reference clock, and no path is shorter (every path is at least as long
-    // as in the closed input, where that bound was tight), so such a row
-    // needs no closure for those columns. Only rows that lost another bound
-    // are closed again, and a row that lost its bound to the reference clock
-    // first gives those filled values back.
-    const bool fill =
-        beyond_upper[0] == 0 && (dbm_has_max_constant(lower[0]) || dbm_has_max_constant(upper[0]));
-    // The rows to close again, in increasing order: with `fill` those that
-    // lost a bound outside the columns of clocks beyond, otherwise every row
-    // that lost a bound; the row of a clock beyond its lower constant stays
-    // without bounds and is not among them.
-    uint32_t* const loosened = reinterpret_cast<uint32_t*>(beyond_lower + n);
+    const Columns columns = {scratch, scratch + n, scratch + 2 * n};
+    decide_columns<V>(dbm, n, lower, upper, columns);
+    // The rows to close again, in increasing order; the row of a clock
+    // beyond its lower constant stays without bounds and is not among them.
+    auto* const loosened = reinterpret_cast<uint32_t*>(scratch + 3 * n);
     uint32_t loosened_count = 0;
-    // Those of them that lost their bound to the reference clock.
-    uint32_t* const unfilled = loosened + n;
-    uint32_t unfilled_count = 0;
-    // Whether an entry outside those columns was loosened at all.
-    bool elsewhere = false;
-    for (uint32_t i = 1; i < n; ++i) {
-        dbm_bound_t* row = dbm + i * n;
-        const dbm_bound_t diagonal = row[i];
-        if (beyond_lower[i] != 0) {
-            if (n < width) {
-                base_fill_words(row, n, dbm_infinity);
-            } else {
-                fill_row<V>(row, n, dbm_infinity);
-            }
-            row[i] = diagonal;
-            continue;
-        }
-        if (fused) delay_within_bounds<V>(row, dbm, n, added);
-        // The codes above (<= lower[i]) have a larger constant.
-        const dbm_bound_t above = static_cast<dbm_bound_t>(
-            std::clamp<int64_t>(2 * int64_t{lower[i]} + 1, INT32_MIN, INT32_MAX));
-        const dbm_bound_t to_zero = row[0];
-        const bool filled = fill && to_zero != dbm_infinity;
-        bool lost_any = false;
-        bool lost_outside = false;
-        if (n < width) {
-            for (uint32_t j = 0; j < n; ++j) {
-                if (j == i) continue;
-                const dbm_bound_t b = row[j];
-                const bool too_large = b > above;
-                const bool finite = b != dbm_infinity;
-                if ((too_large || beyond_upper[j] != 0) && finite) lost_any = true;
-                if (too_large && beyond_upper[j] == 0 && finite) lost_outside = true;
-                const dbm_bound_t through_zero =
-                    filled ? dbm_bound_add_finite(to_zero, new_lower[j]) : dbm_infinity;
-                row[j] = beyond_upper[j] != 0 ? through_zero : too_large ? dbm_infinity : b;
-            }
-        } else if (fill && diagonal <= above) {
-            lost_outside = extrapolate_row_outside<V>(row, n, above, zero, filled);
-        } else {
-            extrapolate_row<V>(row, n, i, above, zero, filled, &lost_any, &lost_outside);
-        }
-        // The diagonal keeps its (<= 0).
-        row[i] = diagonal;
-        elsewhere |= lost_outside;
-        if (fill) {
-            if (lost_outside) {
-                loosened[loosened_count++] = i;
-                if (filled && row[0] == dbm_infinity) unfilled[unfilled_count++] = i;
-            }
-        } else if (lost_any) {
-            loosened[loosened_count++] = i;
-        }
-    }
-    if (!elsewhere) return;
-    for (uint32_t r = 0; r < unfilled_count; ++r) {
-        const uint32_t i = unfilled[r];
-        dbm_bound_t* row = dbm + i * n;
-        for (uint32_t j = 1; j < n; ++j) {
-            if (beyond_upper[j] != 0 && j != i) row[j] = dbm_infinity;
-        }
+    // With a constant on the reference clock the closure goes through it (a
+    // reference clock beyond its own constant has no path to give).
+    const bool through_reference =
+        columns.beyond_upper[0] == 0 &&
+        (dbm_has_max_constant(lower[0]) || dbm_has_max_constant(upper[0]));
+    if (through_reference) {
+        uint32_t* const unfilled = loosened + n;
+        uint32_t unfilled_count = 0;
+        extrapolate_rows_through_reference<V>(dbm, n, lower, columns, bounds, loosened,
+                                              loosened_count, unfilled, unfilled_count);
+        if (loosened_count == 0) return;
+        unfill_rows(dbm, n, columns.beyond_upper, unfilled, unfilled_count);
+    } else if (!extrapolate_rows<V>(dbm, n, lower, columns, bounds, loosened, loosened_count)) {
+        return;
     }
     dbm_close_rows(dbm, n, loosened, loosened_count, lower, upper);
 }
@@ -413,7 +429,16 @@ __attribute__((target("avx2"), noinline)) void extrapolate_diagonal_lu_wide(
 void extrapolate_diagonal_lu_narrow(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                     const int32_t* upper, const UpperBounds* bounds,
                                     int32_t* scratch) {
+    if (n < LaneTraits<dbm_detail::Lanes>::width) __builtin_unreachable();
     extrapolate_diagonal_lu<dbm_detail::Lanes>(dbm, n, lower, upper, bounds, scratch);
+}
+
+// Rows of two and three entries, two at a time.
+void extrapolate_diagonal_lu_short(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
+                                   const int32_t* upper, const UpperBounds* bounds,
+                                   int32_t* scratch) {
+    if (n >= LaneTraits<dbm_detail::Lanes>::width) __builtin_unreachable();
+    extrapolate_diagonal_lu<dbm_detail::Lanes2>(dbm, n, lower, upper, bounds, scratch);
 }
 
 inline void extrapolate_diagonal_lu_on_lanes(dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
@@ -421,8 +446,10 @@ inline void extrapolate_diagonal_lu_on_lanes(dbm_bound_t* dbm, uint32_t n, const
                                              int32_t* scratch) {
     if (n >= LaneTraits<dbm_detail::Lanes8>::width && dbm_detail::wide_lanes()) {
         extrapolate_diagonal_lu_wide(dbm, n, lower, upper, bounds, scratch);
-    } else {
+    } else if (n >= LaneTraits<dbm_detail::Lanes>::width) {
         extrapolate_diagonal_lu_narrow(dbm, n, lower, upper, bounds, scratch);
+    } else if (n > 1) {
+        extrapolate_diagonal_lu_short(dbm, n, lower, upper, bounds, scratch);
     }
 }
 

@@ -208,7 +208,8 @@ class Federation {
     // Splits the cell's zone A by the zone B, whose minimal graph without the
     // implied lower bounds is matrix (words words, c >= 1 constraints). The
     // cell is consumed; returns the first of *pieces cells whose zones are
-    // pairwise disjoint and make up A minus B.
+    // pairwise disjoint and make up A minus B. The operations below make the
+    // graph only for a member that meets B without lying inside it.
     static FederationCell* cellMinusZone(FederationCell* cell, const dbm_bound_t* b, uint32_t n,
                                          const uint32_t* matrix, uint32_t words, uint32_t c,
                                          uint32_t* pieces);
@@ -219,6 +220,10 @@ class Federation {
     void subtract(const Federation& other);
     static Federation difference(const DBMHandle& a, const dbm_bound_t* b, uint32_t n);
     static Federation difference(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n);
+    // Minimal graphs of subtrahends made since the program started: one per
+    // subtracted zone that splits a member, none when every member lies
+    // inside the zone or outside it.
+    static uint64_t subtrahendGraphCount();
 
     // Approximate relations: members compared pairwise; "inside" answers are
     // sufficient, not necessary.

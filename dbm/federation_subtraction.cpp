@@ -1,14 +1,23 @@
 // Subtracting zones and federations: each member is split by the subtrahend
 // into disjoint pieces, one per constraint of the subtrahend's minimal graph
 // that cuts the member.
+//
+// The minimal graph costs far more than a pass over the matrix, so it is
+// made only for a member that needs splitting. Two O(n^2) tests settle the
+// other members first: one that does not meet the subtrahend stays as it is,
+// one inside it goes. Both answers are those the split would give (a member
+// inside the subtrahend leaves no cutting constraint), so the result is the
+// same member for member; only the work differs.
 
 #include <cstring>
+#include <optional>
 
 #include "dbm/closure.h"
 #include "dbm/copy_bounds.h"
 #include "dbm/federation.h"
 #include "dbm/intersection.h"
 #include "dbm/minimal_graph.h"
+#include "dbm/relation.h"
 #include "dbm/scratch.h"
 
 namespace {
@@ -17,17 +26,47 @@ namespace {
 using GraphBits = dbm_detail::ScratchArray<uint32_t, 64>;
 using Candidates = dbm_detail::ScratchArray<uint32_t, 256>;
 
-// The minimal graph of b without the implied lower bounds; returns its size.
-uint32_t subtrahend_graph(const dbm_bound_t* b, uint32_t n, uint32_t* matrix) {
-    const uint32_t count = dbm_minimal_graph(b, n, matrix);
-    return dbm_drop_implied_lower_bounds(b, n, matrix, count);
-}
+uint64_t graphsMade = 0;
+
+// The minimal graph of a subtrahend without the implied lower bounds, made
+// the first time a member needs it.
+class SubtrahendGraph {
+  public:
+    SubtrahendGraph(const dbm_bound_t* b, uint32_t n)
+        : b_(b), n_(n), words_(dbm_bit_matrix_words(n)) {}
+
+    bool made() const { return bits_.has_value(); }
+    const uint32_t* bits() { return bits_->get(); }
+    uint32_t words() const { return words_; }
+    uint32_t count() const { return count_; }
+
+    // Returns the number of constraints.
+    uint32_t make() {
+        ++graphsMade;
+        bits_.emplace(words_ == 0 ? 1 : words_);
+        if (n_ <= 1) return count_ = 0;
+        count_ = dbm_minimal_graph(b_, n_, bits_->get());
+        count_ = dbm_drop_implied_lower_bounds(b_, n_, bits_->get(), count_);
+        return count_;
+    }
+
+  private:
+    const dbm_bound_t* b_;
+    uint32_t n_;
+    uint32_t words_;
+    uint32_t count_ = 0;
+    std::optional<GraphBits> bits_;
+};
 
 FederationCell* join_lists(FederationCell* a, uint32_t countA, FederationCell* b, uint32_t countB) {
     return countB < countA ? Federation::appendCells(b, a) : Federation::appendCells(a, b);
 }
 
 }  // namespace
+
+uint64_t Federation::subtrahendGraphCount() {
+    return graphsMade;
+}
 
 FederationCell* Federation::cellMinusZone(FederationCell* cell, const dbm_bound_t* b, uint32_t n,
                                           const uint32_t* matrix, uint32_t words, uint32_t c,
@@ -121,27 +160,30 @@ FederationCell* Federation::cellMinusZone(FederationCell* cell, const dbm_bound_
 }
 
 void Federation::subtractZone(const dbm_bound_t* b, uint32_t n) {
-    const uint32_t words = dbm_bit_matrix_words(n);
-    GraphBits matrix(words == 0 ? 1 : words);
-    const uint32_t c = n <= 1 ? 0 : subtrahend_graph(b, n, matrix.get());
-    if (c == 0) {
-        // b is the whole space.
-        releaseCells(head_->first);
-        head_->first = nullptr;
-        head_->count = 0;
-        return;
-    }
+    SubtrahendGraph graph(b, n);
     FederationCell* result = endCell;
     uint32_t resultCount = 0;
     for (FederationCell* cell = head_->first; cell != endCell;) {
         FederationCell* following = cell->next;
-        if (!dbm_intersects(cell->zone.bounds(), b, n)) {
+        const dbm_bound_t* a = cell->zone.bounds();
+        if (!dbm_intersects(a, b, n)) {
             cell->next = result;
             result = cell;
             ++resultCount;
+        } else if (!graph.made() && dbm_is_subset(a, b, n)) {
+            // Once the graph is made, the split finds this as cheaply.
+            releaseCell(cell);
+        } else if ((graph.made() ? graph.count() : graph.make()) == 0) {
+            // b is the whole space, so nothing is left of any member.
+            releaseCells(cell);
+            releaseCells(result);
+            head_->first = nullptr;
+            head_->count = 0;
+            return;
         } else {
             uint32_t count = 0;
-            FederationCell* pieces = cellMinusZone(cell, b, n, matrix.get(), words, c, &count);
+            FederationCell* pieces =
+                cellMinusZone(cell, b, n, graph.bits(), graph.words(), graph.count(), &count);
             pruneIncluded(result, resultCount, pieces, count);
             result = join_lists(result, resultCount, pieces, count);
             resultCount += count;
@@ -190,14 +232,14 @@ Federation Federation::difference(const DBMHandle& a, const dbm_bound_t* b, uint
         result.assign(a);
         return result;
     }
-    const uint32_t words = dbm_bit_matrix_words(n);
-    GraphBits matrix(words);
-    const uint32_t c = subtrahend_graph(b, n, matrix.get());
-    if (c == 0) return result;
+    if (dbm_is_subset(a.bounds(), b, n)) return result;
+    SubtrahendGraph graph(b, n);
+    if (graph.make() == 0) return result;
     FederationCell* cell = allocateCell(endCell);
     cell->zone = a;
     uint32_t count = 0;
-    result.head_->first = cellMinusZone(cell, b, n, matrix.get(), words, c, &count);
+    result.head_->first =
+        cellMinusZone(cell, b, n, graph.bits(), graph.words(), graph.count(), &count);
     result.head_->count = count;
     return result;
 }

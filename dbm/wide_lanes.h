@@ -3,9 +3,11 @@
 
 // Row loops written once for any number of 32-bit lanes: the four of
 // dbm/lanes.h, which every x86-64 processor has, or eight in one 256-bit
-// register. Code on eight lanes is compiled for the processors that have
-// them and chosen at run time (dbm/lane_choice.h); the helpers here are
-// always inlined so that they take on the target of the loop using them.
+// register, or two for rows shorter than four entries, so that those need
+// no loop of their own. Code on eight lanes is compiled for the
+// processors that have them and chosen at run time (dbm/lane_choice.h); the
+// helpers here are always inlined so that they take on the target of the
+// loop using them.
 
 #include <cstdint>
 #include <cstring>
@@ -21,9 +23,17 @@ namespace dbm_detail {
 
 typedef int32_t Lanes8 __attribute__((vector_size(32)));
 typedef uint32_t LaneWords8 __attribute__((vector_size(32)));
+typedef int32_t Lanes2 __attribute__((vector_size(8)));
+typedef uint32_t LaneWords2 __attribute__((vector_size(8)));
 
 template <typename V>
 struct LaneTraits;
+
+template <>
+struct LaneTraits<Lanes2> {
+    using Words = LaneWords2;
+    static constexpr uint32_t width = 2;
+};
 
 template <>
 struct LaneTraits<Lanes> {

@@ -245,23 +245,14 @@ bool isAssignment(kind_t kind) {
 }
 
 // The function record a call's callee denotes, or null: a function in
-// scope, or the function of a process that a query names (P.f(), Q(1).f()),
-// which is the member of the process's template frame.
+// scope, or the function of a process that a query names (P.f(), Q(1).f()).
 const function_t* calledFunction(const expression_t& call) {
     if (call.getSize() == 0) {
         return nullptr;
     }
-    symbol_t callee = call[0].getSymbol();
-    if (call[0].getKind() == DOT && !callee.isNull() &&
-        (callee.getType().is(TYPE_PROCESS) || callee.getType().is(TYPE_PROCESS_SET))) {
-        const auto* process = static_cast<const instance_t*>(callee.getData());
-        const int32_t index = call[0].getIndex();
-        if (process == nullptr || process->templateRecord == nullptr ||
-            process->templateRecord->frame.isNull() || index < 0 ||
-            static_cast<uint32_t>(index) >= process->templateRecord->frame.getSize()) {
-            return nullptr;
-        }
-        callee = process->templateRecord->frame[static_cast<uint32_t>(index)];
+    symbol_t callee = call[0].getProcessMember();
+    if (callee.isNull()) {
+        callee = call[0].getSymbol();
     }
     if (callee.isNull() || !callee.getType().is(TYPE_FUNCTION)) {
         return nullptr;
@@ -312,6 +303,31 @@ symbol_t expression_t::getSymbol() const {
         }
     }
     return symbol_t();
+}
+
+symbol_t expression_t::getProcessMember() const {
+    // Only the operand itself may be the process: in P.s.f the outer member
+    // is a field of the record P.s.
+    if (data == nullptr || data->kind != DOT || data->size == 0) {
+        return symbol_t();
+    }
+    const expression_t& owner = data->sub()[0];
+    if (owner.empty() || !owner.getType().is(TYPE_PROCESS)) {
+        return symbol_t();
+    }
+    const symbol_t process = owner.getSymbol();
+    if (process.isNull() ||
+        (!process.getType().is(TYPE_PROCESS) && !process.getType().is(TYPE_PROCESS_SET))) {
+        return symbol_t();
+    }
+    const auto* instance = static_cast<const instance_t*>(process.getData());
+    const int32_t index = data->value;
+    if (instance == nullptr || instance->templateRecord == nullptr ||
+        instance->templateRecord->frame.isNull() || index < 0 ||
+        static_cast<uint32_t>(index) >= instance->templateRecord->frame.getSize()) {
+        return symbol_t();
+    }
+    return instance->templateRecord->frame[static_cast<uint32_t>(index)];
 }
 
 // ---- structure -------------------------------------------------------------------
@@ -426,8 +442,16 @@ bool anyLvalueSymbol(const expression_t& lvalue, Test test) {
             case IDENTIFIER:
                 if (test(e.getSymbol())) return true;
                 break;
-            case ARRAY:
             case DOT:
+                // A process's member is storage of its own; a record's field
+                // is part of the record.
+                if (symbol_t member = e.getProcessMember(); !member.isNull()) {
+                    if (test(member)) return true;
+                } else if (size > 0) {
+                    pending.push_back(&e[0]);
+                }
+                break;
+            case ARRAY:
             case SYNC:
             case PREINCREMENT:
             case PREDECREMENT:

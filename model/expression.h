@@ -87,6 +87,9 @@ class expression_t {
 
     /// The symbol the expression denotes as an lvalue; null when none.
     symbol_t getSymbol() const;
+    /// For a member of a process (P.v, Q(1).v), the member's symbol in the
+    /// frame of the process's template; null for any other expression.
+    symbol_t getProcessMember() const;
 
     /// Structural equality of kind, value, symbol and sub-expressions (types and
     /// positions are ignored).
@@ -107,7 +110,8 @@ class expression_t {
     void collectDependencies(std::set<symbol_t>& symbols) const;
     /// What the expression may write: the left values of assignments,
     /// increments and decrements and of non-constant reference arguments, and
-    /// for each call what the called function writes.
+    /// for each call what the called function writes.  A left value that is a
+    /// process's member counts as the member, not as the process.
     void collectChanges(std::set<symbol_t>& symbols) const;
 
     using SymbolTest = std::function<bool(const symbol_t&)>;

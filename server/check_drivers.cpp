@@ -85,7 +85,7 @@ void ModelChecker::check(AbstractJob& job) {
     NormalisationInfo info;
     {
         // This compilation only collects the query's clock constants; it is
-        // dropped before the set-up may start a new compilation.
+        // dropped before the set-up may replace the search.
         TCTLExpressionRef formula = compileProperty(job);
         formula->accept(info);
     }
@@ -129,7 +129,7 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     if (kind == 0 || kind == 1) lu = !containsDeadlock(job.getProperty());
     setUp(info, lu);
     // Liveness and leads-to searches test every state for deadlock.
-    if (kind >= 2 || containsDeadlock(job.getProperty())) requireDiagrams();
+    if (kind >= 2 || containsDeadlock(job.getProperty())) useDiagrams();
     TCTLExpressionRef formula = compileProperty(job);
 
     const int32_t r = options.representation;

@@ -87,6 +87,16 @@ void discardBlockRest(std::istream& in) {
     }
 }
 
+bool holdsStrayControl(std::string_view line) {
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool blank =
+            c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+        if ((byte < 0x20 || byte == 0x7f) && !blank) return true;
+    }
+    return false;
+}
+
 bool isBlockEndLine(std::string_view line) {
     bool dot = false;
     for (char c : line) {

@@ -48,5 +48,10 @@ bool readBlock(std::istream& in, std::string& text);
 // for commands. The caller is at the start of a line.
 void discardBlockRest(std::istream& in);
 
+// True when `line` holds a control character other than white space (NUL
+// among them). No option or state line has one; read past, it would hide the
+// rest of its line, and the line would be taken for the text before it.
+bool holdsStrayControl(std::string_view line);
+
 // True for a line that ends a block: "." once carriage returns are dropped.
 bool isBlockEndLine(std::string_view line);

@@ -10,8 +10,9 @@ std::string ClientStateInput::nextLine() {
     const LineLength length = readLineWithoutCarriageReturns(in, kRequestLineLimit, line);
     progress_.follow(line);
     // The cut line would stand for another value: refused whole, as an
-    // over-long option line is.
-    if (length == LineLength::TooLong) fail("Syntax error");
+    // over-long option line is. So is a line with a NUL or another control
+    // character, which would otherwise be read as the value before it.
+    if (length == LineLength::TooLong || holdsStrayControl(line)) fail("Syntax error");
     return line;
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/data_allocator.h"
 #include "server/answer_format.h"
 #include "server/build_settings.h"
 #include "server/client_input.h"
@@ -53,8 +54,11 @@ int serveClient(ServerState& state, std::istream& in, std::ostream& out, Command
             // What the command built (the compilation, its lists and stores,
             // the diagram package's pages) goes before the answer, so that
             // the next command has the memory back; the model stays and is
-            // compiled again when a command needs it.
+            // compiled again when a command needs it. The pools its stores
+            // gave back would wait for the next search, which may never
+            // come: they go back to the system too.
             state.releaseModelChecker();
+            DataAllocator::releaseKeptPools();
             malloc_trim(0);
             answerOutOfMemory(out);
             out.flush();

@@ -1,5 +1,7 @@
 #include "server/model_checker.h"
 
+#include <new>
+
 #include "cdd/hooks.h"
 #include "cdd/level.h"
 #include "cdd/package.h"
@@ -96,35 +98,48 @@ void ModelChecker::setUp(NormalisationInfo info, bool lu) {
         }
     }
     try {
-        reset();
-        compile(info, lu);
+        // The compiled network depends on the model and the options alone,
+        // both fixed for this checker: a query that cannot keep the search
+        // gets a new one on the same compilation.
+        if (!system) {
+            reset();
+            compile();
+        }
+        setUpSearch(info, lu);
     } catch (...) {
         reset();
         throw;
     }
 }
 
-void ModelChecker::compile(NormalisationInfo& info, bool lu) {
+void ModelChecker::compile() {
     setDeadlockFormulaMaker(makeDeadlockExpr);
     compiler = new Compiler(model);
     system = compiler->compile();
+    ++compilations;
 
     if (options.trace == 2) {
         system->addDepthCounter();
     } else if (options.trace == 3) {
         tauClockIndex = ClockInfo::add("#tau");
     }
-
-    normalisationInfo = NormalisationInfo();
-    normalisationInfo.merge(info);
-    luAllowed = lu;
-    if (options.trace == 3) raiseTauBound(normalisationInfo);
-
     if ((options.representation & 16) != 0) {
         VariableInfo::meta().add("#passed mode", 0, 1, 0);
     }
     system->finalise();
     nonZeroClockAssignments = compiler->hasNonZeroClockAssignments();
+}
+
+void ModelChecker::setUpSearch(const NormalisationInfo& info, bool lu) {
+    // The previous search goes first: its list and stages hold states of
+    // the network.
+    delete reachability;
+    reachability = nullptr;
+
+    normalisationInfo = NormalisationInfo();
+    normalisationInfo.merge(info);
+    luAllowed = lu;
+    if (options.trace == 3) raiseTauBound(normalisationInfo);
 
     NormalisationInfo constants = normalisationInfo;
     system->accept(constants);
@@ -155,21 +170,6 @@ void ModelChecker::compile(NormalisationInfo& info, bool lu) {
 
     int32_t normalisation = options.normalisationKind;
     if (normalisation == 0) normalisation = differenceConstraints ? 1 : luAllowed ? 3 : 2;
-
-    cdd_init(96, 40000, 10000);
-    if (checkerEnvironment().showGarbageCollections) {
-        cdd_set_gc_hook(cdd_print_gc_stats);
-        cdd_set_rehash_hook(cdd_print_rehash_stats);
-    } else {
-        cdd_set_gc_hook(nullptr);
-        cdd_set_rehash_hook(nullptr);
-    }
-    // A model with more clocks than the package holds is still loaded,
-    // simulated and checked; only what needs a diagram is refused, by
-    // requireDiagrams, before it writes anything.
-    const int clocks = static_cast<int>(ClockInfo::size());
-    diagramClocks = cdd_clocks_fit(clocks);
-    if (diagramClocks) cdd_add_clocks(clocks);
 
     configureRegistry(normalisation);
 
@@ -214,14 +214,39 @@ void ModelChecker::configureRegistry(int32_t normalisation) {
     }
 }
 
-void ModelChecker::requireDiagrams() const {
-    if (!diagramClocks) {
+void ModelChecker::useDiagrams() {
+    if (diagramClocks) return;
+    // A model with more clocks than the package holds is still loaded,
+    // simulated and checked; only what needs a diagram is refused, before
+    // it writes anything.
+    const auto clocks = static_cast<int>(ClockInfo::size());
+    if (!cdd_clocks_fit(clocks)) {
         // The reference clock is not the model's.
         throw SystemException(
             "Too many clocks for deadlock and liveness checking: the model has %u, at most %d "
             "are supported",
             ClockInfo::size() - 1, cdd_max_clocks() - 1);
     }
+    // Started for the first command of this compilation that needs it: its
+    // caches and tables cost a short session more than its searches, and
+    // most queries never touch a diagram.
+    // The package fails to start only for want of memory; it is then left
+    // stopped, and the command answers that memory ran out.
+    if (cdd_init(96, 40000, 10000) != 0) throw std::bad_alloc();
+    try {
+        if (checkerEnvironment().showGarbageCollections) {
+            cdd_set_gc_hook(cdd_print_gc_stats);
+            cdd_set_rehash_hook(cdd_print_rehash_stats);
+        } else {
+            cdd_set_gc_hook(nullptr);
+            cdd_set_rehash_hook(nullptr);
+        }
+        if (cdd_add_clocks(clocks) < 0) throw std::bad_alloc();
+    } catch (...) {
+        cdd_done();
+        throw;
+    }
+    diagramClocks = true;
 }
 
 void ModelChecker::reset() {

@@ -29,12 +29,14 @@ class ReachabilityFilter;
 // Stands between the server's commands and the verifier: holds one parsed
 // model with the options it was built with, compiles the model, configures
 // the filter registry for it, and owns the reachability checker whose
-// passed/waiting list a later query may reuse. Before every query the set-up
-// decides whether the compilation can be kept or must be redone.
+// passed/waiting list a later query may reuse. The model is compiled once:
+// before every query the set-up decides whether the search (registry,
+// reachability checker, trace store, clock constants) can be kept or must
+// be built afresh on the same compilation.
 //
 // Compiling fills process-wide tables (clocks, variables, channels, the
 // clock difference diagram package), so only one checker is set up at a
-// time; every set-up starts by clearing what the previous one left.
+// time; every compilation starts by clearing what the previous one left.
 class ModelChecker : public base::Object {
   public:
     // Compiles the model. A compile error, or an evaluation error during the
@@ -46,15 +48,22 @@ class ModelChecker : public base::Object {
     ModelChecker(const ModelChecker&) = delete;
     ModelChecker& operator=(const ModelChecker&) = delete;
 
-    // Makes the compilation, the registry, the reachability checker and the
-    // trace store fit a query with the clock constants of `info`.
+    // Makes the registry, the reachability checker and the trace store fit a
+    // query with the clock constants of `info`; compiles the model only when
+    // no compilation is held (a failed set-up drops it).
     void setUp(NormalisationInfo info, bool luAllowed);
     // Drops everything compiled.
     void reset();
-    // Throws SystemException when the compiled model has more clocks than
-    // clock difference diagrams hold: the deadlock predicate, the liveness
-    // checks and the deadlocks of a simulation step need them.
-    void requireDiagrams() const;
+    // Starts the clock difference diagram package for the compiled model
+    // unless it already runs for it: the deadlock predicate, the liveness
+    // checks and the deadlocks of a simulation step need it, nothing else
+    // does. Throws SystemException when the model has more clocks than
+    // diagrams hold.
+    void useDiagrams();
+    // The diagram package runs for this checker's compilation.
+    bool usesDiagrams() const { return diagramClocks; }
+    // How often this checker has compiled its model.
+    uint32_t compilationCount() const { return compilations; }
     // Passes the fourteen checker properties to a pipeline element.
     void setProperties(pipeline::Connectable* element);
 
@@ -91,7 +100,12 @@ class ModelChecker : public base::Object {
     static PassedWaitingList* createPassedWaitingList();
 
   private:
-    void compile(NormalisationInfo& info, bool lu);
+    // The network of the model and the options, with the hidden elements
+    // the options add.
+    void compile();
+    // A fresh search on the compiled network for the clock constants of
+    // `info`, replacing the previous one.
+    void setUpSearch(const NormalisationInfo& info, bool lu);
     void configureRegistry(int32_t normalisation);
     void run(const NormalisationInfo& info, AbstractJob& job);
     void runSearch(AbstractJob& job, const NormalisationInfo& info);
@@ -112,8 +126,9 @@ class ModelChecker : public base::Object {
     base::Ref<System> system;
     bool nonZeroClockAssignments = false;
     bool differenceConstraints = false;
-    // The clocks of the compilation are registered with the diagram package.
+    // The diagram package is started and holds the compilation's clocks.
     bool diagramClocks = false;
+    uint32_t compilations = 0;
     bool luAllowed = true;
     bool unsupported = false;
     CheckerOptions options;

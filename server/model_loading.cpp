@@ -112,7 +112,9 @@ void newXMLSystem2(ServerState& state, std::istream& in, std::ostream& out) {
 
     DocumentPositions positions;
     auto model = std::make_unique<QAMO::TimedAutomataSystem>();
-    if (QAMO::loadXMLBuffer(document.c_str(), model.get(), true) != 0) {
+    // The whole block is the document: a NUL byte in it is refused, never
+    // taken for its end.
+    if (QAMO::loadXMLBuffer(document.data(), document.size(), model.get(), true) != 0) {
         throw InputError("Cannot read the XML document");
     }
     if (model->hasErrors()) {

@@ -1,6 +1,5 @@
 #include "server/option_commands.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -54,13 +53,6 @@ constexpr std::string_view kDescription =
 
 bool isFormattedInputSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// A control character other than white space (NUL among them) belongs to no
-// option line; read past, it would hide the rest of its line.
-bool isStrayControl(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 || byte == 0x7f) && !isFormattedInputSpace(c);
 }
 
 // Stores a new value; a value that differs from the stored one drops the
@@ -158,7 +150,7 @@ bool parseBoolValue(char first) {
 }
 
 void applyOptionLine(ServerState& state, std::string_view line) {
-    if (std::any_of(line.begin(), line.end(), isStrayControl)) throw ProtocolError("Syntax error");
+    if (holdsStrayControl(line)) throw ProtocolError("Syntax error");
     const std::size_t blank = line.find(' ');
     if (blank == std::string_view::npos) throw ProtocolError("Syntax error");
     const std::string_view name = line.substr(0, blank);

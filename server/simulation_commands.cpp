@@ -92,7 +92,7 @@ void getTransitions(ServerState& state, std::istream& in, std::ostream& out) {
     try {
         checker = &ensureModelChecker(state);
         // The deadlocked part of the state is part of the answer.
-        checker->requireDiagrams();
+        checker->useDiagrams();
     } catch (...) {
         // The state text the client sent with the command is its data, never
         // commands.

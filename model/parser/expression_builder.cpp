@@ -4,6 +4,8 @@
 
 #include <boost/format.hpp>
 
+#include "model/statement.h"
+#include "model/symbol_collectors.h"
 #include "model/timed_automata_system.h"
 #include "model/type_exception.h"
 #include "model/type_limits.h"
@@ -138,6 +140,14 @@ void ExpressionBuilder::addDependencies(std::set<symbol_t>& symbols,
         if (!symbols.insert(symbol).second) continue;
         if (variable_t* variable = variableOf(symbol)) {
             variable->initialiser.collectDependencies(work);
+        } else if (symbol.getType().is(TYPE_FUNCTION) && symbol.getData() != nullptr) {
+            // What a function reads is recorded only when the model is
+            // checked; a size declared now must look into the body itself.
+            const auto* function = static_cast<const function_t*>(symbol.getData());
+            if (function->body != nullptr) {
+                CollectDependenciesVisitor reads(&work);
+                function->body->accept(&reads);
+            }
         }
     }
 }

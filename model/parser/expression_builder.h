@@ -117,7 +117,8 @@ class ExpressionBuilder : public AbstractBuilder {
     type_t& topType();
 
     /// Adds to `symbols` the symbols `expression` reads and, for each variable
-    /// among them that is not yet there, the symbols its initialiser reads.
+    /// among them that is not yet there, the symbols its initialiser reads, for
+    /// each function the symbols its body reads, and so on.
     static void addDependencies(std::set<symbol_t>& symbols, const expression_t& expression);
     /// The variable record that declared `symbol`, or null when it is no variable.
     static variable_t* variableOf(const symbol_t& symbol);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <boost/format.hpp>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -34,11 +36,9 @@ size_t pastQuoted(string_view text, size_t from) {
     return past(text, from + 1, text.substr(from, 1));
 }
 
-// Just past the declaration (a document type or a declaration of its
-// internal subset) that starts at `from`: at its first ">" outside literals,
-// comments and processing instructions, which may hold any character. The
-// declarations inside a subset are then passed over one by one, and its
-// closing "]>" is text between them.
+// Just past a declaration outside a document type (which libxml2 refuses)
+// that starts at `from`: at its first ">" outside literals, comments and
+// processing instructions, which may hold any character.
 size_t pastDeclaration(string_view text, size_t from) {
     size_t i = from + 2;
     for (;;) {
@@ -78,13 +78,136 @@ size_t countAttributes(string_view text, size_t from, size_t& end) {
     }
 }
 
-// The offset of the "<" of the first start tag with more than
-// kXMLAttributeLimit attributes; npos when there is none.
-size_t findCrowdedElement(string_view text) {
-    size_t i = 0;
+// Where a document is refused: the offset of the "<" of the markup at fault
+// and the message, "%1%" standing for its line and "%2%" for the limit.
+struct Refusal {
+    size_t at;
+    const char* message;
+};
+
+constexpr const char* kCrowdedElement =
+    "Element with more than %2% attributes in XML document at line %1%";
+constexpr const char* kAttributeDefault =
+    "Unsupported attribute default in XML document at line %1%";
+constexpr const char* kMarkupEntity = "Unsupported entity with markup in XML document at line %1%";
+
+// The end of the declaration of an internal subset whose "<" is at `from`:
+// just past its first ">" outside literals, or at a "<" outside literals,
+// which starts the next piece of markup when a declaration is never closed.
+size_t endOfDeclaration(string_view text, size_t from) {
+    size_t i = from + 1;
     for (;;) {
+        const size_t at = findAny<'"', '\'', '<', '>'>(text, i);
+        if (at == npos) return text.size();
+        if (text[at] == '<') return at;
+        if (text[at] == '>') return at + 1;
+        i = pastQuoted(text, at);
+    }
+}
+
+// The character a character reference stands for, its "&#" at `from`;
+// anything beyond the code points counts as one beyond them.
+uint32_t referencedCharacter(string_view text, size_t from) {
+    constexpr uint32_t kBeyond = 0x110000;
+    size_t i = from + 2;
+    const bool hex = i < text.size() && text[i] == 'x';
+    if (hex) ++i;
+    uint32_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        uint32_t digit;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<uint32_t>(c - '0');
+        } else if (hex && c >= 'a' && c <= 'f') {
+            digit = static_cast<uint32_t>(c - 'a' + 10);
+        } else if (hex && c >= 'A' && c <= 'F') {
+            digit = static_cast<uint32_t>(c - 'A' + 10);
+        } else {
+            break;
+        }
+        value = std::min(kBeyond, value * (hex ? 16 : 10) + digit);
+    }
+    return value;
+}
+
+// A literal holds markup when it holds a "<", written or as a character
+// reference (which an entity's value has replaced before the entity is
+// used). Other references cannot give one: a reference to another entity
+// brings that entity's value, which is checked where it is declared, and
+// "&#38;#60;" becomes a reference that reads as a character, not markup.
+bool holdsMarkup(string_view literal) {
+    for (size_t i = literal.find_first_of("<&"); i != npos;
+         i = literal.find_first_of("<&", i + 1)) {
+        if (literal[i] == '<') return true;
+        if (literal.compare(i, 2, "&#") == 0 && referencedCharacter(literal, i) == '<') return true;
+    }
+    return false;
+}
+
+// The message for a declaration that libxml2 would act on behind the
+// attribute count's back, or nullptr. An attribute default would be added
+// to the start tags of its element; the only literals of an attribute-list
+// declaration are defaults. An entity holding markup would be parsed as
+// elements where it is referenced, with attributes the count never sees.
+// Every literal of an entity declaration is looked at, its value and, more
+// strictly than needed, its identifiers too.
+const char* refusalOf(string_view declaration) {
+    if (declaration.substr(0, 9) == "<!ATTLIST") {
+        return declaration.find_first_of("\"'") == npos ? nullptr : kAttributeDefault;
+    }
+    if (declaration.substr(0, 8) != "<!ENTITY") return nullptr;
+    for (size_t at = findAny<'"', '\''>(declaration, 8); at != npos;) {
+        const size_t end = pastQuoted(declaration, at);
+        if (holdsMarkup(declaration.substr(at + 1, end - at - 1))) return kMarkupEntity;
+        at = findAny<'"', '\''>(declaration, end);
+    }
+    return nullptr;
+}
+
+// Just past the internal subset whose "[" is just before `from` and the ">"
+// that closes the document type after it. Its declarations are looked at
+// one by one; `refusal` gets the first one refused, and the scan stops there.
+size_t pastInternalSubset(string_view text, size_t from, std::optional<Refusal>& refusal) {
+    size_t i = from;
+    for (;;) {
+        const size_t at = findAny<'<', ']'>(text, i);
+        if (at == npos) return text.size();
+        if (text[at] == ']') return past(text, at + 1, ">");
+        if (text.compare(at, 4, "<!--") == 0) {
+            i = past(text, at + 4, "-->");
+        } else if (text.compare(at, 2, "<?") == 0) {
+            i = past(text, at + 2, "?>");
+        } else {
+            i = endOfDeclaration(text, at);
+            if (const char* message = refusalOf(text.substr(at, i - at))) {
+                refusal = Refusal{at, message};
+                return i;
+            }
+        }
+    }
+}
+
+// Just past the document type declaration whose "<" is at `from`, its
+// internal subset included.
+size_t pastDocumentType(string_view text, size_t from, std::optional<Refusal>& refusal) {
+    size_t i = from + 9;
+    for (;;) {
+        const size_t at = findAny<'"', '\'', '[', '>'>(text, i);
+        if (at == npos) return text.size();
+        if (text[at] == '>') return at + 1;
+        if (text[at] == '[') return pastInternalSubset(text, at + 1, refusal);
+        i = pastQuoted(text, at);
+    }
+}
+
+// The first start tag with more than kXMLAttributeLimit attributes or
+// declaration of the internal subset that could add attributes uncounted.
+std::optional<Refusal> findRefusal(string_view text) {
+    std::optional<Refusal> refusal;
+    size_t i = 0;
+    while (!refusal) {
         const size_t at = text.find('<', i);
-        if (at == npos) return npos;
+        if (at == npos) break;
         switch (at + 1 < text.size() ? text[at + 1] : '\0') {
             case '/':
                 i = past(text, at + 2, ">");
@@ -97,15 +220,20 @@ size_t findCrowdedElement(string_view text) {
                     i = past(text, at + 4, "-->");
                 } else if (text.compare(at, 9, "<![CDATA[") == 0) {
                     i = past(text, at + 9, "]]>");
+                } else if (text.compare(at, 9, "<!DOCTYPE") == 0) {
+                    i = pastDocumentType(text, at, refusal);
                 } else {
                     i = pastDeclaration(text, at);
                 }
                 break;
             default:
-                if (countAttributes(text, at, i) > kXMLAttributeLimit) return at;
+                if (countAttributes(text, at, i) > kXMLAttributeLimit) {
+                    refusal = Refusal{at, kCrowdedElement};
+                }
                 break;
         }
     }
+    return refusal;
 }
 
 bool isBlank(char c) {
@@ -163,13 +291,13 @@ void checkAttributeCounts(const char* text, std::size_t length) {
     if (!isASCIICompatible(document)) {
         throw std::runtime_error("Unsupported encoding in XML document at line 1");
     }
-    const size_t crowded = findCrowdedElement(document);
-    if (crowded == npos) return;
-    const auto line = 1 + std::count(document.begin(), document.begin() + crowded, '\n');
-    throw std::runtime_error(
-        (boost::format("Element with more than %2% attributes in XML document at line %1%") %
-         line % kXMLAttributeLimit)
-            .str());
+    const std::optional<Refusal> refusal = findRefusal(document);
+    if (!refusal) return;
+    const auto line = 1 + std::count(document.begin(), document.begin() + refusal->at, '\n');
+    boost::format message(refusal->message);
+    // Only some messages name the limit.
+    message.exceptions(boost::io::all_error_bits ^ boost::io::too_many_args_bit);
+    throw std::runtime_error((message % line % kXMLAttributeLimit).str());
 }
 
 }  // namespace QAMO

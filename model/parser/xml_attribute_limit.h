@@ -17,6 +17,16 @@ inline constexpr std::size_t kXMLAttributeLimit = 1000;
 // more than 1000 attributes in XML document at line N", N the line of the
 // tag's "<".
 //
+// Attributes can also come from the document type's internal subset, where
+// the count cannot see them: a default declared for an attribute, or an
+// entity whose value is an element with its attributes. Such declarations
+// are refused in the same way ("Unsupported attribute default in XML
+// document at line N", "Unsupported entity with markup in XML document at
+// line N", N the line of the declaration's "<"); a model document needs
+// neither. An entity has markup when one of its literals holds a "<",
+// written or as a character reference. Other declarations, and a document
+// type without an internal subset, are read as before.
+//
 // The tags are found in one pass over the bytes: markup is told apart from
 // comments, character data sections, processing instructions, document type
 // declarations and attribute values as an XML parser does, and each quoted

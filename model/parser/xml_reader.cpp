@@ -3,6 +3,8 @@
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
+#include <boost/format.hpp>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -476,12 +478,25 @@ constexpr int QUIET = XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 constexpr int BUFFER_OPTIONS = XML_PARSE_NOCDATA | XML_PARSE_NONET | QUIET;
 constexpr int FILE_OPTIONS = XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_NONET | QUIET;
 
+// The message is the one libxml2's own invalid characters get.
+void refuseNulBytes(const char* text, size_t length) {
+    const char* nul = static_cast<const char*>(std::memchr(text, '\0', length));
+    if (nul == nullptr) return;
+    const auto line = 1 + std::count(text, nul, '\n');
+    throw std::runtime_error(
+        (boost::format("Invalid character in XML document at line %1%") % line).str());
+}
+
 }  // namespace
 
 int readXMLBuffer(const char* text, ParserBuilder* builder, bool newSyntax) {
     if (text == nullptr) return -1;
-    size_t length = std::strlen(text);
-    if (length > static_cast<size_t>(INT_MAX)) return -1;
+    return readXMLBuffer(text, std::strlen(text), builder, newSyntax);
+}
+
+int readXMLBuffer(const char* text, size_t length, ParserBuilder* builder, bool newSyntax) {
+    if (text == nullptr || length > static_cast<size_t>(INT_MAX)) return -1;
+    refuseNulBytes(text, length);
     checkAttributeCounts(text, length);
     xmlInitParser();
     XMLFaults faults;

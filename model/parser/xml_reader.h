@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -85,6 +86,12 @@ class XMLReader {
 /// also an element with more attributes than libxml2 reads in reasonable time
 /// (checkAttributeCounts, before libxml2 starts).
 int readXMLBuffer(const char* text, ParserBuilder* builder, bool newSyntax);
+
+/// The same for a text of `length` bytes. A NUL byte among them refuses the
+/// document before libxml2 reads it (std::runtime_error "Invalid character
+/// in XML document at line N"): it would end the text, and whatever follows
+/// it would be dropped unseen.
+int readXMLBuffer(const char* text, std::size_t length, ParserBuilder* builder, bool newSyntax);
 
 /// The same for the document in the file at `path`.
 int readXMLFile(const char* path, ParserBuilder* builder, bool newSyntax);

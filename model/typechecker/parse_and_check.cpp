@@ -29,6 +29,16 @@ int32_t loadXMLBuffer(const char* text, TimedAutomataSystem* system, bool newSyn
     return 0;
 }
 
+int32_t loadXMLBuffer(const char* text, std::size_t length, TimedAutomataSystem* system,
+                      bool newSyntax) {
+    SystemBuilder builder(system);
+    if (readXMLBuffer(text, length, &builder, newSyntax) != 0) {
+        return -1;
+    }
+    checkWhenParsed(system);
+    return 0;
+}
+
 int32_t loadXMLFile(const char* path, TimedAutomataSystem* system, bool newSyntax) {
     SystemBuilder builder(system);
     if (readXMLFile(path, &builder, newSyntax) != 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,6 +17,11 @@ namespace QAMO {
 /// An XML model document given as text.  -1 when no XML reader could be made
 /// for the text (nothing is added to the system), else 0, errors or not.
 int32_t loadXMLBuffer(const char* text, TimedAutomataSystem* system, bool newSyntax);
+
+/// The same for a text of `length` bytes, which may hold a NUL byte: the
+/// document is then refused (std::runtime_error), never cut short there.
+int32_t loadXMLBuffer(const char* text, std::size_t length, TimedAutomataSystem* system,
+                      bool newSyntax);
 
 /// The same for the XML document in the file at `path`.
 int32_t loadXMLFile(const char* path, TimedAutomataSystem* system, bool newSyntax);

@@ -111,6 +111,9 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
     void handleWarning(const expression_t& expression, const std::string& message);
 
   private:
+    // A process's member (P.v) that a query could store in: a variable or
+    // parameter none of whose parts is constant.
+    bool isModifiableMember(const symbol_t& member) const;
     // Node comparison of two records, child by child with equal labels.
     template <typename Rule>
     bool sameFields(const type_t& a, const type_t& b, Rule rule) const;

@@ -123,6 +123,13 @@ bool TypeChecker::inlineIfCompatible(const type_t& a, const type_t& b) const {
     return false;
 }
 
+bool TypeChecker::isModifiableMember(const symbol_t& member) const {
+    // Locations and functions are members too, yet no place to store in.
+    type_t type = member.getType();
+    return !type.is(TYPE_LOCATION) && !type.is(TYPE_FUNCTION) && type.getKind() != TYPE_DEF &&
+           modifiableTypes(type);
+}
+
 bool TypeChecker::isLeftValue(const expression_t& e) const {
     if (e.empty()) {
         return false;
@@ -131,8 +138,14 @@ bool TypeChecker::isLeftValue(const expression_t& e) const {
     switch (kind) {
         case IDENTIFIER:
             return modifiableTypes(e.getType());
-        case ARRAY:
         case DOT:
+            // A process's member is judged by its own declaration, not by the
+            // process's type.
+            if (symbol_t member = e.getProcessMember(); !member.isNull()) {
+                return isModifiableMember(member);
+            }
+            return isLeftValue(e[0]);
+        case ARRAY:
         case PREINCREMENT:
         case PREDECREMENT:
             return isLeftValue(e[0]);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
+#include <numeric>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -67,7 +70,7 @@ TEST(DataAllocator, FreeListsGrowForLargeBlocks) {
 
 TEST(DataAllocator, PoolOverflowMovesTheRestToAFreeList) {
     DataAllocator allocator;
-    const uint32_t pool = DataAllocator::kPoolWords;
+    const uint32_t pool = DataAllocator::kFirstPoolWords;
     uint32_t* first = allocator.allocate(pool - 300);
     EXPECT_EQ(allocator.poolCount(), 1u);
 
@@ -79,18 +82,46 @@ TEST(DataAllocator, PoolOverflowMovesTheRestToAFreeList) {
 
     // The rest of the first pool is the 300-word block right after first.
     EXPECT_EQ(allocator.allocate(300), first + (pool - 300));
-    // A request that exactly fills the rest of a pool still fits.
-    uint32_t* filler = allocator.allocate(pool - 301);
+    // A request that exactly fills the rest of a pool (twice the first)
+    // still fits.
+    uint32_t* filler = allocator.allocate(2 * pool - 301);
     EXPECT_EQ(filler, second + 301);
     EXPECT_EQ(allocator.poolCount(), 2u);
 }
 
 TEST(DataAllocator, OneWordRestOfAPoolIsKept) {
     DataAllocator allocator;
-    uint32_t* first = allocator.allocate(DataAllocator::kPoolWords - 1);
+    uint32_t* first = allocator.allocate(DataAllocator::kFirstPoolWords - 1);
     allocator.allocate(2);
     EXPECT_EQ(allocator.poolCount(), 2u);
-    EXPECT_EQ(allocator.allocate(1), first + DataAllocator::kPoolWords - 1);
+    EXPECT_EQ(allocator.allocate(1), first + DataAllocator::kFirstPoolWords - 1);
+}
+
+// A store that holds little takes little: pools double from a small first
+// one up to 1 MiB, a request larger than the next size gets a pool it fits
+// in, and the pools after those are full ones.
+TEST(DataAllocator, PoolsGrowFromSmallToFullPools) {
+    const uint64_t first = DataAllocator::kFirstPoolWords;
+    DataAllocator allocator;
+    EXPECT_EQ(allocator.pooledWords(), first);
+    std::vector<uint64_t> pools{first};
+    while (allocator.pooledWords() < DataAllocator::kPoolWords) {
+        allocator.allocate(1000);
+        if (allocator.pooledWords() != std::accumulate(pools.begin(), pools.end(), uint64_t{0})) {
+            pools.push_back(allocator.pooledWords() -
+                            std::accumulate(pools.begin(), pools.end(), uint64_t{0}));
+        }
+    }
+    const std::vector<uint64_t> grown{first,     2 * first,  4 * first, 8 * first,
+                                      16 * first, DataAllocator::kPoolWords};
+    EXPECT_EQ(pools, grown);
+
+    DataAllocator large;
+    uint32_t* three = large.allocate(static_cast<uint32_t>(3 * first));
+    EXPECT_EQ(large.allocate(1), three + 3 * first);
+    EXPECT_EQ(large.pooledWords(), first + 4 * first);
+    large.allocate(static_cast<uint32_t>(16 * first + 1));
+    EXPECT_EQ(large.pooledWords(), first + 4 * first + DataAllocator::kPoolWords);
 }
 
 TEST(DataAllocator, RequestsLargerThanAPoolAreRefused) {
@@ -120,6 +151,58 @@ TEST(DataAllocator, ResetKeepsOneEmptyPool) {
     EXPECT_EQ(allocator.allocate(3), whole);
 }
 
+// Large blocks come from the heap but belong to the allocator: giving some
+// back, from anywhere in the order they came, leaves the others whole, and
+// reset and the destructor free those still held (the sanitizer build
+// reports a block left behind or freed twice).
+TEST(DataAllocator, LargeBlocksGoWithTheAllocator) {
+    DataAllocator allocator;
+    constexpr uint32_t kWords = 100000;
+    uint32_t* blocks[4];
+    for (uint32_t k = 0; k < 4; ++k) {
+        blocks[k] = allocator.allocateLarge(kWords + k);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[k]) % 16, 0u);
+        blocks[k][0] = k;
+        blocks[k][kWords + k - 1] = k;
+    }
+    allocator.deallocateLarge(blocks[1]);
+    allocator.deallocateLarge(blocks[3]);
+    allocator.deallocateLarge(nullptr);
+    EXPECT_EQ(blocks[0][kWords - 1], 0u);
+    EXPECT_EQ(blocks[2][kWords + 1], 2u);
+    allocator.reset();
+    allocator.allocateLarge(kWords)[kWords - 1] = 5;
+}
+
+// Up to four full pools of allocators that went wait for the next ones,
+// until they are released. Only full pools are kept: the small first ones
+// go back to the heap at once.
+TEST(DataAllocator, KeptPoolsWaitUntilReleased) {
+    DataAllocator::releaseKeptPools();
+    const auto takeFullPool = [](DataAllocator& allocator) {
+        allocator.allocate(DataAllocator::kPoolWords / 2);
+    };
+    { DataAllocator small; }
+    EXPECT_EQ(DataAllocator::keptPoolCount(), 0u);
+    {
+        DataAllocator a, b, c, d, e;
+        for (DataAllocator* allocator : {&a, &b, &c, &d, &e}) takeFullPool(*allocator);
+    }
+    EXPECT_EQ(DataAllocator::keptPoolCount(), 4u);
+    {
+        DataAllocator next;
+        EXPECT_EQ(DataAllocator::keptPoolCount(), 4u);
+        takeFullPool(next);
+        EXPECT_EQ(DataAllocator::keptPoolCount(), 3u);
+    }
+    EXPECT_EQ(DataAllocator::keptPoolCount(), 4u);
+    DataAllocator::releaseKeptPools();
+    EXPECT_EQ(DataAllocator::keptPoolCount(), 0u);
+    DataAllocator fresh;
+    EXPECT_TRUE(fresh.isAllocated(fresh.allocate(4), 4));
+    EXPECT_EQ(DataAllocator::keptPoolCount(), 0u);
+}
+
 TEST(DataAllocator, RecordForwardsToTheAllocator) {
     DataAllocator allocator;
     base_allocator_t record = allocator.record();
@@ -142,9 +225,9 @@ TEST(DataAllocator, PrintsStatistics) {
     // 771 words handed out, 386 of them back on the free lists.
     EXPECT_EQ(out.str(),
               "DataAllocator stats: 1 pools allocated\n"
-              "Total memory             : 16777216B\t= 16.0MB\n"
+              "Total memory             : 65536B\t= 64.0kB\n"
               "Memory allocated         : 1540B\t= 1.5kB\n"
-              "Available in current pool: 16774132B\t= 16.0MB\n"
+              "Available in current pool: 62452B\t= 61.0kB\n"
               "Deallocated available    : 1544B\t= 1.5kB\n"
               "Details of deallocated memory: [2]=8B [384]=1.5kB\n");
 

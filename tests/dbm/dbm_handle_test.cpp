@@ -392,27 +392,35 @@ TEST(DBMHandle, InterningSharesEqualZonesAndReleasingUnlinks) {
     EXPECT_EQ(c.node()->refCount, 1u);
 }
 
-TEST(DBMHandle, InternTableGrowsAndKeepsFindingItsNodes) {
-    // More distinct interned zones than the table's initial 2^15 buckets.
+// The intern table starts small and grows by hashing its few nodes again up
+// to 2^15 buckets, by the hash bits the nodes keep from there on; every node
+// is found again at every size.
+TEST(DBMHandle, InternTableGrowsFromSmallAndKeepsFindingItsNodes) {
+    DBMPool::initialise(false);
+    DBMPool::initialise(true);
+    EXPECT_LT(DBMPool::bucketCount(), 0x8000u);
     std::vector<DBMHandle> kept;
     std::vector<uintptr_t> words;
-    const uint32_t buckets = DBMPool::bucketCount() == 0 ? 0x8000 : DBMPool::bucketCount();
-    for (int32_t k = 0; k < int32_t(buckets) + 100; ++k) {
-        dbm_bound_t m[4];
+    auto zone = [](int32_t k, dbm_bound_t* m) {
         dbm_init_unconstrained(m, 2);
         m[2] = dbm_le(k);  // x <= k
+    };
+    for (int32_t k = 0; k < 0x8000 + 100; ++k) {
+        dbm_bound_t m[4];
+        zone(k, m);
         kept.emplace_back(m, 2);
         DBMPool::intern(kept.back());
         words.push_back(kept.back().word());
+        // The zero zone is interned too.
+        EXPECT_GE(DBMPool::bucketCount(), static_cast<uint32_t>(k) + 2);
     }
-    EXPECT_GT(DBMPool::bucketCount(), buckets);
-    for (int32_t k = 0; k < int32_t(kept.size()); k += 997) {
+    EXPECT_EQ(DBMPool::bucketCount(), 0x10000u);
+    for (int32_t k = 0; k < int32_t(kept.size()); k += 97) {
         dbm_bound_t m[4];
-        dbm_init_unconstrained(m, 2);
-        m[2] = dbm_le(k);
+        zone(k, m);
         DBMHandle again(m, 2);
         DBMPool::intern(again);
-        EXPECT_EQ(again.word(), words[k]);
+        EXPECT_EQ(again.word(), words[k]) << "zone " << k;
     }
 }
 

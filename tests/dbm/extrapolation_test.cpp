@@ -307,6 +307,66 @@ TEST(Extrapolation, DelayWithinBoundsThenDiagonalFormIsTheSequence) {
     });
 }
 
+// Each mode of the diagonal lower/upper form against its definition where
+// the rows span several groups of lanes and end in a group that overlaps
+// the one before, with negative constants (a clock is then beyond its
+// constant wherever it is) and a reference clock that has a constant, has
+// none, or is beyond its own: alone, and after a delay or not within upper
+// bounds.
+TEST(Extrapolation, EveryModeOfTheDiagonalFormIsItsDefinitionOnLongRows) {
+    on_each_lane_width([] {
+        ZoneGenerator gen(1789);
+        auto constant = [&gen] {
+            const int kind = gen.uniform(0, 9);
+            return kind == 0 ? dbm_no_max_constant : kind == 1 ? -1 : gen.uniform(0, 4);
+        };
+        for (const uint32_t n : {15u, 16u, 17u, 23u, 24u, 25u, 33u}) {
+            for (int c = 0; c < 100; ++c) {
+                const Matrix input = random_zone(gen, n);
+                Constants lower(n);
+                Constants upper(n);
+                for (uint32_t x = 0; x < n; ++x) {
+                    lower[x] = constant();
+                    upper[x] = constant();
+                }
+                const int reference = gen.uniform(0, 2);
+                lower[0] = upper[0] = reference == 0 ? 0 : reference == 1 ? dbm_no_max_constant : -1;
+                std::vector<dbm_bound_t> bounds(n, dbm_infinity);
+                for (uint32_t x = 1; x < n; ++x) {
+                    if (gen.uniform(0, 3) == 0) {
+                        bounds[x] = dbm_bound(gen.uniform(0, 8), gen.uniform(0, 1) == 0);
+                    }
+                }
+                SCOPED_TRACE(testing::Message() << "n = " << n << ", case " << c);
+                Matrix alone = input;
+                Matrix expected = input;
+                dbm_extrapolate_diagonal_lu(alone.data(), n, lower.data(), upper.data());
+                loosen_then_close_lu(expected, n, lower, upper);
+                ASSERT_EQ(alone, expected);
+                for (const bool delay : {false, true}) {
+                    SCOPED_TRACE(delay ? "after a delay" : "without a delay");
+                    expected = input;
+                    if (delay) dbm_future(expected.data(), n);
+                    bool ok = true;
+                    for (uint32_t x = 1; x < n && ok; ++x) {
+                        if (bounds[x] != dbm_infinity) {
+                            ok = dbm_constrain(expected.data(), n, x, 0, bounds[x]);
+                        }
+                    }
+                    if (ok) loosen_then_close_lu(expected, n, lower, upper);
+                    Matrix fused = input;
+                    ASSERT_EQ(dbm_delay_extrapolate_diagonal_lu(fused.data(), n, delay, bounds.data(),
+                                                                lower.data(), upper.data()),
+                              ok);
+                    if (ok) {
+                        ASSERT_EQ(fused, expected);
+                    }
+                }
+            }
+        }
+    });
+}
+
 TEST(Extrapolation, BoundsBeyondTheConstantAreLoosened) {
     const Constants max = {0, 5};
     Matrix m(4);

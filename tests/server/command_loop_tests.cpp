@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/data_allocator.h"
 #include "server/build_settings.h"
 #include "server/input_error.h"
 #include "server/protocol_error.h"
@@ -17,6 +18,12 @@ namespace {
 
 // Commands that fail in the ways a real handler can.
 void outOfMemory(ServerState&, std::istream&, std::ostream&) {
+    throw std::bad_alloc();
+}
+// A search whose store gives its pool back as the failure unwinds it.
+void searchOutOfMemory(ServerState&, std::istream&, std::ostream&) {
+    DataAllocator memory;
+    memory.allocate(16);
     throw std::bad_alloc();
 }
 void badInput(ServerState&, std::istream&, std::ostream& out) {
@@ -34,9 +41,10 @@ void fine(ServerState&, std::istream&, std::ostream& out) {
 }
 
 const Command* failingCommands(const char* word, std::size_t length) {
-    static const Command commands[] = {{"oom", outOfMemory},    {"input", badInput},
-                                       {"request", badRequest}, {"fault", internalFault},
-                                       {"fine", fine},          {"quit", nullptr}};
+    static const Command commands[] = {{"oom", outOfMemory},     {"search-oom", searchOutOfMemory},
+                                       {"input", badInput},      {"request", badRequest},
+                                       {"fault", internalFault}, {"fine", fine},
+                                       {"quit", nullptr}};
     for (const Command& command : commands) {
         if (command.name == std::string_view(word, length)) return &command;
     }
@@ -68,6 +76,22 @@ TEST(CommandLoop, AnswersProtocolInputAndMemoryFailuresAndGoesOn) {
               "\nfor more information.\n.\n"
               "ok\n.\n");
     EXPECT_EQ(session.status, 0);
+}
+
+// Pools given back wait for the next search, except after running out of
+// memory: then whatever comes next needs the memory.
+TEST(CommandLoop, OutOfMemoryReleasesThePoolsKeptForTheNextSearch) {
+    {
+        DataAllocator finished;
+        finished.allocate(DataAllocator::kPoolWords / 2);
+    }
+    ServerState state;
+    EXPECT_EQ(serve(state, "fine\n").status, 0);
+    EXPECT_GT(DataAllocator::keptPoolCount(), 0u);
+    const Session session = serve(state, "search-oom\n");
+    EXPECT_EQ(session.output, "ok\n.\nerror\nOut of memory. See \n" TESSEL_ISSUE_TRACKER_URL
+                              "\nfor more information.\n.\n");
+    EXPECT_EQ(DataAllocator::keptPoolCount(), 0u);
 }
 
 TEST(CommandLoop, AnyOtherExceptionEndsTheSessionWithStatusOne) {

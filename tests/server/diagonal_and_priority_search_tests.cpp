@@ -9,6 +9,7 @@
 
 #include "bench/diagonal_and_priority_models.h"
 #include "bench/whole_search.h"
+#include "dbm/federation.h"
 #include "server/job.h"
 
 namespace {
@@ -40,13 +41,20 @@ TEST(SearchCost, ADiagonalGuardOnClocksNeverReadAgainSplitsNothing) {
 }
 
 TEST(SearchCost, APriorityChainTakesOneStepPerProcess) {
-    for (const int n : {10, 40}) {
-        WholeSearch search(shape_models::priorityChain(n), CheckerOptions());
-        ASSERT_TRUE(search.loaded());
-        const SearchCounts counts = search.check("E<> Q0.b");
-        EXPECT_EQ(counts.status, JobHolds) << n;
-        EXPECT_EQ(counts.expanded, static_cast<uint64_t>(n)) << n;
-        EXPECT_EQ(counts.stored, n + 1) << n;
+    // With a clock per process as without clocks: in every state the top
+    // transition is enabled in the whole zone, so blocking the others
+    // splits no zone and needs no subtrahend's minimal graph.
+    for (const bool clockEach : {false, true}) {
+        for (const int n : {10, 40}) {
+            WholeSearch search(shape_models::priorityChain(n, clockEach), CheckerOptions());
+            ASSERT_TRUE(search.loaded());
+            const uint64_t graphs = Federation::subtrahendGraphCount();
+            const SearchCounts counts = search.check("E<> Q0.b");
+            EXPECT_EQ(counts.status, JobHolds) << n << " " << clockEach;
+            EXPECT_EQ(counts.expanded, static_cast<uint64_t>(n)) << n << " " << clockEach;
+            EXPECT_EQ(counts.stored, n + 1) << n << " " << clockEach;
+            EXPECT_EQ(Federation::subtrahendGraphCount(), graphs) << n << " " << clockEach;
+        }
     }
 }
 

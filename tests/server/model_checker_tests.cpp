@@ -1,13 +1,21 @@
-// The model checker's set-up: what a compilation gets for the options, when
-// a compilation is kept for the next query, and the list factories.
+// The model checker's set-up: what a compilation gets for the options, that
+// a model is compiled once, when a search is kept for the next query, when
+// the diagram package starts, and the list factories.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "bench/classic_models.h"
+#include "bench/whole_search.h"
+#include "cdd/package.h"
 #include "model/typechecker/parse_and_check.h"
 #include "server/active_checker_state.h"
+#include "server/model_loading.h"
+#include "server/query_command.h"
+#include "server/simulation_commands.h"
 #include "server/job.h"
 #include "server/model_checker.h"
 #include "server/system_exception.h"
@@ -31,21 +39,114 @@ CheckerOptions withReuse(bool reuse) {
     return options;
 }
 
-TEST(ModelChecker, KeepsItsCompilationWhenReuseAllows) {
-    Checked reused(kModel, withReuse(true));
-    System* compiled = reused.checker->getSystem();
-    EXPECT_EQ(reused.check("E<> P.B"), JobHolds);
-    EXPECT_EQ(reused.checker->getSystem(), compiled);
-    // Another clock constant in the query needs another extrapolation.
-    EXPECT_EQ(reused.check("E<> x > 7"), JobHolds);
-    EXPECT_NE(reused.checker->getSystem(), compiled);
+// Whatever a query needs (other clock constants, another extrapolation,
+// diagrams, a trace by cost, no reuse), the model is compiled once per
+// checker; only the search is built again.
+TEST(ModelChecker, CompilesItsModelOnceForAnyQueries) {
+    const char* const queries[] = {"E<> P.B",     "E<> x > 7",   "A[] n == 0", "E<> deadlock",
+                                   "A[] n <= 1", "E[] P.A",     "P.A --> P.B", "E<> P.B"};
+    for (const bool reuse : {false, true}) {
+        for (const int32_t trace : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << "reuse " << reuse << ", trace " << trace);
+            CheckerOptions options = withReuse(reuse);
+            options.trace = trace;
+            Checked checked(kModel, options);
+            System* compiled = checked.checker->getSystem();
+            for (const char* query : queries) {
+                SCOPED_TRACE(query);
+                EXPECT_NE(checked.check(query), JobError);
+                EXPECT_EQ(checked.checker->compilationCount(), 1u);
+                EXPECT_EQ(checked.checker->getSystem(), compiled);
+            }
+        }
+    }
 }
 
-TEST(ModelChecker, CompilesAfreshForEveryQueryWithoutReuse) {
-    Checked fresh(kModel, withReuse(false));
-    System* compiled = fresh.checker->getSystem();
-    EXPECT_EQ(fresh.check("A[] n == 0"), JobFails);
-    EXPECT_NE(fresh.checker->getSystem(), compiled);
+// Reuse decides whether a search goes on from the states of the one before;
+// without it every search starts from an empty list, on the same
+// compilation.
+TEST(ModelChecker, OnlyReuseKeepsTheStatesOfTheSearchBefore) {
+    const std::string model = classic_models::fischer(4);
+    const std::string query = classic_models::fischerMutexViolation();
+    for (const bool reuse : {false, true}) {
+        SCOPED_TRACE(reuse);
+        WholeSearch search(model, withReuse(reuse));
+        ASSERT_TRUE(search.loaded());
+        const SearchCounts first = search.check(query);
+        const SearchCounts again = search.check(query);
+        EXPECT_EQ(first.status, JobFails);
+        EXPECT_EQ(again.status, JobFails);
+        if (reuse) {
+            EXPECT_LT(again.expanded, first.expanded);
+        } else {
+            EXPECT_EQ(again.expanded, first.expanded);
+            EXPECT_EQ(again.stored, first.stored);
+        }
+    }
+}
+
+// The diagram package is started by the first query that needs diagrams
+// (deadlock, liveness, leads-to) and runs until the compilation goes.
+TEST(ModelChecker, StartsTheDiagramPackageOnlyForQueriesThatNeedIt) {
+    struct Case {
+        const char* query;
+        bool diagrams;
+    };
+    const Case cases[] = {
+        {"E<> P.B", false},      {"A[] n <= 1", false},     {"E<> P.B && x > 3", false},
+        {"E<> deadlock", true},  {"A[] not deadlock", true}, {"E[] P.A", true},
+        {"A<> P.B", true},       {"P.A --> P.B", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        {
+            Checked checked(kModel, CheckerOptions{});
+            EXPECT_FALSE(cdd_is_initialised());
+            EXPECT_NE(checked.check(c.query), JobError);
+            EXPECT_EQ(cdd_is_initialised(), c.diagrams);
+            EXPECT_EQ(checked.checker->usesDiagrams(), c.diagrams);
+            EXPECT_NE(checked.check("E<> P.B"), JobError);
+            EXPECT_EQ(cdd_is_initialised(), c.diagrams);
+        }
+        EXPECT_FALSE(cdd_is_initialised());
+    }
+}
+
+// Runs one command of the protocol with its data; the session goes on.
+std::string command(void (*handler)(ServerState&, std::istream&, std::ostream&),
+                    ServerState& state, const std::string& data = "") {
+    std::istringstream in(data);
+    std::ostringstream out;
+    handler(state, in, out);
+    return out.str();
+}
+
+// What a client sees of the same: loading compiles, the session's commands
+// use that compilation, and only getTransitions starts the diagram package
+// (for the deadlocks of the state it is given).
+TEST(ModelChecker, ASessionCompilesItsModelOnceAndStartsDiagramsForTransitions) {
+    ServerState state;
+    command(newXMLSystem2, state,
+            "<nta><declaration>clock x;</declaration><template><name>P</name>"
+            "<location id=\"a\"><name>A</name><label kind=\"invariant\">x &lt;= 4</label>"
+            "</location><location id=\"b\"><name>B</name></location><init ref=\"a\"/>"
+            "<transition><source ref=\"a\"/><target ref=\"b\"/><label kind=\"guard\">x &gt; 2"
+            "</label></transition></template><system>system P;</system></nta>\n.\n");
+    ASSERT_TRUE(state.cachedChecker);
+    const ModelChecker* checker = state.cachedChecker.get();
+    for (const char* query : {"E<> P.B", "E<> x > 7", "A[] P.A"}) {
+        EXPECT_EQ(command(modelCheck, state, std::string(query) + "\n.\n").substr(0, 3), "ok\n");
+    }
+    EXPECT_EQ(command(getInitialState, state).substr(0, 3), "ok\n");
+    EXPECT_EQ(state.cachedChecker.get(), checker);
+    EXPECT_EQ(checker->compilationCount(), 1u);
+    EXPECT_FALSE(cdd_is_initialised());
+    EXPECT_EQ(command(getTransitions, state, "0\n.\n.\n.\n").substr(0, 3), "ok\n");
+    EXPECT_TRUE(cdd_is_initialised());
+    EXPECT_EQ(state.cachedChecker.get(), checker);
+    EXPECT_EQ(checker->compilationCount(), 1u);
+    state.releaseModelChecker();
+    EXPECT_FALSE(cdd_is_initialised());
 }
 
 TEST(ModelChecker, TraceOptionsAddHiddenElements) {

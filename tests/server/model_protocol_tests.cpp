@@ -274,6 +274,31 @@ const std::string kCallee = R"(<nta>
 </nta>
 )";
 
+// Variables of a process and of a process set that no edge changes, a
+// function writing through its reference parameter and two that write only
+// their locals.
+const std::string kMembers = R"(<nta>
+<template><name>P</name><declaration>int v; int tp(int &amp;r) { r++; return 0; } int f() { int k = 0; k++; return k; }</declaration>
+<location id="a"><name>a</name></location><init ref="a"/>
+</template>
+<template><name>Q</name><parameter>const int[0,2] id</parameter><declaration>int v; int f() { int k; k = id; return k; }</declaration>
+<location id="a"><name>a</name></location><init ref="a"/>
+</template>
+<system>system P, Q;</system>
+</nta>
+)";
+
+// Members of a set whose array would differ in size: the size reads the
+// free parameter through a function.
+const std::string kSizedByAFunction = R"(<nta>
+<template><name>W</name><parameter>const int[0,2] id</parameter><declaration>int sz() { return 3 - id; } int b[sz()]; int[0,1] v; int me() { return b[0]; }</declaration>
+<location id="a"><name>a</name></location><location id="c"><name>c</name></location><init ref="a"/>
+<transition><source ref="a"/><target ref="c"/><label kind="assignment">v = 1</label></transition>
+</template>
+<system>system W;</system>
+</nta>
+)";
+
 // An invariant over x whose bound the declarations give.
 std::string boundedBy(const std::string& declarations, const std::string& bound) {
     return "<nta><declaration>clock x; " + declarations +
@@ -305,6 +330,9 @@ const std::string kLoopLoaded = lines("ok|.|1|k .|t(0) x .|L|L|.|.|");
 const std::string kArrayLoaded = lines("ok|.|1|a[0] a[1] i .|t(0) .|A|A|.|.|");
 const std::string kDifferenceLoaded = lines("ok|.|1|.|t(0) x y .|D|D|.|.|");
 const std::string kBlockedStepLoaded = lines("ok|.|1|.|t(0) .|P|P|.|Q|Q|.|.|");
+const std::string kMembersLoaded = lines(
+    "ok|.|1|P.v Q(0).v Q(1).v Q(2).v .|t(0) .|P|P|.|Q(0)|Q|id|0.|.|Q(1)|Q|id|1.|.|"
+    "Q(2)|Q|id|2.|.|.|");
 const std::string kDifferenceSetLoaded =
     lines("ok|.|1|.|t(0) x y .|D(0)|D|id|0.|.|D(1)|D|id|1.|.|.|");
 
@@ -396,6 +424,22 @@ std::vector<Session> loading() {
              errorAnswer("Malformed entity reference in XML document at line 2 (write & as "
                          "&amp;)") +
              lines("ok|T|-1 0 |")},
+        // A NUL byte is no end of the document: the text after it is never
+        // dropped unseen.
+        {"NulInADocumentKeepsThePreviousModel",
+         load(kOrder) + load(kRace + "\0trailing text\n"s) + query("E<> O.goal"),
+         kOrderLoaded + errorAnswer("Invalid character in XML document at line 14") +
+             lines("ok|T|-1 0 |")},
+        // Attribute defaults and entities holding markup, declared in the
+        // document type, would give elements attributes the attribute limit
+        // never counts; other declarations are read as before.
+        {"DocumentTypeDeclarations",
+         load(kOrder) + load("<!DOCTYPE nta [\n<!ATTLIST nta a CDATA '1'>]>\n" + kRace) +
+             load("<!DOCTYPE nta [<!ENTITY e '<template/>'>]>\n" + kRace) + query("E<> O.goal") +
+             load("<!DOCTYPE nta [<!ATTLIST nta a CDATA #IMPLIED><!ENTITY e 'text'>]>\n" + kRace),
+         kOrderLoaded + errorAnswer("Unsupported attribute default in XML document at line 2") +
+             errorAnswer("Unsupported entity with markup in XML document at line 1") +
+             lines("ok|T|-1 0 |") + kRaceLoaded},
         {"DocumentCutByEndOfInput", "newXMLSystem2\n" + kOrder,
          errorAnswer("Protocol violation when receiving system")},
         // The queries of a model kept after a rejected document are placed
@@ -422,6 +466,13 @@ std::vector<Session> loading() {
              errorAnswer("Cannot find slowest or fastest trace for models with difference "
                          "constraints.") +
              kOk + errorAnswer("No system received")},
+        // A set whose members' arrays would differ in size is refused at the
+        // free parameter, however the size reaches it.
+        {"ArraySizeThroughAFunction",
+         load(kSizedByAFunction) + query("E<> W(0).v == 1") + query("E<> W(0).me() == 0"),
+         lines("ok|error|/nta/template[1]/parameter.|1 1 1 15|Free process parameters must "
+               "not be used directly or indirectly in an array declaration...|.|0|") +
+             errorAnswer("No system received") + errorAnswer("No system received")},
         // A model the verifier cannot explore is refused at the declaration
         // concerned; the model before it stays.
         {"MetaVariableUnderAScalarsetKeepsThePreviousModel",
@@ -525,6 +576,10 @@ std::vector<Session> refusedStates() {
                      "Empty zone in state"),
         refusedState("MissingValue", "0\n.\n.\n.\n", "Bad integer value"),
         refusedState("NotANumber", "a\n.\n.\n0\n.\n", "Bad integer value"),
+        // A control character is refused, never read as the end of its line.
+        refusedState("NulAfterALocation", "0\0\n.\n.\n0\n.\n"s, "Syntax error"),
+        refusedState("NulInABound", "0\n.\n1\n0\n4\0009\n.\n.\n0\n.\n"s, "Syntax error"),
+        refusedState("EscapeAfterAValue", "0\n.\n.\n0\x1b\n.\n", "Syntax error"),
         refusedState("NoDotAfterValues", "0\n.\n.\n0\n1\n.\n",
                      "No terminating . after integer assignment"),
         {"WithoutAModel", "getTransitions\n0\n.\n1\n0\n6\n.\n.\n0\n.\nversion\n",
@@ -778,6 +833,20 @@ std::vector<Session> queries() {
          lines("ok|.|1|P.v .|t(0) .|P|P|.|.|ok|T|-1 0 |") +
              errorAnswer("Property must be side effect free") +
              lines("ok|T|-1 0 |ok|0|0|.|.|0|.|1|0 1|.|0|.|.|1|.|.|ok|T|-1 0 |")},
+        // Queries never write a process's variable, directly, through a
+        // reference argument or in a member of a set; reading stays free.
+        {"QueriesWritingProcessMembers",
+         load(kMembers) + query("E<> (P.v = 1) == 1") + query("E<> (P.v++) == 0 && P.v == 1") +
+             query("E<> P.tp(P.v) == 0 && P.v == 1") + query("A[] P.tp(P.v) == 0 imply P.v == 0") +
+             query("E<> (Q(1).v = 1) == 1") +
+             query("E<> forall (i : int[0,2]) (Q(i).v += 1) == 1") +
+             query("E<> P.f() == 1 && Q(2).f() == 2 && P.v == 0"),
+         kMembersLoaded + errorAnswer("Property must be side effect free") +
+             errorAnswer("Property must be side effect free") +
+             errorAnswer("Property must be side effect free") +
+             errorAnswer("Property must be side effect free") +
+             errorAnswer("Property must be side effect free") +
+             errorAnswer("Expression must be side effect free") + lines("ok|T|-1 0 |")},
         // The whole query is judged, never the text before a NUL byte.
         {"NulInAQuery",
          load(kOrder) + query("E<> O.goal\0 && false"s) + query("E<> O.goal && false"),

@@ -30,7 +30,9 @@ bool isBool(const QAMO::type_t& type) {
 // parameters, below which the last member compiled is seated. A call of a
 // member's function seats each level at the member it names while it is
 // emitted, so that the nodes give that member's slots; the previous seats
-// come back at the end.
+// come back at the end. A call among the arguments seats the set again
+// while the outer call is emitted, so nothing about a frame is taken from an
+// index fixed when the last member was compiled.
 class MemberSeats {
   public:
     explicit MemberSeats(const std::vector<Symbol*>& levels) : levels(levels) {
@@ -61,8 +63,7 @@ Symbol* Compiler::emitCall(const QAMO::expression_t& e) {
     if (callee.getKind() != QAMO::DOT) {
         Symbol* function = scope->lookup(callee.getSymbol());
         if (function == nullptr) throw Bug("Unknown function");
-        const int32_t linkOffset = function->frameBase - function->getAbsoluteOffset();
-        return emitCallTo(e, CallTarget{function, linkOffset});
+        return emitCallTo(e, CallTarget{function});
     }
 
     // A process's function: the process, or the member chosen by the
@@ -84,7 +85,7 @@ Symbol* Compiler::emitCall(const QAMO::expression_t& e) {
     if (function == nullptr || !function->type.is(QAMO::TYPE_FUNCTION)) {
         throw Bug("Unknown function");
     }
-    CallTarget target{function, function->frameBase - function->getAbsoluteOffset()};
+    CallTarget target{function};
 
     MemberSeats seats(levels);
     std::vector<int32_t> chosen;
@@ -231,7 +232,7 @@ Symbol* Compiler::emitCallTo(const QAMO::expression_t& e, const CallTarget& targ
     int32_t base = 0;
     if (!isVoid) {
         if (target.entrySlot < 0) base = addCallResult(function);
-        frameSlot(target.linkOffset);
+        frameSlot(function->returnLink);
         if (target.entrySlot < 0) {
             program->emit(at, Operation::PUSH, base);
         } else {
@@ -258,7 +259,7 @@ Symbol* Compiler::emitCallTo(const QAMO::expression_t& e, const CallTarget& targ
         program->emit(at, Operation::PUSH, base);
     } else {
         // The return link still holds the block the result went to.
-        frameSlot(target.linkOffset);
+        frameSlot(function->returnLink);
         program->emit(at, Operation::LOAD);
     }
     return result;

@@ -277,8 +277,6 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // slot is found.
     struct CallTarget {
         Symbol* function;
-        // The return link's distance from the entry slot.
-        int32_t linkOffset;
         // -1: the entry slot is the node's own. Otherwise a slot that holds
         // the index of the entry slot when the code runs (a member of a
         // process set chosen at run time); the members' result blocks then

@@ -14,7 +14,7 @@
 void Compiler::compileFunction(Symbol* node) {
     const int32_t start = program->label();
     variableTable->addConstant(start);
-    node->frameBase = static_cast<int32_t>(variableTable->size());
+    node->returnLink = static_cast<int32_t>(variableTable->size()) - node->getAbsoluteOffset();
     variableTable->addStatic("return", std::numeric_limits<int32_t>::min(),
                              std::numeric_limits<int32_t>::max());
     Symbol* result = node->firstChild.get();

@@ -33,7 +33,7 @@ int32_t Compiler::visitReturnStatement(QAMO::ReturnStatement* statement) {
         const QAMO::position_t at = value.getPosition();
         // The value is stored as it is: a bool result slot refuses an
         // integer other than 0 and 1.
-        program->emit(at, Operation::LID, scope->frameBase);
+        program->emit(at, Operation::LID, scope->getAbsoluteOffset() + scope->returnLink);
         Symbol* shape = emitExpression(value);
         if (shape != nullptr) {
             program->emit(at, Operation::ASSIGNN, shape->size);

@@ -86,8 +86,11 @@ class Symbol : public base::Object, public QAMO::AbstractStatementVisitor {
     // Index range of an array, or of one level of a process set.
     int32_t lower = 0;
     int32_t upper = 0;
-    // Functions only: slot of the return link.
-    int32_t frameBase = 0;
+    // Functions only: the return link's distance from the entry slot. Not
+    // an index: the tree holds a process set once, and a query's call seats
+    // the set at the member it names, so only offsets relative to the
+    // nodes hold for every member.
+    int32_t returnLink = 0;
     // Slots spanned by the value.
     int32_t size = 0;
     // Position in the declaring frame, or field number in a record. Set

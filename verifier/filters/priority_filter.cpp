@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "dbm/federation.h"
+#include "dbm/relation.h"
 #include "pipeline/property_keys.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/channel_info.h"
@@ -80,6 +80,9 @@ void PriorityFilter::clear() {
     partOwners.clear();
     enabled.clear();
     enabledKnown.clear();
+    blocking.clear();
+    lastBlocking.clear();
+    lastRemaining.reset();
 }
 
 bool PriorityFilter::put(SuccessorPair* item) {
@@ -153,7 +156,8 @@ bool PriorityFilter::consistentOrder() {
     return true;
 }
 
-DBMHandle PriorityFilter::enabledZone(SymbolicState* state, uint32_t transition) {
+DBMHandle PriorityFilter::enabledZone(SymbolicState* state, const DBMHandle& zone,
+                                      uint32_t transition) {
     if (enabledKnown[transition] != 0) return enabled[transition];
     const uint32_t n = region::dimension(state->zone);
     SymbolicState* copy = SymbolicState::clone(state);
@@ -169,10 +173,39 @@ DBMHandle PriorityFilter::enabledZone(SymbolicState* state, uint32_t transition)
         SymbolicState::release(copy);
         throw;
     }
-    enabled[transition] = holds ? DBMHandle(region::matrix(copy->zone), n) : DBMHandle::empty(n);
+    if (!holds) {
+        enabled[transition] = DBMHandle::empty(n);
+    } else if (dbm_is_subset(zone.bounds(), region::matrix(copy->zone), n)) {
+        enabled[transition] = zone;
+    } else {
+        enabled[transition] = DBMHandle(region::matrix(copy->zone), n);
+    }
     enabledKnown[transition] = 1;
     SymbolicState::release(copy);
     return enabled[transition];
+}
+
+// Blocking zones are parts of the state's zone, so one that is the zone
+// itself (shares its node) leaves nothing, whatever else blocks.
+Federation PriorityFilter::remainingZones(const DBMHandle& zone,
+                                          const std::vector<DBMHandle>& blockers,
+                                          const std::vector<uint32_t>& blocking) {
+    for (uint32_t k : blocking) {
+        if (blockers[k].word() == zone.word()) return Federation(zone.dimension());
+    }
+    if (lastRemaining && blocking == lastBlocking) return *lastRemaining;
+    Federation covered(zone.dimension());
+    for (uint32_t k : blocking) {
+        FederationCell* cell = Federation::allocateCell(nullptr);
+        cell->zone = blockers[k];
+        covered.pushCell(cell);
+    }
+    Federation remaining(zone);
+    remaining.subtract(covered);
+    subtracted += blocking.size();
+    lastBlocking = blocking;
+    lastRemaining = remaining;
+    return remaining;
 }
 
 void PriorityFilter::passZones(SymbolicState* state) {
@@ -184,27 +217,22 @@ void PriorityFilter::passZones(SymbolicState* state) {
         enabled.assign(n, DBMHandle());
         enabledKnown.assign(n, 0);
     }
+    lastRemaining.reset();
     for (std::size_t t = 0; t < n; ++t) {
-        Federation covered(dim);
+        blocking.clear();
         if (consistent) {
             for (std::size_t k = 0; k < parts.size(); ++k) {
-                if (before[partOwners[k] * n + t] == 0) continue;
-                FederationCell* cell = Federation::allocateCell(nullptr);
-                cell->zone = parts[k];
-                covered.pushCell(cell);
+                if (before[partOwners[k] * n + t] != 0) blocking.push_back(static_cast<uint32_t>(k));
             }
         } else {
             for (std::size_t u = 0; u < n; ++u) {
                 if (before[u * n + t] == 0) continue;
-                const DBMHandle blocking = enabledZone(state, static_cast<uint32_t>(u));
-                if (blocking.isEmpty()) continue;
-                FederationCell* cell = Federation::allocateCell(nullptr);
-                cell->zone = blocking;
-                covered.pushCell(cell);
+                if (enabledZone(state, zone, static_cast<uint32_t>(u)).isEmpty()) continue;
+                blocking.push_back(static_cast<uint32_t>(u));
             }
         }
-        Federation remaining(zone);
-        remaining.subtract(covered);
+        const Federation remaining =
+            remainingZones(zone, consistent ? parts : enabled, blocking);
         for (const DBMHandle& part : remaining) {
             SymbolicState* successor = SymbolicState::cloneWithoutZone(state);
             bool holds = true;
@@ -224,7 +252,14 @@ void PriorityFilter::passZones(SymbolicState* state) {
                 SymbolicState::release(successor);
                 continue;
             }
-            parts.emplace_back(region::matrix(successor->zone), dim);
+            const dbm_bound_t* bounds = region::matrix(successor->zone);
+            // A part that is the whole zone shares its node, which tells the
+            // lower transitions that nothing is left for them.
+            if (part.word() == zone.word() && dbm_is_subset(zone.bounds(), bounds, dim)) {
+                parts.push_back(zone);
+            } else {
+                parts.emplace_back(bounds, dim);
+            }
             partOwners.push_back(static_cast<uint32_t>(t));
             SuccessorPair pair(successor, transitions[t].edges);
             next->put(&pair);

@@ -22,14 +22,25 @@
 // the shorter transition's edge list: a transition's process levels are
 // sorted once per state, not counted per level on every comparison.
 //
+// A transition's remaining zones are the state's zone minus its blocking
+// zones, in order. Two shortcuts give the same federation without the
+// subtraction: a blocking zone that is the whole zone (a higher transition
+// whose guard the zone already satisfies) leaves nothing, and a transition
+// blocked by the same zones as the one before it gets the same zones (the
+// usual case for transitions of equal priority below a guarded one). What
+// is subtracted then costs a pass over each member's matrix, unless a
+// blocking zone really splits a member.
+//
 // The collected transitions and parts are dropped when an exception passes
 // or the filter is initialised again.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/object.h"
 #include "dbm/dbm_handle.h"
+#include "dbm/federation.h"
 #include "pipeline/abstract_filter.h"
 #include "verifier/model/const_edge_array.h"
 #include "verifier/model/symbolic_state.h"
@@ -58,6 +69,8 @@ class PriorityFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorP
     // per pair of transitions the order check looks at. It grows with the
     // square of a state's transitions.
     uint64_t orderingSteps() const { return steps; }
+    // Blocking zones subtracted since the filter was made.
+    uint64_t subtractedZones() const { return subtracted; }
 
   private:
     struct Transition {
@@ -78,8 +91,12 @@ class PriorityFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorP
     void passZones(SymbolicState* state);
     // Whether every transition's predecessors come before it.
     bool consistentOrder();
-    // The zone where the transition's guards hold in the state.
-    DBMHandle enabledZone(SymbolicState* state, uint32_t transition);
+    // The part of the state's zone where the transition's guards hold;
+    // zone itself when they hold everywhere in it.
+    DBMHandle enabledZone(SymbolicState* state, const DBMHandle& zone, uint32_t transition);
+    // zone minus blockers[k] for each k of blocking, in that order.
+    Federation remainingZones(const DBMHandle& zone, const std::vector<DBMHandle>& blockers,
+                              const std::vector<uint32_t>& blocking);
     void clear();
 
     std::vector<ConstEdgeArray> buffer;
@@ -91,10 +108,18 @@ class PriorityFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorP
     std::vector<uint32_t> partOwners;
     std::vector<DBMHandle> enabled;
     std::vector<uint8_t> enabledKnown;
+    // The blocking zones of the transition at hand (indices into parts, or
+    // into enabled when the order is not consistent), and the last
+    // subtraction's blocking zones and result, within one state.
+    std::vector<uint32_t> blocking;
+    // Empty between states, so that no federation outlives the pools.
+    std::vector<uint32_t> lastBlocking;
+    std::optional<Federation> lastRemaining;
 
     std::vector<int32_t> levels;
     int32_t defaultPriority = 0;
     uint64_t steps = 0;
+    uint64_t subtracted = 0;
 };
 
 #endif

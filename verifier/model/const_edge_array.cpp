@@ -18,11 +18,16 @@ Edge** arrayOf(HashTable::Node* node) {
     return reinterpret_cast<Edge**>(node + 1);
 }
 
+// Set once the table is gone: a network destroyed after it, at the end of
+// the process, has nothing left to release.
+bool internTableGone = false;
+
 // The interning table. Its arrays stay valid until the process ends, when
-// the table frees them.
+// the table frees them, or until their edges go.
 class InternTable {
   public:
     ~InternTable() {
+        internTableGone = true;
         for (uint32_t b = 0; b < table.getBucketCount(); ++b) {
             for (HashTable::Node* node = table.takeBucket(b); node != nullptr;) {
                 HashTable::Node* following = node->next;
@@ -135,6 +140,37 @@ ConstEdgeArray ConstEdgeArray::lookUp(ConstEdgeArray array) {
     array.copy(arrayOf(node));
     table.insert(node);
     return ConstEdgeArray(arrayOf(node));
+}
+
+void ConstEdgeArray::releaseArraysOf(const std::vector<Edge*>& edges) {
+    if (internTableGone || edges.empty()) return;
+    std::vector<Edge*> sorted(edges);
+    std::sort(sorted.begin(), sorted.end());
+    auto names = [&sorted](ConstEdgeArray array) {
+        for (Edge* edge : array) {
+            if (std::binary_search(sorted.begin(), sorted.end(), edge)) return true;
+        }
+        return false;
+    };
+    for (Edge* edge : sorted) {
+        edge->internedAlone = ConstEdgeArray(nullptr);
+        edge->internedPairs.clear();
+    }
+    InternTable& interned = internTable();
+    for (ConstEdgeArray& slot : interned.recent) {
+        if (names(slot)) slot = ConstEdgeArray();
+    }
+    HashTable& table = interned.table;
+    for (uint32_t b = 0; b < table.getBucketCount(); ++b) {
+        for (HashTable::Node* node = table.bucket(b); node != nullptr;) {
+            HashTable::Node* following = node->next;
+            if (names(ConstEdgeArray(arrayOf(node)))) {
+                table.remove(node);
+                ::operator delete(node);
+            }
+            node = following;
+        }
+    }
 }
 
 uint32_t ConstEdgeArray::internedCount() {

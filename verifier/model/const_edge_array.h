@@ -4,11 +4,13 @@
 // The name of one transition: a null-terminated array of Edge pointers (one
 // edge, or the edges of a synchronisation). Interned arrays are canonical, so
 // equal transitions share one array and compare by pointer; the interning
-// table lives until the process ends and frees its arrays then.
+// table lives until the process ends and frees its arrays then, or earlier
+// with the network whose edges they name.
 
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
 
 class Edge;
 
@@ -46,6 +48,11 @@ class ConstEdgeArray {
     static ConstEdgeArray intern(ConstEdgeArray array);
     static ConstEdgeArray intern(Edge* const* edges) { return intern(ConstEdgeArray(edges)); }
     static uint32_t internedCount();
+    // Frees every interned array that names one of the edges, and what the
+    // edges remember of interning: a network compiled again for every query
+    // would otherwise leave the arrays of each compilation behind. The
+    // edges are those of one network (no array names edges of two).
+    static void releaseArraysOf(const std::vector<Edge*>& edges);
     // Arrays in the longest chain of the interning table: the most
     // comparisons one interning can cost.
     static uint32_t longestChain();

@@ -2,8 +2,10 @@
 
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include "verifier/model/comma_expression.h"
+#include "verifier/model/edge.h"
 #include "verifier/model/increment_meta.h"
 #include "verifier/model/symbolic_state.h"
 #include "verifier/model/variable_info.h"
@@ -12,6 +14,11 @@ System::System(uint32_t locationCount) : locations(locationCount) {}
 
 System::~System() {
     freeAllBlocks();
+    std::vector<Edge*> edges;
+    for (const base::Ref<Process>& process : processes) {
+        for (const base::Ref<Edge>& edge : process->getEdges()) edges.push_back(edge.get());
+    }
+    ConstEdgeArray::releaseArraysOf(edges);
 }
 
 void System::addProcess(Process* process) {

@@ -7,11 +7,17 @@
 namespace storage {
 
 namespace {
+constexpr uint32_t kInitialMask = 0xff;
+// From this table size on, the hash bits of the counter words split buckets.
+constexpr uint32_t kCounterWordMask = 0xffff;
 constexpr uint32_t kLargestMask = 0x3ffffff;
-}
+}  // namespace
 
 AbstractZoneStorage::AbstractZoneStorage(DataAllocator* allocator, bool halfLoad)
-    : allocator(allocator), loadShift(halfLoad ? 1 : 0), buckets(new Item*[mask + 1]) {
+    : allocator(allocator),
+      mask(kInitialMask),
+      loadShift(halfLoad ? 1 : 0),
+      buckets(new Item*[kInitialMask + 1]) {
     std::fill_n(buckets, mask + 1, nullptr);
 }
 
@@ -31,17 +37,25 @@ ZoneHandle AbstractZoneStorage::share(Item* item) {
 
 ZoneHandle AbstractZoneStorage::link(Item* item, uint32_t hash) {
     item->hash = keyOf(hash) | 1;
+    item->lowHash = hash & 0xffff;
     Item** head = &buckets[hash & mask];
     item->back = head;
     item->next = *head;
     if (*head != nullptr) (*head)->back = &item->next;
     *head = item;
     ++count;
-    if (count > (mask >> loadShift) && growable) {
-        base_rehash_dlist(buckets, mask);
-        growable = mask < kLargestMask;
-    }
+    if (count > (mask >> loadShift) && growable) grow();
     return handleOf(item);
+}
+
+void AbstractZoneStorage::grow() {
+    if (mask >= kCounterWordMask) {
+        base_rehash_dlist(buckets, mask);
+    } else {
+        base_rehash_dlist(buckets, mask,
+                          [](const Item* item) { return keyOf(item->hash) | item->lowHash; });
+    }
+    growable = mask < kLargestMask;
 }
 
 bool AbstractZoneStorage::unreference(Item* item) {

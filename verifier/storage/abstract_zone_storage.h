@@ -4,7 +4,9 @@
 // The hash table shared by the zone stores. Items are doubly linked so that a
 // release unlinks its item without walking the chain, and carry a counter
 // word: the high 16 bits of the caller's hash over a 16-bit reference count,
-// which saturates at 0xffff (the item then stays for good).
+// which saturates at 0xffff (the item then stays for good). The table starts
+// small; until it has 2^16 buckets, which the counter words' hash bits
+// split, it grows by the low half of the hash that each item keeps beside.
 
 #include <cstdint>
 
@@ -41,7 +43,8 @@ class AbstractZoneStorage : public ZoneStorage {
         Item* next;
         Item** back;
         uint32_t hash;
-        uint32_t unused;
+        // The low 16 bits of the hash.
+        uint32_t lowHash;
     };
     static constexpr uint32_t kItemWords = wordsOf<Item>();
     static constexpr uint32_t kSaturated = 0xffff;
@@ -65,8 +68,10 @@ class AbstractZoneStorage : public ZoneStorage {
     DataAllocator* allocator;
 
   private:
+    void grow();
+
     uint32_t count = 0;
-    uint32_t mask = 0xffff;
+    uint32_t mask;
     uint32_t loadShift;
     bool growable = true;
     Item** buckets;

@@ -12,6 +12,9 @@ namespace storage {
 
 namespace {
 
+constexpr uint32_t kInitialMask = 0xff;
+// From this table size on, the hash bits of the item words split buckets.
+constexpr uint32_t kItemWordMask = 0xffff;
 constexpr uint32_t kLargestMask = 0x3ffffff;
 constexpr uint32_t kLongCount = 0x8000;
 // Item numbers must leave the two low bits of a handle free.
@@ -24,7 +27,10 @@ uint32_t itemWord(uint32_t n, uint32_t hash) {
 }  // namespace
 
 CopyIntStorage::CopyIntStorage(DataAllocator* allocator, bool halfLoad)
-    : DiscreteStorage(allocator), loadShift(halfLoad ? 1 : 0), buckets(new Item*[mask + 1]) {
+    : DiscreteStorage(allocator),
+      mask(kInitialMask),
+      loadShift(halfLoad ? 1 : 0),
+      buckets(new Item*[kInitialMask + 1]) {
     std::fill_n(buckets, mask + 1, nullptr);
 }
 
@@ -41,19 +47,33 @@ CopyIntStorage::Item* CopyIntStorage::insert(uint32_t word, uint32_t hash, uint3
     if (items.size() >= kMostItems) throw std::bad_alloc();
     // Room first, so that a failure leaves no item half inserted.
     if (items.size() == items.capacity()) items.reserve(2 * items.size() + 1024);
+    const bool small = mask < kItemWordMask;
+    if (small && lowHashes.size() == lowHashes.capacity()) {
+        lowHashes.reserve(2 * lowHashes.size() + 256);
+    }
     auto* item = reinterpret_cast<Item*>(allocateEven(*allocator, kItemWords + words));
     item->hash = word;
     item->id = static_cast<uint32_t>(items.size()) + 1;
     items.push_back(item);
+    if (small) lowHashes.push_back(static_cast<uint16_t>(hash));
     Item** head = &buckets[hash & mask];
     item->next = *head;
     *head = item;
     ++count;
-    if (count > (mask >> loadShift) && growable) {
-        base_rehash_slist(buckets, mask);
-        growable = mask < kLargestMask;
-    }
+    if (count > (mask >> loadShift) && growable) grow();
     return item;
+}
+
+void CopyIntStorage::grow() {
+    if (mask >= kItemWordMask) {
+        base_rehash_slist(buckets, mask);
+    } else {
+        base_rehash_slist(buckets, mask, [this](const Item* item) {
+            return (item->hash & 0xffff0000u) | lowHashes[item->id - 1];
+        });
+        if (mask >= kItemWordMask) std::vector<uint16_t>().swap(lowHashes);
+    }
+    growable = mask < kLargestMask;
 }
 
 DiscreteHandle CopyIntStorage::storeUnsigned(const uint32_t* values, uint32_t n, uint32_t hash) {

@@ -9,6 +9,11 @@
 // holds its table link, an item word (the high 16 bits of the caller's hash
 // over the count, or 0x8000 for counts from 0x8000 up, which then follow in
 // a word of their own) and the values.
+//
+// The table starts small, so that a store that takes a few vectors costs
+// what they cost. Growth splits buckets by the hash bits the items keep,
+// which are enough from 2^16 buckets on; below that the low halves of the
+// items' hashes wait beside them.
 
 #include <cstdint>
 #include <vector>
@@ -88,13 +93,18 @@ class CopyIntStorage : public DiscreteStorage {
     std::vector<int32_t> selected;
 
   private:
+    void grow();
+
     uint32_t count = 0;
-    uint32_t mask = 0xffff;
+    uint32_t mask;
     uint32_t loadShift;
     bool growable = true;
     Item** buckets;
     // Item by number - 1.
     std::vector<Item*> items;
+    // The low 16 bits of the hashes of the first items, by number - 1, while
+    // the table has fewer buckets than the item words' hash bits reach.
+    std::vector<uint16_t> lowHashes;
 };
 
 }  // namespace storage

@@ -11,8 +11,9 @@ namespace {
 
 constexpr uint32_t kMemberWords = wordsOf<GroupMember>();
 constexpr uint32_t kRangeWords = 2 * wordsOf<dbm_inclusion_keys_t>();
-// Member blocks beyond this many words come from the heap: a pool holds
-// only so much.
+// Member blocks beyond this many words are the allocator's large blocks: a
+// pool holds only so much, and a block given back waits on its free list
+// for a group of just its size.
 constexpr uint32_t kLargestPooledWords = 1 << 16;
 
 uint32_t blocksFor(uint32_t capacity) {
@@ -29,13 +30,13 @@ uint32_t wordsFor(uint32_t capacity) {
 }
 
 uint32_t* allocateWords(DataAllocator& memory, uint32_t words) {
-    if (words > kLargestPooledWords) return new uint32_t[evenWords(words)];
+    if (words > kLargestPooledWords) return memory.allocateLarge(words);
     return allocateEven(memory, words);
 }
 
 void deallocateWords(DataAllocator& memory, uint32_t* block, uint32_t words) {
     if (words > kLargestPooledWords) {
-        delete[] block;
+        memory.deallocateLarge(block);
     } else {
         deallocateEven(memory, block, words);
     }

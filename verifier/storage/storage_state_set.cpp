@@ -105,7 +105,8 @@ uint64_t StorageStateSet::heldMatrixBudget(uint32_t clocks) {
 }
 
 // Everything an entry holds is in the pools and stores that go with the
-// set, so nothing is freed one by one.
+// set, the member blocks of large groups included (the pools' owner owns
+// them too), so nothing is freed one by one.
 StorageStateSet::~StorageStateSet() = default;
 
 void StorageStateSet::setProperty(const char* key, const void* value) {

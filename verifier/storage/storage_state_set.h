@@ -68,8 +68,8 @@ class StorageStateSet : public AbstractStateSet {
 
     StorageStateSet();
     ~StorageStateSet() override;
-    // Entries, groups, held matrices and stored vectors and zones all live
-    // in the set's pools and stores.
+    // Entries, groups (their large member blocks too), held matrices and
+    // stored vectors and zones all live in the set's pools and stores.
     bool freedWhole() const override { return true; }
 
     static StorageStateSet* create() { return new StorageStateSet; }

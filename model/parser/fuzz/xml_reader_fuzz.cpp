@@ -110,16 +110,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t flags = data[0];
     const bool newSyntax = (flags & 1) == 0;
     const int mode = (flags >> 1) % (SLOTS + 1);
-    // The text ends at the first NUL, as a C string would.
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    text.resize(std::char_traits<char>::length(text.c_str()));
-    if (mode < SLOTS) text = modelWith(static_cast<Slot>(mode), text);
+    // A text for one slot ends at its first NUL, as a C string would, so the
+    // slot's language is fuzzed rather than the refusal of NUL bytes; a whole
+    // document is read as it is.
+    if (mode < SLOTS) {
+        text.resize(std::char_traits<char>::length(text.c_str()));
+        text = modelWith(static_cast<Slot>(mode), text);
+    }
 
     QAMO::TimedAutomataSystem system;
     {
         QAMO::SystemBuilder builder(&system);
         try {
-            QAMO::readXMLBuffer(text.c_str(), &builder, newSyntax);
+            QAMO::readXMLBuffer(text.data(), text.size(), &builder, newSyntax);
         } catch (const std::logic_error& e) {
             fail(e.what());
         } catch (const QAMO::TypeException& e) {

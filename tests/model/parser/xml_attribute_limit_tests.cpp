@@ -60,7 +60,7 @@ TEST(XMLAttributeLimit, CountsTheAttributesOfStartTags) {
         {"<nta><!--" + crowded + "-->\n\n" + crowded + kRest, kCrowdedAt3},
         {"<nta><declaration><![CDATA[/* " + crowded + " */]]></declaration>" + kRest, ""},
         {"<?pi " + crowded + "?><nta>" + kRest, ""},
-        {"<!DOCTYPE nta [<!-- \" ' ] > --><!ATTLIST nta b CDATA \"]>\">\n<?pi ]>?>]>"
+        {"<!DOCTYPE nta [<!-- \" ' ] > --><!ENTITY b \"]>\">\n<?pi ]>?>]>"
          "<nta>\n" +
              crowded + kRest,
          "Element with more than 1000 attributes in XML document at line 3"},
@@ -87,6 +87,84 @@ TEST(XMLAttributeLimit, CountsTheAttributesOfStartTags) {
             SystemBuilder builder(&system);
             EXPECT_NO_THROW(readXMLBuffer(c.document.c_str(), &builder, true));
             EXPECT_FALSE(system.hasErrors());
+        }
+    }
+}
+
+// Declarations of the internal subset that would give elements attributes
+// the count never sees are refused, before libxml2 applies them: attribute
+// defaults, and entities whose value is markup (written, or through a
+// character reference, which the value has replaced before it is used).
+// Other declarations, and document types without a subset, are read.
+TEST(XMLAttributeLimit, RefusesDeclarationsThatAddAttributesUncounted) {
+    const std::string defaults = "Unsupported attribute default in XML document at line 2";
+    const std::string markup = "Unsupported entity with markup in XML document at line 2";
+    // ` a0 CDATA '1' a1 CDATA '1' ...`: one declaration of `count` defaults.
+    const auto definitions = [](int count) {
+        std::string text;
+        for (int k = 0; k < count; ++k) text += " a" + std::to_string(k) + " CDATA '1'";
+        return text;
+    };
+    const auto defaultsEach = [](int count, const std::string& value) {
+        std::string declarations;
+        for (int k = 0; k < count; ++k) {
+            declarations += "<!ATTLIST nta a" + std::to_string(k) + " CDATA " + value + ">";
+        }
+        return declarations;
+    };
+    // `declarations` on the second line, then a document that reads.
+    const auto typed = [](const std::string& declarations) {
+        return "<?xml version='1.0'?>\n<!DOCTYPE nta [" + declarations + "]>\n<nta>" + kRest;
+    };
+    struct Case {
+        std::string document;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {typed(defaultsEach(1001, "'1'")), defaults},
+        {typed("<!ATTLIST nta" + definitions(1001) + ">"), defaults},
+        {typed(defaultsEach(100000, "\"1\"")), defaults},
+        {typed("<!ATTLIST nta a CDATA #FIXED 'x'>"), defaults},
+        {typed("<!ELEMENT nta ANY><!ATTLIST nta a CDATA #IMPLIED>\n<!ATTLIST nta b CDATA '1'>"),
+         "Unsupported attribute default in XML document at line 3"},
+        // An attribute-list declaration never closed is still looked at.
+        {typed("<!ATTLIST nta a CDATA #IMPLIED<!ATTLIST nta b CDATA '1'"), defaults},
+        {typed("<!ENTITY e \"<x" + attributes(100000) + "/>\">") + "&e;", markup},
+        {typed("<!ENTITY e '<nta/>'>"), markup},
+        {typed("<!ENTITY % p '<!ATTLIST nta a CDATA \"1\">'>%p;"), markup},
+        {typed("<!ENTITY e '&#60;x a=\"1\"/>'>"), markup},
+        {typed("<!ENTITY e '&#x3C;x/>'>"), markup},
+        {typed("<!ENTITY e \"&#x003c;x/>\">"), markup},
+        {typed("<!ENTITY e '&#0060;x/>'>"), markup},
+        {typed("<!ENTITY e SYSTEM 'a<b'>"), markup},
+        // A refused declaration after a comment and a processing instruction
+        // that hold declarations themselves.
+        {typed("<!-- <!ATTLIST nta a CDATA '1'> --><?pi <!ENTITY e '<x/>'>?>\n"
+               "<!ENTITY e \"<x/>\">"),
+         "Unsupported entity with markup in XML document at line 3"},
+        {"<!DOCTYPE nta>\n<nta>" + kRest, ""},
+        {"<!DOCTYPE nta SYSTEM \"[<!ATTLIST nta a CDATA '1'>]\"><nta>" + kRest, ""},
+        {typed(""), ""},
+        {typed("<!ELEMENT nta ANY><!ATTLIST nta a CDATA #IMPLIED b (x|y) #REQUIRED>"
+               "<!NOTATION n SYSTEM 'n'>"),
+         ""},
+        {typed("<!ENTITY e 'text'><!ENTITY c '&#169;&#38;#60;&#600;&#x3D;'><!ENTITY r '&e;'>"
+               "<!ENTITY % p 'text'><!ENTITY x SYSTEM 'x.xml'><!ENTITY u SYSTEM 'u' NDATA n>"),
+         ""},
+        {typed("<!-- <!ATTLIST nta a CDATA '1'> --><?pi <!ENTITY e '<x/>'>?>"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document.substr(0, 160));
+        EXPECT_EQ(refusal(c.document), c.refusal);
+        TimedAutomataSystem system;
+        SystemBuilder builder(&system);
+        if (c.refusal.empty()) {
+            EXPECT_NO_THROW(readXMLBuffer(c.document.c_str(), &builder, true));
+            EXPECT_FALSE(system.hasErrors());
+        } else {
+            // Refused before libxml2 reads anything.
+            EXPECT_THROW(readXMLBuffer(c.document.c_str(), &builder, true), std::runtime_error);
+            EXPECT_FALSE(system.hasPositions());
         }
     }
 }

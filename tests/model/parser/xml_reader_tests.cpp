@@ -503,6 +503,37 @@ TEST(XMLReaderStructure, NoReaderForNoText) {
     EXPECT_FALSE(system.hasPositions());
 }
 
+// A NUL byte would end the text libxml2 is given: what follows it, a model
+// or trailing text, would be dropped unseen. The whole text is refused
+// instead, before anything is read, with the line of the byte.
+TEST(XMLReaderStructure, ANulByteRefusesTheDocument) {
+    using namespace std::string_literals;
+    const std::string model = nta(simpleTemplate + "<system>system P;</system>");
+    const std::vector<std::string> documents = {
+        model + "\n\n\0trailing text"s,
+        "<nta>\n\n<declaration>int a;\0int b;</declaration></nta>"s,
+        "<nta\n\n\0>"s + model.substr(4),
+        "\n\n\0"s,
+    };
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(::testing::PrintToString(document));
+        TimedAutomataSystem system;
+        SystemBuilder builder(&system);
+        try {
+            readXMLBuffer(document.data(), document.size(), &builder, true);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Invalid character in XML document at line 3");
+        }
+        EXPECT_FALSE(system.hasPositions());
+    }
+    // Up to the NUL, the first document is a model that reads.
+    TimedAutomataSystem system;
+    SystemBuilder builder(&system);
+    EXPECT_EQ(readXMLBuffer(documents.front().c_str(), &builder, true), 0);
+    EXPECT_FALSE(system.hasErrors());
+}
+
 TEST(XMLReaderStructure, EntitiesAreNeverExpandedNorLoaded) {
     // An external entity would read a file, an internal one could multiply the
     // document: neither is substituted, and a reference in a text is reported

@@ -82,5 +82,56 @@ TEST(Instances, FreeProcessParametersAreBoundedAndSizeNoArray) {
     }
 }
 
+// A size read through a function, a constant or a chain of them depends on
+// the parameter as much as one that names it.
+TEST(Instances, FreeProcessParametersReachNoArraySizeThroughFunctions) {
+    const std::string refused =
+        "Free process parameters must not be used directly or indirectly in an array "
+        "declaration. @ ";
+    struct Row {
+        std::string declarations;  // of a template W with parameter const int[0,2] id
+        std::string system;
+        std::vector<std::string> errors;
+    };
+    for (const Row& row : std::vector<Row>{
+             {"int sz() { return 3 - id; } int b[sz()];",
+              "system W;",
+              {refused + "const int[0,2]"}},
+             {"int base() { return 3 - id; } int sz() { return base() * 1; } int b[sz()];",
+              "system W;",
+              {refused + "const int[0,2]"}},
+             {"int sz() { int k = 3 - id; return k; } int b[sz()];",
+              "system W;",
+              {refused + "const int[0,2]"}},
+             {"int sz() { int k; k = 3 - id; return k; } int b[sz()];",
+              "system W;",
+              {refused + "const int[0,2]"}},
+             {"int sz() { return 3 - id; } const int n = sz(); int b[n];",
+              "system W;",
+              {refused + "const int[0,2]"}},
+             {"const int k = 3 - id; int sz() { return k; } int b[sz()];",
+              "system W;",
+              {refused + "const int[0,2]"}},
+             {"int sz() { return 3 - id; } typedef scalar[sz()] S; S s;",
+              "system W;",
+              {refused + "const int[0,2]"}},
+             // Through an instantiation the free parameter is the instance's own.
+             {"int sz() { return 3 - id; } int b[sz()];",
+              "V(const int[0,1] j) = W(j); system V;",
+              {refused + "const int[0,1]"}},
+             // Bound, or never read on the way to a size, the parameter is fine.
+             {"int sz() { return 3 - id; } int b[sz()];", "P = W(1); system P;", {}},
+             {"int sz() { return 3; } int b[sz()]; int c = id;", "system W;", {}},
+             {"int twice(int a) { return 2 * a; } int b[twice(2)]; int f() { return id; }",
+              "system W;",
+              {}},
+         }) {
+        SCOPED_TRACE(row.declarations + " " + row.system);
+        CheckedModel model = checkModel("process W(const int[0,2] id) { " + row.declarations +
+                                        " state A; init A; } " + row.system);
+        EXPECT_EQ(model.errors(), row.errors);
+    }
+}
+
 }  // namespace
 }  // namespace QAMO::testing

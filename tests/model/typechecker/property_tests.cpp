@@ -58,6 +58,66 @@ TEST(Properties, AreSideEffectFreeConstraints) {
     }
 }
 
+// A query reaches into processes: their variables are the model's state as
+// much as a global is, whether written directly, through a reference argument
+// or by a member of a set.
+TEST(Properties, WritingAProcessMemberIsASideEffect) {
+    const std::string model =
+        "int g; int setG() { g = 1; return 0; } int tpg(int &r) { r = 5; return 0; }\n"
+        "process P() { int v; const int c = 1; int w[2];\n"
+        "  int tp(int &r) { r++; return 0; } int ctp(const int &r) { return r; }\n"
+        "  int setv() { v = 2; return 0; } int f() { int k = 1; k++; return k; }\n"
+        "  state a; init a; }\n"
+        "process Q(const int[0,2] id) { int v;\n"
+        "  int tp(int &r) { r++; return 0; } int f() { int k; k = id; return k; }\n"
+        "  state a; init a; }\n"
+        "process R(int[0,1] n) { state a; init a; }\n"
+        "system P, Q, R;";
+    const std::string effect = "Property must be side effect free @ ";
+    const std::string inBody = "Expression must be side effect free @ ";
+    const std::string noPlace = "Left hand side value expected @ ";
+    for (const Case& row : std::vector<Case>{
+             {EF, "(P.v = 1) == 1", {effect + "(P.v = 1) == 1"}},
+             {EF, "P.v++ == 0 && P.v == 1", {effect + "P.v++ == 0 && P.v == 1"}},
+             {EF, "--P.v == 0", {effect + "--P.v == 0"}},
+             {EF, "(P.v += 2) == 2", {effect + "(P.v += 2) == 2"}},
+             {EF, "(P.w[1] *= 2) == 0", {effect + "(P.w[1] *= 2) == 0"}},
+             {EF, "P.tp(P.v) == 0 && P.v == 1", {effect + "P.tp(P.v) == 0 && P.v == 1"}},
+             {AG, "P.tp(P.w[0]) != 0 || P.v == 0", {effect + "P.tp(P.w[0]) != 0 || P.v == 0"}},
+             {EF, "tpg(P.v) == 0", {effect + "tpg(P.v) == 0"}},
+             {EF, "(Q(1).v = 1) == 1", {effect + "(Q(1).v = 1) == 1"}},
+             {EF, "Q(2).tp(Q(2).v) == 0", {effect + "Q(2).tp(Q(2).v) == 0"}},
+             {EF, "(R(0).n = 1) == 1", {effect + "(R(0).n = 1) == 1"}},
+             {EF,
+              "forall (i : int[0,2]) (Q(i).v = 1) == 1",
+              {inBody + "(Q(i).v = 1) == 1", effect + "forall (i : int[0,2]) (Q(i).v = 1) == 1"}},
+             {EF,
+              "exists (i : int[0,2]) Q(i).tp(Q(i).v) == 0",
+              {inBody + "Q(i).tp(Q(i).v) == 0",
+               effect + "exists (i : int[0,2]) Q(i).tp(Q(i).v) == 0"}},
+             // Writes of globals and the member's own function writing it.
+             {EF, "setG() == 0", {effect + "setG() == 0"}},
+             {EF, "P.tp(g) == 0", {effect + "P.tp(g) == 0"}},
+             {EF, "P.setv() == 0", {effect + "P.setv() == 0"}},
+             // Constants and locations are no places at all.
+             {EF, "(P.c = 2) == 2", {noPlace + "P.c"}},
+             {EF, "(P.a = 1) == 1", {noPlace + "P.a"}},
+             {EF, "(Q(1).id = 1) == 1", {noPlace + "Q(1).id"}},
+             // Reading is free, and so is a function that writes its locals.
+             {EF, "P.f() == 2 && Q(1).f() == 1 && P.ctp(P.v) == 0", {}},
+             {EF, "forall (i : int[0,2]) Q(i).f() == i && Q(i).v == 0", {}},
+             {EF, "P.v == 1 && Q(2).v == 0 && R(1).n == 1 && P.a", {}},
+         }) {
+        SCOPED_TRACE(row.text);
+        CheckedModel checked = checkModel(model);
+        ASSERT_TRUE(checked.accepted) << ::testing::PrintToString(checked.errors());
+        expression_t query = makeQuery(row.kind, parseUnchecked(*checked.system, row.text));
+        TypeChecker checker(checked.system.get());
+        checker.checkProperty(query);
+        EXPECT_EQ(describeAll(checked.system->getErrors(), row.text), row.errors);
+    }
+}
+
 TEST(Properties, TheDeadlockPredicateIsAConstraint) {
     CheckedModel model = checkDeclarations(kDeclarations);
     TypeChecker checker(model.system.get());

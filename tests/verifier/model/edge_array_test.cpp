@@ -169,4 +169,51 @@ TEST_F(EdgeArrays, EdgesOfOneTemplateEdgeSpreadOverTheTable) {
     EXPECT_LE(ConstEdgeArray::longestChain(), 16u);
 }
 
+// A network compiled again for every query must not leave the arrays of
+// each compilation behind: the arrays that name a network's edges go with
+// it, single edges, pairs and the longer arrays alike, while those of
+// another network stay canonical.
+TEST_F(EdgeArrays, ArraysGoWithTheNetworkWhoseEdgesTheyName) {
+    struct Network {
+        base::Ref<System> system;
+        std::vector<Edge*> edges;
+    };
+    auto build = [] {
+        testnet::NetworkBuilder builder(6);
+        Network network;
+        for (int p = 0; p < 3; ++p) {
+            Process* process = builder.process(std::string("P").append(std::to_string(p)), 2);
+            Location* l0 = builder.location(process, 0, "A");
+            Location* l1 = builder.location(process, 1, "B");
+            network.edges.push_back(builder.edge(process, l0, l1));
+        }
+        network.system = builder.finish();
+        return network;
+    };
+    // One edge alone, a pair and all three: each kind is remembered in its
+    // own place.
+    auto internAll = [](const Network& network) {
+        Edge* const* e = network.edges.data();
+        Edge* alone[] = {e[0], nullptr};
+        Edge* pair[] = {e[0], e[1], nullptr};
+        Edge* three[] = {e[0], e[1], e[2], nullptr};
+        return std::vector<ConstEdgeArray>{ConstEdgeArray::intern(alone),
+                                           ConstEdgeArray::intern(pair),
+                                           ConstEdgeArray::intern(three)};
+    };
+
+    const uint32_t before = ConstEdgeArray::internedCount();
+    const Network kept = build();
+    const std::vector<ConstEdgeArray> keptArrays = internAll(kept);
+    for (int compilation = 0; compilation < 3; ++compilation) {
+        const Network gone = build();
+        internAll(gone);
+        EXPECT_EQ(ConstEdgeArray::internedCount(), before + 6);
+    }
+    EXPECT_EQ(ConstEdgeArray::internedCount(), before + 3);
+    const std::vector<ConstEdgeArray> again = internAll(kept);
+    for (std::size_t k = 0; k < again.size(); ++k) EXPECT_EQ(again[k].get(), keptArrays[k].get());
+    EXPECT_EQ(ConstEdgeArray::internedCount(), before + 3);
+}
+
 }  // namespace

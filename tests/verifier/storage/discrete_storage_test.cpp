@@ -253,17 +253,26 @@ TEST(DiscreteStorage, LocationRecordsFollowTheirLinks) {
     EXPECT_EQ(out[2], &records[1]);
 }
 
-TEST(DiscreteStorage, TableDoublesPastOneItemPerBucket) {
+// The table starts small and doubles past one item per bucket, splitting by
+// the low halves of the hashes up to 2^16 buckets and by the high halves the
+// item words keep from there on; every vector is found again at every size.
+TEST(DiscreteStorage, TableGrowsFromSmallAndKeepsFindingItsVectors) {
     DataAllocator allocator;
     CopyIntStorage store(&allocator, false);
+    auto hash = [](uint32_t k) { return k * 0x9e3779b9u; };
+    EXPECT_LT(store.bucketMask(), 0xffffu);
     for (uint32_t k = 0; k < 0x10000; ++k) {
-        EXPECT_EQ(store.bucketMask(), 0xffffu);
-        store.storeUnsigned(&k, 1, k);
+        store.storeUnsigned(&k, 1, hash(k));
+        EXPECT_GE(store.bucketMask(), store.itemCount());
+        if (k == 0xfffe) {
+            EXPECT_EQ(store.bucketMask(), 0xffffu);
+        }
     }
     EXPECT_EQ(store.bucketMask(), 0x1ffffu);
-    for (uint32_t k = 0; k < 0x10000; k += 997) {
-        EXPECT_EQ(store.storeUnsigned(&k, 1, k), (k + 1) << 2) << "found again after the split";
+    for (uint32_t k = 0; k < 0x10000; k += 97) {
+        EXPECT_EQ(store.storeUnsigned(&k, 1, hash(k)), (k + 1) << 2) << "found again";
     }
+    EXPECT_EQ(store.itemCount(), 0x10000u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "dbm/convex_union.h"
 #include "dbm/relation.h"
@@ -124,17 +125,27 @@ TEST_P(ZoneStorageTest, OnlyTheHighHashBitsAreKept) {
     EXPECT_EQ(store->store(zone.data(), 3, 0x00010005), first);
 }
 
-TEST_P(ZoneStorageTest, TableDoublesPastOneItemPerBucket) {
-    Zone zone(4);
-    uint32_t k = 0;
-    auto storeNext = [&] {
-        zone = {dbm_le_zero, dbm_le_zero, dbm_le(static_cast<int32_t>(k)), dbm_le_zero};
-        store->store(zone.data(), 2, k++);
+// The table starts small and doubles past one item per bucket, splitting by
+// the low halves of the hashes up to 2^16 buckets and by the high halves the
+// items keep from there on; every zone is found again at every size.
+TEST_P(ZoneStorageTest, TableGrowsFromSmallAndKeepsFindingItsZones) {
+    auto zone = [](uint32_t k) {
+        return Zone{dbm_le_zero, dbm_le_zero, dbm_le(static_cast<int32_t>(k)), dbm_le_zero};
     };
-    while (k < 0xffff) storeNext();
-    EXPECT_EQ(table().bucketMask(), 0xffffu);
-    storeNext();
+    auto hash = [](uint32_t k) { return k * 0x9e3779b9u; };
+    EXPECT_LT(table().bucketMask(), 0xffffu);
+    std::vector<ZoneHandle> handles;
+    for (uint32_t k = 0; k < 0x10000; ++k) {
+        handles.push_back(store->store(zone(k).data(), 2, hash(k)));
+        EXPECT_GE(table().bucketMask(), table().itemCount());
+        if (k == 0xfffe) {
+            EXPECT_EQ(table().bucketMask(), 0xffffu);
+        }
+    }
     EXPECT_EQ(table().bucketMask(), 0x1ffffu);
+    for (uint32_t k = 0; k < 0x10000; k += 97) {
+        EXPECT_EQ(store->store(zone(k).data(), 2, hash(k)), handles[k]) << "zone " << k;
+    }
     EXPECT_EQ(table().itemCount(), 0x10000u);
 }
 

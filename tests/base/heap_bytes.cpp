@@ -1,0 +1,59 @@
+#include "tests/base/heap_bytes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+std::atomic<int64_t> live{0};
+
+// Each block is preceded by the size asked for, so that it is counted
+// alike when it comes and when it goes, whichever form of delete gives it
+// back; the header keeps the block as aligned as malloc's.
+constexpr std::size_t kHeader = 16;
+
+}  // namespace
+
+// Replacements of the global allocation functions; malloc and free pair up,
+// which the compiler cannot see through the replaced operators.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    if (size > SIZE_MAX - kHeader) throw std::bad_alloc();
+    auto* block = static_cast<unsigned char*>(std::malloc(kHeader + size));
+    if (block == nullptr) throw std::bad_alloc();
+    std::memcpy(block, &size, sizeof size);
+    live.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
+    return block + kHeader;
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    if (p == nullptr) return;
+    unsigned char* block = static_cast<unsigned char*>(p) - kHeader;
+    std::size_t size;
+    std::memcpy(&size, block, sizeof size);
+    live.fetch_sub(static_cast<int64_t>(size), std::memory_order_relaxed);
+    std::free(block);
+}
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+
+namespace heap_test {
+
+int64_t liveHeapBytes() {
+    return live.load(std::memory_order_relaxed);
+}
+
+}  // namespace heap_test

@@ -1,0 +1,18 @@
+#ifndef TESSEL_TESTS_BASE_HEAP_BYTES_H
+#define TESSEL_TESTS_BASE_HEAP_BYTES_H
+
+// A test binary linked with heap_bytes.cpp counts the bytes of every block
+// that the global operator new hands out and operator delete takes back, so
+// a test can show that work leaves no heap memory behind: read the count
+// before and after, and compare.
+
+#include <cstdint>
+
+namespace heap_test {
+
+// Bytes of the blocks from operator new not yet given back.
+int64_t liveHeapBytes();
+
+}  // namespace heap_test
+
+#endif
