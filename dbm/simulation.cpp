@@ -1,13 +1,18 @@
 #include "dbm/simulation.h"
 
-
 #include <algorithm>
 #include <climits>
 
 #include "dbm/encoded_layout.h"
+#include "dbm/lane_choice.h"
 #include "dbm/lanes.h"
+#include "dbm/wide_lanes.h"
 
 namespace {
+
+using dbm_detail::any_lane;
+using dbm_detail::Lanes;
+using dbm_detail::load_lanes;
 
 // What (< -L(y)) adds to a bound, or dbm_infinity for a clock without L(y)
 // (never the y of a witness). The reference clock's L is 0.
@@ -15,6 +20,10 @@ dbm_bound_t lowerTerm(const int32_t* lower, uint32_t y) {
     if (y == 0) return dbm_lt_zero;
     return lower[y] < 0 ? dbm_infinity : dbm_lt(-lower[y]);
 }
+
+// The floor where no witness can be: below every bound, and below every sum
+// of it and twice a constant.
+constexpr dbm_bound_t kNoFloor = INT32_MIN;
 
 }  // namespace
 
@@ -42,109 +51,142 @@ bool dbm_is_simulated_lu(const dbm_bound_t* z, const dbm_bound_t* other, uint32_
     return true;
 }
 
+dbm_relation_t dbm_relation_lu(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n,
+                               const int32_t* lower, const int32_t* upper) {
+    const bool inside = dbm_is_simulated_lu(a, b, n, lower, upper);
+    const bool around = dbm_is_simulated_lu(b, a, n, lower, upper);
+    if (inside) return around ? dbm_relation_equal : dbm_relation_subset;
+    return around ? dbm_relation_superset : dbm_relation_different;
+}
+
+// Every function taking or giving eight lanes is inlined into code compiled
+// for them, so no such value crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
-// Below every sum of a finite bound and a lower term: a clock that cannot be
-// the x of a witness fails the last test whatever the row.
-constexpr dbm_bound_t kNoWitness = INT32_MIN;
+using dbm_detail::any_wide;
+using dbm_detail::for_each_group;
+using dbm_detail::LaneTraits;
+using dbm_detail::load_wide;
+using dbm_detail::splat;
+using dbm_detail::store_wide;
 
-// Whether row y of `other` shows, with some x, that the zone whose row y
-// is `row` is not simulated by it; `lowers` as maskedLowers gives them.
-// The diagonal entries, (<= 0) in both closed zones, never witness.
-bool rowWitnesses(const dbm_bound_t* row, const dbm_bound_t* other, const dbm_bound_t* lowers,
-                  uint32_t n, dbm_bound_t term) {
-    using dbm_detail::Lanes;
-    const Lanes terms = {term, term, term, term};
-    Lanes found = {0, 0, 0, 0};
-    uint32_t x = 0;
-    // An unbounded entry of `other` is never below the row's; the sum it
-    // gives is masked off.
-    for (; x + 8 <= n; x += 8) {
-        const Lanes bound = dbm_detail::load_lanes(other + x);
-        const Lanes next = dbm_detail::load_lanes(other + x + 4);
-        found |= (bound < dbm_detail::load_lanes(row + x)) &
-                 (dbm_detail::add_finite_lanes(bound, terms) < dbm_detail::load_lanes(lowers + x));
-        found |= (next < dbm_detail::load_lanes(row + x + 4)) &
-                 (dbm_detail::add_finite_lanes(next, terms) <
-                  dbm_detail::load_lanes(lowers + x + 4));
-        if (dbm_detail::any_lane(found)) return true;
-    }
-    for (; x + 4 <= n; x += 4) {
-        const Lanes bound = dbm_detail::load_lanes(other + x);
-        found |= (bound < dbm_detail::load_lanes(row + x)) &
-                 (dbm_detail::add_finite_lanes(bound, terms) < dbm_detail::load_lanes(lowers + x));
-    }
-    if (dbm_detail::any_lane(found)) return true;
-    for (; x < n; ++x) {
-        const dbm_bound_t bound = other[x];
-        if (bound < row[x] && dbm_bound_add_finite(bound, term) < lowers[x]) return true;
-    }
-    return false;
+template <typename V>
+[[gnu::always_inline]] inline V min_wide(V a, V b) {
+    return a < b ? a : b;
 }
 
-// Dimensions whose prepared rows fit on the stack in dbm_relation_lu;
-// larger ones take dbm_is_simulated_lu both ways.
-constexpr uint32_t kStackDimension = 256;
-
-// Z[0][x] where it reaches its threshold, kNoWitness elsewhere.
-void maskedLowers(const dbm_bound_t* z, const dbm_bound_t* thresholds, uint32_t n,
-                  dbm_bound_t* out) {
-    using dbm_detail::Lanes;
-    const Lanes none = {kNoWitness, kNoWitness, kNoWitness, kNoWitness};
-    uint32_t x = 0;
-    for (; x + 4 <= n; x += 4) {
-        const Lanes lowest = dbm_detail::load_lanes(z + x);
-        const Lanes passes = lowest >= dbm_detail::load_lanes(thresholds + x);
-        dbm_detail::store_lanes(out + x, (lowest & passes) | (none & ~passes));
-    }
-    for (; x < n; ++x) out[x] = z[x] >= thresholds[x] ? z[x] : kNoWitness;
+// For a finite Z'[y][x] = (~, c) and Z[0][x] = (~, d), the sum (< c - L(y))
+// lies below Z[0][x] exactly when Z'[y][x] lies below Z[0][x] rounded up to
+// a strict bound, (< d) or (< d + 1), plus (<= L(y)), which is 2 L(y) in
+// the encoding. The terms of a zone are those rounded bounds of its clocks,
+// kNoFloor for a clock that cannot be the x of a witness; Z[0][0] = (<= 0)
+// gives (< 1).
+template <typename V>
+[[gnu::always_inline]] inline void floor_terms(const dbm_bound_t* z, uint32_t n,
+                                               const int32_t* upper, dbm_bound_t* terms) {
+    const V none = splat<V>(kNoFloor);
+    for_each_group<V>(n, [&](uint32_t x) __attribute__((always_inline)) {
+        const V bound = load_wide<V>(z + x);
+        const V constant = load_wide<V>(upper + x);
+        // dbm_le(-U(x)) where x has U(x), above every bound where not.
+        const V has = constant >= splat<V>(0);
+        const V kept = constant & has;
+        const V threshold = ((splat<V>(1) - kept - kept) & has) | (splat<V>(INT32_MAX) & ~has);
+        const V witness = bound >= threshold;
+        store_wide(terms + x, (((bound + splat<V>(1)) & splat<V>(~1)) & witness) | (none & ~witness));
+    });
+    terms[0] = dbm_lt(1);
 }
 
-}  // namespace
+// Row y of the floor: min(Z[y][x], terms[x] + 2 L(y)), given 2 L(y).
+template <typename V>
+[[gnu::always_inline]] inline void floor_row(const dbm_bound_t* row, const dbm_bound_t* terms,
+                                             uint32_t n, int32_t twiceLower, dbm_bound_t* out) {
+    const V add = splat<V>(twiceLower);
+    for_each_group<V>(n, [&](uint32_t x) __attribute__((always_inline)) {
+        store_wide(out + x, min_wide(load_wide<V>(row + x), load_wide<V>(terms + x) + add));
+    });
+}
 
-bool dbm_encoded_refutes_lu(const dbm_bound_t* dbm, uint32_t n, const uint32_t* block,
-                            const int32_t* lower, const int32_t* upper) {
-    const uint32_t header = block[0];
-    if (header == 1 || n != (header & 0xffff) || dbm_detail::is_corrupt(header) ||
-        !dbm_detail::is_minimal(header)) {
+// Whether some entry of other's row lies below the same entry of the
+// floor's row y, worked out as floor_row does.
+template <typename V>
+[[gnu::always_inline]] inline bool row_below_floor(const dbm_bound_t* row,
+                                                   const dbm_bound_t* terms,
+                                                   const dbm_bound_t* otherRow, uint32_t n,
+                                                   int32_t twiceLower) {
+    const V add = splat<V>(twiceLower);
+    V found{};
+    for_each_group<V>(n, [&](uint32_t x) __attribute__((always_inline)) {
+        const V reach = min_wide(load_wide<V>(row + x), load_wide<V>(terms + x) + add);
+        found |= load_wide<V>(otherRow + x) < reach;
+    });
+    return any_wide(found);
+}
+
+// The floor on lanes, row 0 last: it holds the terms until the other rows
+// are done. The diagonal needs nothing: there the floor is at most (<= 0),
+// which every closed zone has.
+template <typename V>
+[[gnu::always_inline]] inline void floor_on_lanes(const dbm_bound_t* z, uint32_t n,
+                                                  const int32_t* lower, const int32_t* upper,
+                                                  dbm_bound_t* floor) {
+    floor_terms<V>(z, n, upper, floor);
+    for (uint32_t y = 1; y < n; ++y) {
+        if (lower[y] < 0) {
+            std::fill_n(floor + y * n, n, kNoFloor);
+        } else {
+            floor_row<V>(z + y * n, floor, n, 2 * lower[y], floor + y * n);
+        }
+    }
+    floor_row<V>(z, floor, n, 0, floor);
+}
+
+// Whether every entry of other reaches the floor's, count >= 2 groups.
+template <typename V>
+[[gnu::always_inline]] inline bool reaches_on_lanes(const dbm_bound_t* other,
+                                                    const dbm_bound_t* floor, uint32_t count,
+                                                    uint32_t* hint) {
+    constexpr uint32_t width = LaneTraits<V>::width;
+    constexpr uint32_t step = 2 * width;
+    auto below = [&](uint32_t k) __attribute__((always_inline)) {
+        return (load_wide<V>(other + k) < load_wide<V>(floor + k)) |
+               (load_wide<V>(other + k + width) < load_wide<V>(floor + k + width));
+    };
+    if (*hint <= count - step && any_wide(below(*hint))) return false;
+    uint32_t k = 0;
+    for (; k + step <= count; k += step) {
+        if (any_wide(below(k))) {
+            *hint = k;
+            return false;
+        }
+    }
+    // A last step that does not fill the lanes overlaps the one before.
+    if (k < count && any_wide(below(count - step))) {
+        *hint = count - step;
         return false;
     }
-    bool found = false;
-    dbm_detail::for_each_stored_constraint(block, [&](uint32_t y, uint32_t x, dbm_bound_t value) {
-        if (!(value < dbm[y * n + x])) return true;
-        const dbm_bound_t term = lowerTerm(lower, y);
-        if (term == dbm_infinity) return true;
-        const dbm_bound_t lowest = dbm[x];
-        if (x != 0 && (upper[x] < 0 || lowest < dbm_le(-upper[x]))) return true;
-        found = dbm_bound_add_finite(value, term) < lowest;
-        return !found;
-    });
-    return found;
+    return true;
 }
 
-void dbm_lu_prepare(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper,
-                    dbm_bound_t* lowers, dbm_bound_t* terms, dbm_bound_t* thresholds) {
-    // Z[0][0] = (<= 0) passes its threshold (<= 0); a clock without U(x)
-    // passes none.
-    thresholds[0] = dbm_le_zero;
-    terms[0] = dbm_lt_zero;
-    for (uint32_t c = 1; c < n; ++c) {
-        thresholds[c] = upper[c] >= 0 ? dbm_le(-upper[c]) : INT32_MAX;
-        terms[c] = lower[c] >= 0 ? dbm_lt(-lower[c]) : dbm_infinity;
-    }
-    maskedLowers(dbm, thresholds, n, lowers);
-}
-
-bool dbm_is_simulated_lu_prepared(const dbm_bound_t* z, const dbm_bound_t* lowers,
-                                  const dbm_bound_t* terms, const dbm_bound_t* other, uint32_t n,
-                                  uint32_t* row) {
-    auto witnesses = [&](uint32_t y) {
-        return terms[y] != dbm_infinity &&
-               rowWitnesses(z + y * n, other + y * n, lowers, n, terms[y]);
+// Whether other simulates z, the floor's rows worked out as they are
+// compared, *row first.
+template <typename V>
+[[gnu::always_inline]] inline bool simulates_by_rows(const dbm_bound_t* z, const dbm_bound_t* other,
+                                                     uint32_t n, const int32_t* lower,
+                                                     const int32_t* upper, dbm_bound_t* terms,
+                                                     uint32_t* row) {
+    floor_terms<V>(z, n, upper, terms);
+    auto below = [&](uint32_t y) __attribute__((always_inline)) {
+        if (y == 0) return row_below_floor<V>(z, terms, other, n, 0);
+        return lower[y] >= 0 &&
+               row_below_floor<V>(z + y * n, terms, other + y * n, n, 2 * lower[y]);
     };
-    if (*row < n && witnesses(*row)) return false;
+    if (*row < n && below(*row)) return false;
     for (uint32_t y = 0; y < n; ++y) {
-        if (y != *row && witnesses(y)) {
+        if (y != *row && below(y)) {
             *row = y;
             return false;
         }
@@ -152,52 +194,86 @@ bool dbm_is_simulated_lu_prepared(const dbm_bound_t* z, const dbm_bound_t* lower
     return true;
 }
 
-dbm_relation_t dbm_relation_lu_prepared(const dbm_bound_t* a, const dbm_bound_t* aLowers,
-                                        const dbm_bound_t* terms, const dbm_bound_t* thresholds,
-                                        const dbm_bound_t* b, uint32_t n, dbm_bound_t* bLowers,
-                                        uint32_t* rows) {
-    maskedLowers(b, thresholds, n, bLowers);
-    auto againstA = [&](uint32_t y) {
-        return terms[y] != dbm_infinity &&
-               rowWitnesses(a + y * n, b + y * n, aLowers, n, terms[y]);
-    };
-    auto againstB = [&](uint32_t y) {
-        return terms[y] != dbm_infinity &&
-               rowWitnesses(b + y * n, a + y * n, bLowers, n, terms[y]);
-    };
-    // The rows where the last witnesses were found first: zones compared
-    // one after another tend to differ where those did.
-    bool inside = rows[0] >= n || !againstA(rows[0]);
-    bool around = rows[1] >= n || !againstB(rows[1]);
-    for (uint32_t y = 0; y < n && (inside || around); ++y) {
-        if (inside && y != rows[0] && againstA(y)) {
-            inside = false;
-            rows[0] = y;
-        }
-        if (around && y != rows[1] && againstB(y)) {
-            around = false;
-            rows[1] = y;
-        }
-    }
-    if (inside) return around ? dbm_relation_equal : dbm_relation_subset;
-    return around ? dbm_relation_superset : dbm_relation_different;
+using dbm_detail::Lanes8;
+
+__attribute__((target("avx2"), noinline)) void floor_wide(const dbm_bound_t* z, uint32_t n,
+                                                         const int32_t* lower,
+                                                         const int32_t* upper,
+                                                         dbm_bound_t* floor) {
+    if (n < LaneTraits<Lanes8>::width) __builtin_unreachable();
+    floor_on_lanes<Lanes8>(z, n, lower, upper, floor);
 }
 
-dbm_relation_t dbm_relation_lu(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n,
-                               const int32_t* lower, const int32_t* upper) {
-    if (n > kStackDimension) {
-        const bool inside = dbm_is_simulated_lu(a, b, n, lower, upper);
-        const bool around = dbm_is_simulated_lu(b, a, n, lower, upper);
-        if (inside) return around ? dbm_relation_equal : dbm_relation_subset;
-        return around ? dbm_relation_superset : dbm_relation_different;
+__attribute__((target("avx2"), noinline)) bool reaches_wide(const dbm_bound_t* other,
+                                                           const dbm_bound_t* floor,
+                                                           uint32_t count, uint32_t* hint) {
+    return reaches_on_lanes<Lanes8>(other, floor, count, hint);
+}
+
+__attribute__((target("avx2"), noinline)) bool simulates_by_rows_wide(
+    const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n, const int32_t* lower,
+    const int32_t* upper, dbm_bound_t* terms, uint32_t* row) {
+    if (n < LaneTraits<Lanes8>::width) __builtin_unreachable();
+    return simulates_by_rows<Lanes8>(z, other, n, lower, upper, terms, row);
+}
+
+}  // namespace
+
+void dbm_simulation_floor(const dbm_bound_t* z, uint32_t n, const int32_t* lower,
+                          const int32_t* upper, dbm_bound_t* floor) {
+    if (n >= LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
+        floor_wide(z, n, lower, upper, floor);
+    } else if (n >= LaneTraits<Lanes>::width) {
+        floor_on_lanes<Lanes>(z, n, lower, upper, floor);
+    } else if (n > 1) {
+        floor_on_lanes<dbm_detail::Lanes2>(z, n, lower, upper, floor);
+    } else if (n == 1) {
+        floor[0] = z[0];
     }
-    dbm_bound_t lowers[kStackDimension];
-    dbm_bound_t terms[kStackDimension];
-    dbm_bound_t thresholds[kStackDimension];
-    dbm_bound_t bLowers[kStackDimension];
-    dbm_lu_prepare(a, n, lower, upper, lowers, terms, thresholds);
-    uint32_t rows[2] = {0, 0};
-    return dbm_relation_lu_prepared(a, lowers, terms, thresholds, b, n, bLowers, rows);
+}
+
+bool dbm_reaches_floor(const dbm_bound_t* other, const dbm_bound_t* floor, uint32_t n,
+                       uint32_t* hint) {
+    const uint32_t count = n * n;
+    if (count >= 2 * LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
+        return reaches_wide(other, floor, count, hint);
+    }
+    if (count >= 2 * LaneTraits<Lanes>::width) return reaches_on_lanes<Lanes>(other, floor, count, hint);
+    for (uint32_t k = 0; k < count; ++k) {
+        if (other[k] < floor[k]) return false;
+    }
+    return true;
+}
+
+bool dbm_simulates_by_rows(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
+                           const int32_t* lower, const int32_t* upper, dbm_bound_t* terms,
+                           uint32_t* row) {
+    if (n >= LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
+        return simulates_by_rows_wide(z, other, n, lower, upper, terms, row);
+    }
+    if (n >= LaneTraits<Lanes>::width) {
+        return simulates_by_rows<Lanes>(z, other, n, lower, upper, terms, row);
+    }
+    if (n == 1) return true;
+    return simulates_by_rows<dbm_detail::Lanes2>(z, other, n, lower, upper, terms, row);
+}
+
+dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, const dbm_bound_t* floor, uint32_t n,
+                                      const uint32_t* block) {
+    const uint32_t header = block[0];
+    if (header == 1 || n != (header & 0xffff) || dbm_detail::is_corrupt(header) ||
+        !dbm_detail::is_minimal(header)) {
+        return dbm_relation_undecided;
+    }
+    bool looser = false;
+    const bool reached = dbm_detail::for_each_stored_constraint(
+        block, [&](uint32_t y, uint32_t x, dbm_bound_t value) {
+            const uint32_t k = y * n + x;
+            looser |= value < z[k];
+            return value >= floor[k];
+        });
+    if (!reached) return dbm_relation_different;
+    return looser ? dbm_relation_undecided : dbm_relation_subset;
 }
 
 dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,

@@ -15,10 +15,18 @@
 // The reference clock has L(0) = U(0) = 0 whatever the arrays say; a
 // negative constant means the clock has none: a clock without U(x) is never
 // the x of a witness, one without L(y) never the y. O(n^2), no closure.
+//
+// The last two conditions say that Z'[y][x] lies below both Z[y][x] and a
+// bound that Z[0][x] and L(y) give, so the test is one of entries: Z is
+// simulated by Z' exactly when no entry of Z' lies below the same entry of
+// Z's floor, the matrix of the least bounds its simulators may have
+// (dbm_simulation_floor). A zone compared with many has its floor worked
+// out once, and each comparison then costs what an inclusion test costs.
 
 #include <cstdint>
 
 #include "dbm/bound.h"
+#include "dbm/encoded_relation.h"
 #include "dbm/inclusion_keys.h"
 #include "dbm/relation.h"
 
@@ -32,33 +40,38 @@ bool dbm_is_simulated_lu(const dbm_bound_t* z, const dbm_bound_t* other, uint32_
 dbm_relation_t dbm_relation_lu(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n,
                                const int32_t* lower, const int32_t* upper);
 
-// For comparing one zone with many under the same constants: its row 0
-// where a clock may be the x of a witness against it (lowers), each row's
-// term (< -L(y)), dbm_infinity without L(y) (terms), and the least Z[0][x]
-// with which x may be the x of a witness (thresholds), n entries each.
-void dbm_lu_prepare(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper,
-                    dbm_bound_t* lowers, dbm_bound_t* terms, dbm_bound_t* thresholds);
-// dbm_is_simulated_lu for a prepared z, given in *row the row where a
-// witness is looked for first and told there the row where it was found
-// (any value below n is valid): a caller comparing one zone with many finds
-// witnesses sooner.
-bool dbm_is_simulated_lu_prepared(const dbm_bound_t* z, const dbm_bound_t* lowers,
-                                  const dbm_bound_t* terms, const dbm_bound_t* other, uint32_t n,
-                                  uint32_t* row);
-// dbm_relation_lu for a prepared a, with a row for each direction as above
-// in rows[0] (witnesses against a) and rows[1] (against b); bLowers is room
-// for n entries.
-dbm_relation_t dbm_relation_lu_prepared(const dbm_bound_t* a, const dbm_bound_t* aLowers,
-                                        const dbm_bound_t* terms, const dbm_bound_t* thresholds,
-                                        const dbm_bound_t* b, uint32_t n, dbm_bound_t* bLowers,
-                                        uint32_t* rows);
+// Writes the floor of the closed zone z to floor (n * n entries): entry
+// (y, x) is min(Z[y][x], Z[0][x] rounded up to a strict bound + (<= L(y)))
+// where x may be the x of a witness and y its y, and below every bound
+// (INT32_MIN) elsewhere.
+void dbm_simulation_floor(const dbm_bound_t* z, uint32_t n, const int32_t* lower,
+                          const int32_t* upper, dbm_bound_t* floor);
 
-// Whether a constraint stored in a minimal block (dbm/encoded_dbm.h), which
-// is a bound of its zone's closed form, witnesses that dbm is not simulated
-// by that zone: decided without decoding the block. False when none does,
-// and for a full copy or another dimension.
-bool dbm_encoded_refutes_lu(const dbm_bound_t* dbm, uint32_t n, const uint32_t* block,
-                            const int32_t* lower, const int32_t* upper);
+// Whether the closed zone other reaches the floor in every entry, that is
+// simulates the zone of that floor. *hint is the offset of a group of
+// entries to look at first (any value is valid) and is set to where an
+// entry below the floor was found: zones compared one after another tend to
+// differ where the last ones did.
+bool dbm_reaches_floor(const dbm_bound_t* other, const dbm_bound_t* floor, uint32_t n,
+                       uint32_t* hint);
+
+// Whether other simulates z, as dbm_reaches_floor tells on z's floor, for a
+// zone compared once: only the rows of the floor that are compared are
+// worked out, row *row first (any value is valid), and *row is set to the
+// row where other fell below. terms is room for n entries.
+bool dbm_simulates_by_rows(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
+                           const int32_t* lower, const int32_t* upper, dbm_bound_t* terms,
+                           uint32_t* row);
+
+// What the constraints stored in a minimal block (dbm/encoded_dbm.h), each
+// a bound of its zone's closed form, show without decoding it of whether
+// that zone simulates the closed zone z with this floor:
+// dbm_relation_subset when z satisfies them all (z lies inside),
+// dbm_relation_different when one lies below the floor,
+// dbm_relation_undecided otherwise, and for a full copy or another
+// dimension.
+dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, const dbm_bound_t* floor, uint32_t n,
+                                      const uint32_t* block);
 
 // Keys that follow simulation as dbm_inclusion_keys follow inclusion: when
 // a is simulated by b (under the same constants), no key of a exceeds that

@@ -15,6 +15,7 @@
 #include "dbm/relation.h"
 #include "dbm/simulation.h"
 #include "tests/dbm/encoded_fixtures.h"
+#include "tests/dbm/lane_widths.h"
 #include "tests/dbm/zone_oracle.h"
 
 namespace {
@@ -170,25 +171,31 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
         const dbm_relation_t relation =
             dbm_relation_lu(z.data(), other.data(), n, lower.data(), upper.data());
         EXPECT_EQ(relation, (expected ? dbm_relation_subset : 0u) | (back ? dbm_relation_superset : 0u));
-        // Prepared for many comparisons, with any rows to look at first.
-        std::vector<dbm_bound_t> lowers(n), terms(n), thresholds(n), otherLowers(n);
-        dbm_lu_prepare(z.data(), n, lower.data(), upper.data(), lowers.data(), terms.data(),
-                       thresholds.data());
-        uint32_t rows[2] = {static_cast<uint32_t>(pair) % n, static_cast<uint32_t>(pair + 1) % n};
-        EXPECT_EQ(dbm_relation_lu_prepared(z.data(), lowers.data(), terms.data(),
-                                           thresholds.data(), other.data(), n, otherLowers.data(),
-                                           rows),
-                  relation);
-        EXPECT_EQ(dbm_is_simulated_lu_prepared(z.data(), lowers.data(), terms.data(),
-                                               other.data(), n, &rows[0]),
-                  expected);
+        // Through the floor of z, with any group of entries looked at first,
+        // and through its rows one by one.
+        Matrix floor(n * n);
+        dbm_simulation_floor(z.data(), n, lower.data(), upper.data(), floor.data());
+        uint32_t hint = static_cast<uint32_t>(pair) % (n * n + 2);
+        EXPECT_EQ(dbm_reaches_floor(other.data(), floor.data(), n, &hint), expected)
+            << "pair " << pair;
+        Matrix terms(n);
+        uint32_t row = static_cast<uint32_t>(pair) % (n + 1);
+        EXPECT_EQ(dbm_simulates_by_rows(z.data(), other.data(), n, lower.data(), upper.data(),
+                                        terms.data(), &row),
+                  expected)
+            << "pair " << pair;
         // The constraints of other's minimal graph refute only what is so,
-        // and often enough to spare decoding.
+        // show z inside only where it is, and refute often enough to spare
+        // decoding.
         const uint32_t* block = writer.write(other, n, true, pair % 2 == 0, 0);
-        const bool refuted = dbm_encoded_refutes_lu(z.data(), n, block, lower.data(), upper.data());
-        if (refuted) {
+        const dbm_relation_t shown = dbm_encoded_simulation(z.data(), floor.data(), n, block);
+        if (shown == dbm_relation_different) {
             EXPECT_FALSE(expected) << "pair " << pair;
             ++refutations;
+        } else if (shown == dbm_relation_subset) {
+            EXPECT_TRUE(dbm_is_subset(z.data(), other.data(), n)) << "pair " << pair;
+        } else {
+            EXPECT_EQ(shown, dbm_relation_undecided) << "pair " << pair;
         }
         // The keys never rule out a simulation.
         if (expected) {
@@ -203,6 +210,56 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
     // (One clock is too few for a minimal graph to be kept.)
     if (n > 2) {
         EXPECT_GT(refutations, notSimulated / 4);
+    }
+}
+
+// Beyond the dimensions the grid of valuations can afford, the floor and the
+// stored constraints against the witness test itself, which the table above
+// checks against the definition: rows longer and shorter than the lanes,
+// and matrices whose entries end inside a group of lanes.
+TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
+    smallConstants = false;
+    encoded_fixtures::RecordingAllocator writer;
+    for (const uint32_t n : {5u, 6u, 7u, 9u, 12u, 17u, 31u}) {
+        ZoneGenerator gen(2000 + n);
+        int simulated = 0;
+        int notSimulated = 0;
+        for (int pair = 0; pair < 300; ++pair) {
+            const Matrix z = randomZone(gen, n);
+            const Matrix other = relatedZone(gen, z, n);
+            const Constants lower = randomConstants(gen, n);
+            const Constants upper = randomConstants(gen, n);
+            const bool expected = dbm_is_simulated_lu(z.data(), other.data(), n, lower.data(),
+                                                      upper.data());
+            (expected ? simulated : notSimulated)++;
+            const int start = gen.uniform(0, static_cast<int>(n * n + 8));
+            Matrix floor(n * n);
+            on_each_lane_width([&] {
+                dbm_simulation_floor(z.data(), n, lower.data(), upper.data(), floor.data());
+                uint32_t hint = static_cast<uint32_t>(start);
+                ASSERT_EQ(dbm_reaches_floor(other.data(), floor.data(), n, &hint), expected)
+                    << "dimension " << n << ", pair " << pair;
+                // Where an entry below the floor was found comes first next time.
+                if (!expected) {
+                    ASSERT_FALSE(dbm_reaches_floor(other.data(), floor.data(), n, &hint));
+                }
+                Matrix terms(n);
+                uint32_t row = static_cast<uint32_t>(start) % (n + 1);
+                ASSERT_EQ(dbm_simulates_by_rows(z.data(), other.data(), n, lower.data(),
+                                                upper.data(), terms.data(), &row),
+                          expected)
+                    << "dimension " << n << ", pair " << pair;
+            });
+            const uint32_t* block = writer.write(other, n, true, pair % 2 == 0, 0);
+            const dbm_relation_t shown = dbm_encoded_simulation(z.data(), floor.data(), n, block);
+            if (shown == dbm_relation_different) {
+                EXPECT_FALSE(expected);
+            } else if (shown == dbm_relation_subset) {
+                EXPECT_TRUE(dbm_is_subset(z.data(), other.data(), n));
+            }
+        }
+        EXPECT_GT(simulated, 30) << "dimension " << n;
+        EXPECT_GT(notSimulated, 30) << "dimension " << n;
     }
 }
 

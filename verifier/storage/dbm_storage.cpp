@@ -120,9 +120,10 @@ uint32_t DBMStorage::inclusion(const dbm_bound_t* bounds, uint32_t n, ZoneHandle
     return dbm_relation(bounds, closedForm(handle, n), n);
 }
 
-bool DBMStorage::refutesSimulation(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle,
-                                   const int32_t* lower, const int32_t* upper) {
-    return handle != nullptr && dbm_encoded_refutes_lu(bounds, n, handle, lower, upper);
+uint32_t DBMStorage::simulation(const dbm_bound_t* bounds, const dbm_bound_t* floor, uint32_t n,
+                                ZoneHandle handle) {
+    if (handle == nullptr) return dbm_relation_undecided;
+    return dbm_encoded_simulation(bounds, floor, n, handle);
 }
 
 void DBMStorage::readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {

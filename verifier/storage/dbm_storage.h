@@ -29,9 +29,9 @@ class DBMStorage : public AbstractZoneStorage {
     // A minimal graph is first compared on its stored constraints.
     uint32_t inclusion(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
     bool isExactRelation() const override { return exact; }
-    // A minimal graph is searched on its stored constraints.
-    bool refutesSimulation(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle,
-                           const int32_t* lower, const int32_t* upper) override;
+    // A minimal graph answers from its stored constraints.
+    uint32_t simulation(const dbm_bound_t* bounds, const dbm_bound_t* floor, uint32_t n,
+                        ZoneHandle handle) override;
     void readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
     uint32_t dimension(ZoneHandle handle) const override;
 

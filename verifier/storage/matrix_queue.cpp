@@ -16,7 +16,11 @@ MatrixQueue::MatrixQueue(DataAllocator& memory, uint32_t n, uint64_t budget)
 }
 
 uint32_t MatrixQueue::blockWords() const {
-    return evenWords(kHeaderWords + dimension * dimension);
+    return evenWords(kHeaderWords + (companions ? 2 : 1) * dimension * dimension);
+}
+
+void MatrixQueue::setCompanions(bool on) {
+    if (count == 0) companions = on;
 }
 
 MatrixQueue::Header* MatrixQueue::headerOf(const dbm_bound_t* matrix) {
@@ -27,6 +31,7 @@ dbm_bound_t* MatrixQueue::push(void* owner, const dbm_bound_t* bounds, uint32_t 
     auto* header = reinterpret_cast<Header*>(memory.allocate(blockWords()));
     header->owner = owner;
     header->hash = hash;
+    header->filled = 0;
     header->older = newestHeader;
     header->newer = nullptr;
     if (newestHeader != nullptr) {

@@ -89,10 +89,8 @@ StorageStateSet::StorageStateSet()
       clockCount(ClockInfo::size()),
       held(memory, clockCount, heldMatrixBudget(clockCount)),
       scratch(static_cast<size_t>(clockCount) * clockCount),
-      stateLowers(clockCount),
-      rowTerms(clockCount),
-      thresholds(clockCount),
-      storedLowers(clockCount) {
+      floor(static_cast<size_t>(clockCount) * clockCount),
+      storedFloor(static_cast<size_t>(clockCount) * clockCount) {
     // Every add walks a chain, and each node of another part on it is
     // most often a miss to memory: one node per bucket at most halves them
     // for a few bytes per entry.
@@ -119,6 +117,8 @@ void StorageStateSet::setProperty(const char* key, const void* value) {
         // added, so following them again with its own bounds costs little.
         if (liveEntries() == 0) {
             simulation = static_cast<LocationLUBounds*>(const_cast<void*>(value));
+            // A held matrix keeps its floor beside it.
+            held.setCompanions(simulation != nullptr);
         }
     } else if (key == pipeline::KEY_REDUCE && value != nullptr) {
         const bool reduced = *static_cast<const bool*>(value);
@@ -221,7 +221,7 @@ DiscreteGroup* StorageStateSet::groupOf(const StateSetEntry* entry) {
 
 dbm_inclusion_keys_t StorageStateSet::zoneKeys(const dbm_bound_t* bounds) {
     if (simulating()) {
-        prepareBounds();
+        followBounds();
         return dbm_simulation_keys(bounds, clockCount, simulation->lower(), simulation->upper());
     }
     return dbm_inclusion_keys(bounds, clockCount);
@@ -240,49 +240,74 @@ uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bo
     return zones->relation(bounds, clockCount, entry.zone);
 }
 
-void StorageStateSet::prepareBounds() {
+void StorageStateSet::followBounds() {
     if (boundsState == nullptr) return;
     simulation->follow(*boundsState);
-    dbm_lu_prepare(region::matrix(boundsState->zone), clockCount, simulation->lower(),
-                   simulation->upper(), stateLowers.data(), rowTerms.data(), thresholds.data());
     boundsState = nullptr;
+}
+
+const dbm_bound_t* StorageStateSet::stateFloor() {
+    if (floorState != nullptr) {
+        followBounds();
+        dbm_simulation_floor(region::matrix(floorState->zone), clockCount, simulation->lower(),
+                             simulation->upper(), floor.data());
+        floorState = nullptr;
+    }
+    return floor.data();
+}
+
+const dbm_bound_t* StorageStateSet::heldFloor(const dbm_bound_t* matrix) {
+    // The bounds follow the state's locations, which are the entry's.
+    if (!held.hasCompanions()) {
+        // Matrices held before the set covered by simulation.
+        dbm_simulation_floor(matrix, clockCount, simulation->lower(), simulation->upper(),
+                             storedFloor.data());
+        return storedFloor.data();
+    }
+    dbm_bound_t* companion = held.companionOf(matrix);
+    if (!held.companionFilled(matrix)) {
+        dbm_simulation_floor(matrix, clockCount, simulation->lower(), simulation->upper(),
+                             companion);
+        held.setCompanionFilled(matrix);
+    }
+    return companion;
 }
 
 uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
                                              const dbm_inclusion_keys_t* storedKeys) {
-    prepareBounds();
-    if (entry.has(Entry::kMatrix)) {
-        return dbm_relation_lu_prepared(bounds, stateLowers.data(), rowTerms.data(),
-                                        thresholds.data(),
-                                        reinterpret_cast<const dbm_bound_t*>(entry.zone),
-                                        clockCount, storedLowers.data(), witnessRows);
-    }
-    // Inclusion first: a zone inside the stored one is covered, equal or not
-    // (without costs both answers mean that), and a stored zone inside the
-    // state's is simulated by it; the stored form alone often shows either.
-    const uint32_t inclusion = zones->inclusion(bounds, clockCount, entry.zone);
-    if (inclusion == dbm_relation_subset || inclusion == dbm_relation_equal) return inclusion;
-    // Whether the stored zone may be simulated by the state's: known when
-    // inside it, ruled out by the keys where they tell.
-    const bool around = inclusion == dbm_relation_superset;
+    const dbm_bound_t* stateFloor = this->stateFloor();
+    // Whether the stored zone may be simulated by the state's: the keys of
+    // a group's member tell when it cannot.
     const bool maybeAround =
-        around || storedKeys == nullptr || dbm_keys_at_most(*storedKeys, placement.keys);
-    if (zones->refutesSimulation(bounds, clockCount, entry.zone, simulation->lower(),
-                                 simulation->upper())) {
-        // A stored constraint is a witness against the state's zone.
+        storedKeys == nullptr || dbm_keys_at_most(*storedKeys, placement.keys);
+    if (entry.has(Entry::kMatrix)) {
+        const auto* matrix = reinterpret_cast<const dbm_bound_t*>(entry.zone);
+        if (dbm_reaches_floor(matrix, stateFloor, clockCount, &floorHints[0])) {
+            return dbm_relation_subset;
+        }
         if (!maybeAround) return dbm_relation_different;
-        if (around) return dbm_relation_superset;
+        return dbm_reaches_floor(bounds, heldFloor(matrix), clockCount, &floorHints[1])
+                   ? dbm_relation_superset
+                   : dbm_relation_different;
     }
+    // The stored form alone often shows the state's zone inside the stored
+    // one, or a stored constraint below its floor.
+    const uint32_t shown = zones->simulation(bounds, stateFloor, clockCount, entry.zone);
+    if (shown == dbm_relation_subset) return dbm_relation_subset;
+    if (shown == dbm_relation_different && !maybeAround) return dbm_relation_different;
     const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
-    if (maybeAround && !around) {
-        return dbm_relation_lu_prepared(bounds, stateLowers.data(), rowTerms.data(),
-                                        thresholds.data(), matrix, clockCount,
-                                        storedLowers.data(), witnessRows);
+    if (shown != dbm_relation_different &&
+        dbm_reaches_floor(matrix, stateFloor, clockCount, &floorHints[0])) {
+        return dbm_relation_subset;
     }
-    const bool inside = dbm_is_simulated_lu_prepared(bounds, stateLowers.data(), rowTerms.data(),
-                                                     matrix, clockCount, &witnessRows[0]);
-    if (around) return inside ? dbm_relation_equal : dbm_relation_superset;
-    return inside ? dbm_relation_subset : dbm_relation_different;
+    if (!maybeAround) return dbm_relation_different;
+    // A stored zone is compared a few times at most while its closed form
+    // is at hand: only the rows of its floor that are compared are worked
+    // out.
+    return dbm_simulates_by_rows(matrix, bounds, clockCount, simulation->lower(),
+                                 simulation->upper(), storedFloor.data(), &aroundRow)
+               ? dbm_relation_superset
+               : dbm_relation_different;
 }
 
 uint32_t StorageStateSet::compareForAdd(StateSetEntry* entry, SymbolicState* state) {
@@ -302,6 +327,7 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
     dropNewGroup();
     findPart(*state, h, p.part);
     boundsState = state;
+    floorState = state;
     const uint32_t answer = placeInPart(state, decisive);
     if (answer == 2) p.stage = Placement::kPlaced;
     return answer;
@@ -407,6 +433,7 @@ bool StorageStateSet::contains(SymbolicState* state) {
     findPart(*state, hashState(*state), lookup);
     if (!lookup.found) return false;
     boundsState = state;
+    floorState = state;
     if (lookup.group == nullptr) {
         for (const GroupMember& member : lookup.candidates) {
             if (isCovered(member.entry, state)) return true;

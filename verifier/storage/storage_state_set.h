@@ -126,9 +126,17 @@ class StorageStateSet : public AbstractStateSet {
     uint32_t zoneRelation(const Entry& entry, const dbm_bound_t* bounds,
                           const dbm_inclusion_keys_t* storedKeys = nullptr);
     // Brings the bounds to the locations of the state being added or looked
-    // up and prepares its zone for comparisons by simulation, unless done.
-    void prepareBounds();
-    // zoneRelation by simulation, the state's zone prepared.
+    // up, unless done.
+    void followBounds();
+    // The floor of the state's zone under those bounds (dbm/simulation.h),
+    // worked out once per add or lookup.
+    const dbm_bound_t* stateFloor();
+    // The floor of a held matrix of the state's part: its companion, filled
+    // the first time it is needed.
+    const dbm_bound_t* heldFloor(const dbm_bound_t* matrix);
+    // zoneRelation by simulation. A state that an entry covers gets subset
+    // whether or not its zone also simulates the entry's: without costs the
+    // two answers mean the same.
     uint32_t simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
                                 const dbm_inclusion_keys_t* storedKeys);
     // The keys of a zone of the state's part, for the relation in use.
@@ -174,10 +182,17 @@ class StorageStateSet : public AbstractStateSet {
     // stored zone of their part simulates theirs, not only when it
     // includes it; taken only while the set holds no entry.
     LocationLUBounds* simulation = nullptr;
-    // The state whose bounds prepareBounds has still to bring (null: done).
+    // The state whose bounds followBounds has still to bring, and the one
+    // whose floor stateFloor has still to work out (null: done).
     const SymbolicState* boundsState = nullptr;
-    // Where the last comparisons by simulation found their witnesses.
-    uint32_t witnessRows[2] = {0, 0};
+    const SymbolicState* floorState = nullptr;
+    // Where the last comparisons by simulation found an entry below a floor:
+    // of a stored zone below the state's, and of the state's below a stored
+    // one's.
+    uint32_t floorHints[2] = {0, 0};
+    // The row of a stored zone's floor that the state's zone fell below
+    // last (dbm_simulates_by_rows).
+    uint32_t aroundRow = 0;
 
     ChainOrder order;
     storage::MatrixQueue held;
@@ -227,12 +242,10 @@ class StorageStateSet : public AbstractStateSet {
     Part lookup;
     std::vector<StateSetEntry*> bucketNodes;
     std::vector<dbm_bound_t> scratch;
-    // The prepared zone of the state (dbm_lu_prepare), and room for what a
-    // comparison prepares of a stored zone.
-    std::vector<dbm_bound_t> stateLowers;
-    std::vector<dbm_bound_t> rowTerms;
-    std::vector<dbm_bound_t> thresholds;
-    std::vector<dbm_bound_t> storedLowers;
+    // The floor of the state's zone, and room for that of a stored zone
+    // that is not held (or for its terms).
+    std::vector<dbm_bound_t> floor;
+    std::vector<dbm_bound_t> storedFloor;
 };
 
 #endif

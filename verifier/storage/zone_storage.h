@@ -15,6 +15,7 @@
 
 #include "base/data_allocator.h"
 #include "dbm/bound.h"
+#include "dbm/encoded_relation.h"
 
 namespace storage {
 
@@ -59,13 +60,14 @@ class ZoneStorage {
         return relation(bounds, n, handle);
     }
     virtual bool isExactRelation() const = 0;
-    // True when the stored form alone shows that the given closed zone is
-    // not simulated by the stored one under these constants
-    // (dbm/simulation.h); false when it cannot tell.
-    virtual bool refutesSimulation(const dbm_bound_t* /*bounds*/, uint32_t /*n*/,
-                                   ZoneHandle /*handle*/, const int32_t* /*lower*/,
-                                   const int32_t* /*upper*/) {
-        return false;
+    // What the stored form alone shows of whether the stored zone simulates
+    // the given closed zone, whose floor under the constants in use is given
+    // (dbm/simulation.h): dbm_relation_subset (the zone lies inside),
+    // dbm_relation_different (it is not simulated), or
+    // dbm_relation_undecided.
+    virtual uint32_t simulation(const dbm_bound_t* /*bounds*/, const dbm_bound_t* /*floor*/,
+                                uint32_t /*n*/, ZoneHandle /*handle*/) {
+        return dbm_relation_undecided;
     }
     // bounds become the convex union of themselves and the stored zone.
     virtual void readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) = 0;
