@@ -14,6 +14,7 @@
 #include "verifier/filters/successor_filter.h"
 #include "verifier/filters/time_may_pass.h"
 #include "verifier/filters/transition_filter.h"
+#include "verifier/model/bound_value_check.h"
 #include "verifier/model/cannot_evaluate_expression.h"
 #include "verifier/model/state_list.h"
 #include "verifier/model/system.h"
@@ -102,6 +103,8 @@ void getTransitions(ServerState& state, std::istream& in, std::ostream& out) {
     System& system = *checker->getSystem();
     HeldState given{readClientState(system, in, state.stateTextResync)};
     out << "ok\n";
+    // The client's state may hold values no search reaches.
+    [[maybe_unused]] const bound_values::ClientStates clientState;
     try {
         writeSuccessors(system, *given.state, out, state.zoneFormat);
         writeDeadlocks(system, *given.state, out, state.zoneFormat);

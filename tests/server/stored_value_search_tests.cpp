@@ -2,10 +2,15 @@
 // and the extrapolation take the values the variable can hold. A value the
 // compiler overlooked would let a clock pass a bound it can never reach (the
 // extrapolation keeps a clock's values apart only up to the bounds it is
-// compared with); values it cannot hold would cost splits and states.
+// compared with); values it cannot hold would cost splits and states. The
+// verdict tables are asked under a grid of search options: how a state
+// space is stored, reduced and extrapolated may hide a missed value or show
+// it, never change the answer.
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +23,83 @@
 #include "verifier/model/system.h"
 
 namespace {
+
+struct Setting {
+    int order;           // 0 breadth first, 1 depth first, 2 random depth first
+    int representation;  // 0 DBM, 1 compact, 2 under-, 3 over-approximation
+    int reduction;       // 0 none, 1 conservative, 2 aggressive
+    int trace;           // 0 none, 1 some, 2 shortest, 3 fastest
+    int reuse;
+    int normalisation;  // 0 automatic, 1 difference, 2 local, 3 lower/upper, 4 none
+};
+
+// Every pair of values of any two options occurs in some setting.
+const Setting kSettings[] = {
+    {0, 0, 2, 3, 1, 3}, {1, 2, 1, 3, 0, 2}, {2, 1, 2, 0, 0, 1}, {0, 3, 0, 2, 0, 0},
+    {2, 2, 1, 2, 1, 4}, {1, 2, 0, 1, 1, 1}, {0, 1, 0, 0, 1, 2}, {2, 3, 1, 1, 0, 3},
+    {2, 0, 0, 3, 0, 4}, {1, 0, 1, 0, 1, 0}, {1, 3, 2, 0, 1, 4}, {1, 1, 1, 2, 0, 3},
+    {0, 3, 1, 3, 1, 1}, {2, 0, 2, 1, 1, 2}, {0, 1, 0, 1, 0, 4}, {0, 2, 0, 0, 0, 3},
+    {1, 2, 2, 1, 1, 0}, {1, 0, 2, 2, 0, 1}, {2, 1, 0, 3, 1, 0}, {2, 3, 0, 2, 1, 2},
+};
+
+CheckerOptions optionsOf(const Setting& s) {
+    CheckerOptions options;
+    options.order = s.order;
+    options.representation = s.representation;
+    options.reduction = s.reduction;
+    options.trace = s.trace;
+    options.setReuse(s.reuse != 0);
+    options.normalisationKind = s.normalisation;
+    options.passedSize = 1 << 16;
+    return options;
+}
+
+std::string describe(const Setting& s) {
+    return "order " + std::to_string(s.order) + ", representation " +
+           std::to_string(s.representation) + ", reduction " + std::to_string(s.reduction) +
+           ", trace " + std::to_string(s.trace) + ", reuse " + std::to_string(s.reuse) +
+           ", normalisation " + std::to_string(s.normalisation);
+}
+
+// The answer a setting gives to a reachability query (E<> or A[]) whose
+// exact verdict is `holds`: bit-state hashing is sure only of a state it
+// found, the convex hull only of a state it did not find.
+int32_t answerOf(const std::string& query, bool holds, const Setting& s) {
+    const bool found = query.rfind("E<>", 0) == 0 ? holds : !holds;
+    if (found && s.representation == 3) return JobMaybe;
+    if (!found && s.representation == 2) return JobMaybe;
+    return holds ? JobHolds : JobFails;
+}
+
+struct Verdict {
+    std::string query;
+    bool holds;
+};
+
+// Setting up a search costs the sanitizers most of their time: there a
+// table's row k takes only the settings whose index is k modulo this.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kSettingStride = 4;
+#else
+constexpr std::size_t kSettingStride = 1;
+#endif
+
+// Asks the queries of the model, in order on one checker, under every
+// setting (a share of them for table row `row` in the sanitizer build).
+void expectVerdicts(const std::string& text, const std::vector<Verdict>& verdicts,
+                    std::size_t row) {
+    SCOPED_TRACE(text);
+    for (std::size_t k = row % kSettingStride; k < std::size(kSettings); k += kSettingStride) {
+        const Setting& setting = kSettings[k];
+        SCOPED_TRACE(describe(setting));
+        Checked checked(text.c_str(), optionsOf(setting));
+        for (const Verdict& verdict : verdicts) {
+            EXPECT_EQ(checked.check(verdict.query.c_str()),
+                      answerOf(verdict.query, verdict.holds, setting))
+                << verdict.query;
+        }
+    }
+}
 
 // From S the process enters A, where x stays at most 50 and y is reset
 // whenever it reached 1, after the update `store` has made the bound 100.
@@ -40,6 +122,9 @@ TEST(StoredValueSearch, StoredBoundsKeepUnreachableStatesUnreachable) {
         std::string instance;
     };
     const std::string plain = "Q = P();";
+    // g is stored into through an inline-if, one of whose branches is a
+    // function's reference parameter.
+    const std::string inlineIf = "int[0,200] g = 3, h = 3;";
     const Case cases[] = {
         {"", "", "v = 100", "x > v", plain},
         {"int[100,101] w;", "", "w = 101, v = w", "x > v", plain},
@@ -51,13 +136,67 @@ TEST(StoredValueSearch, StoredBoundsKeepUnreachableStatesUnreachable) {
         {"int[0,200] u = 3; void set(int[0,200] &r) { r = 100; }", "", "set(u)", "x > u", plain},
         {"", "int &r", "r = 100", "x > v", "Q = P(v);"},
         {"", "int p", "p = 100", "x > p", "Q = P(3);"},
+        {inlineIf + "void f(int[0,200] &r, bool c) { (c ? r : g) = 100; }", "", "f(h, false)",
+         "x > g", plain},
+        {inlineIf + "void f(int[0,200] &r, bool c) { (c ? g : r) = 100; }", "", "f(h, true)",
+         "x > g", plain},
+        {inlineIf + "void f(int[0,200] &r, bool c) { (c ? r : g) += 97; }", "", "f(h, false)",
+         "x > g", plain},
+        {inlineIf + "void f(int[0,200] &r, bool c) { for (i : int[1,97]) ++(c ? r : g); }", "",
+         "f(h, false)", "x > g", plain},
+        {inlineIf + "void f(int[0,200] &r, bool c) { (c ? r : (c ? h : g)) = 100; }", "",
+         "f(h, false)", "x > g", plain},
+        {inlineIf + "void set(int[0,200] &s) { s = 100; }\n"
+                    "void f(int[0,200] &r, bool c) { set(c ? r : g); }",
+         "", "f(h, false)", "x > g", plain},
+        {"int[0,200] g[2] = {3, 3}, h[2];\n"
+         "void f(int[0,200] &r[2], bool c) { (c ? r : g)[1] = 100; }",
+         "", "f(h, false)", "x > g[1]", plain},
+        // A structure a function returns.
+        {"typedef struct { int[0,200] a; } T; T mk() { T t = {100}; return t; } bool c;", "",
+         "v = c ? 5 : mk().a", "x > v", plain},
+        {"typedef struct { int[0,200] a; } T; T mk() { T t = {100}; return t; } bool c; T u, w;",
+         "", "w = c ? u : mk()", "x > w.a", plain},
     };
-    for (const Case& k : cases) {
-        const std::string text = model(k.declarations, k.parameters, k.store, k.guard, k.instance);
-        SCOPED_TRACE(text);
-        Checked checked(text.c_str(), CheckerOptions());
-        EXPECT_EQ(checked.check("E<> Q.B"), JobFails);
-        EXPECT_EQ(checked.check("E<> Q.A"), JobHolds);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& k = cases[row];
+        expectVerdicts(model(k.declarations, k.parameters, k.store, k.guard, k.instance),
+                       {{"E<> Q.B", false}, {"E<> Q.A", true}}, row);
+    }
+}
+
+// A query's clock bound may call a function of the model with arguments of
+// its own: the bound takes the values of those calls, whatever the model's
+// own calls give. In A x stays at most 50 and never passes 100.
+TEST(StoredValueSearch, QueriesCallingFunctionsKeepTheirBounds) {
+    struct Case {
+        std::string declarations;
+        std::string update;
+    };
+    const std::string identity = "int f(int k) { return k; }";
+    const Case cases[] = {
+        {identity, ""},
+        {"int g(int k) { return k; } int f(int k) { return g(k); }", ""},
+        {"int f(int k) { int m = k; return m; }", ""},
+        {"int f(int k) { int m; m = k + 1; return m - 1; }", ""},
+        // The model's own calls give smaller values.
+        {"int v; " + identity, ", v = f(1)"},
+        {"int v; int f(int k) { return k; } int g(int k) { return f(k); }", ", v = g(0)"},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& k = cases[row];
+        const std::string text = "clock x, y;\n" + k.declarations +
+                                 "\nprocess P() { state A { x <= 50 }; init A; trans A -> A { "
+                                 "guard y >= 1; assign y = 0" +
+                                 k.update + "; }; }\nsystem P;\n";
+        expectVerdicts(text,
+                       {{"E<> x > f(100)", false},
+                        {"A[] x <= f(50)", true},
+                        {"E<> exists (i : int[99,100]) x > f(i)", false},
+                        {"A[] forall (i : int[50,51]) x <= f(i)", true},
+                        {"E<> x > 2 * f(50)", false},
+                        {"E<> x == f(50)", true}},
+                       row);
     }
 }
 
@@ -142,7 +281,8 @@ TEST(StoredValueSearch, AWrittenValueParameterIndexesBeyondItsArgument) {
         {"", "int v", "v++", "Q = P(0);", "Q.v"},
         {"int[0,1] v = 0;", "", "v = 1", "Q = P();", "v"},
     };
-    for (const Case& k : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& k = cases[row];
         const std::string text =
             "clock x[2];\n" + k.declarations + "\nvoid set(int[0,1] &r) { r = 1; }\nprocess P(" +
             k.parameters + ") { state A { x[1] <= 1 }, B, C; init A; trans A -> B { assign " +
@@ -153,4 +293,75 @@ TEST(StoredValueSearch, AWrittenValueParameterIndexesBeyondItsArgument) {
         EXPECT_EQ(checked.check("E<> Q.C"), JobFails);
         EXPECT_EQ(checked.check(("E<> Q.B && " + k.variable + " == 1").c_str()), JobHolds);
     }
+}
+
+// Bounds whose values reach far beyond what a clock may be compared with:
+// ranges declared up to 2e9, where a store the analysis leaves undescribed
+// (a compound assignment), a query's own terms and a function's int result
+// count as the whole range. Evaluating such a bound is refused, so the
+// extrapolation constants and the difference constraints go no further
+// than the largest bound that can be evaluated: every search answers as
+// with the ranges narrowed to the values used, and a bound of 2e9 itself is
+// the query's error. Invariants keep x and y bounded, and c1 .. c6 are
+// compared with nothing, so the zones stay few whatever the constants;
+// eight clocks and more take the zone library's lane-wide paths.
+namespace {
+
+std::string wideBoundModel(const std::string& range, const std::string& reset) {
+    return "int[0," + range + "] small = 5; int[0," + range + "] big = " + range +
+           ";\nclock x, y, c1, c2, c3, c4, c5, c6;\n"
+           "process P() { int f() { return small; }\n"
+           "state A { x <= 20 && y <= 40 }, B { x <= 20 && y <= 40 }; init A;\n"
+           "trans A -> B { guard x >= 2 && x <= small + 10; }, B -> A { guard x > small; "
+           "assign x = 0, small += 0; },\n"
+           "A -> A { guard y >= 30 && " +
+           reset + "; assign y = 0; }; }\nsystem P;\n";
+}
+
+struct WideBoundCase {
+    // The model compares y - x with small, not y alone.
+    bool diagonal;
+    int32_t normalisation;
+    const char* query;
+    int32_t status;
+};
+
+void checkWideAndNarrow(const WideBoundCase& k) {
+    SCOPED_TRACE(k.query);
+    const std::string reset = k.diagonal ? "y - x > small + 10" : "y > small + 20";
+    CheckerOptions options;
+    options.normalisationKind = k.normalisation;
+    EXPECT_EQ(Checked(wideBoundModel("2000000000", reset).c_str(), options).check(k.query),
+              k.status);
+    EXPECT_EQ(Checked(wideBoundModel("10", reset).c_str(), options).check(k.query), k.status);
+}
+
+}  // namespace
+
+// The lower and upper constants, shared and per location.
+TEST(StoredValueSearch, BoundsBeyondTheClockLimitGiveLowerAndUpperConstantsAtTheLimit) {
+    const WideBoundCase cases[] = {
+        {false, 0, "E<> P.B && x == small", JobHolds},
+        {false, 0, "E<> P.B && x == P.f()", JobHolds},
+        {false, 3, "E<> P.B && x > small + 1 && x < small + 2", JobHolds},
+        {false, 3, "E<> P.B && x > small + 15", JobFails},
+    };
+    for (const WideBoundCase& k : cases) checkWideAndNarrow(k);
+    EXPECT_EQ(Checked(wideBoundModel("2000000000", "y > small").c_str(), CheckerOptions())
+                  .check("E<> P.B && x == big"),
+              JobError);
+}
+
+// The largest constants per location and the difference constraints.
+TEST(StoredValueSearch, BoundsBeyondTheClockLimitKeepLocalAndDifferenceSearchesExact) {
+    const WideBoundCase cases[] = {
+        {false, 2, "E<> P.B && x > small", JobHolds},
+        {false, 2, "E<> P.A && y > small + 35", JobFails},
+        // In B at y == 40 with x at most 5 nothing is enabled, ever.
+        {false, 0, "E<> deadlock && x == small", JobHolds},
+        {true, 0, "E<> P.A && y - x == small", JobHolds},
+        {true, 0, "E<> P.A && y - x > small + 35", JobFails},
+        {true, 0, "E<> P.B && x - y == small", JobHolds},
+    };
+    for (const WideBoundCase& k : cases) checkWideAndNarrow(k);
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "model/error.h"
 #include "model/typechecker/parse_and_check.h"
 #include "server/job.h"
 #include "server/server_state.h"
@@ -28,7 +29,8 @@ struct Checked {
 
     Checked(const char* text, const CheckerOptions& options)
         : model(std::make_unique<QAMO::TimedAutomataSystem>()) {
-        EXPECT_TRUE(QAMO::loadModelBuffer(text, model.get(), true));
+        EXPECT_TRUE(QAMO::loadModelBuffer(text, model.get(), true))
+            << (model->hasErrors() ? model->getErrors().front().message : "");
         checker = new ModelChecker(model.get(), options);
     }
     ~Checked() { checker = nullptr; }
@@ -37,7 +39,10 @@ struct Checked {
     int32_t check(const char* query) {
         base::Ref<PropertyBuilder> builder = checker->createPropertyBuilder();
         builder->parse(query);
-        EXPECT_EQ(builder->getProperties().size(), 1u) << query;
+        if (builder->getProperties().size() != 1) {
+            ADD_FAILURE() << "not one property: " << query;
+            return -1;
+        }
         base::Ref<Job> job(new Job(checker->getSystem(), builder->getProperties().front()));
         checker->check(*job);
         return job->getStatus();

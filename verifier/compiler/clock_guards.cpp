@@ -40,6 +40,17 @@ void Compiler::emitClockConstraint(const QAMO::expression_t& i, const QAMO::expr
     } else {
         emitValue(c);
         if (negateBound) program->emit(none, Operation::UMINUS);
+#ifdef TESSEL_CHECK_BOUND_VALUES
+        // Without a range the bound is not checked; the compilation goes
+        // on as it would without the check.
+        try {
+            program->noteBoundValues(static_cast<int32_t>(program->size()),
+                                     boundValues(c, analyser->valueRange(c)), negateBound,
+                                     c.getPosition());
+        } catch (const UndefinedRangeException&) {
+        } catch (const CannotEvaluateExpression&) {
+        }
+#endif
     }
     program->emit(none, Operation::CEXPR, strict ? 1 : 0);
 }

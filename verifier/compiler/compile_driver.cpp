@@ -18,7 +18,10 @@
 #include "verifier/compiler/variable_table.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/cannot_evaluate_expression.h"
+#include "verifier/model/channel_info.h"
+#include "verifier/model/clock_info.h"
 #include "verifier/model/compile_error.h"
+#include "verifier/model/variable_info.h"
 
 namespace {
 
@@ -47,60 +50,24 @@ uint32_t countLocations(QAMO::TimedAutomataSystem& model, Symbol& root) {
 }  // namespace
 
 base::Ref<System> Compiler::compile() {
-    // Rows of an earlier compilation, failed or not, never reach this dump.
-    compileOnlyRows().clear();
-    unrolled = 0;
     compilingModel = true;
     struct Done {
         bool& flag;
         ~Done() { flag = false; }
     } done{compilingModel};
-    try {
-        variableTable = new VariableTable();
-        program = new Program(variableTable.get());
-        analyser = new ExpressionAnalyser(*this);
-        root = new Symbol();
-        setScope(root.get());
-        root->addFrame(model->getGlobals().frame);
-
-        for (Symbol* child = root->firstChild.get(); child != nullptr;
-             child = child->nextSibling.get()) {
-            computeLayout(child);
-            computeInitialValues(child);
-            declareVariables("", child);
+    for (;;) {
+        memberWidths.startPass();
+        try {
+            compileNetwork();
+        } catch (const CannotEvaluateExpression& error) {
+            if (!memberWidths.outgrown()) throw CompileError(error.what(), error.getPosition());
+        } catch (...) {
+            // Whatever a pass on a layout already outgrown finds is found
+            // again, if it is the model's, on the layout that fits.
+            if (!memberWidths.outgrown()) throw;
         }
-
-        system = new System(countLocations(*model, *root));
-
-        for (QAMO::instance_t& process : model->getProcesses()) {
-            Symbol* node = root->lookup(process.symbol);
-            if (node == nullptr) throw Bug("Unknown process");
-            std::vector<int32_t> chosen;
-            compileProcess(node->name, node, chosen);
-        }
-
-        compileProgressMeasures(model->getGlobals().progress);
-
-        const QAMO::expression_t before = model->getBeforeUpdate();
-        if (!before.empty()) system->addBeforeUpdate(compileExpression(before));
-        const QAMO::expression_t after = model->getAfterUpdate();
-        if (!after.empty()) system->addAfterUpdate(compileExpression(after));
-
-        if (model->hasPriorities()) {
-            system->hasPriorities = true;
-            system->defaultChannelPriority = model->getDefaultChanPriority();
-            for (const QAMO::chan_priority_t& priority : model->getChanPriorities()) {
-                std::vector<int32_t> words;
-                evaluateToList(priority.channel, words, false);
-                if (words.empty()) throw Bug("Channel priority without a channel");
-                setChannelPriority(words.front(), priority.channel.getType(), priority.level);
-            }
-        }
-
-        checkClockConstants();
-        if (!hasScalarsets()) storedValues.solve(*variableTable);
-    } catch (const CannotEvaluateExpression& error) {
-        throw CompileError(error.what(), error.getPosition());
+        if (!memberWidths.outgrown()) break;
+        startOver();
     }
 
     if (debugVM()) {
@@ -111,6 +78,84 @@ base::Ref<System> Compiler::compile() {
         std::exit(0);
     }
     return system;
+}
+
+void Compiler::compileNetwork() {
+    // Rows of an earlier compilation, failed or not, never reach this dump.
+    compileOnlyRows().clear();
+    unrolled = 0;
+    variableTable = new VariableTable();
+    program = new Program(variableTable.get());
+    analyser = new ExpressionAnalyser(*this);
+    root = new Symbol();
+    setScope(root.get());
+    root->addFrame(model->getGlobals().frame);
+
+    for (Symbol* child = root->firstChild.get(); child != nullptr;
+         child = child->nextSibling.get()) {
+        computeLayout(child);
+        computeInitialValues(child);
+        declareVariables("", child);
+    }
+
+    system = new System(countLocations(*model, *root));
+
+    for (QAMO::instance_t& process : model->getProcesses()) {
+        Symbol* node = root->lookup(process.symbol);
+        if (node == nullptr) throw Bug("Unknown process");
+        std::vector<int32_t> chosen;
+        compileProcess(node->name, node, chosen);
+    }
+    // Nothing after the processes may see members laid out too narrow.
+    if (memberWidths.outgrown()) return;
+
+    compileProgressMeasures(model->getGlobals().progress);
+
+    const QAMO::expression_t before = model->getBeforeUpdate();
+    if (!before.empty()) system->addBeforeUpdate(compileExpression(before));
+    const QAMO::expression_t after = model->getAfterUpdate();
+    if (!after.empty()) system->addAfterUpdate(compileExpression(after));
+
+    if (model->hasPriorities()) {
+        system->hasPriorities = true;
+        system->defaultChannelPriority = model->getDefaultChanPriority();
+        for (const QAMO::chan_priority_t& priority : model->getChanPriorities()) {
+            std::vector<int32_t> words;
+            evaluateToList(priority.channel, words, false);
+            if (words.empty()) throw Bug("Channel priority without a channel");
+            setChannelPriority(words.front(), priority.channel.getType(), priority.level);
+        }
+    }
+
+    checkClockConstants();
+    if (!hasScalarsets()) storedValues.solve(*variableTable);
+}
+
+void Compiler::startOver() {
+    // The compilation fills the process-wide tables from empty.
+    analyser = nullptr;
+    program = nullptr;
+    variableTable = nullptr;
+    system = nullptr;
+    scope = nullptr;
+    root = nullptr;
+    ChannelInfo::clear();
+    ClockInfo::clear();
+    VariableInfo::ordinary().clear();
+    VariableInfo::meta().clear();
+    scalarInfo = ScalarInfo(this);
+    values.clear();
+    valueCursor = 0;
+    keptBounds = KeptBounds();
+    activeFunctions.clear();
+    clockConstantsChecked = false;
+    nonZeroClockAssignments = false;
+    formulaSize = 0;
+    insideQuantifierNest = false;
+    formulaPosition = QAMO::position_t();
+    storedValues = StoredValues();
+    evaluationDepth = 0;
+    largestClockConstant = {0, QAMO::position_t()};
 }
 
 void Compiler::writeDebugDump(std::ostream& out) const {

@@ -48,6 +48,7 @@
 #include "model/timed_automata_system.h"
 #include "verifier/compiler/cell.h"
 #include "verifier/compiler/constant_evaluator.h"
+#include "verifier/compiler/member_widths.h"
 #include "verifier/compiler/operation.h"
 #include "verifier/compiler/scalar_info.h"
 #include "verifier/compiler/stored_values.h"
@@ -226,14 +227,28 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     void describeInitialiser(Symbol* node, const QAMO::expression_t& initialiser);
     // The values the bound of a clock comparison can take: `hull`, by the
     // interval rules, until the stores of the model are solved for, then
-    // what the cells it reads can hold. (The interval rules take a value
-    // parameter of a process to hold its argument, which the process may
-    // change; the solved values follow such stores.)
+    // what the cells it reads can hold; a call in a query's bound, whose
+    // arguments no store describes, by the interval rules. (The interval
+    // rules take a value parameter of a process to hold its argument, which
+    // the process may change; the solved values follow such stores.)
     std::shared_ptr<const ValueSet> boundValues(const QAMO::expression_t& bound,
                                                 const QAMO::range_t& hull);
 
   private:
     class AnalyserInScope;
+
+    // One compilation of the whole network into fresh tables; it stops
+    // after the processes when a process-set member outgrew the layout.
+    void compileNetwork();
+    // Drops everything a compilation made, for the next one; the member
+    // widths it measured stay.
+    void startOver();
+    // Pads the segment of the process-set member being compiled (`member`,
+    // its node) that ends here (MemberWidths); the slots of padding added.
+    // Padding needed where the set's members, each as wide as the widest
+    // so far, take the model past kDeclarationSizeLimit is a CompileError
+    // at the set's first free parameter.
+    int32_t padMemberSegment(const Symbol* member, const QAMO::instance_t& set);
 
     bool describingStores() const;
     // Runs describe() in the current scope when stores are described.
@@ -248,14 +263,27 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // `truth` a single slot takes the value's truth value.
     void describeStore(const CellSet& cells, int32_t size, const QAMO::expression_t& value,
                        bool truth);
-    // The reference goes through a reference parameter of a function,
-    // whose argument is known only when the function runs. A name without
-    // a node raises UndefinedRangeException.
-    bool throughFunctionReference(const QAMO::expression_t& e);
-    // The cells e may denote; false when it goes through a reference
-    // parameter of a function. Raises what throughFunctionReference and
-    // the analyser raise.
-    bool storageCells(const QAMO::expression_t& e, CellSet& cells);
+    // How completely the cells a reference may denote are known. Ordered
+    // from best to worst.
+    enum class Storage {
+        // Exactly the cells found.
+        Cells,
+        // The cells found, and storage reached through a function's
+        // reference parameter: the argument of one of its calls.
+        CellsAndArguments,
+        // Not known.
+        Untold,
+    };
+    // The cells e may denote, added to `cells`. A name without a node
+    // raises UndefinedRangeException; index ranges raise what the
+    // analyser raises.
+    Storage storageCells(const QAMO::expression_t& e, CellSet& cells);
+    // The storage of the node, whose first cell is at `offset`.
+    Storage denotedBy(Symbol* node, int32_t offset, CellSet& cells);
+    // The cells a store into the target may change, apart from arguments
+    // of reference parameters (which the calls describe); false, and no
+    // cell's values are told any more, when they are not known.
+    bool targetCells(const QAMO::expression_t& target, CellSet& cells);
 
     static Operation binaryOperation(QAMO::kind_t kind);
     // Whether e, in the current scope, assigns a clock a value that can be
@@ -355,6 +383,8 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     uint32_t evaluationDepth = 0;
     // Magnitude and place of the largest constant clock bound so far.
     std::pair<int64_t, QAMO::position_t> largestClockConstant{0, QAMO::position_t()};
+    // Kept from one compilation of the network to the next.
+    MemberWidths memberWidths;
 };
 
 #endif

@@ -14,6 +14,7 @@
 #include "verifier/compiler/substitute_constant.h"
 #include "verifier/compiler/variable_table.h"
 #include "verifier/model/bug.h"
+#include "verifier/model/compile_error.h"
 #include "verifier/model/edge.h"
 #include "verifier/model/process.h"
 
@@ -59,6 +60,9 @@ void Compiler::compileProcess(std::string name, Symbol* node, std::vector<int32_
             parameter->initialiser =
                 QAMO::expression_t::createConstant(chosen[k], QAMO::position_t());
         }
+        // The members of a set are laid out alike, segment by segment.
+        const bool member = !chosen.empty();
+        if (member) memberWidths.startMember(instance, variableTable->size());
         std::vector<std::pair<std::string, std::string>> parameters;
         for (Symbol* child = node->firstChild.get(); child != nullptr;
              child = child->nextSibling.get()) {
@@ -69,7 +73,9 @@ void Compiler::compileProcess(std::string name, Symbol* node, std::vector<int32_
                                                          : child->initialiser.toString(false));
             }
             computeInitialValues(child);
+            if (member) padMemberSegment(node, *instance);
             declareVariables(name + ".", child);
+            if (member) child->size += padMemberSegment(node, *instance);
         }
         process->parameters = std::move(parameters);
 
@@ -86,6 +92,7 @@ void Compiler::compileProcess(std::string name, Symbol* node, std::vector<int32_
             ++edgeIndex;
         }
         process->setEdges(edges);
+        if (member) padMemberSegment(node, *instance);
         if (!nonZeroClockAssignments) nonZeroClockAssignments = memberAssignsNonZeroClock(*templ);
 
         auto* initial = static_cast<QAMO::location_t*>(templ->initial.getData());
@@ -100,6 +107,26 @@ void Compiler::compileProcess(std::string name, Symbol* node, std::vector<int32_
         scalarInfo.addLocation(static_cast<int32_t>(system->processes.size()) - 1);
     }
     node->size = static_cast<int32_t>(variableTable->size()) - node->getAbsoluteOffset();
+}
+
+int32_t Compiler::padMemberSegment(const Symbol* member, const QAMO::instance_t& set) {
+    const uint32_t padding = memberWidths.endSegment(variableTable->size());
+    if (padding == 0) return 0;
+    // The set's members, each at least as wide as the widest so far, must
+    // fit: judged before the padding is made.
+    const Symbol* level = member;
+    uint64_t members = 1;
+    for (int32_t k = 0; k < set.unboundCount; ++k) {
+        level = level->parent;
+        const uint64_t values = static_cast<uint64_t>(int64_t{level->upper} - level->lower + 1);
+        members = std::min<uint64_t>(members * values, kDeclarationSizeLimit + 1);
+    }
+    const uint64_t setStart = static_cast<uint64_t>(level->getAbsoluteOffset());
+    if (setStart + members * memberWidths.width() > kDeclarationSizeLimit) {
+        throw declarationTooLarge(set.parameters[0].getType());
+    }
+    for (uint32_t k = 0; k < padding; ++k) variableTable->addStatic("", 0, 0);
+    return static_cast<int32_t>(padding);
 }
 
 void Compiler::compileSelectEdges(Process* process, const QAMO::edge_t& edge, int32_t edgeIndex,

@@ -5,6 +5,7 @@
 #include "base/room_for_more.h"
 #include "verifier/compiler/optimiser_switch.h"
 #include "verifier/compiler/peephole_optimiser.h"
+#include "verifier/model/bound_value_check.h"
 #include "verifier/model/bug.h"
 
 Program::Program(VariableTable* table)
@@ -89,7 +90,24 @@ void Program::truncate(int32_t address) {
         positions.resize(words);
     }
     window.erase(std::lower_bound(window.begin(), window.end(), address), window.end());
+#ifdef TESSEL_CHECK_BOUND_VALUES
+    notedBounds.erase(notedBounds.lower_bound(address), notedBounds.end());
+#endif
 }
+
+#ifdef TESSEL_CHECK_BOUND_VALUES
+void Program::noteBoundValues(int32_t address, std::shared_ptr<const ValueSet> values, bool negated,
+                              QAMO::position_t position) {
+    notedBounds.insert_or_assign(address, NotedBound{std::move(values), negated, position});
+}
+
+void Program::checkBound(int32_t address, int32_t bound) const {
+    const auto noted = notedBounds.find(address);
+    if (noted == notedBounds.end()) return;
+    bound_values::check(bound, *noted->second.values, noted->second.negated,
+                        noted->second.position);
+}
+#endif
 
 int32_t Program::getStackWord(int32_t index) const {
     if (index < 0 || static_cast<uint32_t>(index) >= stackCapacity) {

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "model/position.h"
 #include "verifier/compiler/operation.h"
 #include "verifier/compiler/variable_table.h"
+#include "verifier/model/value_set.h"
 
 class PublicState;
 
@@ -91,6 +93,16 @@ class Program : public base::Object {
     // The listing line of the instruction at `address`.
     void printInstruction(std::ostream& out, int32_t address) const;
 
+#ifdef TESSEL_CHECK_BOUND_VALUES
+    // The values the stored-value analysis gave the bound that the
+    // clock-constraint test at `address` compares with (negated when the
+    // code negates the bound), checked whenever the test runs
+    // (bound_value_check.h); truncating the code drops what it noted.
+    void noteBoundValues(int32_t address, std::shared_ptr<const ValueSet> values, bool negated,
+                         QAMO::position_t position);
+    void checkBound(int32_t address, int32_t bound) const;
+#endif
+
     VariableTable* getVariableTable() const { return variableTable.get(); }
     uint32_t getDepthEstimate() const { return depthEstimate; }
     uint32_t getStackCapacity() const { return stackCapacity; }
@@ -110,6 +122,14 @@ class Program : public base::Object {
     uint32_t stackCapacity = kInitialStackCapacity;
     uint32_t depthEstimate = 1;
     std::vector<int32_t> window;
+#ifdef TESSEL_CHECK_BOUND_VALUES
+    struct NotedBound {
+        std::shared_ptr<const ValueSet> values;
+        bool negated;
+        QAMO::position_t position;
+    };
+    std::map<int32_t, NotedBound> notedBounds;
+#endif
 };
 
 using ProgramRef = base::Ref<Program>;

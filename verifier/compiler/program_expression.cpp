@@ -233,6 +233,10 @@ ProgramExpression::Shape ProgramExpression::recognise() {
     for (uint32_t k = 0; k < partCount; ++k) {
         Part& part = parts[k];
         if (part.operation != Operation::CEXPR) continue;
+#ifdef TESSEL_CHECK_BOUND_VALUES
+        // The bound is a constant: what one evaluation finds, every one does.
+        program->checkBound(part.address, part.clockConstant);
+#endif
         const auto i = static_cast<uint32_t>(part.left.index);
         const auto j = static_cast<uint32_t>(part.right.index);
         part.bound = part.strict ? 2 * part.clockConstant : 2 * part.clockConstant + 1;
@@ -254,6 +258,9 @@ int32_t ProgramExpression::read(const Operand& operand, PublicState* state) cons
 
 [[gnu::noinline]] int32_t ProgramExpression::test(const Part& part, PublicState* state) const {
     if (part.operation == Operation::CEXPR) {
+#ifdef TESSEL_CHECK_BOUND_VALUES
+        if (state != nullptr) program->checkBound(part.address, part.clockConstant);
+#endif
         return Program::testClockConstraint(state, part.left.index, part.right.index,
                                             part.clockConstant, part.strict,
                                             program->getPosition(part.address));

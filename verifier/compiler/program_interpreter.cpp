@@ -289,6 +289,9 @@ int32_t Program::run(PublicState* state, int32_t start) {
                     const int32_t j = stk[sp - 1];
                     const int32_t i = stk[sp - 2];
                     sp -= 2;
+#ifdef TESSEL_CHECK_BOUND_VALUES
+                    if (state != nullptr) checkBound(static_cast<int32_t>(at), a);
+#endif
                     a = testClockConstraint(state, i, j, a, strict, positions[at]);
                     break;
                 }

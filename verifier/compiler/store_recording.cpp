@@ -9,6 +9,13 @@
 // not constant counts as a store of any value into that storage (the
 // storage of an argument that is itself such a parameter is covered by the
 // calls of the function it belongs to).
+//
+// Whatever is not described exactly counts as more, never as less: a value
+// that cannot be followed (a read through a reference parameter, a query's
+// call, a form without a rule) is taken by its interval, which covers every
+// value in the bounds of what it reads; a store of a value that cannot be
+// followed is a store of any value; a store whose cells cannot be told
+// leaves no cell's values told.
 
 #include <algorithm>
 #include <limits>
@@ -71,48 +78,72 @@ bool Compiler::describingStores() const {
     return compilingModel && evaluationDepth == 0;
 }
 
-bool Compiler::throughFunctionReference(const QAMO::expression_t& e) {
-    // A name the scopes do not know names no cell of this compilation.
-    auto unknown = [&e]() -> bool { throw UndefinedRangeException(e.getPosition()); };
-    switch (e.getKind()) {
-        case QAMO::IDENTIFIER: {
-            const Symbol* node = scope->lookup(e.getSymbol());
-            return node == nullptr ? unknown() : isUnboundReference(node);
-        }
-        case QAMO::ARRAY:
-            return throughFunctionReference(e[0]);
-        case QAMO::DOT: {
-            if (throughFunctionReference(e[0])) return true;
-            const Symbol* field = analyser->getSymbol(e);
-            return field == nullptr ? unknown() : isUnboundReference(field);
-        }
-        case QAMO::INLINEIF:
-            return throughFunctionReference(e[1]) || throughFunctionReference(e[2]);
-        case QAMO::COMMA:
-            return throughFunctionReference(e[1]);
-        case QAMO::PREINCREMENT:
-        case QAMO::PREDECREMENT:
-            return throughFunctionReference(e[0]);
-        default:
-            if (e.getKind() >= QAMO::ASSIGN && e.getKind() <= QAMO::ASSRSHIFT) {
-                return throughFunctionReference(e[0]);
-            }
-            return false;
+Compiler::Storage Compiler::denotedBy(Symbol* node, int32_t offset, CellSet& cells) {
+    if (node->reference && node->parameter) {
+        // A function's reference parameter names its argument only when the
+        // function runs; a process's names the argument it was given.
+        if (isUnboundReference(node)) return Storage::CellsAndArguments;
+        return storageCells(node->initialiser, cells);
     }
+    cells.insert(Cell{node, offset});
+    return Storage::Cells;
 }
 
-bool Compiler::storageCells(const QAMO::expression_t& e, CellSet& cells) {
-    if (e.getKind() == QAMO::IDENTIFIER) {
-        // The common case, without the analyser's walk.
-        Symbol* node = scope->lookup(e.getSymbol());
-        if (node != nullptr && !node->reference) {
-            cells.insert(Cell{node, node->getAbsoluteOffset()});
-            return true;
+Compiler::Storage Compiler::storageCells(const QAMO::expression_t& e, CellSet& cells) {
+    // Storage::Cells < CellsAndArguments < Untold: the union of two
+    // references is told as well as the worse of them.
+    auto either = [](Storage first, Storage second) { return std::max(first, second); };
+    const QAMO::kind_t kind = e.getKind();
+    switch (kind) {
+        case QAMO::IDENTIFIER: {
+            Symbol* node = scope->lookup(e.getSymbol());
+            // A name the scopes do not know names no cell of this compilation.
+            if (node == nullptr) throw UndefinedRangeException(e.getPosition());
+            return denotedBy(node, node->getAbsoluteOffset(), cells);
         }
+        case QAMO::ARRAY: {
+            CellSet arrays;
+            const Storage found = storageCells(e[0], arrays);
+            if (found == Storage::Untold || arrays.empty()) return found;
+            const QAMO::range_t index = analyser->valueRange(e[1]);
+            for (const Cell& array : arrays) {
+                Symbol* element = array.symbol->firstChild.get();
+                if (element == nullptr) return Storage::Untold;
+                const int64_t first = std::max<int64_t>(array.symbol->lower, index.lower);
+                const int64_t last = std::min<int64_t>(array.symbol->upper, index.upper);
+                for (int64_t v = first; v <= last; ++v) {
+                    const int64_t offset = array.offset + (v - array.symbol->lower) * element->size;
+                    cells.insert(Cell{element, static_cast<int32_t>(offset)});
+                }
+            }
+            return found;
+        }
+        case QAMO::DOT: {
+            CellSet records;
+            Storage found = storageCells(e[0], records);
+            for (const Cell& record : records) {
+                if (found == Storage::Untold) break;
+                Symbol* field = record.symbol->findField(e.getIndex());
+                if (field == nullptr) return Storage::Untold;
+                found = either(found, denotedBy(field, record.offset + field->offset, cells));
+            }
+            return found;
+        }
+        case QAMO::INLINEIF: {
+            const Storage first = storageCells(e[1], cells);
+            return either(first, storageCells(e[2], cells));
+        }
+        case QAMO::COMMA:
+            return storageCells(e[1], cells);
+        case QAMO::PREINCREMENT:
+        case QAMO::PREDECREMENT:
+            return storageCells(e[0], cells);
+        default:
+            if (kind >= QAMO::ASSIGN && kind <= QAMO::ASSRSHIFT) return storageCells(e[0], cells);
+            // A call's result and the like: storage no store is described
+            // for.
+            return Storage::Untold;
     }
-    if (throughFunctionReference(e)) return false;
-    analyser->collectPossibleIndex(e, cells);
-    return true;
 }
 
 StoredValues::Term Compiler::valueTerm(const QAMO::expression_t& e, int depth) {
@@ -133,15 +164,19 @@ StoredValues::Term Compiler::valueTerm(const QAMO::expression_t& e, int depth) {
         case QAMO::IDENTIFIER:
         case QAMO::ARRAY:
         case QAMO::DOT: {
+            // Only exactly known cells are followed: a read through a
+            // function's reference parameter may see any argument.
             CellSet cells;
             try {
-                if (!isScalar(e.getType()) || !storageCells(e, cells)) return byInterval();
+                if (!isScalar(e.getType()) || storageCells(e, cells) != Storage::Cells) {
+                    return byInterval();
+                }
             } catch (const UndefinedRangeException&) {
                 return byInterval();
             } catch (const CannotEvaluateExpression&) {
                 return byInterval();
             }
-            if (cells.size() > kCellsPerTerm) return byInterval();
+            if (cells.empty() || cells.size() > kCellsPerTerm) return byInterval();
             std::vector<int32_t> indices;
             for (const Cell& cell : cells) {
                 if (cell.symbol->size != 1) return byInterval();
@@ -157,8 +192,15 @@ StoredValues::Term Compiler::valueTerm(const QAMO::expression_t& e, int depth) {
         case QAMO::COMMA:
             return valueTerm(e[1], depth + 1);
         case QAMO::FUNCALL: {
+            // What a function returns is solved for from the arguments of
+            // the model's own calls. A query's call passes arguments of
+            // its own, which no store describes; a call of a process's
+            // member is not followed either.
+            if (!compilingModel || e[0].getKind() != QAMO::IDENTIFIER || !isScalar(e.getType())) {
+                return byInterval();
+            }
             const Symbol* function = scope->lookup(e[0].getSymbol());
-            if (function == nullptr || !isScalar(e.getType())) return byInterval();
+            if (function == nullptr) return byInterval();
             return storedValues.result(function->getSerial());
         }
         default:
@@ -184,7 +226,9 @@ bool Compiler::slotTerms(const QAMO::expression_t& e, std::vector<StoredValues::
     // Storage copied slot by slot: each slot has the values of that slot
     // of every cell the expression may denote.
     CellSet cells;
-    if (!storageCells(e, cells) || cells.empty() || cells.size() > kCellsPerTerm) return false;
+    if (storageCells(e, cells) != Storage::Cells || cells.empty() || cells.size() > kCellsPerTerm) {
+        return false;
+    }
     const int32_t size = cells.begin()->symbol->size;
     for (const Cell& cell : cells) {
         if (cell.symbol->size != size) return false;
@@ -227,6 +271,15 @@ void Compiler::describeStore(const CellSet& cells, int32_t size, const QAMO::exp
     }
 }
 
+bool Compiler::targetCells(const QAMO::expression_t& target, CellSet& cells) {
+    // Storage reached through a function's reference parameter is the
+    // argument of one of the function's calls, each of which counts as a
+    // store of any value into it.
+    if (storageCells(target, cells) != Storage::Untold) return true;
+    storedValues.abandon();
+    return false;
+}
+
 template <typename Describe>
 void Compiler::describing(Describe describe) {
     if (!describingStores()) return;
@@ -247,7 +300,7 @@ void Compiler::describeAssignment(const QAMO::expression_t& target,
     if (target.getType().is(QAMO::TYPE_CLOCK)) return;
     describing([&] {
         CellSet cells;
-        if (!storageCells(target, cells) || cells.empty()) return;
+        if (!targetCells(target, cells) || cells.empty()) return;
         // A bool takes the truth value of what is assigned.
         describeStore(cells, cells.begin()->symbol->size, value,
                       target.getType().is(QAMO::TYPE_BOOL));
@@ -257,7 +310,7 @@ void Compiler::describeAssignment(const QAMO::expression_t& target,
 void Compiler::describeAnyStore(const QAMO::expression_t& target) {
     describing([&] {
         CellSet cells;
-        if (!storageCells(target, cells)) return;
+        if (!targetCells(target, cells)) return;
         for (const Cell& cell : cells) {
             for (int32_t k = 0; k < cell.symbol->size; ++k) {
                 storedValues.storeAnything(cell.offset + k);

@@ -20,6 +20,9 @@
 // counts as one of any value within the bounds; so does every store into a
 // cell whose values keep growing while the values are solved for (a
 // counter), which bounds the work.
+//
+// The sanitizer and debug builds check every bound a search evaluates
+// against the values found here (verifier/model/bound_value_check.h).
 
 #include <cstdint>
 #include <map>

@@ -6,11 +6,29 @@
 
 #include "dbm/bound.h"
 #include "dbm/max_constants.h"
+#include "verifier/model/clock_constant_limit.h"
 #include "verifier/model/clock_expr.h"
 #include "verifier/model/clock_info.h"
 #include "verifier/model/edge.h"
 #include "verifier/model/location.h"
 #include "verifier/model/region.h"
+
+namespace {
+
+// The largest magnitude a bound may have and still be evaluated, in zones of
+// the clock table's dimension.
+int64_t largestBound() {
+    return maxClockConstant(std::max<uint32_t>(ClockInfo::size(), 1));
+}
+
+// A constant to keep: none above the largest bound. Constants below the
+// no-constant value stay below it and are dropped as before.
+int32_t kept(int64_t value) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), largestBound()));
+}
+
+}  // namespace
 
 NormalisationInfo::NormalisationInfo() {
     const uint32_t n = std::max<uint32_t>(ClockInfo::size(), 1);
@@ -26,9 +44,11 @@ bool NormalisationInfo::operator==(const NormalisationInfo& other) const {
 
 void NormalisationInfo::merge(const NormalisationInfo& other) {
     const std::size_t n = std::min(lower.size(), other.lower.size());
+    // The other may have been filled for a clock table with fewer clocks,
+    // whose bounds may be larger.
     for (std::size_t c = 1; c < n; ++c) {
-        lower[c] = std::max(lower[c], other.lower[c]);
-        upper[c] = std::max(upper[c], other.upper[c]);
+        lower[c] = std::max(lower[c], kept(other.lower[c]));
+        upper[c] = std::max(upper[c], kept(other.upper[c]));
     }
     differences.merge(other.differences);
 }
@@ -50,9 +70,7 @@ void NormalisationInfo::ensure(uint32_t clock) {
 
 void NormalisationInfo::raise(std::vector<int32_t>& bounds, uint32_t clock, int64_t value) {
     ensure(clock);
-    value = std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                std::numeric_limits<int32_t>::max());
-    bounds[clock] = std::max(bounds[clock], static_cast<int32_t>(value));
+    bounds[clock] = std::max(bounds[clock], kept(value));
 }
 
 void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
@@ -68,9 +86,14 @@ void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
         }
         // The bound's values, run by run: what one run adds is what a
         // constraint over that run's interval adds.
+        const int64_t largest = largestBound();
         constraint.forEachBoundRun([&](int64_t lo, int64_t hi) {
             const int64_t mx = std::max(lo, hi);
             const int64_t mn = std::min(lo, hi);
+            // The difference constraints that can be met: evaluating any
+            // other is refused.
+            const int64_t low = std::max(lo, -largest);
+            const int64_t high = std::min(hi, largest);
             if (first.empty()) {
                 for (uint32_t j : second) raise(lower, j, -mn);
                 return;
@@ -87,7 +110,9 @@ void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
                     raise(upper, i, mx);
                 }
                 for (uint32_t i : first) {
-                    for (uint32_t j : second) differences.add(i, j, lo, hi, constraint.strict);
+                    for (uint32_t j : second) {
+                        differences.add(i, j, low, high, constraint.strict);
+                    }
                 }
             }
             if (mn < 1) {
@@ -97,7 +122,9 @@ void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
                 }
                 // The complement of x_i - x_j < k is x_j - x_i <= -k.
                 for (uint32_t i : first) {
-                    for (uint32_t j : second) differences.add(j, i, -hi, -lo, !constraint.strict);
+                    for (uint32_t j : second) {
+                        differences.add(j, i, -high, -low, !constraint.strict);
+                    }
                 }
             }
         });

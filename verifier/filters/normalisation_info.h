@@ -12,6 +12,14 @@
 // clock, is 0 and every other entry starts at dbm_no_max_constant (-1073741823, no constant).
 // Difference constraints are triples (i, j, encoded bound) ordered by i, j (unsigned) and the bound
 // (signed), held as DifferenceConstraints.
+//
+// A bound's constant comes from the values its expression can take, which
+// may reach far beyond what a clock may be compared with: evaluating a bound
+// larger than maxClockConstant of the zones' dimension is refused. So no
+// constant kept here is larger than that largest bound, which serves the
+// extrapolation as well as any larger one, and difference constraints keep
+// only the constants that can be met; the extrapolation's arithmetic and the
+// zone encoding take every constant kept.
 
 #include <cstdint>
 #include <iosfwd>
@@ -36,7 +44,8 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
     bool operator!=(const NormalisationInfo& other) const { return !(*this == other); }
 
     // Raises every bound of clocks 1 upwards to the other's (over the
-    // shorter length) and adds its difference constraints.
+    // shorter length, none beyond the largest bound of the clock table as
+    // it is now) and adds its difference constraints.
     void merge(const NormalisationInfo& other);
 
     void visitSystem(System*) override {}

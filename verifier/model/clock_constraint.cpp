@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "dbm/bound.h"
+#include "verifier/model/bound_value_check.h"
 #include "verifier/model/cannot_evaluate_expression.h"
 #include "verifier/model/clock_constant_limit.h"
 #include "verifier/model/constant.h"
@@ -63,6 +64,7 @@ void ClockConstraint::encode(PublicState* state, uint32_t clocks, bool relaxLowe
     if (!clockConstantFits(constant, clocks)) {
         throw CannotEvaluateExpression("Clock constant is out of range", position);
     }
+    bound_values::check(constant, *values, negated, position);
     out[0] = first;
     out[1] = second;
     out[2] = dbm_bound(constant, strict && !(relaxLowerStrict && first == 0));

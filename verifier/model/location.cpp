@@ -3,6 +3,7 @@
 #include <ostream>
 #include <utility>
 
+#include "verifier/model/bound_value_check.h"
 #include "verifier/model/channel_info.h"
 #include "verifier/model/clock_constant_limit.h"
 #include "verifier/model/clock_expr.h"
@@ -63,6 +64,7 @@ void Location::findInvariantBounds() {
         const int32_t i = constraint.i->evaluate(nullptr);
         const int32_t j = constraint.j->evaluate(nullptr);
         const int32_t bound = constraint.bound->evaluate(nullptr);
+        bound_values::check(bound, *constraint.values, constraint.negated, constraint.position);
         if (j != 0 || i <= 0 || static_cast<uint32_t>(i) >= clocks ||
             !clockConstantFits(bound, clocks)) {
             invariantBounds.clear();

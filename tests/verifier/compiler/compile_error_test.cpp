@@ -84,5 +84,24 @@ TEST(CompileErrors, RecursionIsRefusedAtTheCall) {
               "Recursive function calls are not supported @ f(n - 1)");
 }
 
+// One member of a set with many call sites: every member is laid out as
+// wide as it, and the set then holds more values than a model may. The
+// widest member compiled first or last, and a set that holds no more.
+TEST(CompileErrors, SetsWhoseMembersArePaddedBeyondTheLimitAreRefused) {
+    const auto model = [](const std::string& wide, int members) {
+        return "process P(const int[0," + std::to_string(members - 1) +
+               "] id) { int add(int k) { return k; }\n"
+               "bool h() { return forall (i : int[0, id == " +
+               wide + " ? 2199 : 0]) add(i) > 0; } state A; init A; }\nsystem P;";
+    };
+    for (const auto& [text, expected] : std::vector<std::pair<std::string, std::string>>{
+             {model("2199", 2200), "Declaration is larger than 4194304 values @ const int[0,2199]"},
+             {model("0", 2200), "Declaration is larger than 4194304 values @ const int[0,2199]"},
+             {model("0", 20), "compiled"},
+         }) {
+        EXPECT_EQ(compileError(text), expected) << text;
+    }
+}
+
 }  // namespace
 }  // namespace compiler_testing

@@ -460,4 +460,59 @@ TEST_F(ClockConstraintTest, CexprAsksWhetherSomeValuationSatisfiesTheConstraint)
     disableOptimiser() = saved;
 }
 
+// In the checking build the clock-constraint test checks its bound against
+// the values noted for it (negated where the code negates the bound), on a
+// zone, on a state without one and in the interpreter alike; truncating the
+// code drops the note.
+TEST_F(ClockConstraintTest, ATestedBoundOutsideItsNotedValuesStopsTheProcess) {
+#ifndef TESSEL_CHECK_BOUND_VALUES
+    GTEST_SKIP() << "the check is compiled out in this build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ClockInfo::add("x");
+    testnet::NetworkBuilder net(1);
+    Process* p = net.process("P", 1);
+    net.location(p, 0, "L");
+    base::Ref<System> system = net.finish();
+    testnet::StatePtr zero(system->getInitialState());
+    vmtest::PlainState plain;
+
+    const bool saved = disableOptimiser();
+    disableOptimiser() = true;
+    base::Ref<VariableTable> table(new VariableTable());
+    base::Ref<Program> program(new Program(table.get()));
+    const auto values = std::make_shared<const ValueSet>(ValueSet::of({{3, 3}, {5, 7}}));
+    // x - 0 <= c, or 0 - x <= -c; the NOP keeps the code from the direct
+    // forms, so the interpreter runs it.
+    auto test = [&](int32_t c, bool negate, bool interpreted, PublicState* state) {
+        const int32_t start = program->label();
+        assemble(*program, {{O::PUSH, {negate ? 0 : 1}}, {O::PUSH, {negate ? 1 : 0}}});
+        assemble(*program, {{O::PUSH, {negate ? -c : c}}});
+        if (interpreted) assemble(*program, {{O::NOP}});
+        program->noteBoundValues(static_cast<int32_t>(program->size()), values, negate, {60, 64});
+        assemble(*program, {{O::CEXPR, {0}}, {O::HALT}});
+        return ProgramExpression(program.get(), start).evaluate(state);
+    };
+    for (bool negate : {false, true}) {
+        for (bool interpreted : {false, true}) {
+            SCOPED_TRACE(std::to_string(negate) + " " + std::to_string(interpreted));
+            EXPECT_EQ(test(6, negate, interpreted, zero.get()), negate ? 0 : 1);
+            EXPECT_EQ(test(5, negate, interpreted, &plain), 1);
+            EXPECT_DEATH(
+                test(4, negate, interpreted, zero.get()),
+                "clock bound evaluated at model text position 60-64 is 4, not one of its values");
+            EXPECT_DEATH(test(8, negate, interpreted, &plain), "position 60-64 is 8,");
+        }
+    }
+    const int32_t start = program->label();
+    assemble(*program, {{O::NOP}, {O::NOP}, {O::NOP}, {O::NOP}, {O::NOP}, {O::NOP}});
+    program->noteBoundValues(start + 6, values, false, {60, 64});
+    program->truncate(start);
+    assemble(*program,
+             {{O::PUSH, {1}}, {O::PUSH, {0}}, {O::PUSH, {4}}, {O::CEXPR, {0}}, {O::HALT}});
+    EXPECT_EQ(ProgramExpression(program.get(), start).evaluate(zero.get()), 1);
+    disableOptimiser() = saved;
+#endif
+}
+
 }  // namespace

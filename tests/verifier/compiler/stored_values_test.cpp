@@ -80,6 +80,24 @@ TEST(StoredValues, BoundsTakeTheValuesTheirCellsCanHold) {
         {"int[0,10] v = 3; void f(int[0,10] &r) { r = 5; }", "A -> A { assign f(v); }", "v",
          "0..10"},
         {"int[0,10] v = 3; void f(const int[0,10] &r) { }", "A -> A { assign f(v); }", "v", "3"},
+        // An inline-if with a reference parameter as one branch stores into
+        // its other branches as well (the parameter's argument is covered by
+        // the calls); a value read through one may be any its type allows.
+        {"int[0,200] g = 3, h; void f(int[0,200] &r, bool c) { (c ? r : g) = 100; }",
+         "A -> A { assign f(h, false); }", "g", "3,100"},
+        {"int[0,200] g[2] = {3, 3}, h[2]; void f(int[0,200] &r[2], bool c) { (c ? r : g)[1] = 9; }",
+         "A -> A { assign f(h, false); }", "g[1]", "3,9"},
+        {"int[0,200] g = 3, h; void f(int[0,200] &r, bool c) { (c ? r : g)++; }",
+         "A -> A { assign f(h, false); }", "g", "0..200"},
+        {"int[0,200] g = 3, h; void s(int[0,200] &q) { q = 9; }\n"
+         "void f(int[0,200] &r, bool c) { s(c ? g : r); }",
+         "A -> A { assign f(h, false); }", "g", "0..200"},
+        {"int[0,200] g = 3, h = 7; int v = 3; void f(int[0,200] &r, bool c) { v = c ? g : r; }",
+         "A -> A { assign f(h, false); }", "v", "0..200"},
+        // A call's result that is not a number is not followed: any value
+        // in range.
+        {"typedef struct { int[0,200] a; } T; T mk() { T t = {9}; return t; } int v = 3; bool c;",
+         "A -> A { assign v = c ? 5 : mk().a; }", "v", "-32767..32767"},
         // A value that keeps growing is taken to be any value in range.
         {"int[0,100] v = 3; int[0,100] w;", "A -> A { assign v = w, w = v + 1; }", "v", "0..100"},
         {"meta int m = 2;", "A -> A { assign m = 4; }", "m", "2,4"},
@@ -121,6 +139,23 @@ TEST(StoredValues, ProcessParametersFollowTheirArguments) {
         "system Q;\n");
     EXPECT_EQ(runs(firstConstraint(m.predicate("x - y < v"))), "3,5");
     EXPECT_EQ(runs(firstConstraint(m.system->processes.at(0)->edges.at(0)->guardFormula)), "2,6");
+}
+
+// A query's call stores arguments of its own, which no store of the model
+// describes: its result may be any value of the function's type, whatever
+// the model's own calls give.
+TEST(StoredValues, AQuerysCallsTakeTheirResultTypesRange) {
+    CompiledModel m = compileModel(
+        "clock x, y; int v;\n"
+        "int[0,200] f(int[0,200] k) { return k; }\n"
+        "int[0,200] g(int[0,200] k) { int m = f(k); return m; }\n"
+        "process P() { state A; init A; trans A -> A { guard x - y < f(5); assign v = g(6); }; "
+        "}\nsystem P;\n");
+    EXPECT_EQ(runs(firstConstraint(m.system->processes.at(0)->edges.at(0)->guardFormula)),
+              "0,5..6");
+    EXPECT_EQ(runs(firstConstraint(m.predicate("x - y < f(100)"))), "0..200");
+    EXPECT_EQ(runs(firstConstraint(m.predicate("x - y < g(100)"))), "0..200");
+    EXPECT_EQ(runs(firstConstraint(m.predicate("x - y < f(50) + 1"))), "1..201");
 }
 
 // Symmetry reduction moves values between the cells of a scalarset's

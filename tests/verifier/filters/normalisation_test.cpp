@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <set>
 #include <sstream>
@@ -97,6 +98,58 @@ TEST_F(Normalisation, InfoCollectsBoundsAndDifferenceConstraints) {
         info.getDifferences().forEach([&](const Triple& t) { differences.push_back(t); });
         EXPECT_EQ(differences, k.differences) << k.what;
     }
+}
+
+// A bound's values may reach beyond what a clock may be compared with;
+// evaluating such a bound is refused. With three clocks the largest bound
+// is 2^28 - 1; with six, (2^29 - 1) / 5. No constant goes beyond it, and
+// a difference constraint only keeps the constants that can be met (the
+// count comes first: the whole range would be a billion).
+TEST_F(Normalisation, ConstantsStopAtTheLargestBoundThatCanBeEvaluated) {
+    constexpr int32_t largest = (1 << 28) - 1;
+    constexpr int32_t beyond = 2000000000;
+    const int32_t lowest = std::numeric_limits<int32_t>::min();
+    struct Case {
+        const char* what;
+        TCTLExpressionRef formula;
+        std::vector<int32_t> lower, upper;
+        std::vector<Triple> differences;
+    };
+    const Case cases[] = {
+        {"x <= [0, 2e9]", compiled({1}, {}, 0, beyond, false), {0, none, none},
+         {0, largest, none}, {}},
+        {"0 - x < [-2^31, -3]", compiled({}, {1}, lowest, -3, true), {0, largest, none},
+         {0, none, none}, {}},
+        {"x - y <= [2^28 - 2, 2e9]",
+         compiled({1}, {2}, largest - 1, beyond, false),
+         {0, largest, none},
+         {0, largest, none},
+         {{1, 2, dbm_le(largest - 1)}, {1, 2, dbm_le(largest)}}},
+        {"x - y < [-2e9, 1 - 2^28]",
+         compiled({1}, {2}, -beyond, 1 - largest, true),
+         {0, none, largest},
+         {0, none, largest},
+         {{2, 1, dbm_le(largest - 1)}, {2, 1, dbm_le(largest)}}},
+    };
+    for (const Case& k : cases) {
+        const NormalisationInfo info = infoOf(k.formula);
+        EXPECT_EQ(info.getLower(), k.lower) << k.what;
+        EXPECT_EQ(info.getUpper(), k.upper) << k.what;
+        if (info.getDifferences().size() != k.differences.size()) {
+            ADD_FAILURE() << k.what << ": " << info.getDifferences().size() << " differences";
+            continue;
+        }
+        std::vector<Triple> differences;
+        info.getDifferences().forEach([&](const Triple& t) { differences.push_back(t); });
+        EXPECT_EQ(differences, k.differences) << k.what;
+    }
+
+    // Made with three clocks, merged into an info of six.
+    const NormalisationInfo three = infoOf(compiled({1}, {}, 0, beyond, false));
+    for (const char* name : {"z1", "z2", "z3"}) ClockInfo::add(name);
+    NormalisationInfo six;
+    six.merge(three);
+    EXPECT_EQ(six.getUpper()[1], ((1 << 29) - 1) / 5);
 }
 
 TEST_F(Normalisation, InfosCompareMergeAndPrint) {

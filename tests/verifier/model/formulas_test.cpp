@@ -8,6 +8,7 @@
 #include "dbm/unconstrained.h"
 #include "tests/verifier/model/network_builder.h"
 #include "verifier/model/and_expr.h"
+#include "verifier/model/bound_value_check.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/make_and.h"
 #include "verifier/model/not_expression.h"
@@ -96,6 +97,38 @@ TEST_F(Formulas, OutOfRangeClockIndexOrConstantIsAnEvaluationError) {
         region::destroy(r);
         EXPECT_EQ(entry(*state, 1, 0), dbm_infinity);  // untouched
     }
+}
+
+// In the checking build a bound outside the values the stored-value analysis
+// gave it stops the process, naming the bound's place in the model text; a
+// negated constraint checks the negation of its bound. A client's state is
+// not checked.
+TEST_F(Formulas, ABoundOutsideItsAnalysedValuesStopsTheProcess) {
+#ifndef TESSEL_CHECK_BOUND_VALUES
+    GTEST_SKIP() << "the check is compiled out in this build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto values = std::make_shared<const ValueSet>(ValueSet::of({{3, 3}, {5, 7}}));
+    // x <= bound, or with `negated` x >= -bound written as 0 - x <= bound.
+    auto evaluate = [&](int32_t bound, bool negated) {
+        StatePtr state = freshState();
+        ClockExpr formula(ClockConstraint(constant(negated ? 0 : 1), constant(negated ? 1 : 0),
+                                          constant(bound), false, {}, {}, values, negated,
+                                          {40, 45}));
+        formula.evaluate(*state);
+    };
+    evaluate(6, false);
+    evaluate(-3, true);
+    EXPECT_DEATH(evaluate(4, false),
+                 "clock bound evaluated at model text position 40-45 is 4, not one of "
+                 "its values \\(3, 5..7\\)");
+    EXPECT_DEATH(evaluate(-8, true), "position 40-45 is 8,");
+    {
+        const bound_values::ClientStates clientState;
+        evaluate(4, false);
+    }
+    EXPECT_DEATH(evaluate(4, false), "position 40-45 is 4,");
+#endif
 }
 
 TEST_F(Formulas, NegatedClockConstraintSwapsClocksAndRange) {
