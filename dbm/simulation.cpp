@@ -126,22 +126,20 @@ template <typename V>
     return any_wide(found);
 }
 
-// The floor on lanes, row 0 last: it holds the terms until the other rows
-// are done. The diagonal needs nothing: there the floor is at most (<= 0),
-// which every closed zone has.
+// The diagonal needs nothing: there the floor is at most (<= 0), which
+// every closed zone has.
 template <typename V>
-[[gnu::always_inline]] inline void floor_on_lanes(const dbm_bound_t* z, uint32_t n,
-                                                  const int32_t* lower, const int32_t* upper,
+[[gnu::always_inline]] inline void floor_on_lanes(const dbm_bound_t* z, const dbm_bound_t* terms,
+                                                  uint32_t n, const int32_t* lower,
                                                   dbm_bound_t* floor) {
-    floor_terms<V>(z, n, upper, floor);
+    floor_row<V>(z, terms, n, 0, floor);
     for (uint32_t y = 1; y < n; ++y) {
         if (lower[y] < 0) {
             std::fill_n(floor + y * n, n, kNoFloor);
         } else {
-            floor_row<V>(z + y * n, floor, n, 2 * lower[y], floor + y * n);
+            floor_row<V>(z + y * n, terms, n, 2 * lower[y], floor + y * n);
         }
     }
-    floor_row<V>(z, floor, n, 0, floor);
 }
 
 // Whether every entry of other reaches the floor's, count >= 2 groups.
@@ -171,37 +169,72 @@ template <typename V>
     return true;
 }
 
-// Whether other simulates z, the floor's rows worked out as they are
-// compared, *row first.
+// Whether other simulates z, the floor's rows worked out from z's terms as
+// they are compared, *row first. Only a row where other lies below z
+// somewhere can hold an entry below the floor, and most zones compared
+// differ from z in a few rows or none: the entries are scanned against z
+// two groups at a time, and the rows of a group with an entry below z are
+// then compared with the floor.
 template <typename V>
-[[gnu::always_inline]] inline bool simulates_by_rows(const dbm_bound_t* z, const dbm_bound_t* other,
-                                                     uint32_t n, const int32_t* lower,
-                                                     const int32_t* upper, dbm_bound_t* terms,
-                                                     uint32_t* row) {
-    floor_terms<V>(z, n, upper, terms);
+[[gnu::always_inline]] inline bool simulated_by_terms(const dbm_bound_t* z,
+                                                      const dbm_bound_t* terms,
+                                                      const dbm_bound_t* other, uint32_t n,
+                                                      const int32_t* lower, uint32_t* row) {
+    constexpr uint32_t width = LaneTraits<V>::width;
+    constexpr uint32_t step = 2 * width;
     auto below = [&](uint32_t y) __attribute__((always_inline)) {
         if (y == 0) return row_below_floor<V>(z, terms, other, n, 0);
         return lower[y] >= 0 &&
                row_below_floor<V>(z + y * n, terms, other + y * n, n, 2 * lower[y]);
     };
-    if (*row < n && below(*row)) return false;
-    for (uint32_t y = 0; y < n; ++y) {
-        if (y != *row && below(y)) {
-            *row = y;
-            return false;
+    const uint32_t count = n * n;
+    if (count < step) {
+        if (*row < n && below(*row)) return false;
+        for (uint32_t y = 0; y < n; ++y) {
+            if (y != *row && below(y)) {
+                *row = y;
+                return false;
+            }
         }
+        return true;
+    }
+    // Entries before checked lie in rows compared with the floor already.
+    uint32_t checked = 0;
+    for (uint32_t k = 0; k < count;) {
+        // A last step that does not fill the lanes overlaps the one before.
+        const uint32_t at = k + step <= count ? k : count - step;
+        const auto lower_than_z = (load_wide<V>(other + at) < load_wide<V>(z + at)) |
+                                  (load_wide<V>(other + at + width) < load_wide<V>(z + at + width));
+        k = at + step;
+        if (!any_wide(lower_than_z)) continue;
+        const uint32_t last = (k - 1) / n;
+        for (uint32_t y = std::max(at, checked) / n; y <= last; ++y) {
+            if (below(y)) {
+                *row = y;
+                return false;
+            }
+        }
+        checked = (last + 1) * n;
+        k = std::max(k, checked);
     }
     return true;
 }
 
 using dbm_detail::Lanes8;
 
-__attribute__((target("avx2"), noinline)) void floor_wide(const dbm_bound_t* z, uint32_t n,
-                                                         const int32_t* lower,
+__attribute__((target("avx2"), noinline)) void terms_wide(const dbm_bound_t* z, uint32_t n,
                                                          const int32_t* upper,
+                                                         dbm_bound_t* terms) {
+    if (n < LaneTraits<Lanes8>::width) __builtin_unreachable();
+    floor_terms<Lanes8>(z, n, upper, terms);
+}
+
+__attribute__((target("avx2"), noinline)) void floor_wide(const dbm_bound_t* z,
+                                                         const dbm_bound_t* terms, uint32_t n,
+                                                         const int32_t* lower,
                                                          dbm_bound_t* floor) {
     if (n < LaneTraits<Lanes8>::width) __builtin_unreachable();
-    floor_on_lanes<Lanes8>(z, n, lower, upper, floor);
+    floor_on_lanes<Lanes8>(z, terms, n, lower, floor);
 }
 
 __attribute__((target("avx2"), noinline)) bool reaches_wide(const dbm_bound_t* other,
@@ -210,23 +243,36 @@ __attribute__((target("avx2"), noinline)) bool reaches_wide(const dbm_bound_t* o
     return reaches_on_lanes<Lanes8>(other, floor, count, hint);
 }
 
-__attribute__((target("avx2"), noinline)) bool simulates_by_rows_wide(
-    const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n, const int32_t* lower,
-    const int32_t* upper, dbm_bound_t* terms, uint32_t* row) {
+__attribute__((target("avx2"), noinline)) bool simulated_by_terms_wide(
+    const dbm_bound_t* z, const dbm_bound_t* terms, const dbm_bound_t* other, uint32_t n,
+    const int32_t* lower, uint32_t* row) {
     if (n < LaneTraits<Lanes8>::width) __builtin_unreachable();
-    return simulates_by_rows<Lanes8>(z, other, n, lower, upper, terms, row);
+    return simulated_by_terms<Lanes8>(z, terms, other, n, lower, row);
 }
 
 }  // namespace
 
-void dbm_simulation_floor(const dbm_bound_t* z, uint32_t n, const int32_t* lower,
-                          const int32_t* upper, dbm_bound_t* floor) {
+void dbm_simulation_terms(const dbm_bound_t* z, uint32_t n, const int32_t* upper,
+                          dbm_bound_t* terms) {
     if (n >= LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
-        floor_wide(z, n, lower, upper, floor);
+        terms_wide(z, n, upper, terms);
     } else if (n >= LaneTraits<Lanes>::width) {
-        floor_on_lanes<Lanes>(z, n, lower, upper, floor);
+        floor_terms<Lanes>(z, n, upper, terms);
     } else if (n > 1) {
-        floor_on_lanes<dbm_detail::Lanes2>(z, n, lower, upper, floor);
+        floor_terms<dbm_detail::Lanes2>(z, n, upper, terms);
+    } else if (n == 1) {
+        terms[0] = dbm_lt(1);
+    }
+}
+
+void dbm_simulation_floor(const dbm_bound_t* z, const dbm_bound_t* terms, uint32_t n,
+                          const int32_t* lower, dbm_bound_t* floor) {
+    if (n >= LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
+        floor_wide(z, terms, n, lower, floor);
+    } else if (n >= LaneTraits<Lanes>::width) {
+        floor_on_lanes<Lanes>(z, terms, n, lower, floor);
+    } else if (n > 1) {
+        floor_on_lanes<dbm_detail::Lanes2>(z, terms, n, lower, floor);
     } else if (n == 1) {
         floor[0] = z[0];
     }
@@ -245,21 +291,21 @@ bool dbm_reaches_floor(const dbm_bound_t* other, const dbm_bound_t* floor, uint3
     return true;
 }
 
-bool dbm_simulates_by_rows(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
-                           const int32_t* lower, const int32_t* upper, dbm_bound_t* terms,
-                           uint32_t* row) {
+bool dbm_simulated_by_terms(const dbm_bound_t* z, const dbm_bound_t* terms,
+                            const dbm_bound_t* other, uint32_t n, const int32_t* lower,
+                            uint32_t* row) {
     if (n >= LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
-        return simulates_by_rows_wide(z, other, n, lower, upper, terms, row);
+        return simulated_by_terms_wide(z, terms, other, n, lower, row);
     }
     if (n >= LaneTraits<Lanes>::width) {
-        return simulates_by_rows<Lanes>(z, other, n, lower, upper, terms, row);
+        return simulated_by_terms<Lanes>(z, terms, other, n, lower, row);
     }
     if (n == 1) return true;
-    return simulates_by_rows<dbm_detail::Lanes2>(z, other, n, lower, upper, terms, row);
+    return simulated_by_terms<dbm_detail::Lanes2>(z, terms, other, n, lower, row);
 }
 
-dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, const dbm_bound_t* floor, uint32_t n,
-                                      const uint32_t* block) {
+dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, const dbm_bound_t* terms,
+                                      const int32_t* lower, uint32_t n, const uint32_t* block) {
     const uint32_t header = block[0];
     if (header == 1 || n != (header & 0xffff) || dbm_detail::is_corrupt(header) ||
         !dbm_detail::is_minimal(header)) {
@@ -268,9 +314,12 @@ dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, const dbm_bound_t* f
     bool looser = false;
     const bool reached = dbm_detail::for_each_stored_constraint(
         block, [&](uint32_t y, uint32_t x, dbm_bound_t value) {
-            const uint32_t k = y * n + x;
-            looser |= value < z[k];
-            return value >= floor[k];
+            if (value >= z[y * n + x]) return true;
+            looser = true;
+            // Below the zone's own bound: below the floor unless the
+            // clock y has no L(y) or the other bound is reached.
+            if (y == 0) return value >= terms[x];
+            return lower[y] < 0 || value >= terms[x] + 2 * lower[y];
         });
     if (!reached) return dbm_relation_different;
     return looser ? dbm_relation_undecided : dbm_relation_subset;

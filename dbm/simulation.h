@@ -21,7 +21,9 @@
 // simulated by Z' exactly when no entry of Z' lies below the same entry of
 // Z's floor, the matrix of the least bounds its simulators may have
 // (dbm_simulation_floor). A zone compared with many has its floor worked
-// out once, and each comparison then costs what an inclusion test costs.
+// out once, and each comparison then costs what an inclusion test costs; a
+// zone compared once is tested row by row from its terms, a row of its
+// floor worked out only when compared.
 
 #include <cstdint>
 
@@ -40,12 +42,16 @@ bool dbm_is_simulated_lu(const dbm_bound_t* z, const dbm_bound_t* other, uint32_
 dbm_relation_t dbm_relation_lu(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n,
                                const int32_t* lower, const int32_t* upper);
 
-// Writes the floor of the closed zone z to floor (n * n entries): entry
-// (y, x) is min(Z[y][x], Z[0][x] rounded up to a strict bound + (<= L(y)))
-// where x may be the x of a witness and y its y, and below every bound
-// (INT32_MIN) elsewhere.
-void dbm_simulation_floor(const dbm_bound_t* z, uint32_t n, const int32_t* lower,
-                          const int32_t* upper, dbm_bound_t* floor);
+// The terms of the closed zone z (n entries), of which its floor is made:
+// entry x is Z[0][x] rounded up to a strict bound where x may be the x of a
+// witness, and below every bound (INT32_MIN) elsewhere. Entry (y, x) of the
+// floor is min(Z[y][x], terms[x] + (<= L(y))) where y may be the y of a
+// witness, and below every bound elsewhere.
+void dbm_simulation_terms(const dbm_bound_t* z, uint32_t n, const int32_t* upper,
+                          dbm_bound_t* terms);
+// Writes the floor of z, given its terms, to floor (n * n entries).
+void dbm_simulation_floor(const dbm_bound_t* z, const dbm_bound_t* terms, uint32_t n,
+                          const int32_t* lower, dbm_bound_t* floor);
 
 // Whether the closed zone other reaches the floor in every entry, that is
 // simulates the zone of that floor. *hint is the offset of a group of
@@ -56,22 +62,23 @@ bool dbm_reaches_floor(const dbm_bound_t* other, const dbm_bound_t* floor, uint3
                        uint32_t* hint);
 
 // Whether other simulates z, as dbm_reaches_floor tells on z's floor, for a
-// zone compared once: only the rows of the floor that are compared are
-// worked out, row *row first (any value is valid), and *row is set to the
-// row where other fell below. terms is room for n entries.
-bool dbm_simulates_by_rows(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
-                           const int32_t* lower, const int32_t* upper, dbm_bound_t* terms,
-                           uint32_t* row);
+// zone compared once or twice: the floor's rows are worked out from z's
+// terms where other lies below z. *row is the row looked at first in small
+// dimensions (any value is valid) and is set to a row where other fell
+// below.
+bool dbm_simulated_by_terms(const dbm_bound_t* z, const dbm_bound_t* terms,
+                            const dbm_bound_t* other, uint32_t n, const int32_t* lower,
+                            uint32_t* row);
 
 // What the constraints stored in a minimal block (dbm/encoded_dbm.h), each
 // a bound of its zone's closed form, show without decoding it of whether
-// that zone simulates the closed zone z with this floor:
+// that zone simulates the closed zone z with these terms:
 // dbm_relation_subset when z satisfies them all (z lies inside),
 // dbm_relation_different when one lies below the floor,
 // dbm_relation_undecided otherwise, and for a full copy or another
 // dimension.
-dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, const dbm_bound_t* floor, uint32_t n,
-                                      const uint32_t* block);
+dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, const dbm_bound_t* terms,
+                                      const int32_t* lower, uint32_t n, const uint32_t* block);
 
 // Keys that follow simulation as dbm_inclusion_keys follow inclusion: when
 // a is simulated by b (under the same constants), no key of a exceeds that

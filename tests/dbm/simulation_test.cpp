@@ -173,22 +173,24 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
         EXPECT_EQ(relation, (expected ? dbm_relation_subset : 0u) | (back ? dbm_relation_superset : 0u));
         // Through the floor of z, with any group of entries looked at first,
         // and through its rows one by one.
+        Matrix terms(n);
+        dbm_simulation_terms(z.data(), n, upper.data(), terms.data());
         Matrix floor(n * n);
-        dbm_simulation_floor(z.data(), n, lower.data(), upper.data(), floor.data());
+        dbm_simulation_floor(z.data(), terms.data(), n, lower.data(), floor.data());
         uint32_t hint = static_cast<uint32_t>(pair) % (n * n + 2);
         EXPECT_EQ(dbm_reaches_floor(other.data(), floor.data(), n, &hint), expected)
             << "pair " << pair;
-        Matrix terms(n);
         uint32_t row = static_cast<uint32_t>(pair) % (n + 1);
-        EXPECT_EQ(dbm_simulates_by_rows(z.data(), other.data(), n, lower.data(), upper.data(),
-                                        terms.data(), &row),
+        EXPECT_EQ(dbm_simulated_by_terms(z.data(), terms.data(), other.data(), n, lower.data(),
+                                         &row),
                   expected)
             << "pair " << pair;
         // The constraints of other's minimal graph refute only what is so,
         // show z inside only where it is, and refute often enough to spare
         // decoding.
         const uint32_t* block = writer.write(other, n, true, pair % 2 == 0, 0);
-        const dbm_relation_t shown = dbm_encoded_simulation(z.data(), floor.data(), n, block);
+        const dbm_relation_t shown =
+            dbm_encoded_simulation(z.data(), terms.data(), lower.data(), n, block);
         if (shown == dbm_relation_different) {
             EXPECT_FALSE(expected) << "pair " << pair;
             ++refutations;
@@ -233,9 +235,11 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
                                                       upper.data());
             (expected ? simulated : notSimulated)++;
             const int start = gen.uniform(0, static_cast<int>(n * n + 8));
+            Matrix terms(n);
             Matrix floor(n * n);
             on_each_lane_width([&] {
-                dbm_simulation_floor(z.data(), n, lower.data(), upper.data(), floor.data());
+                dbm_simulation_terms(z.data(), n, upper.data(), terms.data());
+                dbm_simulation_floor(z.data(), terms.data(), n, lower.data(), floor.data());
                 uint32_t hint = static_cast<uint32_t>(start);
                 ASSERT_EQ(dbm_reaches_floor(other.data(), floor.data(), n, &hint), expected)
                     << "dimension " << n << ", pair " << pair;
@@ -243,15 +247,15 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
                 if (!expected) {
                     ASSERT_FALSE(dbm_reaches_floor(other.data(), floor.data(), n, &hint));
                 }
-                Matrix terms(n);
                 uint32_t row = static_cast<uint32_t>(start) % (n + 1);
-                ASSERT_EQ(dbm_simulates_by_rows(z.data(), other.data(), n, lower.data(),
-                                                upper.data(), terms.data(), &row),
+                ASSERT_EQ(dbm_simulated_by_terms(z.data(), terms.data(), other.data(), n,
+                                                 lower.data(), &row),
                           expected)
                     << "dimension " << n << ", pair " << pair;
             });
             const uint32_t* block = writer.write(other, n, true, pair % 2 == 0, 0);
-            const dbm_relation_t shown = dbm_encoded_simulation(z.data(), floor.data(), n, block);
+            const dbm_relation_t shown =
+            dbm_encoded_simulation(z.data(), terms.data(), lower.data(), n, block);
             if (shown == dbm_relation_different) {
                 EXPECT_FALSE(expected);
             } else if (shown == dbm_relation_subset) {

@@ -123,7 +123,7 @@ uint32_t AbstractStateSet::add(SymbolicState* state, bool lock, StateKey& out, b
     return result;
 }
 
-void AbstractStateSet::commitReplaced() {
+void AbstractStateSet::takeOutReplaced() {
     for (StateSetEntry* entry : adding.replaced) {
         entry->flags &= ~StateSetEntry::kInSet;
         unlinkEntry(entry);

@@ -164,7 +164,10 @@ class AbstractStateSet : public StateSet<StateKey> {
 
     StateSetEntry* newEntry(SymbolicState* state);
     // Takes the replaced entries out of the set.
-    void commitReplaced();
+    void commitReplaced() {
+        if (!adding.replaced.empty()) takeOutReplaced();
+    }
+    void takeOutReplaced();
     // follow, freeing every forwarding entry on the way.
     StateSetEntry* resolve(StateKey key);
 

@@ -31,7 +31,7 @@ dbm_bound_t* MatrixQueue::push(void* owner, const dbm_bound_t* bounds, uint32_t 
     auto* header = reinterpret_cast<Header*>(memory.allocate(blockWords()));
     header->owner = owner;
     header->hash = hash;
-    header->filled = 0;
+    header->companion = 0;
     header->older = newestHeader;
     header->newer = nullptr;
     if (newestHeader != nullptr) {

@@ -28,12 +28,15 @@ class MatrixQueue {
     // while the queue is empty.
     void setCompanions(bool on);
     bool hasCompanions() const { return companions; }
-    // The room of a matrix's companion, and whether its owner filled it.
+    // The room of a matrix's companion, and a word of the owner's about it
+    // (such as whether it is filled), 0 when the matrix is pushed.
     dbm_bound_t* companionOf(const dbm_bound_t* matrix) const {
         return const_cast<dbm_bound_t*>(matrix) + dimension * dimension;
     }
-    bool companionFilled(const dbm_bound_t* matrix) const { return headerOf(matrix)->filled != 0; }
-    void setCompanionFilled(const dbm_bound_t* matrix) { headerOf(matrix)->filled = 1; }
+    uint32_t companionWord(const dbm_bound_t* matrix) const { return headerOf(matrix)->companion; }
+    void setCompanionWord(const dbm_bound_t* matrix, uint32_t word) {
+        headerOf(matrix)->companion = word;
+    }
 
     // Whether one more matrix stays within the budget.
     bool fits() const { return bytes + matrixBytes <= budget; }
@@ -58,8 +61,8 @@ class MatrixQueue {
         Header* older;
         Header* newer;
         uint32_t hash;
-        // The companion is filled.
-        uint32_t filled;
+        // The owner's word about the companion.
+        uint32_t companion;
     };
 
     static Header* headerOf(const dbm_bound_t* matrix);

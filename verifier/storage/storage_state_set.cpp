@@ -89,8 +89,9 @@ StorageStateSet::StorageStateSet()
       clockCount(ClockInfo::size()),
       held(memory, clockCount, heldMatrixBudget(clockCount)),
       scratch(static_cast<size_t>(clockCount) * clockCount),
+      terms(clockCount),
       floor(static_cast<size_t>(clockCount) * clockCount),
-      storedFloor(static_cast<size_t>(clockCount) * clockCount) {
+      storedTerms(clockCount) {
     // Every add walks a chain, and each node of another part on it is
     // most often a miss to memory: one node per bucket at most halves them
     // for a few bytes per entry.
@@ -246,68 +247,80 @@ void StorageStateSet::followBounds() {
     boundsState = nullptr;
 }
 
-const dbm_bound_t* StorageStateSet::stateFloor() {
-    if (floorState != nullptr) {
+const dbm_bound_t* StorageStateSet::stateTerms() {
+    if (termsState != nullptr) {
         followBounds();
-        dbm_simulation_floor(region::matrix(floorState->zone), clockCount, simulation->lower(),
-                             simulation->upper(), floor.data());
-        floorState = nullptr;
+        dbm_simulation_terms(region::matrix(termsState->zone), clockCount, simulation->upper(),
+                             terms.data());
+        termsState = nullptr;
     }
-    return floor.data();
+    return terms.data();
 }
 
-const dbm_bound_t* StorageStateSet::heldFloor(const dbm_bound_t* matrix) {
-    // The bounds follow the state's locations, which are the entry's.
-    if (!held.hasCompanions()) {
-        // Matrices held before the set covered by simulation.
-        dbm_simulation_floor(matrix, clockCount, simulation->lower(), simulation->upper(),
-                             storedFloor.data());
-        return storedFloor.data();
+bool StorageStateSet::simulatesState(const dbm_bound_t* matrix, const dbm_bound_t* bounds) {
+    // Most adds compare a zone or none in whole: its floor, which costs
+    // several comparisons, is worked out when a second comparison comes.
+    if (stateCompares == 0) {
+        ++stateCompares;
+        return dbm_simulated_by_terms(bounds, terms.data(), matrix, clockCount, simulation->lower(),
+                                      &rowHints[0]);
     }
-    dbm_bound_t* companion = held.companionOf(matrix);
-    if (!held.companionFilled(matrix)) {
-        dbm_simulation_floor(matrix, clockCount, simulation->lower(), simulation->upper(),
-                             companion);
-        held.setCompanionFilled(matrix);
+    if (stateCompares == 1) {
+        ++stateCompares;
+        dbm_simulation_floor(bounds, terms.data(), clockCount, simulation->lower(), floor.data());
     }
-    return companion;
+    return dbm_reaches_floor(matrix, floor.data(), clockCount, &floorHints[0]);
+}
+
+bool StorageStateSet::simulatedByState(const dbm_bound_t* matrix, const dbm_bound_t* bounds,
+                                       bool isHeld) {
+    // The bounds follow the state's locations, which are the entry's. A
+    // held matrix compared a second time keeps its floor beside it: one
+    // compared twice is most often compared again.
+    const bool companion = isHeld && held.hasCompanions();
+    const uint32_t word = companion ? held.companionWord(matrix) : 0;
+    if (word == kFloorFilled) {
+        return dbm_reaches_floor(bounds, held.companionOf(matrix), clockCount, &floorHints[1]);
+    }
+    dbm_simulation_terms(matrix, clockCount, simulation->upper(), storedTerms.data());
+    if (word == kComparedOnce) {
+        dbm_simulation_floor(matrix, storedTerms.data(), clockCount, simulation->lower(),
+                             held.companionOf(matrix));
+        held.setCompanionWord(matrix, kFloorFilled);
+        return dbm_reaches_floor(bounds, held.companionOf(matrix), clockCount, &floorHints[1]);
+    }
+    if (companion) held.setCompanionWord(matrix, kComparedOnce);
+    return dbm_simulated_by_terms(matrix, storedTerms.data(), bounds, clockCount,
+                                  simulation->lower(), &rowHints[1]);
 }
 
 uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
                                              const dbm_inclusion_keys_t* storedKeys) {
-    const dbm_bound_t* stateFloor = this->stateFloor();
+    const dbm_bound_t* stateTerms = this->stateTerms();
     // Whether the stored zone may be simulated by the state's: the keys of
     // a group's member tell when it cannot.
     const bool maybeAround =
         storedKeys == nullptr || dbm_keys_at_most(*storedKeys, placement.keys);
     if (entry.has(Entry::kMatrix)) {
         const auto* matrix = reinterpret_cast<const dbm_bound_t*>(entry.zone);
-        if (dbm_reaches_floor(matrix, stateFloor, clockCount, &floorHints[0])) {
-            return dbm_relation_subset;
-        }
+        if (simulatesState(matrix, bounds)) return dbm_relation_subset;
         if (!maybeAround) return dbm_relation_different;
-        return dbm_reaches_floor(bounds, heldFloor(matrix), clockCount, &floorHints[1])
-                   ? dbm_relation_superset
-                   : dbm_relation_different;
+        return simulatedByState(matrix, bounds, true) ? dbm_relation_superset
+                                                      : dbm_relation_different;
     }
     // The stored form alone often shows the state's zone inside the stored
     // one, or a stored constraint below its floor.
-    const uint32_t shown = zones->simulation(bounds, stateFloor, clockCount, entry.zone);
+    const uint32_t shown =
+        zones->simulation(bounds, stateTerms, simulation->lower(), clockCount, entry.zone);
     if (shown == dbm_relation_subset) return dbm_relation_subset;
     if (shown == dbm_relation_different && !maybeAround) return dbm_relation_different;
     const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
-    if (shown != dbm_relation_different &&
-        dbm_reaches_floor(matrix, stateFloor, clockCount, &floorHints[0])) {
+    if (shown != dbm_relation_different && simulatesState(matrix, bounds)) {
         return dbm_relation_subset;
     }
     if (!maybeAround) return dbm_relation_different;
-    // A stored zone is compared a few times at most while its closed form
-    // is at hand: only the rows of its floor that are compared are worked
-    // out.
-    return dbm_simulates_by_rows(matrix, bounds, clockCount, simulation->lower(),
-                                 simulation->upper(), storedFloor.data(), &aroundRow)
-               ? dbm_relation_superset
-               : dbm_relation_different;
+    return simulatedByState(matrix, bounds, false) ? dbm_relation_superset
+                                                   : dbm_relation_different;
 }
 
 uint32_t StorageStateSet::compareForAdd(StateSetEntry* entry, SymbolicState* state) {
@@ -327,7 +340,8 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
     dropNewGroup();
     findPart(*state, h, p.part);
     boundsState = state;
-    floorState = state;
+    termsState = state;
+    stateCompares = 0;
     const uint32_t answer = placeInPart(state, decisive);
     if (answer == 2) p.stage = Placement::kPlaced;
     return answer;
@@ -433,7 +447,8 @@ bool StorageStateSet::contains(SymbolicState* state) {
     findPart(*state, hashState(*state), lookup);
     if (!lookup.found) return false;
     boundsState = state;
-    floorState = state;
+    termsState = state;
+    stateCompares = 0;
     if (lookup.group == nullptr) {
         for (const GroupMember& member : lookup.candidates) {
             if (isCovered(member.entry, state)) return true;

@@ -128,12 +128,14 @@ class StorageStateSet : public AbstractStateSet {
     // Brings the bounds to the locations of the state being added or looked
     // up, unless done.
     void followBounds();
-    // The floor of the state's zone under those bounds (dbm/simulation.h),
+    // The terms of the state's zone under those bounds (dbm/simulation.h),
     // worked out once per add or lookup.
-    const dbm_bound_t* stateFloor();
-    // The floor of a held matrix of the state's part: its companion, filled
-    // the first time it is needed.
-    const dbm_bound_t* heldFloor(const dbm_bound_t* matrix);
+    const dbm_bound_t* stateTerms();
+    // Whether a closed zone of the state's part simulates the state's zone
+    // (bounds), and whether the state's zone simulates it; isHeld: the zone
+    // is a held matrix.
+    bool simulatesState(const dbm_bound_t* matrix, const dbm_bound_t* bounds);
+    bool simulatedByState(const dbm_bound_t* matrix, const dbm_bound_t* bounds, bool isHeld);
     // zoneRelation by simulation. A state that an entry covers gets subset
     // whether or not its zone also simulates the entry's: without costs the
     // two answers mean the same.
@@ -183,16 +185,20 @@ class StorageStateSet : public AbstractStateSet {
     // includes it; taken only while the set holds no entry.
     LocationLUBounds* simulation = nullptr;
     // The state whose bounds followBounds has still to bring, and the one
-    // whose floor stateFloor has still to work out (null: done).
+    // whose terms stateTerms have still to work out (null: done).
     const SymbolicState* boundsState = nullptr;
-    const SymbolicState* floorState = nullptr;
-    // Where the last comparisons by simulation found an entry below a floor:
-    // of a stored zone below the state's, and of the state's below a stored
-    // one's.
+    const SymbolicState* termsState = nullptr;
+    // How many stored zones were compared in whole with the state's floor
+    // in this add or lookup (from 2 on, the floor is worked out).
+    uint32_t stateCompares = 0;
+    // Where the last comparisons by simulation found an entry below a
+    // floor, and the rows where they did: of a stored zone below the
+    // state's floor, and of the state's below a stored one's.
     uint32_t floorHints[2] = {0, 0};
-    // The row of a stored zone's floor that the state's zone fell below
-    // last (dbm_simulates_by_rows).
-    uint32_t aroundRow = 0;
+    uint32_t rowHints[2] = {0, 0};
+    // What a held matrix's companion word says (storage::MatrixQueue).
+    static constexpr uint32_t kComparedOnce = 1;
+    static constexpr uint32_t kFloorFilled = 2;
 
     ChainOrder order;
     storage::MatrixQueue held;
@@ -242,10 +248,11 @@ class StorageStateSet : public AbstractStateSet {
     Part lookup;
     std::vector<StateSetEntry*> bucketNodes;
     std::vector<dbm_bound_t> scratch;
-    // The floor of the state's zone, and room for that of a stored zone
-    // that is not held (or for its terms).
+    // The terms and floor of the state's zone, and the terms of a stored
+    // zone.
+    std::vector<dbm_bound_t> terms;
     std::vector<dbm_bound_t> floor;
-    std::vector<dbm_bound_t> storedFloor;
+    std::vector<dbm_bound_t> storedTerms;
 };
 
 #endif
