@@ -169,6 +169,25 @@ template <typename V>
     return true;
 }
 
+// The start of the first group of entries where other lies below z, count
+// when none; count >= 2 groups.
+template <typename V>
+[[gnu::always_inline]] inline uint32_t first_below(const dbm_bound_t* other, const dbm_bound_t* z,
+                                                   uint32_t count) {
+    constexpr uint32_t width = LaneTraits<V>::width;
+    constexpr uint32_t step = 2 * width;
+    auto below = [&](uint32_t k) __attribute__((always_inline)) {
+        return any_wide((load_wide<V>(other + k) < load_wide<V>(z + k)) |
+                        (load_wide<V>(other + k + width) < load_wide<V>(z + k + width)));
+    };
+    uint32_t k = 0;
+    for (; k + step <= count; k += step) {
+        if (below(k)) return k;
+    }
+    if (k < count && below(count - step)) return count - step;
+    return count;
+}
+
 // Whether other simulates z, the floor's rows worked out from z's terms as
 // they are compared, *row first. Only a row where other lies below z
 // somewhere can hold an entry below the floor, and most zones compared
@@ -179,7 +198,8 @@ template <typename V>
 [[gnu::always_inline]] inline bool simulated_by_terms(const dbm_bound_t* z,
                                                       const dbm_bound_t* terms,
                                                       const dbm_bound_t* other, uint32_t n,
-                                                      const int32_t* lower, uint32_t* row) {
+                                                      const int32_t* lower, uint32_t from,
+                                                      uint32_t* row) {
     constexpr uint32_t width = LaneTraits<V>::width;
     constexpr uint32_t step = 2 * width;
     auto below = [&](uint32_t y) __attribute__((always_inline)) {
@@ -200,7 +220,7 @@ template <typename V>
     }
     // Entries before checked lie in rows compared with the floor already.
     uint32_t checked = 0;
-    for (uint32_t k = 0; k < count;) {
+    for (uint32_t k = from; k < count;) {
         // A last step that does not fill the lanes overlaps the one before.
         const uint32_t at = k + step <= count ? k : count - step;
         const auto lower_than_z = (load_wide<V>(other + at) < load_wide<V>(z + at)) |
@@ -245,9 +265,15 @@ __attribute__((target("avx2"), noinline)) bool reaches_wide(const dbm_bound_t* o
 
 __attribute__((target("avx2"), noinline)) bool simulated_by_terms_wide(
     const dbm_bound_t* z, const dbm_bound_t* terms, const dbm_bound_t* other, uint32_t n,
-    const int32_t* lower, uint32_t* row) {
+    const int32_t* lower, uint32_t from, uint32_t* row) {
     if (n < LaneTraits<Lanes8>::width) __builtin_unreachable();
-    return simulated_by_terms<Lanes8>(z, terms, other, n, lower, row);
+    return simulated_by_terms<Lanes8>(z, terms, other, n, lower, from, row);
+}
+
+__attribute__((target("avx2"), noinline)) uint32_t first_below_wide(const dbm_bound_t* other,
+                                                                   const dbm_bound_t* z,
+                                                                   uint32_t count) {
+    return first_below<Lanes8>(other, z, count);
 }
 
 }  // namespace
@@ -291,17 +317,30 @@ bool dbm_reaches_floor(const dbm_bound_t* other, const dbm_bound_t* floor, uint3
     return true;
 }
 
+uint32_t dbm_first_below(const dbm_bound_t* other, const dbm_bound_t* z, uint32_t n) {
+    const uint32_t count = n * n;
+    if (count >= 2 * LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
+        return first_below_wide(other, z, count);
+    }
+    if (count >= 2 * LaneTraits<Lanes>::width) return first_below<Lanes>(other, z, count);
+    for (uint32_t k = 0; k < count; ++k) {
+        if (other[k] < z[k]) return k;
+    }
+    return count;
+}
+
 bool dbm_simulated_by_terms(const dbm_bound_t* z, const dbm_bound_t* terms,
                             const dbm_bound_t* other, uint32_t n, const int32_t* lower,
-                            uint32_t* row) {
+                            uint32_t from, uint32_t* row) {
+    if (from >= n * n) from = 0;
     if (n >= LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
-        return simulated_by_terms_wide(z, terms, other, n, lower, row);
+        return simulated_by_terms_wide(z, terms, other, n, lower, from, row);
     }
     if (n >= LaneTraits<Lanes>::width) {
-        return simulated_by_terms<Lanes>(z, terms, other, n, lower, row);
+        return simulated_by_terms<Lanes>(z, terms, other, n, lower, from, row);
     }
     if (n == 1) return true;
-    return simulated_by_terms<dbm_detail::Lanes2>(z, terms, other, n, lower, row);
+    return simulated_by_terms<dbm_detail::Lanes2>(z, terms, other, n, lower, from, row);
 }
 
 dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, const dbm_bound_t* terms,
@@ -316,12 +355,14 @@ dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, const dbm_bound_t* t
         block, [&](uint32_t y, uint32_t x, dbm_bound_t value) {
             if (value >= z[y * n + x]) return true;
             looser = true;
+            // Without terms, only inside or not: not, at once.
+            if (terms == nullptr) return false;
             // Below the zone's own bound: below the floor unless the
             // clock y has no L(y) or the other bound is reached.
             if (y == 0) return value >= terms[x];
             return lower[y] < 0 || value >= terms[x] + 2 * lower[y];
         });
-    if (!reached) return dbm_relation_different;
+    if (!reached) return terms == nullptr ? dbm_relation_undecided : dbm_relation_different;
     return looser ? dbm_relation_undecided : dbm_relation_subset;
 }
 

@@ -61,14 +61,20 @@ void dbm_simulation_floor(const dbm_bound_t* z, const dbm_bound_t* terms, uint32
 bool dbm_reaches_floor(const dbm_bound_t* other, const dbm_bound_t* floor, uint32_t n,
                        uint32_t* hint);
 
+// An offset before which no entry of the closed zone other lies below the
+// same entry of z (the start of a group of entries holding the first that
+// does), n * n when none does: z lies inside other, so other simulates it.
+uint32_t dbm_first_below(const dbm_bound_t* other, const dbm_bound_t* z, uint32_t n);
+
 // Whether other simulates z, as dbm_reaches_floor tells on z's floor, for a
 // zone compared once or twice: the floor's rows are worked out from z's
-// terms where other lies below z. *row is the row looked at first in small
+// terms where other lies below z, from the offset from on (as
+// dbm_first_below gives, or 0). *row is the row looked at first in small
 // dimensions (any value is valid) and is set to a row where other fell
 // below.
 bool dbm_simulated_by_terms(const dbm_bound_t* z, const dbm_bound_t* terms,
                             const dbm_bound_t* other, uint32_t n, const int32_t* lower,
-                            uint32_t* row);
+                            uint32_t from, uint32_t* row);
 
 // What the constraints stored in a minimal block (dbm/encoded_dbm.h), each
 // a bound of its zone's closed form, show without decoding it of whether
@@ -76,7 +82,8 @@ bool dbm_simulated_by_terms(const dbm_bound_t* z, const dbm_bound_t* terms,
 // dbm_relation_subset when z satisfies them all (z lies inside),
 // dbm_relation_different when one lies below the floor,
 // dbm_relation_undecided otherwise, and for a full copy or another
-// dimension.
+// dimension. Without terms (null, and lower with them), only whether z
+// lies inside: dbm_relation_subset or dbm_relation_undecided.
 dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, const dbm_bound_t* terms,
                                       const int32_t* lower, uint32_t n, const uint32_t* block);
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "dbm/constrain.h"
@@ -180,11 +181,20 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
         uint32_t hint = static_cast<uint32_t>(pair) % (n * n + 2);
         EXPECT_EQ(dbm_reaches_floor(other.data(), floor.data(), n, &hint), expected)
             << "pair " << pair;
-        uint32_t row = static_cast<uint32_t>(pair) % (n + 1);
-        EXPECT_EQ(dbm_simulated_by_terms(z.data(), terms.data(), other.data(), n, lower.data(),
-                                         &row),
-                  expected)
-            << "pair " << pair;
+        // Row by row from the terms, from the start or from the first group
+        // where other lies below z.
+        const uint32_t from = dbm_first_below(other.data(), z.data(), n);
+        EXPECT_EQ(from == n * n, dbm_is_subset(z.data(), other.data(), n)) << "pair " << pair;
+        for (uint32_t k = 0; k < std::min(from, n * n); ++k) {
+            ASSERT_GE(other[k], z[k]) << "pair " << pair << ", entry " << k;
+        }
+        for (const uint32_t start : {0u, from}) {
+            uint32_t row = static_cast<uint32_t>(pair) % (n + 1);
+            EXPECT_EQ(dbm_simulated_by_terms(z.data(), terms.data(), other.data(), n,
+                                             lower.data(), start, &row),
+                      expected)
+                << "pair " << pair << ", from " << start;
+        }
         // The constraints of other's minimal graph refute only what is so,
         // show z inside only where it is, and refute often enough to spare
         // decoding.
@@ -198,6 +208,14 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
             EXPECT_TRUE(dbm_is_subset(z.data(), other.data(), n)) << "pair " << pair;
         } else {
             EXPECT_EQ(shown, dbm_relation_undecided) << "pair " << pair;
+        }
+        // Without the terms, inclusion alone.
+        const dbm_relation_t inside = dbm_encoded_simulation(z.data(), nullptr, nullptr, n, block);
+        if (inside == dbm_relation_subset) {
+            EXPECT_TRUE(dbm_is_subset(z.data(), other.data(), n)) << "pair " << pair;
+            EXPECT_EQ(shown, dbm_relation_subset) << "pair " << pair;
+        } else {
+            EXPECT_EQ(inside, dbm_relation_undecided) << "pair " << pair;
         }
         // The keys never rule out a simulation.
         if (expected) {
@@ -247,11 +265,20 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
                 if (!expected) {
                     ASSERT_FALSE(dbm_reaches_floor(other.data(), floor.data(), n, &hint));
                 }
-                uint32_t row = static_cast<uint32_t>(start) % (n + 1);
-                ASSERT_EQ(dbm_simulated_by_terms(z.data(), terms.data(), other.data(), n,
-                                                 lower.data(), &row),
-                          expected)
-                    << "dimension " << n << ", pair " << pair;
+                const uint32_t from = dbm_first_below(other.data(), z.data(), n);
+                ASSERT_EQ(from == n * n, dbm_is_subset(z.data(), other.data(), n));
+                for (uint32_t k = 0; k < std::min(from, n * n); ++k) {
+                    ASSERT_GE(other[k], z[k]) << "dimension " << n << ", pair " << pair;
+                }
+                for (const uint32_t begin : {0u, from, static_cast<uint32_t>(start)}) {
+                    // Any offset before the first entry below z will do.
+                    if (begin > from) continue;
+                    uint32_t row = static_cast<uint32_t>(start) % (n + 1);
+                    ASSERT_EQ(dbm_simulated_by_terms(z.data(), terms.data(), other.data(), n,
+                                                     lower.data(), begin, &row),
+                              expected)
+                        << "dimension " << n << ", pair " << pair << ", from " << begin;
+                }
             });
             const uint32_t* block = writer.write(other, n, true, pair % 2 == 0, 0);
             const dbm_relation_t shown =

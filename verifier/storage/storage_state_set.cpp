@@ -260,14 +260,17 @@ const dbm_bound_t* StorageStateSet::stateTerms() {
 bool StorageStateSet::simulatesState(const dbm_bound_t* matrix, const dbm_bound_t* bounds) {
     // Most adds compare a zone or none in whole: its floor, which costs
     // several comparisons, is worked out when a second comparison comes.
+    // Before, a zone that holds the state's needs neither bounds nor terms.
     if (stateCompares == 0) {
         ++stateCompares;
-        return dbm_simulated_by_terms(bounds, terms.data(), matrix, clockCount, simulation->lower(),
-                                      &rowHints[0]);
+        const uint32_t from = dbm_first_below(matrix, bounds, clockCount);
+        if (from == clockCount * clockCount) return true;
+        return dbm_simulated_by_terms(bounds, stateTerms(), matrix, clockCount,
+                                      simulation->lower(), from, &rowHints[0]);
     }
     if (stateCompares == 1) {
         ++stateCompares;
-        dbm_simulation_floor(bounds, terms.data(), clockCount, simulation->lower(), floor.data());
+        dbm_simulation_floor(bounds, stateTerms(), clockCount, simulation->lower(), floor.data());
     }
     return dbm_reaches_floor(matrix, floor.data(), clockCount, &floorHints[0]);
 }
@@ -282,6 +285,9 @@ bool StorageStateSet::simulatedByState(const dbm_bound_t* matrix, const dbm_boun
     if (word == kFloorFilled) {
         return dbm_reaches_floor(bounds, held.companionOf(matrix), clockCount, &floorHints[1]);
     }
+    const uint32_t from = dbm_first_below(bounds, matrix, clockCount);
+    if (from == clockCount * clockCount) return true;
+    followBounds();
     dbm_simulation_terms(matrix, clockCount, simulation->upper(), storedTerms.data());
     if (word == kComparedOnce) {
         dbm_simulation_floor(matrix, storedTerms.data(), clockCount, simulation->lower(),
@@ -291,12 +297,11 @@ bool StorageStateSet::simulatedByState(const dbm_bound_t* matrix, const dbm_boun
     }
     if (companion) held.setCompanionWord(matrix, kComparedOnce);
     return dbm_simulated_by_terms(matrix, storedTerms.data(), bounds, clockCount,
-                                  simulation->lower(), &rowHints[1]);
+                                  simulation->lower(), from, &rowHints[1]);
 }
 
 uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
                                              const dbm_inclusion_keys_t* storedKeys) {
-    const dbm_bound_t* stateTerms = this->stateTerms();
     // Whether the stored zone may be simulated by the state's: the keys of
     // a group's member tell when it cannot.
     const bool maybeAround =
@@ -309,10 +314,16 @@ uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound
                                                       : dbm_relation_different;
     }
     // The stored form alone often shows the state's zone inside the stored
-    // one, or a stored constraint below its floor.
-    const uint32_t shown =
-        zones->simulation(bounds, stateTerms, simulation->lower(), clockCount, entry.zone);
+    // one, or a stored constraint below its floor; inside needs no terms.
+    uint32_t shown = termsState == nullptr
+                         ? zones->simulation(bounds, terms.data(), simulation->lower(),
+                                             clockCount, entry.zone)
+                         : zones->simulation(bounds, nullptr, nullptr, clockCount, entry.zone);
     if (shown == dbm_relation_subset) return dbm_relation_subset;
+    if (shown == dbm_relation_undecided && termsState != nullptr) {
+        shown = zones->simulation(bounds, stateTerms(), simulation->lower(), clockCount,
+                                  entry.zone);
+    }
     if (shown == dbm_relation_different && !maybeAround) return dbm_relation_different;
     const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
     if (shown != dbm_relation_different && simulatesState(matrix, bounds)) {
