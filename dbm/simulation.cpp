@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "dbm/encoded_layout.h"
 #include "dbm/lane_choice.h"
@@ -24,6 +25,16 @@ dbm_bound_t lowerTerm(const int32_t* lower, uint32_t y) {
 // The floor where no witness can be: below every bound, and below every sum
 // of it and twice a constant.
 constexpr dbm_bound_t kNoFloor = INT32_MIN;
+
+// Whether the pair of clocks (x, y), x != y, witnesses that z is not
+// simulated by other, given that other[y][x] lies below z[y][x].
+inline bool witnessAt(const dbm_bound_t* z, dbm_bound_t otherEntry, uint32_t y, uint32_t x,
+                      const int32_t* lower, const int32_t* upper) {
+    // U(0) = 0 and Z[0][0] = (<= 0): the reference clock may always be x.
+    if (x != 0 && (upper[x] < 0 || z[x] < dbm_le(-upper[x]))) return false;
+    const dbm_bound_t term = lowerTerm(lower, y);
+    return term != dbm_infinity && dbm_bound_add_finite(otherEntry, term) < z[x];
+}
 
 }  // namespace
 
@@ -67,6 +78,7 @@ namespace {
 
 using dbm_detail::any_wide;
 using dbm_detail::for_each_group;
+using dbm_detail::lane_numbers;
 using dbm_detail::LaneTraits;
 using dbm_detail::load_wide;
 using dbm_detail::splat;
@@ -110,36 +122,22 @@ template <typename V>
     });
 }
 
-// Whether some entry of other's row lies below the same entry of the
-// floor's row y, worked out as floor_row does.
+// The floor on lanes, row 0 last: it holds the terms until the other rows
+// are done. The diagonal needs nothing: there the floor is at most (<= 0),
+// which every closed zone has.
 template <typename V>
-[[gnu::always_inline]] inline bool row_below_floor(const dbm_bound_t* row,
-                                                   const dbm_bound_t* terms,
-                                                   const dbm_bound_t* otherRow, uint32_t n,
-                                                   int32_t twiceLower) {
-    const V add = splat<V>(twiceLower);
-    V found{};
-    for_each_group<V>(n, [&](uint32_t x) __attribute__((always_inline)) {
-        const V reach = min_wide(load_wide<V>(row + x), load_wide<V>(terms + x) + add);
-        found |= load_wide<V>(otherRow + x) < reach;
-    });
-    return any_wide(found);
-}
-
-// The diagonal needs nothing: there the floor is at most (<= 0), which
-// every closed zone has.
-template <typename V>
-[[gnu::always_inline]] inline void floor_on_lanes(const dbm_bound_t* z, const dbm_bound_t* terms,
-                                                  uint32_t n, const int32_t* lower,
+[[gnu::always_inline]] inline void floor_on_lanes(const dbm_bound_t* z, uint32_t n,
+                                                  const int32_t* lower, const int32_t* upper,
                                                   dbm_bound_t* floor) {
-    floor_row<V>(z, terms, n, 0, floor);
+    floor_terms<V>(z, n, upper, floor);
     for (uint32_t y = 1; y < n; ++y) {
         if (lower[y] < 0) {
             std::fill_n(floor + y * n, n, kNoFloor);
         } else {
-            floor_row<V>(z + y * n, terms, n, 2 * lower[y], floor + y * n);
+            floor_row<V>(z + y * n, floor, n, 2 * lower[y], floor + y * n);
         }
     }
+    floor_row<V>(z, floor, n, 0, floor);
 }
 
 // Whether every entry of other reaches the floor's, count >= 2 groups.
@@ -188,73 +186,62 @@ template <typename V>
     return count;
 }
 
-// Whether other simulates z, the floor's rows worked out from z's terms as
-// they are compared, *row first. Only a row where other lies below z
-// somewhere can hold an entry below the floor, and most zones compared
-// differ from z in a few rows or none: the entries are scanned against z
-// two groups at a time, and the rows of a group with an entry below z are
-// then compared with the floor.
+// One bit per lane that is set (all ones): each lane keeps its own bit,
+// and the lanes are joined as any_wide joins them.
 template <typename V>
-[[gnu::always_inline]] inline bool simulated_by_terms(const dbm_bound_t* z,
-                                                      const dbm_bound_t* terms,
-                                                      const dbm_bound_t* other, uint32_t n,
-                                                      const int32_t* lower, uint32_t from,
-                                                      uint32_t* row) {
+[[gnu::always_inline]] inline uint32_t lane_bits(V mask) {
+    const V own = mask & (splat<V>(1) << lane_numbers<V>());
+    uint64_t words[sizeof(V) / 8];
+    std::memcpy(words, &own, sizeof own);
+    uint64_t all = 0;
+    for (uint64_t w : words) all |= w;
+    return static_cast<uint32_t>(all) | static_cast<uint32_t>(all >> 32);
+}
+
+// Whether other simulates z, from the offset from on: the entries are
+// scanned against z two groups at a time, and each entry of other below
+// z's is tested as a witness on its own. Most zones compared differ from z
+// in few entries, and the first is most often a witness.
+template <typename V>
+[[gnu::always_inline]] inline bool simulated_from(const dbm_bound_t* z, const dbm_bound_t* other,
+                                                  uint32_t n, const int32_t* lower,
+                                                  const int32_t* upper, uint32_t from) {
     constexpr uint32_t width = LaneTraits<V>::width;
     constexpr uint32_t step = 2 * width;
-    auto below = [&](uint32_t y) __attribute__((always_inline)) {
-        if (y == 0) return row_below_floor<V>(z, terms, other, n, 0);
-        return lower[y] >= 0 &&
-               row_below_floor<V>(z + y * n, terms, other + y * n, n, 2 * lower[y]);
-    };
     const uint32_t count = n * n;
-    if (count < step) {
-        if (*row < n && below(*row)) return false;
-        for (uint32_t y = 0; y < n; ++y) {
-            if (y != *row && below(y)) {
-                *row = y;
-                return false;
-            }
-        }
-        return true;
-    }
-    // Entries before checked lie in rows compared with the floor already.
-    uint32_t checked = 0;
     for (uint32_t k = from; k < count;) {
         // A last step that does not fill the lanes overlaps the one before.
         const uint32_t at = k + step <= count ? k : count - step;
-        const auto lower_than_z = (load_wide<V>(other + at) < load_wide<V>(z + at)) |
-                                  (load_wide<V>(other + at + width) < load_wide<V>(z + at + width));
         k = at + step;
-        if (!any_wide(lower_than_z)) continue;
-        const uint32_t last = (k - 1) / n;
-        for (uint32_t y = std::max(at, checked) / n; y <= last; ++y) {
-            if (below(y)) {
-                *row = y;
-                return false;
+        const V low = load_wide<V>(other + at) < load_wide<V>(z + at);
+        const V high = load_wide<V>(other + at + width) < load_wide<V>(z + at + width);
+        if (!any_wide(low | high)) continue;
+        uint32_t bits = lane_bits(low) | (lane_bits(high) << width);
+        const uint32_t rowOfStep = at / n;
+        const uint32_t columnOfStep = at - rowOfStep * n;
+        do {
+            const uint32_t lane = static_cast<uint32_t>(__builtin_ctz(bits));
+            bits &= bits - 1;
+            uint32_t y = rowOfStep;
+            uint32_t x = columnOfStep + lane;
+            while (x >= n) {
+                x -= n;
+                ++y;
             }
-        }
-        checked = (last + 1) * n;
-        k = std::max(k, checked);
+            if (witnessAt(z, other[at + lane], y, x, lower, upper)) return false;
+        } while (bits != 0);
     }
     return true;
 }
 
 using dbm_detail::Lanes8;
 
-__attribute__((target("avx2"), noinline)) void terms_wide(const dbm_bound_t* z, uint32_t n,
-                                                         const int32_t* upper,
-                                                         dbm_bound_t* terms) {
-    if (n < LaneTraits<Lanes8>::width) __builtin_unreachable();
-    floor_terms<Lanes8>(z, n, upper, terms);
-}
-
-__attribute__((target("avx2"), noinline)) void floor_wide(const dbm_bound_t* z,
-                                                         const dbm_bound_t* terms, uint32_t n,
+__attribute__((target("avx2"), noinline)) void floor_wide(const dbm_bound_t* z, uint32_t n,
                                                          const int32_t* lower,
+                                                         const int32_t* upper,
                                                          dbm_bound_t* floor) {
     if (n < LaneTraits<Lanes8>::width) __builtin_unreachable();
-    floor_on_lanes<Lanes8>(z, terms, n, lower, floor);
+    floor_on_lanes<Lanes8>(z, n, lower, upper, floor);
 }
 
 __attribute__((target("avx2"), noinline)) bool reaches_wide(const dbm_bound_t* other,
@@ -263,42 +250,28 @@ __attribute__((target("avx2"), noinline)) bool reaches_wide(const dbm_bound_t* o
     return reaches_on_lanes<Lanes8>(other, floor, count, hint);
 }
 
-__attribute__((target("avx2"), noinline)) bool simulated_by_terms_wide(
-    const dbm_bound_t* z, const dbm_bound_t* terms, const dbm_bound_t* other, uint32_t n,
-    const int32_t* lower, uint32_t from, uint32_t* row) {
-    if (n < LaneTraits<Lanes8>::width) __builtin_unreachable();
-    return simulated_by_terms<Lanes8>(z, terms, other, n, lower, from, row);
-}
-
 __attribute__((target("avx2"), noinline)) uint32_t first_below_wide(const dbm_bound_t* other,
                                                                    const dbm_bound_t* z,
                                                                    uint32_t count) {
     return first_below<Lanes8>(other, z, count);
 }
 
-}  // namespace
-
-void dbm_simulation_terms(const dbm_bound_t* z, uint32_t n, const int32_t* upper,
-                          dbm_bound_t* terms) {
-    if (n >= LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
-        terms_wide(z, n, upper, terms);
-    } else if (n >= LaneTraits<Lanes>::width) {
-        floor_terms<Lanes>(z, n, upper, terms);
-    } else if (n > 1) {
-        floor_terms<dbm_detail::Lanes2>(z, n, upper, terms);
-    } else if (n == 1) {
-        terms[0] = dbm_lt(1);
-    }
+__attribute__((target("avx2"), noinline)) bool simulated_from_wide(
+    const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n, const int32_t* lower,
+    const int32_t* upper, uint32_t from) {
+    return simulated_from<Lanes8>(z, other, n, lower, upper, from);
 }
 
-void dbm_simulation_floor(const dbm_bound_t* z, const dbm_bound_t* terms, uint32_t n,
-                          const int32_t* lower, dbm_bound_t* floor) {
+}  // namespace
+
+void dbm_simulation_floor(const dbm_bound_t* z, uint32_t n, const int32_t* lower,
+                          const int32_t* upper, dbm_bound_t* floor) {
     if (n >= LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
-        floor_wide(z, terms, n, lower, floor);
+        floor_wide(z, n, lower, upper, floor);
     } else if (n >= LaneTraits<Lanes>::width) {
-        floor_on_lanes<Lanes>(z, terms, n, lower, floor);
+        floor_on_lanes<Lanes>(z, n, lower, upper, floor);
     } else if (n > 1) {
-        floor_on_lanes<dbm_detail::Lanes2>(z, terms, n, lower, floor);
+        floor_on_lanes<dbm_detail::Lanes2>(z, n, lower, upper, floor);
     } else if (n == 1) {
         floor[0] = z[0];
     }
@@ -329,22 +302,27 @@ uint32_t dbm_first_below(const dbm_bound_t* other, const dbm_bound_t* z, uint32_
     return count;
 }
 
-bool dbm_simulated_by_terms(const dbm_bound_t* z, const dbm_bound_t* terms,
-                            const dbm_bound_t* other, uint32_t n, const int32_t* lower,
-                            uint32_t from, uint32_t* row) {
-    if (from >= n * n) from = 0;
-    if (n >= LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
-        return simulated_by_terms_wide(z, terms, other, n, lower, from, row);
+bool dbm_simulated_from(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
+                        const int32_t* lower, const int32_t* upper, uint32_t from) {
+    const uint32_t count = n * n;
+    if (from >= count) return true;
+    if (count >= 2 * LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
+        return simulated_from_wide(z, other, n, lower, upper, from);
     }
-    if (n >= LaneTraits<Lanes>::width) {
-        return simulated_by_terms<Lanes>(z, terms, other, n, lower, from, row);
+    if (count >= 2 * LaneTraits<Lanes>::width) {
+        return simulated_from<Lanes>(z, other, n, lower, upper, from);
     }
-    if (n == 1) return true;
-    return simulated_by_terms<dbm_detail::Lanes2>(z, terms, other, n, lower, from, row);
+    for (uint32_t y = from / n; y < n; ++y) {
+        for (uint32_t x = 0; x < n; ++x) {
+            const dbm_bound_t entry = other[y * n + x];
+            if (entry < z[y * n + x] && witnessAt(z, entry, y, x, lower, upper)) return false;
+        }
+    }
+    return true;
 }
 
-dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, const dbm_bound_t* terms,
-                                      const int32_t* lower, uint32_t n, const uint32_t* block) {
+dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, uint32_t n, const int32_t* lower,
+                                      const int32_t* upper, const uint32_t* block) {
     const uint32_t header = block[0];
     if (header == 1 || n != (header & 0xffff) || dbm_detail::is_corrupt(header) ||
         !dbm_detail::is_minimal(header)) {
@@ -355,14 +333,10 @@ dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, const dbm_bound_t* t
         block, [&](uint32_t y, uint32_t x, dbm_bound_t value) {
             if (value >= z[y * n + x]) return true;
             looser = true;
-            // Without terms, only inside or not: not, at once.
-            if (terms == nullptr) return false;
-            // Below the zone's own bound: below the floor unless the
-            // clock y has no L(y) or the other bound is reached.
-            if (y == 0) return value >= terms[x];
-            return lower[y] < 0 || value >= terms[x] + 2 * lower[y];
+            // Without constants, only inside or not: not, at once.
+            return lower != nullptr && !witnessAt(z, value, y, x, lower, upper);
         });
-    if (!reached) return terms == nullptr ? dbm_relation_undecided : dbm_relation_different;
+    if (!reached) return lower == nullptr ? dbm_relation_undecided : dbm_relation_different;
     return looser ? dbm_relation_undecided : dbm_relation_subset;
 }
 

@@ -22,8 +22,8 @@
 // Z's floor, the matrix of the least bounds its simulators may have
 // (dbm_simulation_floor). A zone compared with many has its floor worked
 // out once, and each comparison then costs what an inclusion test costs; a
-// zone compared once is tested row by row from its terms, a row of its
-// floor worked out only when compared.
+// zone compared once or twice is tested where the zones differ, entry by
+// entry.
 
 #include <cstdint>
 
@@ -42,16 +42,12 @@ bool dbm_is_simulated_lu(const dbm_bound_t* z, const dbm_bound_t* other, uint32_
 dbm_relation_t dbm_relation_lu(const dbm_bound_t* a, const dbm_bound_t* b, uint32_t n,
                                const int32_t* lower, const int32_t* upper);
 
-// The terms of the closed zone z (n entries), of which its floor is made:
-// entry x is Z[0][x] rounded up to a strict bound where x may be the x of a
-// witness, and below every bound (INT32_MIN) elsewhere. Entry (y, x) of the
-// floor is min(Z[y][x], terms[x] + (<= L(y))) where y may be the y of a
-// witness, and below every bound elsewhere.
-void dbm_simulation_terms(const dbm_bound_t* z, uint32_t n, const int32_t* upper,
-                          dbm_bound_t* terms);
-// Writes the floor of z, given its terms, to floor (n * n entries).
-void dbm_simulation_floor(const dbm_bound_t* z, const dbm_bound_t* terms, uint32_t n,
-                          const int32_t* lower, dbm_bound_t* floor);
+// Writes the floor of the closed zone z to floor (n * n entries): entry
+// (y, x) is min(Z[y][x], Z[0][x] rounded up to a strict bound + (<= L(y)))
+// where x may be the x of a witness and y its y, and below every bound
+// (INT32_MIN) elsewhere.
+void dbm_simulation_floor(const dbm_bound_t* z, uint32_t n, const int32_t* lower,
+                          const int32_t* upper, dbm_bound_t* floor);
 
 // Whether the closed zone other reaches the floor in every entry, that is
 // simulates the zone of that floor. *hint is the offset of a group of
@@ -66,26 +62,22 @@ bool dbm_reaches_floor(const dbm_bound_t* other, const dbm_bound_t* floor, uint3
 // does), n * n when none does: z lies inside other, so other simulates it.
 uint32_t dbm_first_below(const dbm_bound_t* other, const dbm_bound_t* z, uint32_t n);
 
-// Whether other simulates z, as dbm_reaches_floor tells on z's floor, for a
-// zone compared once or twice: the floor's rows are worked out from z's
-// terms where other lies below z, from the offset from on (as
-// dbm_first_below gives, or 0). *row is the row looked at first in small
-// dimensions (any value is valid) and is set to a row where other fell
-// below.
-bool dbm_simulated_by_terms(const dbm_bound_t* z, const dbm_bound_t* terms,
-                            const dbm_bound_t* other, uint32_t n, const int32_t* lower,
-                            uint32_t from, uint32_t* row);
+// Whether other simulates z, as dbm_is_simulated_lu tells, for a zone
+// compared once or twice: only the entries of other below z's are tested
+// as witnesses, from the offset from on (as dbm_first_below gives, or 0).
+bool dbm_simulated_from(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
+                        const int32_t* lower, const int32_t* upper, uint32_t from);
 
 // What the constraints stored in a minimal block (dbm/encoded_dbm.h), each
 // a bound of its zone's closed form, show without decoding it of whether
-// that zone simulates the closed zone z with these terms:
+// that zone simulates the closed zone z under these constants:
 // dbm_relation_subset when z satisfies them all (z lies inside),
-// dbm_relation_different when one lies below the floor,
+// dbm_relation_different when one is a witness against z,
 // dbm_relation_undecided otherwise, and for a full copy or another
-// dimension. Without terms (null, and lower with them), only whether z
-// lies inside: dbm_relation_subset or dbm_relation_undecided.
-dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, const dbm_bound_t* terms,
-                                      const int32_t* lower, uint32_t n, const uint32_t* block);
+// dimension. Without constants (null), only whether z lies inside:
+// dbm_relation_subset or dbm_relation_undecided.
+dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, uint32_t n, const int32_t* lower,
+                                      const int32_t* upper, const uint32_t* block);
 
 // Keys that follow simulation as dbm_inclusion_keys follow inclusion: when
 // a is simulated by b (under the same constants), no key of a exceeds that

@@ -174,24 +174,21 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
         EXPECT_EQ(relation, (expected ? dbm_relation_subset : 0u) | (back ? dbm_relation_superset : 0u));
         // Through the floor of z, with any group of entries looked at first,
         // and through its rows one by one.
-        Matrix terms(n);
-        dbm_simulation_terms(z.data(), n, upper.data(), terms.data());
         Matrix floor(n * n);
-        dbm_simulation_floor(z.data(), terms.data(), n, lower.data(), floor.data());
+        dbm_simulation_floor(z.data(), n, lower.data(), upper.data(), floor.data());
         uint32_t hint = static_cast<uint32_t>(pair) % (n * n + 2);
         EXPECT_EQ(dbm_reaches_floor(other.data(), floor.data(), n, &hint), expected)
             << "pair " << pair;
-        // Row by row from the terms, from the start or from the first group
-        // where other lies below z.
+        // Entry by entry where other lies below z, from the start or from
+        // the first group where it does.
         const uint32_t from = dbm_first_below(other.data(), z.data(), n);
         EXPECT_EQ(from == n * n, dbm_is_subset(z.data(), other.data(), n)) << "pair " << pair;
         for (uint32_t k = 0; k < std::min(from, n * n); ++k) {
             ASSERT_GE(other[k], z[k]) << "pair " << pair << ", entry " << k;
         }
         for (const uint32_t start : {0u, from}) {
-            uint32_t row = static_cast<uint32_t>(pair) % (n + 1);
-            EXPECT_EQ(dbm_simulated_by_terms(z.data(), terms.data(), other.data(), n,
-                                             lower.data(), start, &row),
+            EXPECT_EQ(dbm_simulated_from(z.data(), other.data(), n, lower.data(), upper.data(),
+                                         start),
                       expected)
                 << "pair " << pair << ", from " << start;
         }
@@ -200,7 +197,7 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
         // decoding.
         const uint32_t* block = writer.write(other, n, true, pair % 2 == 0, 0);
         const dbm_relation_t shown =
-            dbm_encoded_simulation(z.data(), terms.data(), lower.data(), n, block);
+            dbm_encoded_simulation(z.data(), n, lower.data(), upper.data(), block);
         if (shown == dbm_relation_different) {
             EXPECT_FALSE(expected) << "pair " << pair;
             ++refutations;
@@ -209,8 +206,8 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
         } else {
             EXPECT_EQ(shown, dbm_relation_undecided) << "pair " << pair;
         }
-        // Without the terms, inclusion alone.
-        const dbm_relation_t inside = dbm_encoded_simulation(z.data(), nullptr, nullptr, n, block);
+        // Without constants, inclusion alone.
+        const dbm_relation_t inside = dbm_encoded_simulation(z.data(), n, nullptr, nullptr, block);
         if (inside == dbm_relation_subset) {
             EXPECT_TRUE(dbm_is_subset(z.data(), other.data(), n)) << "pair " << pair;
             EXPECT_EQ(shown, dbm_relation_subset) << "pair " << pair;
@@ -253,11 +250,9 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
                                                       upper.data());
             (expected ? simulated : notSimulated)++;
             const int start = gen.uniform(0, static_cast<int>(n * n + 8));
-            Matrix terms(n);
             Matrix floor(n * n);
             on_each_lane_width([&] {
-                dbm_simulation_terms(z.data(), n, upper.data(), terms.data());
-                dbm_simulation_floor(z.data(), terms.data(), n, lower.data(), floor.data());
+                dbm_simulation_floor(z.data(), n, lower.data(), upper.data(), floor.data());
                 uint32_t hint = static_cast<uint32_t>(start);
                 ASSERT_EQ(dbm_reaches_floor(other.data(), floor.data(), n, &hint), expected)
                     << "dimension " << n << ", pair " << pair;
@@ -273,16 +268,15 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
                 for (const uint32_t begin : {0u, from, static_cast<uint32_t>(start)}) {
                     // Any offset before the first entry below z will do.
                     if (begin > from) continue;
-                    uint32_t row = static_cast<uint32_t>(start) % (n + 1);
-                    ASSERT_EQ(dbm_simulated_by_terms(z.data(), terms.data(), other.data(), n,
-                                                     lower.data(), begin, &row),
+                    ASSERT_EQ(dbm_simulated_from(z.data(), other.data(), n, lower.data(),
+                                                 upper.data(), begin),
                               expected)
                         << "dimension " << n << ", pair " << pair << ", from " << begin;
                 }
             });
             const uint32_t* block = writer.write(other, n, true, pair % 2 == 0, 0);
             const dbm_relation_t shown =
-            dbm_encoded_simulation(z.data(), terms.data(), lower.data(), n, block);
+            dbm_encoded_simulation(z.data(), n, lower.data(), upper.data(), block);
             if (shown == dbm_relation_different) {
                 EXPECT_FALSE(expected);
             } else if (shown == dbm_relation_subset) {

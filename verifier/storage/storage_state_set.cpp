@@ -89,9 +89,7 @@ StorageStateSet::StorageStateSet()
       clockCount(ClockInfo::size()),
       held(memory, clockCount, heldMatrixBudget(clockCount)),
       scratch(static_cast<size_t>(clockCount) * clockCount),
-      terms(clockCount),
-      floor(static_cast<size_t>(clockCount) * clockCount),
-      storedTerms(clockCount) {
+      floor(static_cast<size_t>(clockCount) * clockCount) {
     // Every add walks a chain, and each node of another part on it is
     // most often a miss to memory: one node per bucket at most halves them
     // for a few bytes per entry.
@@ -247,30 +245,23 @@ void StorageStateSet::followBounds() {
     boundsState = nullptr;
 }
 
-const dbm_bound_t* StorageStateSet::stateTerms() {
-    if (termsState != nullptr) {
-        followBounds();
-        dbm_simulation_terms(region::matrix(termsState->zone), clockCount, simulation->upper(),
-                             terms.data());
-        termsState = nullptr;
-    }
-    return terms.data();
-}
-
 bool StorageStateSet::simulatesState(const dbm_bound_t* matrix, const dbm_bound_t* bounds) {
-    // Most adds compare a zone or none in whole: its floor, which costs
-    // several comparisons, is worked out when a second comparison comes.
-    // Before, a zone that holds the state's needs neither bounds nor terms.
-    if (stateCompares == 0) {
+    // Most adds compare a zone or none in whole: the state's floor, which
+    // costs several comparisons, is worked out when a third comes. Before,
+    // a zone that holds the state's needs no bounds.
+    if (stateCompares < 2) {
         ++stateCompares;
         const uint32_t from = dbm_first_below(matrix, bounds, clockCount);
         if (from == clockCount * clockCount) return true;
-        return dbm_simulated_by_terms(bounds, stateTerms(), matrix, clockCount,
-                                      simulation->lower(), from, &rowHints[0]);
+        followBounds();
+        return dbm_simulated_from(bounds, matrix, clockCount, simulation->lower(),
+                                  simulation->upper(), from);
     }
-    if (stateCompares == 1) {
+    if (stateCompares == 2) {
         ++stateCompares;
-        dbm_simulation_floor(bounds, stateTerms(), clockCount, simulation->lower(), floor.data());
+        followBounds();
+        dbm_simulation_floor(bounds, clockCount, simulation->lower(), simulation->upper(),
+                             floor.data());
     }
     return dbm_reaches_floor(matrix, floor.data(), clockCount, &floorHints[0]);
 }
@@ -278,26 +269,24 @@ bool StorageStateSet::simulatesState(const dbm_bound_t* matrix, const dbm_bound_
 bool StorageStateSet::simulatedByState(const dbm_bound_t* matrix, const dbm_bound_t* bounds,
                                        bool isHeld) {
     // The bounds follow the state's locations, which are the entry's. A
-    // held matrix compared a second time keeps its floor beside it: one
-    // compared twice is most often compared again.
+    // held matrix compared a third time keeps its floor beside it: one
+    // compared that often is most often compared again.
     const bool companion = isHeld && held.hasCompanions();
     const uint32_t word = companion ? held.companionWord(matrix) : 0;
     if (word == kFloorFilled) {
         return dbm_reaches_floor(bounds, held.companionOf(matrix), clockCount, &floorHints[1]);
     }
-    const uint32_t from = dbm_first_below(bounds, matrix, clockCount);
-    if (from == clockCount * clockCount) return true;
     followBounds();
-    dbm_simulation_terms(matrix, clockCount, simulation->upper(), storedTerms.data());
-    if (word == kComparedOnce) {
-        dbm_simulation_floor(matrix, storedTerms.data(), clockCount, simulation->lower(),
+    if (word == kComparedTwice) {
+        dbm_simulation_floor(matrix, clockCount, simulation->lower(), simulation->upper(),
                              held.companionOf(matrix));
         held.setCompanionWord(matrix, kFloorFilled);
         return dbm_reaches_floor(bounds, held.companionOf(matrix), clockCount, &floorHints[1]);
     }
-    if (companion) held.setCompanionWord(matrix, kComparedOnce);
-    return dbm_simulated_by_terms(matrix, storedTerms.data(), bounds, clockCount,
-                                  simulation->lower(), from, &rowHints[1]);
+    if (companion) held.setCompanionWord(matrix, word + 1);
+    const uint32_t from = dbm_first_below(bounds, matrix, clockCount);
+    return dbm_simulated_from(matrix, bounds, clockCount, simulation->lower(), simulation->upper(),
+                              from);
 }
 
 uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
@@ -314,16 +303,13 @@ uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound
                                                       : dbm_relation_different;
     }
     // The stored form alone often shows the state's zone inside the stored
-    // one, or a stored constraint below its floor; inside needs no terms.
-    uint32_t shown = termsState == nullptr
-                         ? zones->simulation(bounds, terms.data(), simulation->lower(),
-                                             clockCount, entry.zone)
-                         : zones->simulation(bounds, nullptr, nullptr, clockCount, entry.zone);
+    // one, which needs no bounds, or a stored constraint that is a witness
+    // against it.
+    uint32_t shown = zones->simulation(bounds, clockCount, nullptr, nullptr, entry.zone);
     if (shown == dbm_relation_subset) return dbm_relation_subset;
-    if (shown == dbm_relation_undecided && termsState != nullptr) {
-        shown = zones->simulation(bounds, stateTerms(), simulation->lower(), clockCount,
-                                  entry.zone);
-    }
+    followBounds();
+    shown = zones->simulation(bounds, clockCount, simulation->lower(), simulation->upper(),
+                              entry.zone);
     if (shown == dbm_relation_different && !maybeAround) return dbm_relation_different;
     const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
     if (shown != dbm_relation_different && simulatesState(matrix, bounds)) {
@@ -351,7 +337,6 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
     dropNewGroup();
     findPart(*state, h, p.part);
     boundsState = state;
-    termsState = state;
     stateCompares = 0;
     const uint32_t answer = placeInPart(state, decisive);
     if (answer == 2) p.stage = Placement::kPlaced;
@@ -458,7 +443,6 @@ bool StorageStateSet::contains(SymbolicState* state) {
     findPart(*state, hashState(*state), lookup);
     if (!lookup.found) return false;
     boundsState = state;
-    termsState = state;
     stateCompares = 0;
     if (lookup.group == nullptr) {
         for (const GroupMember& member : lookup.candidates) {

@@ -128,9 +128,6 @@ class StorageStateSet : public AbstractStateSet {
     // Brings the bounds to the locations of the state being added or looked
     // up, unless done.
     void followBounds();
-    // The terms of the state's zone under those bounds (dbm/simulation.h),
-    // worked out once per add or lookup.
-    const dbm_bound_t* stateTerms();
     // Whether a closed zone of the state's part simulates the state's zone
     // (bounds), and whether the state's zone simulates it; isHeld: the zone
     // is a held matrix.
@@ -184,21 +181,19 @@ class StorageStateSet : public AbstractStateSet {
     // stored zone of their part simulates theirs, not only when it
     // includes it; taken only while the set holds no entry.
     LocationLUBounds* simulation = nullptr;
-    // The state whose bounds followBounds has still to bring, and the one
-    // whose terms stateTerms have still to work out (null: done).
+    // The state whose bounds followBounds has still to bring (null: done).
     const SymbolicState* boundsState = nullptr;
-    const SymbolicState* termsState = nullptr;
-    // How many stored zones were compared in whole with the state's floor
-    // in this add or lookup (from 2 on, the floor is worked out).
+    // How many stored zones were compared in whole with the state's zone in
+    // this add or lookup (from 3 on, against its floor).
     uint32_t stateCompares = 0;
-    // Where the last comparisons by simulation found an entry below a
-    // floor, and the rows where they did: of a stored zone below the
-    // state's floor, and of the state's below a stored one's.
+    // Where the last comparisons with a floor found an entry below it: of a
+    // stored zone below the state's floor, and of the state's below a held
+    // one's.
     uint32_t floorHints[2] = {0, 0};
-    uint32_t rowHints[2] = {0, 0};
-    // What a held matrix's companion word says (storage::MatrixQueue).
-    static constexpr uint32_t kComparedOnce = 1;
-    static constexpr uint32_t kFloorFilled = 2;
+    // What a held matrix's companion word says (storage::MatrixQueue): how
+    // many times it was compared, until its floor is filled.
+    static constexpr uint32_t kComparedTwice = 2;
+    static constexpr uint32_t kFloorFilled = 3;
 
     ChainOrder order;
     storage::MatrixQueue held;
@@ -248,11 +243,8 @@ class StorageStateSet : public AbstractStateSet {
     Part lookup;
     std::vector<StateSetEntry*> bucketNodes;
     std::vector<dbm_bound_t> scratch;
-    // The terms and floor of the state's zone, and the terms of a stored
-    // zone.
-    std::vector<dbm_bound_t> terms;
+    // The floor of the state's zone.
     std::vector<dbm_bound_t> floor;
-    std::vector<dbm_bound_t> storedTerms;
 };
 
 #endif

@@ -61,12 +61,13 @@ class ZoneStorage {
     }
     virtual bool isExactRelation() const = 0;
     // What the stored form alone shows of whether the stored zone simulates
-    // the given closed zone, whose terms under the constants in use are
-    // given with the lower constants (dbm/simulation.h):
+    // the given closed zone under these constants (dbm/simulation.h):
     // dbm_relation_subset (the zone lies inside), dbm_relation_different
-    // (it is not simulated), or dbm_relation_undecided.
-    virtual uint32_t simulation(const dbm_bound_t* /*bounds*/, const dbm_bound_t* /*terms*/,
-                                const int32_t* /*lower*/, uint32_t /*n*/, ZoneHandle /*handle*/) {
+    // (it is not simulated), or dbm_relation_undecided; without constants
+    // (null), whether the zone lies inside alone.
+    virtual uint32_t simulation(const dbm_bound_t* /*bounds*/, uint32_t /*n*/,
+                                const int32_t* /*lower*/, const int32_t* /*upper*/,
+                                ZoneHandle /*handle*/) {
         return dbm_relation_undecided;
     }
     // bounds become the convex union of themselves and the stored zone.
