@@ -303,13 +303,11 @@ uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound
                                                       : dbm_relation_different;
     }
     // The stored form alone often shows the state's zone inside the stored
-    // one, which needs no bounds, or a stored constraint that is a witness
-    // against it.
-    uint32_t shown = zones->simulation(bounds, clockCount, nullptr, nullptr, entry.zone);
-    if (shown == dbm_relation_subset) return dbm_relation_subset;
+    // one, or a stored constraint that is a witness against it.
     followBounds();
-    shown = zones->simulation(bounds, clockCount, simulation->lower(), simulation->upper(),
-                              entry.zone);
+    const uint32_t shown = zones->simulation(bounds, clockCount, simulation->lower(),
+                                             simulation->upper(), entry.zone);
+    if (shown == dbm_relation_subset) return dbm_relation_subset;
     if (shown == dbm_relation_different && !maybeAround) return dbm_relation_different;
     const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
     if (shown != dbm_relation_different && simulatesState(matrix, bounds)) {
