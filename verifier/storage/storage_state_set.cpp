@@ -242,26 +242,22 @@ uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bo
 void StorageStateSet::followBounds() {
     if (boundsState == nullptr) return;
     simulation->follow(*boundsState);
+    lower = simulation->lower();
+    upper = simulation->upper();
     boundsState = nullptr;
 }
 
 bool StorageStateSet::simulatesState(const dbm_bound_t* matrix, const dbm_bound_t* bounds) {
-    // Most adds compare a zone or none in whole: the state's floor, which
-    // costs several comparisons, is worked out when a third comes. Before,
-    // a zone that holds the state's needs no bounds.
-    if (stateCompares < 2) {
-        ++stateCompares;
+    if (stateCompares <= 2) {
         const uint32_t from = dbm_first_below(matrix, bounds, clockCount);
         if (from == clockCount * clockCount) return true;
         followBounds();
-        return dbm_simulated_from(bounds, matrix, clockCount, simulation->lower(),
-                                  simulation->upper(), from);
+        return dbm_simulated_from(bounds, matrix, clockCount, lower, upper, from);
     }
-    if (stateCompares == 2) {
+    if (stateCompares == 3) {
         ++stateCompares;
         followBounds();
-        dbm_simulation_floor(bounds, clockCount, simulation->lower(), simulation->upper(),
-                             floor.data());
+        dbm_simulation_floor(bounds, clockCount, lower, upper, floor.data());
     }
     return dbm_reaches_floor(matrix, floor.data(), clockCount, &floorHints[0]);
 }
@@ -276,17 +272,29 @@ bool StorageStateSet::simulatedByState(const dbm_bound_t* matrix, const dbm_boun
     if (word == kFloorFilled) {
         return dbm_reaches_floor(bounds, held.companionOf(matrix), clockCount, &floorHints[1]);
     }
-    followBounds();
     if (word == kComparedTwice) {
-        dbm_simulation_floor(matrix, clockCount, simulation->lower(), simulation->upper(),
-                             held.companionOf(matrix));
+        followBounds();
+        dbm_simulation_floor(matrix, clockCount, lower, upper, held.companionOf(matrix));
         held.setCompanionWord(matrix, kFloorFilled);
         return dbm_reaches_floor(bounds, held.companionOf(matrix), clockCount, &floorHints[1]);
     }
     if (companion) held.setCompanionWord(matrix, word + 1);
     const uint32_t from = dbm_first_below(bounds, matrix, clockCount);
-    return dbm_simulated_from(matrix, bounds, clockCount, simulation->lower(), simulation->upper(),
-                              from);
+    if (from == clockCount * clockCount) return true;
+    followBounds();
+    return dbm_simulated_from(matrix, bounds, clockCount, lower, upper, from);
+}
+
+uint32_t StorageStateSet::compareMatrix(const dbm_bound_t* matrix, const dbm_bound_t* bounds,
+                                        bool isHeld, bool maybeAround) {
+    // Most adds compare a zone or none in whole: the state's floor, which
+    // costs several comparisons, is worked out when a third comes. Until
+    // then, a zone that holds the other needs no bounds.
+    ++stateCompares;
+    if (simulatesState(matrix, bounds)) return dbm_relation_subset;
+    if (!maybeAround) return dbm_relation_different;
+    return simulatedByState(matrix, bounds, isHeld) ? dbm_relation_superset
+                                                    : dbm_relation_different;
 }
 
 uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
@@ -296,24 +304,17 @@ uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound
     const bool maybeAround =
         storedKeys == nullptr || dbm_keys_at_most(*storedKeys, placement.keys);
     if (entry.has(Entry::kMatrix)) {
-        const auto* matrix = reinterpret_cast<const dbm_bound_t*>(entry.zone);
-        if (simulatesState(matrix, bounds)) return dbm_relation_subset;
-        if (!maybeAround) return dbm_relation_different;
-        return simulatedByState(matrix, bounds, true) ? dbm_relation_superset
-                                                      : dbm_relation_different;
+        return compareMatrix(reinterpret_cast<const dbm_bound_t*>(entry.zone), bounds, true,
+                             maybeAround);
     }
     // The stored form alone often shows the state's zone inside the stored
     // one, or a stored constraint that is a witness against it.
     followBounds();
-    const uint32_t shown = zones->simulation(bounds, clockCount, simulation->lower(),
-                                             simulation->upper(), entry.zone);
+    const uint32_t shown = zones->simulation(bounds, clockCount, lower, upper, entry.zone);
     if (shown == dbm_relation_subset) return dbm_relation_subset;
     if (shown == dbm_relation_different && !maybeAround) return dbm_relation_different;
     const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
-    if (shown != dbm_relation_different && simulatesState(matrix, bounds)) {
-        return dbm_relation_subset;
-    }
-    if (!maybeAround) return dbm_relation_different;
+    if (shown != dbm_relation_different) return compareMatrix(matrix, bounds, false, maybeAround);
     return simulatedByState(matrix, bounds, false) ? dbm_relation_superset
                                                    : dbm_relation_different;
 }

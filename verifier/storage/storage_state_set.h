@@ -133,6 +133,9 @@ class StorageStateSet : public AbstractStateSet {
     // is a held matrix.
     bool simulatesState(const dbm_bound_t* matrix, const dbm_bound_t* bounds);
     bool simulatedByState(const dbm_bound_t* matrix, const dbm_bound_t* bounds, bool isHeld);
+    // zoneRelation by simulation for a closed zone of the state's part.
+    uint32_t compareMatrix(const dbm_bound_t* matrix, const dbm_bound_t* bounds, bool isHeld,
+                           bool maybeAround);
     // zoneRelation by simulation. A state that an entry covers gets subset
     // whether or not its zone also simulates the entry's: without costs the
     // two answers mean the same.
@@ -181,10 +184,13 @@ class StorageStateSet : public AbstractStateSet {
     // stored zone of their part simulates theirs, not only when it
     // includes it; taken only while the set holds no entry.
     LocationLUBounds* simulation = nullptr;
-    // The state whose bounds followBounds has still to bring (null: done).
+    // The state whose bounds followBounds has still to bring (null: done),
+    // and the bounds it brought, valid until the add or lookup ends.
     const SymbolicState* boundsState = nullptr;
+    const int32_t* lower = nullptr;
+    const int32_t* upper = nullptr;
     // How many stored zones were compared in whole with the state's zone in
-    // this add or lookup (from 3 on, against its floor).
+    // this add or lookup (from the third on, against its floor).
     uint32_t stateCompares = 0;
     // Where the last comparisons with a floor found an entry below it: of a
     // stored zone below the state's floor, and of the state's below a held
