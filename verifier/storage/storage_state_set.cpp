@@ -342,7 +342,9 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
     return answer;
 }
 
-uint32_t StorageStateSet::placeInPart(SymbolicState* state, StateSetEntry*& decisive) {
+// Each of these has one caller, on the path of every add.
+[[gnu::always_inline]] inline uint32_t StorageStateSet::placeInPart(SymbolicState* state,
+                                                                    StateSetEntry*& decisive) {
     Placement& p = placement;
     Part& part = p.part;
     const dbm_bound_t* bounds = region::matrix(state->zone);
@@ -484,7 +486,7 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
     return entry;
 }
 
-void StorageStateSet::fill(Entry& entry, SymbolicState* state) {
+[[gnu::always_inline]] inline void StorageStateSet::fill(Entry& entry, SymbolicState* state) {
     const Part& part = placement.part;
     entry.next = nullptr;
     entry.hash = 0;
