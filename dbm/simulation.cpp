@@ -99,16 +99,18 @@ template <typename V>
 [[gnu::always_inline]] inline void floor_terms(const dbm_bound_t* z, uint32_t n,
                                                const int32_t* upper, dbm_bound_t* terms) {
     const V none = splat<V>(kNoFloor);
-    for_each_group<V>(n, [&](uint32_t x) __attribute__((always_inline)) {
-        const V bound = load_wide<V>(z + x);
-        const V constant = load_wide<V>(upper + x);
-        // dbm_le(-U(x)) where x has U(x), above every bound where not.
-        const V has = constant >= splat<V>(0);
-        const V kept = constant & has;
-        const V threshold = ((splat<V>(1) - kept - kept) & has) | (splat<V>(INT32_MAX) & ~has);
-        const V witness = bound >= threshold;
-        store_wide(terms + x, (((bound + splat<V>(1)) & splat<V>(~1)) & witness) | (none & ~witness));
-    });
+    for_each_group<V>(
+        n, [&](uint32_t x) __attribute__((always_inline)) {
+            const V bound = load_wide<V>(z + x);
+            const V constant = load_wide<V>(upper + x);
+            // dbm_le(-U(x)) where x has U(x), above every bound where not.
+            const V has = constant >= splat<V>(0);
+            const V kept = constant & has;
+            const V threshold = ((splat<V>(1) - kept - kept) & has) | (splat<V>(INT32_MAX) & ~has);
+            const V witness = bound >= threshold;
+            store_wide(terms + x,
+                       (((bound + splat<V>(1)) & splat<V>(~1)) & witness) | (none & ~witness));
+        });
     terms[0] = dbm_lt(1);
 }
 
@@ -117,9 +119,10 @@ template <typename V>
 [[gnu::always_inline]] inline void floor_row(const dbm_bound_t* row, const dbm_bound_t* terms,
                                              uint32_t n, int32_t twiceLower, dbm_bound_t* out) {
     const V add = splat<V>(twiceLower);
-    for_each_group<V>(n, [&](uint32_t x) __attribute__((always_inline)) {
-        store_wide(out + x, min_wide(load_wide<V>(row + x), load_wide<V>(terms + x) + add));
-    });
+    for_each_group<V>(
+        n, [&](uint32_t x) __attribute__((always_inline)) {
+            store_wide(out + x, min_wide(load_wide<V>(row + x), load_wide<V>(terms + x) + add));
+        });
 }
 
 // The floor on lanes, row 0 last: it holds the terms until the other rows
@@ -237,28 +240,30 @@ template <typename V>
 using dbm_detail::Lanes8;
 
 __attribute__((target("avx2"), noinline)) void floor_wide(const dbm_bound_t* z, uint32_t n,
-                                                         const int32_t* lower,
-                                                         const int32_t* upper,
-                                                         dbm_bound_t* floor) {
+                                                          const int32_t* lower,
+                                                          const int32_t* upper,
+                                                          dbm_bound_t* floor) {
     if (n < LaneTraits<Lanes8>::width) __builtin_unreachable();
     floor_on_lanes<Lanes8>(z, n, lower, upper, floor);
 }
 
 __attribute__((target("avx2"), noinline)) bool reaches_wide(const dbm_bound_t* other,
-                                                           const dbm_bound_t* floor,
-                                                           uint32_t count, uint32_t* hint) {
+                                                            const dbm_bound_t* floor,
+                                                            uint32_t count, uint32_t* hint) {
     return reaches_on_lanes<Lanes8>(other, floor, count, hint);
 }
 
 __attribute__((target("avx2"), noinline)) uint32_t first_below_wide(const dbm_bound_t* other,
-                                                                   const dbm_bound_t* z,
-                                                                   uint32_t count) {
+                                                                    const dbm_bound_t* z,
+                                                                    uint32_t count) {
     return first_below<Lanes8>(other, z, count);
 }
 
-__attribute__((target("avx2"), noinline)) bool simulated_from_wide(
-    const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n, const int32_t* lower,
-    const int32_t* upper, uint32_t from) {
+__attribute__((target("avx2"), noinline)) bool simulated_from_wide(const dbm_bound_t* z,
+                                                                   const dbm_bound_t* other,
+                                                                   uint32_t n, const int32_t* lower,
+                                                                   const int32_t* upper,
+                                                                   uint32_t from) {
     return simulated_from<Lanes8>(z, other, n, lower, upper, from);
 }
 
@@ -283,7 +288,8 @@ bool dbm_reaches_floor(const dbm_bound_t* other, const dbm_bound_t* floor, uint3
     if (count >= 2 * LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
         return reaches_wide(other, floor, count, hint);
     }
-    if (count >= 2 * LaneTraits<Lanes>::width) return reaches_on_lanes<Lanes>(other, floor, count, hint);
+    if (count >= 2 * LaneTraits<Lanes>::width)
+        return reaches_on_lanes<Lanes>(other, floor, count, hint);
     for (uint32_t k = 0; k < count; ++k) {
         if (other[k] < floor[k]) return false;
     }
@@ -321,8 +327,8 @@ bool dbm_simulated_from(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t
     return true;
 }
 
-dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, uint32_t n, const int32_t* lower,
-                                      const int32_t* upper, const uint32_t* block) {
+dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, uint32_t n, dbm_lazy_lu_t* constants,
+                                      const uint32_t* block) {
     const uint32_t header = block[0];
     if (header == 1 || n != (header & 0xffff) || dbm_detail::is_corrupt(header) ||
         !dbm_detail::is_minimal(header)) {
@@ -333,10 +339,10 @@ dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, uint32_t n, const in
         block, [&](uint32_t y, uint32_t x, dbm_bound_t value) {
             if (value >= z[y * n + x]) return true;
             looser = true;
-            // Without constants, only inside or not: not, at once.
-            return lower != nullptr && !witnessAt(z, value, y, x, lower, upper);
+            if (constants->lower == nullptr) constants->bring(constants);
+            return !witnessAt(z, value, y, x, constants->lower, constants->upper);
         });
-    if (!reached) return lower == nullptr ? dbm_relation_undecided : dbm_relation_different;
+    if (!reached) return dbm_relation_different;
     return looser ? dbm_relation_undecided : dbm_relation_subset;
 }
 

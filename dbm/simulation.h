@@ -68,16 +68,23 @@ uint32_t dbm_first_below(const dbm_bound_t* other, const dbm_bound_t* z, uint32_
 bool dbm_simulated_from(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
                         const int32_t* lower, const int32_t* upper, uint32_t from);
 
+// Lower and upper constants that a test asks for only where it needs them:
+// while lower is null, bring(this) sets both.
+struct dbm_lazy_lu_t {
+    const int32_t* lower;
+    const int32_t* upper;
+    void (*bring)(dbm_lazy_lu_t* constants);
+};
+
 // What the constraints stored in a minimal block (dbm/encoded_dbm.h), each
 // a bound of its zone's closed form, show without decoding it of whether
 // that zone simulates the closed zone z under these constants:
-// dbm_relation_subset when z satisfies them all (z lies inside),
-// dbm_relation_different when one is a witness against z,
-// dbm_relation_undecided otherwise, and for a full copy or another
-// dimension. Without constants (null), only whether z lies inside:
-// dbm_relation_subset or dbm_relation_undecided.
-dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, uint32_t n, const int32_t* lower,
-                                      const int32_t* upper, const uint32_t* block);
+// dbm_relation_subset when z satisfies them all (z lies inside, and the
+// constants are not asked for), dbm_relation_different when one is a
+// witness against z, dbm_relation_undecided otherwise, and for a full copy
+// or another dimension.
+dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, uint32_t n, dbm_lazy_lu_t* constants,
+                                      const uint32_t* block);
 
 // Keys that follow simulation as dbm_inclusion_keys follow inclusion: when
 // a is simulated by b (under the same constants), no key of a exceeds that

@@ -144,6 +144,23 @@ struct Size {
     bool small;
 };
 
+// Constants handed over when asked for, counting the times.
+struct LazyConstants : dbm_lazy_lu_t {
+    LazyConstants(const Constants& lowerConstants, const Constants& upperConstants)
+        : dbm_lazy_lu_t{nullptr, nullptr, &bringThem},
+          lowers(lowerConstants),
+          uppers(upperConstants) {}
+    static void bringThem(dbm_lazy_lu_t* constants) {
+        auto* self = static_cast<LazyConstants*>(constants);
+        self->lower = self->lowers.data();
+        self->upper = self->uppers.data();
+        ++self->brought;
+    }
+    const Constants& lowers;
+    const Constants& uppers;
+    int brought = 0;
+};
+
 class Simulation : public ::testing::TestWithParam<Size> {};
 
 TEST_P(Simulation, AgreesWithItsDefinition) {
@@ -168,10 +185,12 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
         if (dbm_is_subset(z.data(), other.data(), n)) {
             EXPECT_TRUE(expected) << "inclusion is a simulation, pair " << pair;
         }
-        const bool back = dbm_is_simulated_lu(other.data(), z.data(), n, lower.data(), upper.data());
+        const bool back =
+            dbm_is_simulated_lu(other.data(), z.data(), n, lower.data(), upper.data());
         const dbm_relation_t relation =
             dbm_relation_lu(z.data(), other.data(), n, lower.data(), upper.data());
-        EXPECT_EQ(relation, (expected ? dbm_relation_subset : 0u) | (back ? dbm_relation_superset : 0u));
+        EXPECT_EQ(relation,
+                  (expected ? dbm_relation_subset : 0u) | (back ? dbm_relation_superset : 0u));
         // Through the floor of z, with any group of entries looked at first,
         // and through its rows one by one.
         Matrix floor(n * n);
@@ -187,17 +206,17 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
             ASSERT_GE(other[k], z[k]) << "pair " << pair << ", entry " << k;
         }
         for (const uint32_t start : {0u, from}) {
-            EXPECT_EQ(dbm_simulated_from(z.data(), other.data(), n, lower.data(), upper.data(),
-                                         start),
-                      expected)
+            EXPECT_EQ(
+                dbm_simulated_from(z.data(), other.data(), n, lower.data(), upper.data(), start),
+                expected)
                 << "pair " << pair << ", from " << start;
         }
         // The constraints of other's minimal graph refute only what is so,
         // show z inside only where it is, and refute often enough to spare
         // decoding.
         const uint32_t* block = writer.write(other, n, true, pair % 2 == 0, 0);
-        const dbm_relation_t shown =
-            dbm_encoded_simulation(z.data(), n, lower.data(), upper.data(), block);
+        LazyConstants constants(lower, upper);
+        const dbm_relation_t shown = dbm_encoded_simulation(z.data(), n, &constants, block);
         if (shown == dbm_relation_different) {
             EXPECT_FALSE(expected) << "pair " << pair;
             ++refutations;
@@ -206,19 +225,15 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
         } else {
             EXPECT_EQ(shown, dbm_relation_undecided) << "pair " << pair;
         }
-        // Without constants, inclusion alone.
-        const dbm_relation_t inside = dbm_encoded_simulation(z.data(), n, nullptr, nullptr, block);
-        if (inside == dbm_relation_subset) {
-            EXPECT_TRUE(dbm_is_subset(z.data(), other.data(), n)) << "pair " << pair;
-            EXPECT_EQ(shown, dbm_relation_subset) << "pair " << pair;
-        } else {
-            EXPECT_EQ(inside, dbm_relation_undecided) << "pair " << pair;
-        }
+        // The constants are asked for at most once, and only when z is not
+        // inside.
+        EXPECT_LE(constants.brought, shown == dbm_relation_subset ? 0 : 1) << "pair " << pair;
+        if (shown == dbm_relation_different) EXPECT_EQ(constants.brought, 1) << "pair " << pair;
         // The keys never rule out a simulation.
         if (expected) {
-            EXPECT_TRUE(dbm_keys_at_most(
-                dbm_simulation_keys(z.data(), n, lower.data(), upper.data()),
-                dbm_simulation_keys(other.data(), n, lower.data(), upper.data())))
+            EXPECT_TRUE(
+                dbm_keys_at_most(dbm_simulation_keys(z.data(), n, lower.data(), upper.data()),
+                                 dbm_simulation_keys(other.data(), n, lower.data(), upper.data())))
                 << "pair " << pair;
         }
     }
@@ -246,8 +261,8 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
             const Matrix other = relatedZone(gen, z, n);
             const Constants lower = randomConstants(gen, n);
             const Constants upper = randomConstants(gen, n);
-            const bool expected = dbm_is_simulated_lu(z.data(), other.data(), n, lower.data(),
-                                                      upper.data());
+            const bool expected =
+                dbm_is_simulated_lu(z.data(), other.data(), n, lower.data(), upper.data());
             (expected ? simulated : notSimulated)++;
             const int start = gen.uniform(0, static_cast<int>(n * n + 8));
             Matrix floor(n * n);
@@ -275,8 +290,8 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
                 }
             });
             const uint32_t* block = writer.write(other, n, true, pair % 2 == 0, 0);
-            const dbm_relation_t shown =
-            dbm_encoded_simulation(z.data(), n, lower.data(), upper.data(), block);
+            LazyConstants constants(lower, upper);
+            const dbm_relation_t shown = dbm_encoded_simulation(z.data(), n, &constants, block);
             if (shown == dbm_relation_different) {
                 EXPECT_FALSE(expected);
             } else if (shown == dbm_relation_subset) {

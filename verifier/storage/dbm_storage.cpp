@@ -120,10 +120,10 @@ uint32_t DBMStorage::inclusion(const dbm_bound_t* bounds, uint32_t n, ZoneHandle
     return dbm_relation(bounds, closedForm(handle, n), n);
 }
 
-uint32_t DBMStorage::simulation(const dbm_bound_t* bounds, uint32_t n, const int32_t* lower,
-                                const int32_t* upper, ZoneHandle handle) {
+uint32_t DBMStorage::simulation(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_lu_t* constants,
+                                ZoneHandle handle) {
     if (handle == nullptr) return dbm_relation_undecided;
-    return dbm_encoded_simulation(bounds, n, lower, upper, handle);
+    return dbm_encoded_simulation(bounds, n, constants, handle);
 }
 
 void DBMStorage::readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {

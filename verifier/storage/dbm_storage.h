@@ -30,8 +30,8 @@ class DBMStorage : public AbstractZoneStorage {
     uint32_t inclusion(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
     bool isExactRelation() const override { return exact; }
     // A minimal graph answers from its stored constraints.
-    uint32_t simulation(const dbm_bound_t* bounds, uint32_t n, const int32_t* lower,
-                        const int32_t* upper, ZoneHandle handle) override;
+    uint32_t simulation(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_lu_t* constants,
+                        ZoneHandle handle) override;
     void readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
     uint32_t dimension(ZoneHandle handle) const override;
 

@@ -90,6 +90,10 @@ StorageStateSet::StorageStateSet()
       held(memory, clockCount, heldMatrixBudget(clockCount)),
       scratch(static_cast<size_t>(clockCount) * clockCount),
       floor(static_cast<size_t>(clockCount) * clockCount) {
+    lazyBounds.owner = this;
+    lazyBounds.bring = [](dbm_lazy_lu_t* constants) {
+        static_cast<LazyBounds*>(constants)->owner->followBounds();
+    };
     // Every add walks a chain, and each node of another part on it is
     // most often a miss to memory: one node per bucket at most halves them
     // for a few bytes per entry.
@@ -242,9 +246,14 @@ uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bo
 void StorageStateSet::followBounds() {
     if (boundsState == nullptr) return;
     simulation->follow(*boundsState);
-    lower = simulation->lower();
-    upper = simulation->upper();
+    lazyBounds.lower = simulation->lower();
+    lazyBounds.upper = simulation->upper();
     boundsState = nullptr;
+}
+
+void StorageStateSet::startFollowing(const SymbolicState* state) {
+    boundsState = state;
+    lazyBounds.lower = nullptr;
 }
 
 bool StorageStateSet::simulatesState(const dbm_bound_t* matrix, const dbm_bound_t* bounds) {
@@ -252,12 +261,13 @@ bool StorageStateSet::simulatesState(const dbm_bound_t* matrix, const dbm_bound_
         const uint32_t from = dbm_first_below(matrix, bounds, clockCount);
         if (from == clockCount * clockCount) return true;
         followBounds();
-        return dbm_simulated_from(bounds, matrix, clockCount, lower, upper, from);
+        return dbm_simulated_from(bounds, matrix, clockCount, lazyBounds.lower, lazyBounds.upper,
+                                  from);
     }
     if (stateCompares == 3) {
         ++stateCompares;
         followBounds();
-        dbm_simulation_floor(bounds, clockCount, lower, upper, floor.data());
+        dbm_simulation_floor(bounds, clockCount, lazyBounds.lower, lazyBounds.upper, floor.data());
     }
     return dbm_reaches_floor(matrix, floor.data(), clockCount, &floorHints[0]);
 }
@@ -274,7 +284,8 @@ bool StorageStateSet::simulatedByState(const dbm_bound_t* matrix, const dbm_boun
     }
     if (word == kComparedTwice) {
         followBounds();
-        dbm_simulation_floor(matrix, clockCount, lower, upper, held.companionOf(matrix));
+        dbm_simulation_floor(matrix, clockCount, lazyBounds.lower, lazyBounds.upper,
+                             held.companionOf(matrix));
         held.setCompanionWord(matrix, kFloorFilled);
         return dbm_reaches_floor(bounds, held.companionOf(matrix), clockCount, &floorHints[1]);
     }
@@ -282,7 +293,7 @@ bool StorageStateSet::simulatedByState(const dbm_bound_t* matrix, const dbm_boun
     const uint32_t from = dbm_first_below(bounds, matrix, clockCount);
     if (from == clockCount * clockCount) return true;
     followBounds();
-    return dbm_simulated_from(matrix, bounds, clockCount, lower, upper, from);
+    return dbm_simulated_from(matrix, bounds, clockCount, lazyBounds.lower, lazyBounds.upper, from);
 }
 
 uint32_t StorageStateSet::compareMatrix(const dbm_bound_t* matrix, const dbm_bound_t* bounds,
@@ -301,22 +312,19 @@ uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound
                                              const dbm_inclusion_keys_t* storedKeys) {
     // Whether the stored zone may be simulated by the state's: the keys of
     // a group's member tell when it cannot.
-    const bool maybeAround =
-        storedKeys == nullptr || dbm_keys_at_most(*storedKeys, placement.keys);
+    const bool maybeAround = storedKeys == nullptr || dbm_keys_at_most(*storedKeys, placement.keys);
     if (entry.has(Entry::kMatrix)) {
         return compareMatrix(reinterpret_cast<const dbm_bound_t*>(entry.zone), bounds, true,
                              maybeAround);
     }
     // The stored form alone often shows the state's zone inside the stored
     // one, or a stored constraint that is a witness against it.
-    followBounds();
-    const uint32_t shown = zones->simulation(bounds, clockCount, lower, upper, entry.zone);
+    const uint32_t shown = zones->simulation(bounds, clockCount, &lazyBounds, entry.zone);
     if (shown == dbm_relation_subset) return dbm_relation_subset;
     if (shown == dbm_relation_different && !maybeAround) return dbm_relation_different;
     const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
     if (shown != dbm_relation_different) return compareMatrix(matrix, bounds, false, maybeAround);
-    return simulatedByState(matrix, bounds, false) ? dbm_relation_superset
-                                                   : dbm_relation_different;
+    return simulatedByState(matrix, bounds, false) ? dbm_relation_superset : dbm_relation_different;
 }
 
 uint32_t StorageStateSet::compareForAdd(StateSetEntry* entry, SymbolicState* state) {
@@ -335,7 +343,7 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
     p.hash = h;
     dropNewGroup();
     findPart(*state, h, p.part);
-    boundsState = state;
+    startFollowing(state);
     stateCompares = 0;
     const uint32_t answer = placeInPart(state, decisive);
     if (answer == 2) p.stage = Placement::kPlaced;
@@ -353,18 +361,19 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
         p.zoneHash = base_quick_hash_words(bounds, clockCount * clockCount);
         if (!costs && !marking()) {
             // Most states that reach a part with many zones equal one of them.
-            const GroupMember* equal = part.group->findHash(p.zoneHash, [&](const GroupMember& member) {
-                const Entry& stored = *entryOf(member.entry);
-                // Simulation needs the bounds; equal matrices need nothing.
-                if (simulating() && stored.has(Entry::kMatrix) &&
-                    std::equal(bounds, bounds + clockCount * clockCount,
-                               reinterpret_cast<const dbm_bound_t*>(stored.zone))) {
-                    ++comparisons;
-                    return true;
-                }
-                const uint32_t relation = zoneRelation(stored, bounds);
-                return relation == dbm_relation_equal || relation == dbm_relation_subset;
-            });
+            const GroupMember* equal =
+                part.group->findHash(p.zoneHash, [&](const GroupMember& member) {
+                    const Entry& stored = *entryOf(member.entry);
+                    // Simulation needs the bounds; equal matrices need nothing.
+                    if (simulating() && stored.has(Entry::kMatrix) &&
+                        std::equal(bounds, bounds + clockCount * clockCount,
+                                   reinterpret_cast<const dbm_bound_t*>(stored.zone))) {
+                        ++comparisons;
+                        return true;
+                    }
+                    const uint32_t relation = zoneRelation(stored, bounds);
+                    return relation == dbm_relation_equal || relation == dbm_relation_subset;
+                });
             if (equal != nullptr) {
                 decisive = equal->entry;
                 return 1;
@@ -379,8 +388,8 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
     uint32_t answer = 2;
     p.replaced.clear();
     auto decide = [&](const GroupMember& member) {
-        const uint32_t relation = zoneRelation(
-            *entryOf(member.entry), bounds, part.group != nullptr ? &member.keys : nullptr);
+        const uint32_t relation = zoneRelation(*entryOf(member.entry), bounds,
+                                               part.group != nullptr ? &member.keys : nullptr);
         if (relation == dbm_relation_superset) {
             p.replaced.push_back(member.entry);
         } else if (relation != dbm_relation_different) {
@@ -443,7 +452,7 @@ void StorageStateSet::sortByChain(std::vector<GroupMember>& members) const {
 bool StorageStateSet::contains(SymbolicState* state) {
     findPart(*state, hashState(*state), lookup);
     if (!lookup.found) return false;
-    boundsState = state;
+    startFollowing(state);
     stateCompares = 0;
     if (lookup.group == nullptr) {
         for (const GroupMember& member : lookup.candidates) {
@@ -622,8 +631,7 @@ void StorageStateSet::unlinkEntry(StateSetEntry* entry) {
         group->erase(group->indexOf(entry));
         entry->flags &= ~Entry::kMember;
         // The group of the add in progress is about to take the new entry.
-        const bool taking =
-            placement.stage == Placement::kPacked && group == placement.part.group;
+        const bool taking = placement.stage == Placement::kPacked && group == placement.part.group;
         if (group->size() == 0 && !taking) {
             table.remove(group);
             DiscreteGroup::destroy(memory, group);

@@ -41,6 +41,7 @@
 
 #include "base/object.h"
 #include "dbm/inclusion_keys.h"
+#include "dbm/simulation.h"
 #include "verifier/model/system.h"
 #include "verifier/storage/abstract_state_set.h"
 #include "verifier/storage/chain_order.h"
@@ -128,6 +129,8 @@ class StorageStateSet : public AbstractStateSet {
     // Brings the bounds to the locations of the state being added or looked
     // up, unless done.
     void followBounds();
+    // Has the bounds follow the state from its first comparison on.
+    void startFollowing(const SymbolicState* state);
     // Whether a closed zone of the state's part simulates the state's zone
     // (bounds), and whether the state's zone simulates it; isHeld: the zone
     // is a held matrix.
@@ -185,10 +188,13 @@ class StorageStateSet : public AbstractStateSet {
     // includes it; taken only while the set holds no entry.
     LocationLUBounds* simulation = nullptr;
     // The state whose bounds followBounds has still to bring (null: done),
-    // and the bounds it brought, valid until the add or lookup ends.
+    // and the bounds it brought, valid until the add or lookup ends (a
+    // comparison on a stored form asks for them itself).
+    struct LazyBounds : dbm_lazy_lu_t {
+        StorageStateSet* owner;
+    };
     const SymbolicState* boundsState = nullptr;
-    const int32_t* lower = nullptr;
-    const int32_t* upper = nullptr;
+    LazyBounds lazyBounds{{nullptr, nullptr, nullptr}, nullptr};
     // How many stored zones were compared in whole with the state's zone in
     // this add or lookup (from the third on, against its floor).
     uint32_t stateCompares = 0;

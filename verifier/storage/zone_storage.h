@@ -17,6 +17,8 @@
 #include "dbm/bound.h"
 #include "dbm/encoded_relation.h"
 
+struct dbm_lazy_lu_t;
+
 namespace storage {
 
 using ZoneHandle = uint32_t*;
@@ -63,11 +65,9 @@ class ZoneStorage {
     // What the stored form alone shows of whether the stored zone simulates
     // the given closed zone under these constants (dbm/simulation.h):
     // dbm_relation_subset (the zone lies inside), dbm_relation_different
-    // (it is not simulated), or dbm_relation_undecided; without constants
-    // (null), whether the zone lies inside alone.
+    // (it is not simulated), or dbm_relation_undecided.
     virtual uint32_t simulation(const dbm_bound_t* /*bounds*/, uint32_t /*n*/,
-                                const int32_t* /*lower*/, const int32_t* /*upper*/,
-                                ZoneHandle /*handle*/) {
+                                dbm_lazy_lu_t* /*constants*/, ZoneHandle /*handle*/) {
         return dbm_relation_undecided;
     }
     // bounds become the convex union of themselves and the stored zone.
