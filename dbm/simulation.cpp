@@ -170,25 +170,6 @@ template <typename V>
     return true;
 }
 
-// The start of the first group of entries where other lies below z, count
-// when none; count >= 2 groups.
-template <typename V>
-[[gnu::always_inline]] inline uint32_t first_below(const dbm_bound_t* other, const dbm_bound_t* z,
-                                                   uint32_t count) {
-    constexpr uint32_t width = LaneTraits<V>::width;
-    constexpr uint32_t step = 2 * width;
-    auto below = [&](uint32_t k) __attribute__((always_inline)) {
-        return any_wide((load_wide<V>(other + k) < load_wide<V>(z + k)) |
-                        (load_wide<V>(other + k + width) < load_wide<V>(z + k + width)));
-    };
-    uint32_t k = 0;
-    for (; k + step <= count; k += step) {
-        if (below(k)) return k;
-    }
-    if (k < count && below(count - step)) return count - step;
-    return count;
-}
-
 // One bit per lane that is set (all ones): each lane keeps its own bit,
 // and the lanes are joined as any_wide joins them.
 template <typename V>
@@ -201,24 +182,23 @@ template <typename V>
     return static_cast<uint32_t>(all) | static_cast<uint32_t>(all >> 32);
 }
 
-// Whether other simulates z, from the offset from on: the entries are
-// scanned against z two groups at a time, and each entry of other below
-// z's is tested as a witness on its own. Most zones compared differ from z
-// in few entries, and the first is most often a witness.
+// Whether other simulates z: the entries are scanned against z two groups
+// at a time, and each entry of other below z's is tested as a witness on
+// its own, the constants asked for at the first. Most zones compared hold
+// the other or differ from it in few entries, the first most often a
+// witness.
 template <typename V>
-[[gnu::always_inline]] inline bool simulated_from(const dbm_bound_t* z, const dbm_bound_t* other,
-                                                  uint32_t n, const int32_t* lower,
-                                                  const int32_t* upper, uint32_t from) {
+[[gnu::always_inline]] inline bool simulated_lazy(const dbm_bound_t* z, const dbm_bound_t* other,
+                                                  uint32_t n, dbm_lazy_lu_t* constants) {
     constexpr uint32_t width = LaneTraits<V>::width;
     constexpr uint32_t step = 2 * width;
     const uint32_t count = n * n;
-    for (uint32_t k = from; k < count;) {
-        // A last step that does not fill the lanes overlaps the one before.
-        const uint32_t at = k + step <= count ? k : count - step;
-        k = at + step;
+    // Whether the step of entries from at holds a witness.
+    auto witnessIn = [&](uint32_t at) __attribute__((always_inline)) {
         const V low = load_wide<V>(other + at) < load_wide<V>(z + at);
         const V high = load_wide<V>(other + at + width) < load_wide<V>(z + at + width);
-        if (!any_wide(low | high)) continue;
+        if (!any_wide(low | high)) return false;
+        if (constants->lower == nullptr) constants->bring(constants);
         uint32_t bits = lane_bits(low) | (lane_bits(high) << width);
         const uint32_t rowOfStep = at / n;
         const uint32_t columnOfStep = at - rowOfStep * n;
@@ -231,10 +211,18 @@ template <typename V>
                 x -= n;
                 ++y;
             }
-            if (witnessAt(z, other[at + lane], y, x, lower, upper)) return false;
+            if (witnessAt(z, other[at + lane], y, x, constants->lower, constants->upper)) {
+                return true;
+            }
         } while (bits != 0);
+        return false;
+    };
+    uint32_t k = 0;
+    for (; k + step <= count; k += step) {
+        if (witnessIn(k)) return false;
     }
-    return true;
+    // A last step that does not fill the lanes overlaps the one before.
+    return k == count || !witnessIn(count - step);
 }
 
 using dbm_detail::Lanes8;
@@ -253,18 +241,11 @@ __attribute__((target("avx2"), noinline)) bool reaches_wide(const dbm_bound_t* o
     return reaches_on_lanes<Lanes8>(other, floor, count, hint);
 }
 
-__attribute__((target("avx2"), noinline)) uint32_t first_below_wide(const dbm_bound_t* other,
-                                                                    const dbm_bound_t* z,
-                                                                    uint32_t count) {
-    return first_below<Lanes8>(other, z, count);
-}
-
-__attribute__((target("avx2"), noinline)) bool simulated_from_wide(const dbm_bound_t* z,
+__attribute__((target("avx2"), noinline)) bool simulated_lazy_wide(const dbm_bound_t* z,
                                                                    const dbm_bound_t* other,
-                                                                   uint32_t n, const int32_t* lower,
-                                                                   const int32_t* upper,
-                                                                   uint32_t from) {
-    return simulated_from<Lanes8>(z, other, n, lower, upper, from);
+                                                                   uint32_t n,
+                                                                   dbm_lazy_lu_t* constants) {
+    return simulated_lazy<Lanes8>(z, other, n, constants);
 }
 
 }  // namespace
@@ -296,32 +277,19 @@ bool dbm_reaches_floor(const dbm_bound_t* other, const dbm_bound_t* floor, uint3
     return true;
 }
 
-uint32_t dbm_first_below(const dbm_bound_t* other, const dbm_bound_t* z, uint32_t n) {
+bool dbm_is_simulated_lazy(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
+                           dbm_lazy_lu_t* constants) {
     const uint32_t count = n * n;
     if (count >= 2 * LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
-        return first_below_wide(other, z, count);
+        return simulated_lazy_wide(z, other, n, constants);
     }
-    if (count >= 2 * LaneTraits<Lanes>::width) return first_below<Lanes>(other, z, count);
-    for (uint32_t k = 0; k < count; ++k) {
-        if (other[k] < z[k]) return k;
-    }
-    return count;
-}
-
-bool dbm_simulated_from(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
-                        const int32_t* lower, const int32_t* upper, uint32_t from) {
-    const uint32_t count = n * n;
-    if (from >= count) return true;
-    if (count >= 2 * LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
-        return simulated_from_wide(z, other, n, lower, upper, from);
-    }
-    if (count >= 2 * LaneTraits<Lanes>::width) {
-        return simulated_from<Lanes>(z, other, n, lower, upper, from);
-    }
-    for (uint32_t y = from / n; y < n; ++y) {
+    if (count >= 2 * LaneTraits<Lanes>::width) return simulated_lazy<Lanes>(z, other, n, constants);
+    for (uint32_t y = 0; y < n; ++y) {
         for (uint32_t x = 0; x < n; ++x) {
             const dbm_bound_t entry = other[y * n + x];
-            if (entry < z[y * n + x] && witnessAt(z, entry, y, x, lower, upper)) return false;
+            if (entry >= z[y * n + x]) continue;
+            if (constants->lower == nullptr) constants->bring(constants);
+            if (witnessAt(z, entry, y, x, constants->lower, constants->upper)) return false;
         }
     }
     return true;

@@ -57,17 +57,6 @@ void dbm_simulation_floor(const dbm_bound_t* z, uint32_t n, const int32_t* lower
 bool dbm_reaches_floor(const dbm_bound_t* other, const dbm_bound_t* floor, uint32_t n,
                        uint32_t* hint);
 
-// An offset before which no entry of the closed zone other lies below the
-// same entry of z (the start of a group of entries holding the first that
-// does), n * n when none does: z lies inside other, so other simulates it.
-uint32_t dbm_first_below(const dbm_bound_t* other, const dbm_bound_t* z, uint32_t n);
-
-// Whether other simulates z, as dbm_is_simulated_lu tells, for a zone
-// compared once or twice: only the entries of other below z's are tested
-// as witnesses, from the offset from on (as dbm_first_below gives, or 0).
-bool dbm_simulated_from(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
-                        const int32_t* lower, const int32_t* upper, uint32_t from);
-
 // Lower and upper constants that a test asks for only where it needs them:
 // while lower is null, bring(this) sets both.
 struct dbm_lazy_lu_t {
@@ -75,6 +64,13 @@ struct dbm_lazy_lu_t {
     const int32_t* upper;
     void (*bring)(dbm_lazy_lu_t* constants);
 };
+
+// Whether other simulates z, as dbm_is_simulated_lu tells, for a zone
+// compared once or twice: only the entries of other below z's are tested
+// as witnesses, and the constants are asked for only when there is one (not
+// when z lies inside other).
+bool dbm_is_simulated_lazy(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
+                           dbm_lazy_lu_t* constants);
 
 // What the constraints stored in a minimal block (dbm/encoded_dbm.h), each
 // a bound of its zone's closed form, show without decoding it of whether

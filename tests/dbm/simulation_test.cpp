@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "dbm/constrain.h"
@@ -198,19 +197,13 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
         uint32_t hint = static_cast<uint32_t>(pair) % (n * n + 2);
         EXPECT_EQ(dbm_reaches_floor(other.data(), floor.data(), n, &hint), expected)
             << "pair " << pair;
-        // Entry by entry where other lies below z, from the start or from
-        // the first group where it does.
-        const uint32_t from = dbm_first_below(other.data(), z.data(), n);
-        EXPECT_EQ(from == n * n, dbm_is_subset(z.data(), other.data(), n)) << "pair " << pair;
-        for (uint32_t k = 0; k < std::min(from, n * n); ++k) {
-            ASSERT_GE(other[k], z[k]) << "pair " << pair << ", entry " << k;
-        }
-        for (const uint32_t start : {0u, from}) {
-            EXPECT_EQ(
-                dbm_simulated_from(z.data(), other.data(), n, lower.data(), upper.data(), start),
-                expected)
-                << "pair " << pair << ", from " << start;
-        }
+        // Entry by entry where other lies below z, asking for the constants
+        // only when it lies below somewhere.
+        LazyConstants asked(lower, upper);
+        EXPECT_EQ(dbm_is_simulated_lazy(z.data(), other.data(), n, &asked), expected)
+            << "pair " << pair;
+        EXPECT_EQ(asked.brought, dbm_is_subset(z.data(), other.data(), n) ? 0 : 1)
+            << "pair " << pair;
         // The constraints of other's minimal graph refute only what is so,
         // show z inside only where it is, and refute often enough to spare
         // decoding.
@@ -275,19 +268,10 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
                 if (!expected) {
                     ASSERT_FALSE(dbm_reaches_floor(other.data(), floor.data(), n, &hint));
                 }
-                const uint32_t from = dbm_first_below(other.data(), z.data(), n);
-                ASSERT_EQ(from == n * n, dbm_is_subset(z.data(), other.data(), n));
-                for (uint32_t k = 0; k < std::min(from, n * n); ++k) {
-                    ASSERT_GE(other[k], z[k]) << "dimension " << n << ", pair " << pair;
-                }
-                for (const uint32_t begin : {0u, from, static_cast<uint32_t>(start)}) {
-                    // Any offset before the first entry below z will do.
-                    if (begin > from) continue;
-                    ASSERT_EQ(dbm_simulated_from(z.data(), other.data(), n, lower.data(),
-                                                 upper.data(), begin),
-                              expected)
-                        << "dimension " << n << ", pair " << pair << ", from " << begin;
-                }
+                LazyConstants asked(lower, upper);
+                ASSERT_EQ(dbm_is_simulated_lazy(z.data(), other.data(), n, &asked), expected)
+                    << "dimension " << n << ", pair " << pair;
+                ASSERT_EQ(asked.brought, dbm_is_subset(z.data(), other.data(), n) ? 0 : 1);
             });
             const uint32_t* block = writer.write(other, n, true, pair % 2 == 0, 0);
             LazyConstants constants(lower, upper);

@@ -257,13 +257,7 @@ void StorageStateSet::startFollowing(const SymbolicState* state) {
 }
 
 bool StorageStateSet::simulatesState(const dbm_bound_t* matrix, const dbm_bound_t* bounds) {
-    if (stateCompares <= 2) {
-        const uint32_t from = dbm_first_below(matrix, bounds, clockCount);
-        if (from == clockCount * clockCount) return true;
-        followBounds();
-        return dbm_simulated_from(bounds, matrix, clockCount, lazyBounds.lower, lazyBounds.upper,
-                                  from);
-    }
+    if (stateCompares <= 2) return dbm_is_simulated_lazy(bounds, matrix, clockCount, &lazyBounds);
     if (stateCompares == 3) {
         ++stateCompares;
         followBounds();
@@ -290,10 +284,7 @@ bool StorageStateSet::simulatedByState(const dbm_bound_t* matrix, const dbm_boun
         return dbm_reaches_floor(bounds, held.companionOf(matrix), clockCount, &floorHints[1]);
     }
     if (companion) held.setCompanionWord(matrix, word + 1);
-    const uint32_t from = dbm_first_below(bounds, matrix, clockCount);
-    if (from == clockCount * clockCount) return true;
-    followBounds();
-    return dbm_simulated_from(matrix, bounds, clockCount, lazyBounds.lower, lazyBounds.upper, from);
+    return dbm_is_simulated_lazy(matrix, bounds, clockCount, &lazyBounds);
 }
 
 uint32_t StorageStateSet::compareMatrix(const dbm_bound_t* matrix, const dbm_bound_t* bounds,
