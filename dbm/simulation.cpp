@@ -248,6 +248,12 @@ __attribute__((target("avx2"), noinline)) bool simulated_lazy_wide(const dbm_bou
     return simulated_lazy<Lanes8>(z, other, n, constants);
 }
 
+// Out of line, so that the choice between the widths saves no registers.
+__attribute__((noinline)) bool simulated_lazy_narrow(const dbm_bound_t* z, const dbm_bound_t* other,
+                                                     uint32_t n, dbm_lazy_lu_t* constants) {
+    return simulated_lazy<Lanes>(z, other, n, constants);
+}
+
 }  // namespace
 
 void dbm_simulation_floor(const dbm_bound_t* z, uint32_t n, const int32_t* lower,
@@ -283,7 +289,7 @@ bool dbm_is_simulated_lazy(const dbm_bound_t* z, const dbm_bound_t* other, uint3
     if (count >= 2 * LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
         return simulated_lazy_wide(z, other, n, constants);
     }
-    if (count >= 2 * LaneTraits<Lanes>::width) return simulated_lazy<Lanes>(z, other, n, constants);
+    if (count >= 2 * LaneTraits<Lanes>::width) return simulated_lazy_narrow(z, other, n, constants);
     for (uint32_t y = 0; y < n; ++y) {
         for (uint32_t x = 0; x < n; ++x) {
             const dbm_bound_t entry = other[y * n + x];

@@ -256,7 +256,8 @@ void StorageStateSet::startFollowing(const SymbolicState* state) {
     lazyBounds.lower = nullptr;
 }
 
-bool StorageStateSet::simulatesState(const dbm_bound_t* matrix, const dbm_bound_t* bounds) {
+[[gnu::always_inline]] inline bool StorageStateSet::simulatesState(const dbm_bound_t* matrix,
+                                                                   const dbm_bound_t* bounds) {
     if (stateCompares <= 2) return dbm_is_simulated_lazy(bounds, matrix, clockCount, &lazyBounds);
     if (stateCompares == 3) {
         ++stateCompares;
@@ -266,8 +267,9 @@ bool StorageStateSet::simulatesState(const dbm_bound_t* matrix, const dbm_bound_
     return dbm_reaches_floor(matrix, floor.data(), clockCount, &floorHints[0]);
 }
 
-bool StorageStateSet::simulatedByState(const dbm_bound_t* matrix, const dbm_bound_t* bounds,
-                                       bool isHeld) {
+[[gnu::always_inline]] inline bool StorageStateSet::simulatedByState(const dbm_bound_t* matrix,
+                                                                     const dbm_bound_t* bounds,
+                                                                     bool isHeld) {
     // The bounds follow the state's locations, which are the entry's. A
     // held matrix compared a third time keeps its floor beside it: one
     // compared that often is most often compared again.
