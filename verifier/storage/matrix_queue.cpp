@@ -16,11 +16,7 @@ MatrixQueue::MatrixQueue(DataAllocator& memory, uint32_t n, uint64_t budget)
 }
 
 uint32_t MatrixQueue::blockWords() const {
-    return evenWords(kHeaderWords + (companions ? 2 : 1) * dimension * dimension);
-}
-
-void MatrixQueue::setCompanions(bool on) {
-    if (count == 0) companions = on;
+    return evenWords(kHeaderWords + dimension * dimension);
 }
 
 MatrixQueue::Header* MatrixQueue::headerOf(const dbm_bound_t* matrix) {
@@ -31,7 +27,6 @@ dbm_bound_t* MatrixQueue::push(void* owner, const dbm_bound_t* bounds, uint32_t 
     auto* header = reinterpret_cast<Header*>(memory.allocate(blockWords()));
     header->owner = owner;
     header->hash = hash;
-    header->companion = 0;
     header->older = newestHeader;
     header->newer = nullptr;
     if (newestHeader != nullptr) {

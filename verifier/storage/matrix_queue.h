@@ -5,10 +5,7 @@
 // bytes: a state set keeps the zones of its newest entries this way, as
 // they came, and packs a zone only when the budget makes its matrix leave.
 // Each matrix sits behind a small header in pool memory that links it into
-// the queue, so that any one leaves in constant time. A queue may give each
-// matrix room for a companion of its size, which the owner works out from
-// it when first needed: it leaves with its matrix. The budget counts the
-// matrices alone, so that companions never change which matrices are held.
+// the queue, so that any one leaves in constant time.
 
 #include <cstdint>
 
@@ -23,20 +20,6 @@ class MatrixQueue {
     MatrixQueue(DataAllocator& memory, uint32_t n, uint64_t budget);
     MatrixQueue(const MatrixQueue&) = delete;
     MatrixQueue& operator=(const MatrixQueue&) = delete;
-
-    // Whether matrices pushed from now on have a companion; taken only
-    // while the queue is empty.
-    void setCompanions(bool on);
-    bool hasCompanions() const { return companions; }
-    // The room of a matrix's companion, and a word of the owner's about it
-    // (such as whether it is filled), 0 when the matrix is pushed.
-    dbm_bound_t* companionOf(const dbm_bound_t* matrix) const {
-        return const_cast<dbm_bound_t*>(matrix) + dimension * dimension;
-    }
-    uint32_t companionWord(const dbm_bound_t* matrix) const { return headerOf(matrix)->companion; }
-    void setCompanionWord(const dbm_bound_t* matrix, uint32_t word) {
-        headerOf(matrix)->companion = word;
-    }
 
     // Whether one more matrix stays within the budget.
     bool fits() const { return bytes + matrixBytes <= budget; }
@@ -61,8 +44,7 @@ class MatrixQueue {
         Header* older;
         Header* newer;
         uint32_t hash;
-        // The owner's word about the companion.
-        uint32_t companion;
+        uint32_t unused;
     };
 
     static Header* headerOf(const dbm_bound_t* matrix);
@@ -70,7 +52,6 @@ class MatrixQueue {
 
     DataAllocator& memory;
     uint32_t dimension;
-    bool companions = false;
     uint64_t budget;
     uint64_t matrixBytes;
     uint64_t bytes = 0;

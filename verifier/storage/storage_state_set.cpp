@@ -120,8 +120,6 @@ void StorageStateSet::setProperty(const char* key, const void* value) {
         // added, so following them again with its own bounds costs little.
         if (liveEntries() == 0) {
             simulation = static_cast<LocationLUBounds*>(const_cast<void*>(value));
-            // A held matrix keeps its floor beside it.
-            held.setCompanions(simulation != nullptr);
         }
     } else if (key == pipeline::KEY_REDUCE && value != nullptr) {
         const bool reduced = *static_cast<const bool*>(value);
@@ -264,41 +262,24 @@ void StorageStateSet::startFollowing(const SymbolicState* state) {
         followBounds();
         dbm_simulation_floor(bounds, clockCount, lazyBounds.lower, lazyBounds.upper, floor.data());
     }
-    return dbm_reaches_floor(matrix, floor.data(), clockCount, &floorHints[0]);
+    return dbm_reaches_floor(matrix, floor.data(), clockCount, &floorHint);
 }
 
+// The bounds follow the state's locations, which are the entry's.
 [[gnu::always_inline]] inline bool StorageStateSet::simulatedByState(const dbm_bound_t* matrix,
-                                                                     const dbm_bound_t* bounds,
-                                                                     bool isHeld) {
-    // The bounds follow the state's locations, which are the entry's. A
-    // held matrix compared a third time keeps its floor beside it: one
-    // compared that often is most often compared again.
-    const bool companion = isHeld && held.hasCompanions();
-    const uint32_t word = companion ? held.companionWord(matrix) : 0;
-    if (word == kFloorFilled) {
-        return dbm_reaches_floor(bounds, held.companionOf(matrix), clockCount, &floorHints[1]);
-    }
-    if (word == kComparedTwice) {
-        followBounds();
-        dbm_simulation_floor(matrix, clockCount, lazyBounds.lower, lazyBounds.upper,
-                             held.companionOf(matrix));
-        held.setCompanionWord(matrix, kFloorFilled);
-        return dbm_reaches_floor(bounds, held.companionOf(matrix), clockCount, &floorHints[1]);
-    }
-    if (companion) held.setCompanionWord(matrix, word + 1);
+                                                                     const dbm_bound_t* bounds) {
     return dbm_is_simulated_lazy(matrix, bounds, clockCount, &lazyBounds);
 }
 
 uint32_t StorageStateSet::compareMatrix(const dbm_bound_t* matrix, const dbm_bound_t* bounds,
-                                        bool isHeld, bool maybeAround) {
+                                        bool maybeAround) {
     // Most adds compare a zone or none in whole: the state's floor, which
     // costs several comparisons, is worked out when a third comes. Until
     // then, a zone that holds the other needs no bounds.
     ++stateCompares;
     if (simulatesState(matrix, bounds)) return dbm_relation_subset;
     if (!maybeAround) return dbm_relation_different;
-    return simulatedByState(matrix, bounds, isHeld) ? dbm_relation_superset
-                                                    : dbm_relation_different;
+    return simulatedByState(matrix, bounds) ? dbm_relation_superset : dbm_relation_different;
 }
 
 uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
@@ -307,8 +288,7 @@ uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound
     // a group's member tell when it cannot.
     const bool maybeAround = storedKeys == nullptr || dbm_keys_at_most(*storedKeys, placement.keys);
     if (entry.has(Entry::kMatrix)) {
-        return compareMatrix(reinterpret_cast<const dbm_bound_t*>(entry.zone), bounds, true,
-                             maybeAround);
+        return compareMatrix(reinterpret_cast<const dbm_bound_t*>(entry.zone), bounds, maybeAround);
     }
     // The stored form alone often shows the state's zone inside the stored
     // one, or a stored constraint that is a witness against it.
@@ -316,8 +296,8 @@ uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound
     if (shown == dbm_relation_subset) return dbm_relation_subset;
     if (shown == dbm_relation_different && !maybeAround) return dbm_relation_different;
     const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
-    if (shown != dbm_relation_different) return compareMatrix(matrix, bounds, false, maybeAround);
-    return simulatedByState(matrix, bounds, false) ? dbm_relation_superset : dbm_relation_different;
+    if (shown != dbm_relation_different) return compareMatrix(matrix, bounds, maybeAround);
+    return simulatedByState(matrix, bounds) ? dbm_relation_superset : dbm_relation_different;
 }
 
 uint32_t StorageStateSet::compareForAdd(StateSetEntry* entry, SymbolicState* state) {

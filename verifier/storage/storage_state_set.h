@@ -132,13 +132,11 @@ class StorageStateSet : public AbstractStateSet {
     // Has the bounds follow the state from its first comparison on.
     void startFollowing(const SymbolicState* state);
     // Whether a closed zone of the state's part simulates the state's zone
-    // (bounds), and whether the state's zone simulates it; isHeld: the zone
-    // is a held matrix.
+    // (bounds), and whether the state's zone simulates it.
     bool simulatesState(const dbm_bound_t* matrix, const dbm_bound_t* bounds);
-    bool simulatedByState(const dbm_bound_t* matrix, const dbm_bound_t* bounds, bool isHeld);
+    bool simulatedByState(const dbm_bound_t* matrix, const dbm_bound_t* bounds);
     // zoneRelation by simulation for a closed zone of the state's part.
-    uint32_t compareMatrix(const dbm_bound_t* matrix, const dbm_bound_t* bounds, bool isHeld,
-                           bool maybeAround);
+    uint32_t compareMatrix(const dbm_bound_t* matrix, const dbm_bound_t* bounds, bool maybeAround);
     // zoneRelation by simulation. A state that an entry covers gets subset
     // whether or not its zone also simulates the entry's: without costs the
     // two answers mean the same.
@@ -198,14 +196,9 @@ class StorageStateSet : public AbstractStateSet {
     // How many stored zones were compared in whole with the state's zone in
     // this add or lookup (from the third on, against its floor).
     uint32_t stateCompares = 0;
-    // Where the last comparisons with a floor found an entry below it: of a
-    // stored zone below the state's floor, and of the state's below a held
-    // one's.
-    uint32_t floorHints[2] = {0, 0};
-    // What a held matrix's companion word says (storage::MatrixQueue): how
-    // many times it was compared, until its floor is filled.
-    static constexpr uint32_t kComparedTwice = 2;
-    static constexpr uint32_t kFloorFilled = 3;
+    // Where the last comparison with the state's floor found a stored zone
+    // below it.
+    uint32_t floorHint = 0;
 
     ChainOrder order;
     storage::MatrixQueue held;
