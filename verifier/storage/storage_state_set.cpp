@@ -256,8 +256,8 @@ void StorageStateSet::startFollowing(const SymbolicState* state) {
 
 [[gnu::always_inline]] inline bool StorageStateSet::simulatesState(const dbm_bound_t* matrix,
                                                                    const dbm_bound_t* bounds) {
-    if (stateCompares <= 2) return dbm_is_simulated_lazy(bounds, matrix, clockCount, &lazyBounds);
-    if (stateCompares == 3) {
+    if (stateCompares <= 5) return dbm_is_simulated_lazy(bounds, matrix, clockCount, &lazyBounds);
+    if (stateCompares == 6) {
         ++stateCompares;
         followBounds();
         dbm_simulation_floor(bounds, clockCount, lazyBounds.lower, lazyBounds.upper, floor.data());
@@ -273,9 +273,9 @@ void StorageStateSet::startFollowing(const SymbolicState* state) {
 
 uint32_t StorageStateSet::compareMatrix(const dbm_bound_t* matrix, const dbm_bound_t* bounds,
                                         bool maybeAround) {
-    // Most adds compare a zone or none in whole: the state's floor, which
-    // costs several comparisons, is worked out when a third comes. Until
-    // then, a zone that holds the other needs no bounds.
+    // Most adds compare a zone or two in whole, where a zone that holds the
+    // other needs no bounds; the state's floor, which costs several
+    // comparisons, is worked out for an add that compares many.
     ++stateCompares;
     if (simulatesState(matrix, bounds)) return dbm_relation_subset;
     if (!maybeAround) return dbm_relation_different;

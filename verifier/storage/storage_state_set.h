@@ -194,7 +194,7 @@ class StorageStateSet : public AbstractStateSet {
     const SymbolicState* boundsState = nullptr;
     LazyBounds lazyBounds{{nullptr, nullptr, nullptr}, nullptr};
     // How many stored zones were compared in whole with the state's zone in
-    // this add or lookup (from the third on, against its floor).
+    // this add or lookup (from the sixth on, against its floor).
     uint32_t stateCompares = 0;
     // Where the last comparison with the state's floor found a stored zone
     // below it.
