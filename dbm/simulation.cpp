@@ -248,10 +248,23 @@ __attribute__((target("avx2"), noinline)) bool simulated_lazy_wide(const dbm_bou
     return simulated_lazy<Lanes8>(z, other, n, constants);
 }
 
-// Out of line, so that the choice between the widths saves no registers.
+// These out of line, so that the choice between them saves no registers.
 __attribute__((noinline)) bool simulated_lazy_narrow(const dbm_bound_t* z, const dbm_bound_t* other,
                                                      uint32_t n, dbm_lazy_lu_t* constants) {
     return simulated_lazy<Lanes>(z, other, n, constants);
+}
+
+__attribute__((noinline)) bool simulated_lazy_scalar(const dbm_bound_t* z, const dbm_bound_t* other,
+                                                     uint32_t n, dbm_lazy_lu_t* constants) {
+    for (uint32_t y = 0; y < n; ++y) {
+        for (uint32_t x = 0; x < n; ++x) {
+            const dbm_bound_t entry = other[y * n + x];
+            if (entry >= z[y * n + x]) continue;
+            if (constants->lower == nullptr) constants->bring(constants);
+            if (witnessAt(z, entry, y, x, constants->lower, constants->upper)) return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -290,15 +303,7 @@ bool dbm_is_simulated_lazy(const dbm_bound_t* z, const dbm_bound_t* other, uint3
         return simulated_lazy_wide(z, other, n, constants);
     }
     if (count >= 2 * LaneTraits<Lanes>::width) return simulated_lazy_narrow(z, other, n, constants);
-    for (uint32_t y = 0; y < n; ++y) {
-        for (uint32_t x = 0; x < n; ++x) {
-            const dbm_bound_t entry = other[y * n + x];
-            if (entry >= z[y * n + x]) continue;
-            if (constants->lower == nullptr) constants->bring(constants);
-            if (witnessAt(z, entry, y, x, constants->lower, constants->upper)) return false;
-        }
-    }
-    return true;
+    return simulated_lazy_scalar(z, other, n, constants);
 }
 
 dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, uint32_t n, dbm_lazy_lu_t* constants,

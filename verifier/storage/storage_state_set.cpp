@@ -271,8 +271,9 @@ void StorageStateSet::startFollowing(const SymbolicState* state) {
     return dbm_is_simulated_lazy(matrix, bounds, clockCount, &lazyBounds);
 }
 
-uint32_t StorageStateSet::compareMatrix(const dbm_bound_t* matrix, const dbm_bound_t* bounds,
-                                        bool maybeAround) {
+[[gnu::always_inline]] inline uint32_t StorageStateSet::compareMatrix(const dbm_bound_t* matrix,
+                                                                      const dbm_bound_t* bounds,
+                                                                      bool maybeAround) {
     // Most adds compare a zone or two in whole, where a zone that holds the
     // other needs no bounds; the state's floor, which costs several
     // comparisons, is worked out for an add that compares many.
