@@ -7,6 +7,7 @@
 #include "dbm/encoded_layout.h"
 #include "dbm/lane_choice.h"
 #include "dbm/lanes.h"
+#include "dbm/scratch.h"
 #include "dbm/wide_lanes.h"
 
 namespace {
@@ -324,6 +325,119 @@ dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, uint32_t n, dbm_lazy
         });
     if (!reached) return dbm_relation_different;
     return looser ? dbm_relation_undecided : dbm_relation_subset;
+}
+
+dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_lazy_lu_t* constants,
+                                        const uint32_t* block, dbm_bound_t* row) {
+    const uint32_t header = block[0];
+    if (header == 1 || n != (header & 0xffff) || dbm_detail::is_corrupt(header) ||
+        !dbm_detail::is_minimal(header)) {
+        return dbm_relation_undecided;
+    }
+    // A witness lies where z is below a stored constraint, which is a bound
+    // of the closed form; the test there needs row 0 of the closed form,
+    // which a constraint stored in row 0 gives at once. The constraints are
+    // gathered by the clock they start from for the rest of the row.
+    const uint32_t count = dbm_detail::constraint_count(block);
+    dbm_detail::ScratchArray<uint32_t, 64> first(n + 1);
+    dbm_detail::ScratchArray<uint32_t, 512> targets(count);
+    dbm_detail::ScratchArray<dbm_bound_t, 512> weights(count);
+    dbm_detail::ScratchArray<uint32_t, 512> below(count);
+    dbm_detail::ScratchArray<uint8_t, 64> known(n);
+    for (uint32_t y = 0; y <= n; ++y) first[y] = 0;
+    for (uint32_t x = 0; x < n; ++x) known[x] = 0;
+    row[0] = dbm_le_zero;
+    known[0] = 1;
+    uint32_t belowCount = 0;
+    uint32_t e = 0;
+    dbm_detail::for_each_stored_constraint(block, [&](uint32_t y, uint32_t x, dbm_bound_t value) {
+        ++first[y + 1];
+        if (y == 0) {
+            row[x] = value;
+            known[x] = 1;
+        }
+        if (z[y * n + x] < value) below[belowCount++] = e;
+        ++e;
+        return true;
+    });
+    if (belowCount == 0) return dbm_relation_undecided;
+    for (uint32_t y = 0; y < n; ++y) first[y + 1] += first[y];
+    dbm_detail::ScratchArray<uint32_t, 512> sources(count);
+    {
+        dbm_detail::ScratchArray<uint32_t, 64> filled(n);
+        for (uint32_t y = 0; y < n; ++y) filled[y] = first[y];
+        e = 0;
+        dbm_detail::for_each_stored_constraint(block,
+                                               [&](uint32_t y, uint32_t x, dbm_bound_t value) {
+                                                   targets[filled[y]] = x;
+                                                   weights[filled[y]] = value;
+                                                   sources[e++] = filled[y]++;
+                                                   return true;
+                                               });
+    }
+    auto sourceOf = [&](uint32_t slot) {
+        uint32_t y = 0;
+        while (first[y + 1] <= slot) ++y;
+        return y;
+    };
+    auto witness = [&](uint32_t slot) {
+        if (constants->lower == nullptr) constants->bring(constants);
+        const uint32_t y = sourceOf(slot);
+        const uint32_t x = targets[slot];
+        return witnessAt(row, z[y * n + x], y, x, constants->lower, constants->upper);
+    };
+    // First where row 0 is known.
+    bool rest = false;
+    for (uint32_t b = 0; b < belowCount; ++b) {
+        const uint32_t slot = sources[below[b]];
+        if (known[targets[slot]] == 0) {
+            rest = true;
+        } else if (witness(slot)) {
+            return dbm_relation_different;
+        }
+    }
+    if (!rest) return dbm_relation_undecided;
+    // The rest of row 0: shortest paths from the reference clock over the
+    // stored constraints, which close to it, and over x_0 - x <= 0, which
+    // every zone has. A clock whose distance fell passes it on along its
+    // constraints (a queue of clocks, each in it at most once).
+    dbm_detail::ScratchArray<uint32_t, 64> queue(n);
+    dbm_detail::ScratchArray<uint8_t, 64> queued(n);
+    uint32_t waiting = 0;
+    for (uint32_t x = 0; x < n; ++x) {
+        if (known[x] == 0) row[x] = dbm_le_zero;
+        queued[x] = first[x + 1] > first[x] ? 1 : 0;
+        if (queued[x] != 0) queue[waiting++] = x;
+    }
+    // Without a cycle below (<= 0), which no zone has, a clock enters the
+    // queue fewer than n times.
+    uint32_t head = 0;
+    uint64_t budget = static_cast<uint64_t>(n) * n + n;
+    while (waiting > 0) {
+        if (budget-- == 0) return dbm_relation_undecided;
+        const uint32_t y = queue[head];
+        head = head + 1 == n ? 0 : head + 1;
+        --waiting;
+        queued[y] = 0;
+        const dbm_bound_t from = row[y];
+        for (uint32_t slot = first[y]; slot < first[y + 1]; ++slot) {
+            const uint32_t x = targets[slot];
+            const dbm_bound_t through = dbm_bound_add(from, weights[slot]);
+            if (through >= row[x]) continue;
+            row[x] = through;
+            if (queued[x] != 0 || first[x + 1] == first[x]) continue;
+            queued[x] = 1;
+            uint32_t tail = head + waiting;
+            if (tail >= n) tail -= n;
+            queue[tail] = x;
+            ++waiting;
+        }
+    }
+    for (uint32_t b = 0; b < belowCount; ++b) {
+        const uint32_t slot = sources[below[b]];
+        if (known[targets[slot]] == 0 && witness(slot)) return dbm_relation_different;
+    }
+    return dbm_relation_undecided;
 }
 
 dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,

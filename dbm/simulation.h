@@ -82,6 +82,17 @@ bool dbm_is_simulated_lazy(const dbm_bound_t* z, const dbm_bound_t* other, uint3
 dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, uint32_t n, dbm_lazy_lu_t* constants,
                                       const uint32_t* block);
 
+// Whether the closed zone z simulates the zone of a minimal block, as far
+// as the block's stored constraints show without decoding it (row 0 of its
+// closed form is worked out from them where needed, in row, room for n
+// entries):
+// dbm_relation_different when one of them is a witness against the block's
+// zone, dbm_relation_undecided otherwise, and for a full copy or another
+// dimension. The constants are asked for only where z lies below a stored
+// constraint.
+dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_lazy_lu_t* constants,
+                                        const uint32_t* block, dbm_bound_t* row);
+
 // Keys that follow simulation as dbm_inclusion_keys follow inclusion: when
 // a is simulated by b (under the same constants), no key of a exceeds that
 // of b. The lower bound of each clock with an upper constant, clamped just

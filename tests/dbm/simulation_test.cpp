@@ -169,6 +169,9 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
     int simulated = 0;
     int notSimulated = 0;
     int refutations = 0;
+    int simulatedBack = 0;
+    int notSimulatedBack = 0;
+    int aroundRefutations = 0;
     encoded_fixtures::RecordingAllocator writer;
     const int pairs = GetParam().pairs / kPairShare;
     for (int pair = 0; pair < pairs; ++pair) {
@@ -221,7 +224,23 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
         // The constants are asked for at most once, and only when z is not
         // inside.
         EXPECT_LE(constants.brought, shown == dbm_relation_subset ? 0 : 1) << "pair " << pair;
-        if (shown == dbm_relation_different) EXPECT_EQ(constants.brought, 1) << "pair " << pair;
+        if (shown == dbm_relation_different) {
+            EXPECT_EQ(constants.brought, 1) << "pair " << pair;
+        }
+        // The other way round, row 0 of other's closed form worked out from
+        // its stored constraints: a refutation only where z does not
+        // simulate other.
+        Matrix row(n);
+        LazyConstants aroundConstants(lower, upper);
+        const dbm_relation_t around =
+            dbm_encoded_simulated_by(z.data(), n, &aroundConstants, block, row.data());
+        (back ? simulatedBack : notSimulatedBack)++;
+        if (around == dbm_relation_different) {
+            EXPECT_FALSE(back) << "pair " << pair;
+            ++aroundRefutations;
+        } else {
+            EXPECT_EQ(around, dbm_relation_undecided) << "pair " << pair;
+        }
         // The keys never rule out a simulation.
         if (expected) {
             EXPECT_TRUE(
@@ -235,7 +254,9 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
     // (One clock is too few for a minimal graph to be kept.)
     if (n > 2) {
         EXPECT_GT(refutations, notSimulated / 4);
+        EXPECT_GT(aroundRefutations, notSimulatedBack / 4);
     }
+    EXPECT_GT(simulatedBack, pairs / 8);
 }
 
 // Beyond the dimensions the grid of valuations can afford, the floor and the
@@ -249,6 +270,9 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
         ZoneGenerator gen(2000 + n);
         int simulated = 0;
         int notSimulated = 0;
+        int simulatedBack = 0;
+        int notSimulatedBack = 0;
+        int aroundRefutations = 0;
         for (int pair = 0; pair < 300; ++pair) {
             const Matrix z = randomZone(gen, n);
             const Matrix other = relatedZone(gen, z, n);
@@ -281,9 +305,21 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
             } else if (shown == dbm_relation_subset) {
                 EXPECT_TRUE(dbm_is_subset(z.data(), other.data(), n));
             }
+            Matrix row(n);
+            LazyConstants aroundConstants(lower, upper);
+            const bool back =
+                dbm_is_simulated_lu(other.data(), z.data(), n, lower.data(), upper.data());
+            if (dbm_encoded_simulated_by(z.data(), n, &aroundConstants, block, row.data()) ==
+                dbm_relation_different) {
+                EXPECT_FALSE(back) << "dimension " << n << ", pair " << pair;
+                ++aroundRefutations;
+            }
+            (back ? simulatedBack : notSimulatedBack)++;
         }
         EXPECT_GT(simulated, 30) << "dimension " << n;
         EXPECT_GT(notSimulated, 30) << "dimension " << n;
+        EXPECT_GT(simulatedBack, 30) << "dimension " << n;
+        EXPECT_GT(aroundRefutations, 0) << "dimension " << n;
     }
 }
 

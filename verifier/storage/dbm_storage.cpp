@@ -126,6 +126,19 @@ uint32_t DBMStorage::simulation(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_
     return dbm_encoded_simulation(bounds, n, constants, handle);
 }
 
+uint32_t DBMStorage::simulatedBy(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_lu_t* constants,
+                                 ZoneHandle handle, dbm_bound_t* row) {
+    if (handle == nullptr) return dbm_relation_undecided;
+    // A closed form at hand answers exactly; working the stored form's row
+    // out costs less than a closure.
+    if (const dbm_bound_t* closed = decoded.find(handle)) {
+        if (dbm_encoded_dimension(handle) != n) return dbm_relation_undecided;
+        return dbm_is_simulated_lazy(closed, bounds, n, constants) ? dbm_relation_superset
+                                                                   : dbm_relation_different;
+    }
+    return dbm_encoded_simulated_by(bounds, n, constants, handle, row);
+}
+
 void DBMStorage::readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {
     if (handle == nullptr) return;
     dbm_convex_union_encoded(bounds, n, handle, scratchFor(n));

@@ -32,6 +32,8 @@ class DBMStorage : public AbstractZoneStorage {
     // A minimal graph answers from its stored constraints.
     uint32_t simulation(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_lu_t* constants,
                         ZoneHandle handle) override;
+    uint32_t simulatedBy(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_lu_t* constants,
+                         ZoneHandle handle, dbm_bound_t* row) override;
     void readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
     uint32_t dimension(ZoneHandle handle) const override;
 

@@ -89,7 +89,8 @@ StorageStateSet::StorageStateSet()
       clockCount(ClockInfo::size()),
       held(memory, clockCount, heldMatrixBudget(clockCount)),
       scratch(static_cast<size_t>(clockCount) * clockCount),
-      floor(static_cast<size_t>(clockCount) * clockCount) {
+      floor(static_cast<size_t>(clockCount) * clockCount),
+      storedRow(clockCount) {
     lazyBounds.owner = this;
     lazyBounds.bring = [](dbm_lazy_lu_t* constants) {
         static_cast<LazyBounds*>(constants)->owner->followBounds();
@@ -295,7 +296,14 @@ uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound
     // one, or a stored constraint that is a witness against it.
     const uint32_t shown = zones->simulation(bounds, clockCount, &lazyBounds, entry.zone);
     if (shown == dbm_relation_subset) return dbm_relation_subset;
-    if (shown == dbm_relation_different && !maybeAround) return dbm_relation_different;
+    if (shown == dbm_relation_different) {
+        // Whether the state's zone simulates the stored one, shown by the
+        // stored form alone where it can: decoding costs a closure.
+        if (!maybeAround) return dbm_relation_different;
+        const uint32_t around =
+            zones->simulatedBy(bounds, clockCount, &lazyBounds, entry.zone, storedRow.data());
+        if (around != dbm_relation_undecided) return around;
+    }
     const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
     if (shown != dbm_relation_different) return compareMatrix(matrix, bounds, maybeAround);
     return simulatedByState(matrix, bounds) ? dbm_relation_superset : dbm_relation_different;

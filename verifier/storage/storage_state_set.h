@@ -248,8 +248,10 @@ class StorageStateSet : public AbstractStateSet {
     Part lookup;
     std::vector<StateSetEntry*> bucketNodes;
     std::vector<dbm_bound_t> scratch;
-    // The floor of the state's zone.
+    // The floor of the state's zone, and room for row 0 of a stored zone's
+    // closed form.
     std::vector<dbm_bound_t> floor;
+    std::vector<dbm_bound_t> storedRow;
 };
 
 #endif

@@ -70,6 +70,15 @@ class ZoneStorage {
                                 dbm_lazy_lu_t* /*constants*/, ZoneHandle /*handle*/) {
         return dbm_relation_undecided;
     }
+    // Whether the given closed zone simulates the stored one, where the
+    // stored form shows it without a closure: dbm_relation_superset (it
+    // does), dbm_relation_different (it does not) or dbm_relation_undecided.
+    // row is room for n entries.
+    virtual uint32_t simulatedBy(const dbm_bound_t* /*bounds*/, uint32_t /*n*/,
+                                 dbm_lazy_lu_t* /*constants*/, ZoneHandle /*handle*/,
+                                 dbm_bound_t* /*row*/) {
+        return dbm_relation_undecided;
+    }
     // bounds become the convex union of themselves and the stored zone.
     virtual void readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) = 0;
     // 1 for the null handle.
