@@ -63,6 +63,11 @@ const dbm_bound_t* DBMStorage::closed(ZoneHandle handle, uint32_t n, dbm_bound_t
     return scratch;
 }
 
+const dbm_bound_t* DBMStorage::closedAtHand(ZoneHandle handle, uint32_t n) {
+    if (handle == nullptr || dbm_encoded_dimension(handle) != n) return nullptr;
+    return decoded.find(handle);
+}
+
 const dbm_bound_t* DBMStorage::closedForm(ZoneHandle handle, uint32_t n) {
     if (const dbm_bound_t* closed = decoded.find(handle)) return closed;
     dbm_bound_t* slot = decoded.insert(handle, n);
@@ -129,13 +134,6 @@ uint32_t DBMStorage::simulation(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_
 uint32_t DBMStorage::simulatedBy(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_lu_t* constants,
                                  ZoneHandle handle, dbm_bound_t* row) {
     if (handle == nullptr) return dbm_relation_undecided;
-    // A closed form at hand answers exactly; working the stored form's row
-    // out costs less than a closure.
-    if (const dbm_bound_t* closed = decoded.find(handle)) {
-        if (dbm_encoded_dimension(handle) != n) return dbm_relation_undecided;
-        return dbm_is_simulated_lazy(closed, bounds, n, constants) ? dbm_relation_superset
-                                                                   : dbm_relation_different;
-    }
     return dbm_encoded_simulated_by(bounds, n, constants, handle, row);
 }
 

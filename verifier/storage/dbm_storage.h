@@ -22,6 +22,7 @@ class DBMStorage : public AbstractZoneStorage {
     uint32_t read(dbm_bound_t* out, ZoneHandle handle) override;
     // A minimal graph from the cache of decoded zones.
     const dbm_bound_t* closed(ZoneHandle handle, uint32_t n, dbm_bound_t* scratch) override;
+    const dbm_bound_t* closedAtHand(ZoneHandle handle, uint32_t n) override;
     ZoneHandle store(const dbm_bound_t* bounds, uint32_t n, uint32_t hash) override;
     void release(ZoneHandle handle) override;
     void clear() override;

@@ -292,17 +292,21 @@ uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound
     if (entry.has(Entry::kMatrix)) {
         return compareMatrix(reinterpret_cast<const dbm_bound_t*>(entry.zone), bounds, maybeAround);
     }
-    // The stored form alone often shows the state's zone inside the stored
-    // one, or a stored constraint that is a witness against it.
+    // A closed form at hand answers at once; else the stored form alone
+    // often shows the state's zone inside the stored one, or a stored
+    // constraint that is a witness against it.
+    if (const dbm_bound_t* matrix = zones->closedAtHand(entry.zone, clockCount)) {
+        return compareMatrix(matrix, bounds, maybeAround);
+    }
     const uint32_t shown = zones->simulation(bounds, clockCount, &lazyBounds, entry.zone);
     if (shown == dbm_relation_subset) return dbm_relation_subset;
     if (shown == dbm_relation_different) {
         // Whether the state's zone simulates the stored one, shown by the
         // stored form alone where it can: decoding costs a closure.
-        if (!maybeAround) return dbm_relation_different;
-        const uint32_t around =
-            zones->simulatedBy(bounds, clockCount, &lazyBounds, entry.zone, storedRow.data());
-        if (around != dbm_relation_undecided) return around;
+        if (!maybeAround || zones->simulatedBy(bounds, clockCount, &lazyBounds, entry.zone,
+                                               storedRow.data()) == dbm_relation_different) {
+            return dbm_relation_different;
+        }
     }
     const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
     if (shown != dbm_relation_different) return compareMatrix(matrix, bounds, maybeAround);

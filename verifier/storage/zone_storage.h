@@ -42,6 +42,11 @@ class ZoneStorage {
         read(scratch, handle);
         return scratch;
     }
+    // The closed bounds of a stored zone of dimension n where they are at
+    // hand without decoding, null where not.
+    virtual const dbm_bound_t* closedAtHand(ZoneHandle /*handle*/, uint32_t /*n*/) {
+        return nullptr;
+    }
     // The handle of the shared stored copy of a closed zone.
     virtual ZoneHandle store(const dbm_bound_t* bounds, uint32_t n, uint32_t hash) = 0;
     // A hint that a zone of this hash is stored soon: brings the link to
@@ -70,10 +75,9 @@ class ZoneStorage {
                                 dbm_lazy_lu_t* /*constants*/, ZoneHandle /*handle*/) {
         return dbm_relation_undecided;
     }
-    // Whether the given closed zone simulates the stored one, where the
-    // stored form shows it without a closure: dbm_relation_superset (it
-    // does), dbm_relation_different (it does not) or dbm_relation_undecided.
-    // row is room for n entries.
+    // What the stored form alone shows of whether the given closed zone
+    // simulates the stored one: dbm_relation_different (it does not) or
+    // dbm_relation_undecided. row is room for n entries.
     virtual uint32_t simulatedBy(const dbm_bound_t* /*bounds*/, uint32_t /*n*/,
                                  dbm_lazy_lu_t* /*constants*/, ZoneHandle /*handle*/,
                                  dbm_bound_t* /*row*/) {
