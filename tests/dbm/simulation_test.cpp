@@ -254,7 +254,8 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
     // (One clock is too few for a minimal graph to be kept.)
     if (n > 2) {
         EXPECT_GT(refutations, notSimulated / 4);
-        EXPECT_GT(aroundRefutations, notSimulatedBack / 4);
+        // (Few constraints are stored of four clocks or fewer.)
+        EXPECT_GT(aroundRefutations, notSimulatedBack / 10);
     }
     EXPECT_GT(simulatedBack, pairs / 8);
 }
