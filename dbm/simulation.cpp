@@ -315,13 +315,12 @@ dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, uint32_t n, dbm_lazy
         return dbm_relation_undecided;
     }
     bool looser = false;
-    const bool reached =
-        dbm_detail::for_each_stored_entry(block, [&](uint32_t k, dbm_bound_t value) {
-            if (value >= z[k]) return true;
+    const bool reached = dbm_detail::for_each_stored_constraint(
+        block, [&](uint32_t y, uint32_t x, dbm_bound_t value) {
+            if (value >= z[y * n + x]) return true;
             looser = true;
             if (constants->lower == nullptr) constants->bring(constants);
-            const uint32_t y = k / n;
-            return !witnessAt(z, value, y, k - y * n, constants->lower, constants->upper);
+            return !witnessAt(z, value, y, x, constants->lower, constants->upper);
         });
     if (!reached) return dbm_relation_different;
     return looser ? dbm_relation_undecided : dbm_relation_subset;
