@@ -178,4 +178,22 @@ std::string schedulingIdleWithWork() {
     return "E<> Scheduler.Idle && pending[0] > 0";
 }
 
+std::string corsso(int processes) {
+    return "<nta>\n<declaration>const int N = " + std::to_string(processes) +
+           ";\ntypedef int[1,N] pid_t;\n</declaration>\n"
+           "<template><name>P</name><parameter>const pid_t pid</parameter>"
+           "<declaration>clock x, y;\nint[0,3] a = 0, p = 0;</declaration>\n" +
+           location("u", "auth") + location("c", "access") + "<init ref=\"u\"/>\n" +
+           transition("u", "u", "p &gt; 0 &amp;&amp; x &gt; 2 &amp;&amp; a &lt; 2", nullptr,
+                      "a = a + 1, x = 0") +
+           transition("u", "u", "p == 0", nullptr, "p = 1, a = 0, x = 0, y = 0") +
+           transition("u", "u", "p == 0", nullptr, "p = 2, a = 0, x = 0, y = 0") +
+           transition("u", "c", "y &lt; 10 &amp;&amp; p == 1 &amp;&amp; a &gt;= 1", nullptr,
+                      nullptr) +
+           transition("u", "c", "y &lt; 10 &amp;&amp; p == 2 &amp;&amp; a &gt;= 2", nullptr,
+                      nullptr) +
+           transition("c", "u", nullptr, nullptr, "p = 0") +
+           "</template>\n<system>system P;</system>\n</nta>\n";
+}
+
 }  // namespace classic_models

@@ -54,4 +54,13 @@ std::string scheduling(const int (&periods)[3], const int (&wcets)[3], int queue
 // interleaving allows it, so its search visits every state.
 std::string schedulingIdleWithWork();
 
+// CorSSO, single sign-on with two authentication methods: `processes`
+// processes P(1)..P(n), each with clocks x and y and variables a and p
+// (int[0,3]), move alone between auth and access. From auth with p == 0 a
+// method is picked (p = 1 or 2, a, x and y reset); with p > 0 and x > 2 one
+// more authentication step (a < 2, then a + 1, x reset); access is reached
+// within y < 10 after one step (p == 1) or two (p == 2); leaving it sets p
+// to 0. x is only ever compared from below and y from above.
+std::string corsso(int processes);
+
 }  // namespace classic_models

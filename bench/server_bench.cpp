@@ -1,8 +1,9 @@
 // Whole queries through the model checker, as the server runs them, on the
 // classic models at growing sizes: an unreachable state of Fischer's
-// protocol, one of CSMA/CD and one of FDDI, each a search of the whole state
-// space, with the default (compact) representation and with plain DBMs. Counters give
-// the states expanded and stored and the expanded states per second. A
+// protocol, one of CSMA/CD and one of FDDI, and A[] true of CorSSO, each a
+// search of the whole state space, with the default (compact) representation
+// and with plain DBMs. Counters give the states expanded and stored and the
+// expanded states per second. A
 // second benchmark asks the same question again on a kept compilation
 // (reuse), which only replays the stored states; a third runs a scheduling
 // model under the exact and the convex-hull representations.
@@ -37,7 +38,7 @@
 
 namespace {
 
-enum ModelKind { Fischer = 0, Csmacd = 1, Fddi = 2 };
+enum ModelKind { Fischer = 0, Csmacd = 1, Fddi = 2, Corsso = 3 };
 
 struct Question {
     std::string document;
@@ -56,8 +57,11 @@ Question question(int64_t kind, int64_t size) {
         return {classic_models::csmacd(n), classic_models::csmacdUnreachable(), JobFails,
                 "csma/cd " + std::to_string(n)};
     }
-    return {classic_models::fddi(n), classic_models::fddiTwoAsynchronous(), JobFails,
-            "fddi " + std::to_string(n)};
+    if (kind == Fddi) {
+        return {classic_models::fddi(n), classic_models::fddiTwoAsynchronous(), JobFails,
+                "fddi " + std::to_string(n)};
+    }
+    return {classic_models::corsso(n), "A[] true", JobHolds, "corsso " + std::to_string(n)};
 }
 
 void BM_WholeSearch(benchmark::State& state) {
@@ -86,6 +90,7 @@ BENCHMARK(BM_WholeSearch)
     ->ArgsProduct({{Fischer}, {6, 7, 8, 9, 10}, {1, 0}})
     ->ArgsProduct({{Csmacd}, {8, 9, 10, 11}, {1, 0}})
     ->ArgsProduct({{Fddi}, {8, 10, 12, 14}, {1, 0}})
+    ->ArgsProduct({{Corsso}, {3, 4}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 // Three periodic threads and a scheduler: the convex hull over-approximates

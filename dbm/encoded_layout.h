@@ -113,12 +113,20 @@ bool for_each_stored_constraint(const encoded_dbm_t* block, F&& f) {
         }
         return true;
     }
+    // The offsets come in increasing order: the row is followed along
+    // rather than divided out.
     const uint32_t words = (n * n + 31) / 32;
     uint32_t t = 0;
+    uint32_t i = 0;
+    uint32_t rowStart = 0;
     for (uint32_t w = 0; w < words && t < count; ++w) {
         for (uint32_t bits = rest[w]; bits != 0 && t < count; bits &= bits - 1, ++t) {
             const uint32_t k = w * 32 + static_cast<uint32_t>(__builtin_ctz(bits));
-            if (!f(k / n, k % n, minimal_value(values, t, values16))) return false;
+            while (k >= rowStart + n) {
+                rowStart += n;
+                ++i;
+            }
+            if (!f(i, k - rowStart, minimal_value(values, t, values16))) return false;
         }
     }
     return true;

@@ -70,6 +70,11 @@ extern const char KEY_SYSTEM[];
 extern const char KEY_SIZE[];
 // No element reacts to it.
 extern const char KEY_FLAG[];
+// Pointer to LocationLUBounds, or null: the state sets of a reachability
+// search cover by simulation under those bounds instead of by inclusion,
+// following each state they compare with them (the bounds outlive the
+// sets' use of them).
+extern const char KEY_LU_SIMULATION[];
 // Pointer to a bool, null ignored: exact zone relation in the zone stores (on by default).
 extern const char KEY_EXACT_RELATION[];
 

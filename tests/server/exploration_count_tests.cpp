@@ -54,7 +54,7 @@ std::string readModelFile(const std::string& name) {
     return text.str();
 }
 
-// "fischer N", "csmacd N" and "fddi N" are made at that size, "scheduling" with
+// "fischer N", "csmacd N", "fddi N" and "corsso N" are made at that size, "scheduling" with
 // small periods, other names read.
 std::string document(const std::string& model) {
     std::istringstream words(model);
@@ -64,6 +64,7 @@ std::string document(const std::string& model) {
     if (name == "fischer") return classic_models::fischer(size);
     if (name == "csmacd") return classic_models::csmacd(size);
     if (name == "fddi") return classic_models::fddi(size);
+    if (name == "corsso") return classic_models::corsso(size);
     if (name == "scheduling") return classic_models::scheduling({9, 21, 33}, {2, 5, 8}, 6);
     return readModelFile(model);
 }
@@ -79,7 +80,7 @@ const Case kCases[] = {
     {"fischer 4", "E<> P(1).req && P(2).req && P(1).x - P(2).x > k",
      {{'F', 1960, 1958}, {'F', 1960, 1958}, {'F', 2214, 1958}, {'F', 2202, 1958}, {'M', 2046, -1}, {'F', 430, 220}, {'F', 1960, 1958}, {'F', 5695, 794}, {'F', 1960, 1960}, {'E', 0, -1}, {'F', 979, 80}, {'M', 2230, -1}}},
     {"csmacd 4", "E<> Station(1).Transm && Station(1).x > lambda",
-     {{'F', 145, 133}, {'F', 145, 133}, {'F', 578, 133}, {'F', 955, 133}, {'M', 153, -1}, {'F', 96, 72}, {'F', 145, 133}, {'F', 578, 133}, {'F', 148, 148}, {'F', 145, 142}, {'F', 330, 72}, {'M', 946, -1}}},
+     {{'F', 145, 133}, {'F', 145, 133}, {'F', 578, 133}, {'F', 967, 133}, {'M', 153, -1}, {'F', 96, 72}, {'F', 145, 133}, {'F', 578, 133}, {'F', 148, 148}, {'F', 145, 142}, {'F', 330, 72}, {'M', 946, -1}}},
     {"csmacd 4", "E<> Station(2).Retry && Station(3).Transm",
      {{'T', 4, 23}, {'T', 4, 23}, {'T', 6, 21}, {'T', 2, 11}, {'T', 4, -1}, {'M', 4, 20}, {'T', 4, 23}, {'T', 6, 21}, {'T', 22, 22}, {'T', 29, 29}, {'M', 6, 20}, {'T', 2, -1}}},
     {"train_gate", "A[] forall (i : id_t) forall (j : id_t) Train(i).Cross && Train(j).Cross imply i == j",
@@ -95,11 +96,15 @@ const Case kCases[] = {
     {"scheduling", "E<> pending[2] >= 2",
      {{'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'M', 586, -1}, {'M', 183, 30}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'M', 88, 26}, {'M', 586, -1}}},
     {"fddi 3", "E<> (Station(1).q3 || Station(1).q7) && (Station(2).q3 || Station(2).q7)",
-     {{'F', 82, 56}, {'F', 82, 56}, {'F', 56, 56}, {'F', 120, 56}, {'M', 140, -1}, {'F', 56, 24}, {'F', 82, 56}, {'F', 113, 12}, {'F', 82, 82}, {'F', 186, 56}, {'F', 99, 4}, {'M', 174, -1}}},
+     {{'F', 82, 53}, {'F', 82, 53}, {'F', 53, 53}, {'F', 120, 53}, {'M', 140, -1}, {'F', 56, 24}, {'F', 82, 53}, {'F', 109, 11}, {'F', 82, 82}, {'F', 186, 56}, {'F', 99, 4}, {'M', 174, -1}}},
     {"fddi 5", "E<> (Station(1).q3 || Station(1).q7) && (Station(2).q3 || Station(2).q7)",
-     {{'F', 352, 140}, {'F', 352, 140}, {'F', 140, 140}, {'F', 561, 140}, {'M', 570, -1}, {'F', 100, 40}, {'F', 352, 140}, {'F', 547, 30}, {'F', 352, 352}, {'F', 1226, 140}, {'F', 303, 6}, {'M', 889, -1}}},
+     {{'F', 352, 129}, {'F', 352, 129}, {'F', 129, 129}, {'F', 561, 129}, {'M', 570, -1}, {'F', 100, 40}, {'F', 352, 129}, {'F', 529, 25}, {'F', 352, 352}, {'F', 1226, 140}, {'F', 303, 6}, {'M', 889, -1}}},
     {"fddi 5", "E<> Station(3).q7",
-     {{'T', 54, 51}, {'T', 54, 51}, {'T', 23, 31}, {'T', 161, 158}, {'T', 54, -1}, {'M', 54, 32}, {'T', 54, 51}, {'T', 23, 12}, {'T', 62, 62}, {'T', 107, 62}, {'M', 23, 12}, {'T', 178, -1}}},
+     {{'T', 54, 42}, {'T', 54, 42}, {'T', 23, 31}, {'T', 161, 158}, {'T', 54, -1}, {'M', 54, 32}, {'T', 54, 42}, {'T', 23, 12}, {'T', 62, 62}, {'T', 107, 62}, {'M', 23, 12}, {'T', 178, -1}}},
+    {"corsso 2", "A[] true",
+     {{'T', 265, 265}, {'T', 265, 265}, {'T', 665, 265}, {'T', 532, 265}, {'M', 693, -1}, {'T', 144, 144}, {'T', 265, 265}, {'T', 840, 205}, {'T', 573, 573}, {'T', 573, 573}, {'T', 387, 129}, {'M', 1385, -1}}},
+    {"corsso 2", "E<> P(1).access && P(2).access && P(1).y > 5",
+     {{'T', 99, 166}, {'T', 99, 166}, {'T', 27, 57}, {'T', 11, 30}, {'T', 123, -1}, {'M', 57, 86}, {'T', 99, 166}, {'T', 27, 52}, {'T', 226, 226}, {'T', 415, 415}, {'M', 17, 37}, {'T', 81, -1}}},
 };
 // clang-format on
 
@@ -146,5 +151,17 @@ TEST_P(ExplorationCounts, EveryOptionSettingExploresAsRecorded) {
 
 INSTANTIATE_TEST_SUITE_P(Classic, ExplorationCounts,
                          testing::Range<std::size_t>(0, std::size(kCases)));
+
+// CorSSO with three processes under the default options alone (its other
+// settings take minutes under the sanitizers): covering by simulation keeps
+// 8,746 of the 61,948 states that inclusion keeps.
+TEST(ExplorationCountsOfCorsso, ThreeProcessesStoreWhatSimulationKeeps) {
+    WholeSearch search(classic_models::corsso(3), CheckerOptions{});
+    ASSERT_TRUE(search.loaded());
+    const SearchCounts counts = search.check("A[] true");
+    EXPECT_EQ(counts.status, JobHolds);
+    EXPECT_EQ(counts.expanded, 8746u);
+    EXPECT_EQ(counts.stored, 8746);
+}
 
 }  // namespace

@@ -19,6 +19,8 @@ class ListSettings {
     void note(const char* key, const void* value) {
         if (key == pipeline::KEY_SYSTEM) {
             system = static_cast<System*>(const_cast<void*>(value));
+        } else if (key == pipeline::KEY_LU_SIMULATION) {
+            simulation = value;
         } else if (value == nullptr) {
             return;
         } else if (key == pipeline::KEY_REUSE_KEYS) {
@@ -38,10 +40,13 @@ class ListSettings {
         if (reuseKeysSet) list.setProperty(pipeline::KEY_REUSE_KEYS, &reuseKeys);
         if (exactRelationSet) list.setProperty(pipeline::KEY_EXACT_RELATION, &exactRelation);
         if (passedSizeSet) list.setProperty(pipeline::KEY_PASSEDSIZE, &passedSize);
+        list.setProperty(pipeline::KEY_LU_SIMULATION, simulation);
     }
 
   private:
     base::Ref<System> system;
+    // What the bounds of simulation point to, or null (not copied).
+    const void* simulation = nullptr;
     bool reuseKeys = false;
     bool reuseKeysSet = false;
     bool exactRelation = true;

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "dbm/bound.h"
+#include "verifier/storage/location_lu_bounds.h"
 
 class Location;
 class SymbolicState;
 class System;
 
-class LocalLUConstants {
+class LocalLUConstants : public LocationLUBounds {
   public:
     struct Triple {
         uint32_t clock;
@@ -36,13 +37,13 @@ class LocalLUConstants {
                uint32_t clockCount);
     // Brings everything below up to the locations of the state (of the
     // System built for).
-    void follow(const SymbolicState& state);
+    void follow(const SymbolicState& state) override;
 
     // One entry per clock of the state's zone: the lower and upper constants
     // (entry 0: the reference clock's, at least 0), and the invariants' upper
     // bounds (dbm_infinity for none, and for the reference clock).
-    const int32_t* lower() const { return lowerOf.data(); }
-    const int32_t* upper() const { return upperOf.data(); }
+    const int32_t* lower() const override { return lowerOf.data(); }
+    const int32_t* upper() const override { return upperOf.data(); }
     const dbm_bound_t* bounds() const { return boundOf.data(); }
     bool someUrgentOrCommitted() const { return static_cast<uint32_t>(counts) != 0; }
     // Every invariant of the locations is constant upper bounds (bounds()).

@@ -108,6 +108,13 @@ void LULocalNormalisationFilter::equalise(TripleList& list) const {
     }
 }
 
+LocationLUBounds* LULocalNormalisationFilter::simulationBounds() {
+    // The fastest trace reads the hidden clock's lower bound as a cost,
+    // which simulation does not keep.
+    if (!lowerUpper || tauClockIndex != -1) return nullptr;
+    return &constants;
+}
+
 bool LULocalNormalisationFilter::put(SuccessorPair* item) {
     SymbolicState* state = item->first;
     constants.follow(*state);

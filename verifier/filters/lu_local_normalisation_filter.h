@@ -38,6 +38,12 @@ class LULocalNormalisationFilter : public pipeline::AbstractFilter<SuccessorPair
     // Whether put first does what the delay filter does; off until set.
     void setDelayFirst(bool on) { delayFirst = on; }
 
+    // The bounds under which the search may cover by simulation: those of
+    // the extrapolation when it uses lower and upper constants apart, and
+    // no fastest trace reads the hidden clock; else null. Valid once
+    // initialised, until initialised again.
+    LocationLUBounds* simulationBounds();
+
     // The triples of a location, by global index.
     const TripleList& triples(uint32_t location) const { return lists[location]; }
 

@@ -89,9 +89,16 @@ void ReachabilityFilter::setProperty(const char* key, const void* value) {
 void ReachabilityFilter::initialise() {
     if (!list) throw Bug("Reachability search without a passed/waiting list");
     if (transitionFilter == nullptr) throw Bug("Reachability search without a transition filter");
+    // States stored under one way of covering do not go on under the other.
+    auto* lu = dynamic_cast<LULocalNormalisationFilter*>(normalisationFilter);
+    LocationLUBounds* bounds = lu != nullptr ? lu->simulationBounds() : nullptr;
+    if (listUsed && (bounds != nullptr) != simulating) replaceList();
+    simulating = bounds != nullptr;
     wire();
     list->initialise();
     CompoundFilter::initialise();
+    // The extrapolation has worked its bounds out now.
+    setProperty(pipeline::KEY_LU_SIMULATION, bounds);
 }
 
 void ReachabilityFilter::wire() {

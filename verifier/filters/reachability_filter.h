@@ -86,6 +86,9 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     bool stopped = false;
     // Whether a search has run on the current list.
     bool listUsed = false;
+    // Whether the list covers by simulation under the extrapolation's
+    // bounds (lower and upper constants apart, no costs).
+    bool simulating = false;
 
     using StateFilter = pipeline::Filter<SymbolicState, SymbolicState>;
     using PairFilter = pipeline::Filter<SuccessorPair, SuccessorPair>;

@@ -1,6 +1,7 @@
 #include "verifier/storage/abstract_state_set.h"
 
 #include "pipeline/property_keys.h"
+#include "verifier/model/bug.h"
 #include "verifier/model/symbolic_state.h"
 #include "verifier/storage/state_hash.h"
 
@@ -62,13 +63,28 @@ void AbstractStateSet::unlinkEntry(StateSetEntry* entry) {
 }
 
 uint32_t AbstractStateSet::add(SymbolicState* state, bool lock, StateKey& out, bool mark) {
-    markMode = mark;
+    adding.active = true;
+    adding.marking = mark;
+    adding.locksNewEntry = false;
+    adding.inheritedKey = nullptr;
+    adding.replaced.clear();
+    // Whatever fails ends the add with the set as place found it: the
+    // entries it meant to replace are still in.
+    struct EndAdd {
+        AddContext& context;
+        ~EndAdd() {
+            context.active = false;
+            context.inheritedKey = nullptr;
+            context.replaced.clear();
+        }
+    } end{adding};
     const uint32_t h = hashState(*state);
     uint32_t result = kStored;
     StateSetEntry* entry = nullptr;
     switch (place(state, h, entry)) {
         case 0:
-            if (markMode) entry->flags |= StateSetEntry::kMarked;
+            commitReplaced();
+            if (adding.marking) entry->flags |= StateSetEntry::kMarked;
             out = entry;
             if (lock && !entry->has(StateSetEntry::kLocked)) {
                 entry->flags |= StateSetEntry::kLocked;
@@ -76,21 +92,23 @@ uint32_t AbstractStateSet::add(SymbolicState* state, bool lock, StateKey& out, b
             }
             break;
         case 1:
-            if (markMode) entry->flags |= StateSetEntry::kMarked;
+            commitReplaced();
+            if (adding.marking) entry->flags |= StateSetEntry::kMarked;
             result = 0;
             break;
-        default:
-            newEntryLocked = lock || pendingKey != nullptr;
+        default: {
+            StateSetEntry* inherited = adding.inheritedKey;
+            adding.locksNewEntry = lock || inherited != nullptr;
             entry = newEntry(state);
+            commitReplaced();
             entry->flags |= StateSetEntry::kInSet;
             linkEntry(entry, h);
-            if (markMode) entry->flags |= StateSetEntry::kMarked;
-            if (pendingKey != nullptr) {
+            if (adding.marking) entry->flags |= StateSetEntry::kMarked;
+            if (inherited != nullptr) {
                 entry->flags |= StateSetEntry::kLocked;
-                pendingKey->next = entry;
-                pendingKey->flags =
-                    (pendingKey->flags & ~StateSetEntry::kLocked) | StateSetEntry::kForwarded;
-                pendingKey = nullptr;
+                inherited->next = entry;
+                inherited->flags =
+                    (inherited->flags & ~StateSetEntry::kLocked) | StateSetEntry::kForwarded;
                 out = nullptr;
             } else if (lock) {
                 entry->flags |= StateSetEntry::kLocked;
@@ -98,11 +116,21 @@ uint32_t AbstractStateSet::add(SymbolicState* state, bool lock, StateKey& out, b
                 result = kStored | kKeyHandedOut;
             }
             break;
+        }
     }
     // A key that found no successor stays locked outside the set until its
     // holder gives it back.
-    pendingKey = nullptr;
     return result;
+}
+
+void AbstractStateSet::takeOutReplaced() {
+    for (StateSetEntry* entry : adding.replaced) {
+        entry->flags &= ~StateSetEntry::kInSet;
+        unlinkEntry(entry);
+        // Locked, it waits outside for its key (or forwards it).
+        if (!entry->has(StateSetEntry::kLocked)) dropEntry(entry);
+    }
+    adding.replaced.clear();
 }
 
 bool AbstractStateSet::contains(SymbolicState* state) {
@@ -115,13 +143,11 @@ bool AbstractStateSet::contains(SymbolicState* state) {
 }
 
 void AbstractStateSet::removeCovered(StateSetEntry* entry) {
-    entry->flags &= ~StateSetEntry::kInSet;
-    unlinkEntry(entry);
-    if (entry->has(StateSetEntry::kMarked)) markMode = true;
-    if (entry->has(StateSetEntry::kLocked)) {
-        if (reuseKeys && pendingKey == nullptr) pendingKey = entry;
-    } else {
-        dropEntry(entry);
+    if (!adding.active) throw Bug("An entry was replaced outside an add");
+    adding.replaced.push_back(entry);
+    if (entry->has(StateSetEntry::kMarked)) adding.marking = true;
+    if (entry->has(StateSetEntry::kLocked) && reuseKeys && adding.inheritedKey == nullptr) {
+        adding.inheritedKey = entry;
     }
 }
 
@@ -187,7 +213,6 @@ void AbstractStateSet::clear() {
             dropEntry(entry);
         }
     }
-    pendingKey = nullptr;
 }
 
 Enumerator<StateKey>* AbstractStateSet::enumerate() {

@@ -15,6 +15,12 @@
 // ("old-quellant:REUSE_KEYS"), the old entry forwards its key holder to the
 // new one, which inherits the lock. Without reuse the old entry waits outside
 // the set, still locked, until its key comes back.
+//
+// An add runs in three steps, each given what the one before decided:
+// place decides the state's fate and which entries it replaces, pack makes
+// the new entry, linkEntry puts it in. Replaced entries leave the set only
+// once the new entry exists, so an add that fails in pack (out of memory)
+// leaves the set as it was.
 
 #include <cstdint>
 #include <vector>
@@ -57,11 +63,14 @@ class AbstractStateSet : public StateSet<StateKey> {
     // Frees every entry in the set; for the destructors of the kinds.
     virtual void clear();
     // 0 the entry now stands for the state (merged or equal), 1 the entry
-    // covers the state, 2 neither. May take the entry out (removeCovered).
+    // covers the state, 2 neither. May have the entry replaced
+    // (removeCovered).
     virtual uint32_t compareForAdd(StateSetEntry* entry, SymbolicState* state) = 0;
     virtual bool isCovered(StateSetEntry* entry, SymbolicState* state) = 0;
 
-    // Takes out an entry that the state being added replaces.
+    // Has an entry that the state being added replaces taken out when the
+    // add commits: after pack, or at once when no entry is made. Replaced
+    // entries are not compared again within the add.
     void removeCovered(StateSetEntry* entry);
 
     // How the entries in the set are found; a kind that keeps them otherwise
@@ -75,15 +84,15 @@ class AbstractStateSet : public StateSet<StateKey> {
     // the state must be stored.
     virtual uint32_t place(SymbolicState* state, uint32_t h, StateSetEntry*& decisive);
     // Links a new entry (its in-set bit set) for a state whose discrete part
-    // hashes to h.
+    // hashes to h, once the entries it replaces are out.
     virtual void linkEntry(StateSetEntry* entry, uint32_t h);
     // Unlinks an entry in the set (its in-set bit already cleared).
     virtual void unlinkEntry(StateSetEntry* entry);
 
     // Whether the add in progress marks what it decides on, and whether the
     // entry it makes will be locked (a key held outside the set).
-    bool marking() const { return markMode; }
-    bool addLocksNewEntry() const { return newEntryLocked; }
+    bool marking() const { return adding.marking; }
+    bool addLocksNewEntry() const { return adding.locksNewEntry; }
     bool keyReuse() const { return reuseKeys; }
     // Counts and frees an entry that is out of the set and not locked.
     void dropEntry(StateSetEntry* entry);
@@ -139,14 +148,31 @@ class AbstractStateSet : public StateSet<StateKey> {
     HashTable table;
 
   private:
+    // What one add has decided so far; started by add, ended when the add
+    // commits or fails.
+    struct AddContext {
+        bool active = false;
+        // Marks what it decides on: asked for, or inherited from a marked
+        // entry that the state replaces.
+        bool marking = false;
+        bool locksNewEntry = false;
+        // A replaced entry whose held key the new entry takes over.
+        StateSetEntry* inheritedKey = nullptr;
+        // Entries the state replaces, in the order they were found.
+        std::vector<StateSetEntry*> replaced;
+    };
+
     StateSetEntry* newEntry(SymbolicState* state);
+    // Takes the replaced entries out of the set.
+    void commitReplaced() {
+        if (!adding.replaced.empty()) takeOutReplaced();
+    }
+    void takeOutReplaced();
     // follow, freeing every forwarding entry on the way.
     StateSetEntry* resolve(StateKey key);
 
     bool reuseKeys = false;
-    StateSetEntry* pendingKey = nullptr;
-    bool markMode = false;
-    bool newEntryLocked = false;
+    AddContext adding;
     uint32_t live = 0;
     std::vector<uint32_t> locations;
 };

@@ -6,6 +6,7 @@
 #include "dbm/encoded_relation.h"
 #include "dbm/encoded_writer.h"
 #include "dbm/relation.h"
+#include "dbm/simulation.h"
 #include "pipeline/property_keys.h"
 #include "verifier/storage/word_copy.h"
 
@@ -52,6 +53,19 @@ uint32_t DBMStorage::read(dbm_bound_t* out, ZoneHandle handle) {
     // A full copy costs no closure to read again.
     if (isMinimalGraph(handle)) copyWords(decoded.insert(handle, n), out, n * n);
     return n;
+}
+
+const dbm_bound_t* DBMStorage::closed(ZoneHandle handle, uint32_t n, dbm_bound_t* scratch) {
+    if (handle != nullptr && isMinimalGraph(handle) && dbm_encoded_dimension(handle) == n) {
+        return closedForm(handle, n);
+    }
+    read(scratch, handle);
+    return scratch;
+}
+
+const dbm_bound_t* DBMStorage::closedAtHand(ZoneHandle handle, uint32_t n) {
+    if (handle == nullptr || dbm_encoded_dimension(handle) != n) return nullptr;
+    return decoded.find(handle);
 }
 
 const dbm_bound_t* DBMStorage::closedForm(ZoneHandle handle, uint32_t n) {
@@ -109,6 +123,18 @@ uint32_t DBMStorage::inclusion(const dbm_bound_t* bounds, uint32_t n, ZoneHandle
     const uint32_t answer = dbm_inclusion_encoded(bounds, n, handle);
     if (answer != dbm_relation_undecided) return answer;
     return dbm_relation(bounds, closedForm(handle, n), n);
+}
+
+uint32_t DBMStorage::simulation(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_lu_t* constants,
+                                ZoneHandle handle) {
+    if (handle == nullptr) return dbm_relation_undecided;
+    return dbm_encoded_simulation(bounds, n, constants, handle);
+}
+
+uint32_t DBMStorage::simulatedBy(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_lu_t* constants,
+                                 ZoneHandle handle, dbm_bound_t* row) {
+    if (handle == nullptr) return dbm_relation_undecided;
+    return dbm_encoded_simulated_by(bounds, n, constants, handle, row);
 }
 
 void DBMStorage::readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {

@@ -20,6 +20,9 @@ class DBMStorage : public AbstractZoneStorage {
 
     void setProperty(const char* key, const void* value) override;
     uint32_t read(dbm_bound_t* out, ZoneHandle handle) override;
+    // A minimal graph from the cache of decoded zones.
+    const dbm_bound_t* closed(ZoneHandle handle, uint32_t n, dbm_bound_t* scratch) override;
+    const dbm_bound_t* closedAtHand(ZoneHandle handle, uint32_t n) override;
     ZoneHandle store(const dbm_bound_t* bounds, uint32_t n, uint32_t hash) override;
     void release(ZoneHandle handle) override;
     void clear() override;
@@ -27,6 +30,11 @@ class DBMStorage : public AbstractZoneStorage {
     // A minimal graph is first compared on its stored constraints.
     uint32_t inclusion(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
     bool isExactRelation() const override { return exact; }
+    // A minimal graph answers from its stored constraints.
+    uint32_t simulation(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_lu_t* constants,
+                        ZoneHandle handle) override;
+    uint32_t simulatedBy(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_lu_t* constants,
+                         ZoneHandle handle, dbm_bound_t* row) override;
     void readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
     uint32_t dimension(ZoneHandle handle) const override;
 

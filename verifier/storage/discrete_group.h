@@ -56,6 +56,10 @@ class DiscreteGroup : public StateSetEntry {
     GroupMember& operator[](uint32_t k) { return members[k]; }
 
     void append(DataAllocator& memory, const GroupMember& member);
+    // Room for one more member, so that the next append allocates nothing.
+    void makeRoom(DataAllocator& memory) {
+        if (count == capacity) resize(memory, 2 * capacity);
+    }
     // Removes a member; the last one takes its place.
     void erase(uint32_t k);
     // The index of the entry's member; the entry must be a member.

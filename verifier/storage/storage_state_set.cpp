@@ -4,6 +4,7 @@
 
 #include "base/hash.h"
 #include "dbm/relation.h"
+#include "dbm/simulation.h"
 #include "pipeline/property_keys.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/clock_info.h"
@@ -86,7 +87,14 @@ StorageStateSet::StorageStateSet()
     : variableCount(VariableInfo::ordinary().size()),
       metaCount(VariableInfo::meta().size()),
       clockCount(ClockInfo::size()),
-      held(memory, clockCount, heldMatrixBudget(clockCount)) {
+      held(memory, clockCount, heldMatrixBudget(clockCount)),
+      scratch(static_cast<size_t>(clockCount) * clockCount),
+      floor(static_cast<size_t>(clockCount) * clockCount),
+      storedRow(clockCount) {
+    lazyBounds.owner = this;
+    lazyBounds.bring = [](dbm_lazy_lu_t* constants) {
+        static_cast<LazyBounds*>(constants)->owner->followBounds();
+    };
     // Every add walks a chain, and each node of another part on it is
     // most often a miss to memory: one node per bucket at most halves them
     // for a few bytes per entry.
@@ -107,6 +115,13 @@ void StorageStateSet::setProperty(const char* key, const void* value) {
     if (key == pipeline::KEY_SYSTEM) {
         system = static_cast<System*>(const_cast<void*>(value));
         processCount = static_cast<uint32_t>(system->processes.size());
+    } else if (key == pipeline::KEY_LU_SIMULATION) {
+        // Group keys follow the relation the entries were compared by.
+        // The extrapolation has just followed the states that come to be
+        // added, so following them again with its own bounds costs little.
+        if (liveEntries() == 0) {
+            simulation = static_cast<LocationLUBounds*>(const_cast<void*>(value));
+        }
     } else if (key == pipeline::KEY_REDUCE && value != nullptr) {
         const bool reduced = *static_cast<const bool*>(value);
         // Entries hold handles into the stores, so the stores change only
@@ -145,11 +160,11 @@ uint32_t StorageStateSet::hashState(const SymbolicState& state) {
     return locations ^ (base_quick_hash_words(state.getVariables(), variableCount) * 0x9e3779b1u);
 }
 
-void StorageStateSet::findPart(const SymbolicState& state, uint32_t h) {
-    partGroup = nullptr;
-    partFound = false;
-    partLink = nullptr;
-    candidates.clear();
+void StorageStateSet::findPart(const SymbolicState& state, uint32_t h, Part& part) {
+    part.group = nullptr;
+    part.found = false;
+    part.link = nullptr;
+    part.candidates.clear();
     const uint32_t* locations = locationWords(processCount);
     const int32_t* variables = state.getVariables();
     // The nodes of a part follow one another in their chain (linkEntry puts
@@ -158,7 +173,7 @@ void StorageStateSet::findPart(const SymbolicState& state, uint32_t h) {
     for (HashTable::Node** link = table.chainLink(h); *link != nullptr; link = &(*link)->next) {
         auto* stored = static_cast<StateSetEntry*>(*link);
         if (stored->hash != h) {
-            if (partFound) break;
+            if (part.found) break;
             continue;
         }
         storage::DiscreteHandle locationHandle;
@@ -172,25 +187,25 @@ void StorageStateSet::findPart(const SymbolicState& state, uint32_t h) {
         }
         // Equal vectors have equal handles: once the part's are known, the
         // rest of the chain is told apart by them.
-        if (partFound) {
-            if (locationHandle != partLocations || variableHandle != partVariables) break;
+        if (part.found) {
+            if (locationHandle != part.locations || variableHandle != part.variables) break;
         } else {
             if (!discrete->equalsUnsigned(locations, processCount, locationHandle) ||
                 !discrete->equalsSigned(variables, variableCount, variableHandle)) {
                 continue;
             }
-            partFound = true;
-            partLink = link;
-            partLocations = locationHandle;
-            partVariables = variableHandle;
+            part.found = true;
+            part.link = link;
+            part.locations = locationHandle;
+            part.variables = variableHandle;
         }
         if (isGroup(stored)) {
             // A group holds every entry of its part.
-            partGroup = static_cast<DiscreteGroup*>(stored);
-            candidates.clear();
+            part.group = static_cast<DiscreteGroup*>(stored);
+            part.candidates.clear();
             return;
         }
-        candidates.push_back({stored, kUnknownKeys, 0, 0});
+        part.candidates.push_back({stored, kUnknownKeys, 0, 0});
     }
 }
 
@@ -206,8 +221,18 @@ DiscreteGroup* StorageStateSet::groupOf(const StateSetEntry* entry) {
     }
 }
 
-uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bounds) {
+dbm_inclusion_keys_t StorageStateSet::zoneKeys(const dbm_bound_t* bounds) {
+    if (simulating()) {
+        followBounds();
+        return dbm_simulation_keys(bounds, clockCount, simulation->lower(), simulation->upper());
+    }
+    return dbm_inclusion_keys(bounds, clockCount);
+}
+
+uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bounds,
+                                       const dbm_inclusion_keys_t* storedKeys) {
     ++comparisons;
+    if (simulating()) return simulationRelation(entry, bounds, storedKeys);
     if (entry.has(Entry::kMatrix)) {
         return dbm_relation(bounds, reinterpret_cast<const dbm_bound_t*>(entry.zone), clockCount);
     }
@@ -215,6 +240,77 @@ uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bo
     // two are equal.
     if (!costs) return zones->inclusion(bounds, clockCount, entry.zone);
     return zones->relation(bounds, clockCount, entry.zone);
+}
+
+void StorageStateSet::followBounds() {
+    if (boundsState == nullptr) return;
+    simulation->follow(*boundsState);
+    lazyBounds.lower = simulation->lower();
+    lazyBounds.upper = simulation->upper();
+    boundsState = nullptr;
+}
+
+void StorageStateSet::startFollowing(const SymbolicState* state) {
+    boundsState = state;
+    lazyBounds.lower = nullptr;
+}
+
+[[gnu::always_inline]] inline bool StorageStateSet::simulatesState(const dbm_bound_t* matrix,
+                                                                   const dbm_bound_t* bounds) {
+    if (stateCompares <= 5) return dbm_is_simulated_lazy(bounds, matrix, clockCount, &lazyBounds);
+    if (stateCompares == 6) {
+        ++stateCompares;
+        followBounds();
+        dbm_simulation_floor(bounds, clockCount, lazyBounds.lower, lazyBounds.upper, floor.data());
+    }
+    return dbm_reaches_floor(matrix, floor.data(), clockCount, &floorHint);
+}
+
+// The bounds follow the state's locations, which are the entry's.
+[[gnu::always_inline]] inline bool StorageStateSet::simulatedByState(const dbm_bound_t* matrix,
+                                                                     const dbm_bound_t* bounds) {
+    return dbm_is_simulated_lazy(matrix, bounds, clockCount, &lazyBounds);
+}
+
+[[gnu::always_inline]] inline uint32_t StorageStateSet::compareMatrix(const dbm_bound_t* matrix,
+                                                                      const dbm_bound_t* bounds,
+                                                                      bool maybeAround) {
+    // Most adds compare a zone or two in whole, where a zone that holds the
+    // other needs no bounds; the state's floor, which costs several
+    // comparisons, is worked out for an add that compares many.
+    ++stateCompares;
+    if (simulatesState(matrix, bounds)) return dbm_relation_subset;
+    if (!maybeAround) return dbm_relation_different;
+    return simulatedByState(matrix, bounds) ? dbm_relation_superset : dbm_relation_different;
+}
+
+uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
+                                             const dbm_inclusion_keys_t* storedKeys) {
+    // Whether the stored zone may be simulated by the state's: the keys of
+    // a group's member tell when it cannot.
+    const bool maybeAround = storedKeys == nullptr || dbm_keys_at_most(*storedKeys, placement.keys);
+    if (entry.has(Entry::kMatrix)) {
+        return compareMatrix(reinterpret_cast<const dbm_bound_t*>(entry.zone), bounds, maybeAround);
+    }
+    // A closed form at hand answers at once; else the stored form alone
+    // often shows the state's zone inside the stored one, or a stored
+    // constraint that is a witness against it.
+    if (const dbm_bound_t* matrix = zones->closedAtHand(entry.zone, clockCount)) {
+        return compareMatrix(matrix, bounds, maybeAround);
+    }
+    const uint32_t shown = zones->simulation(bounds, clockCount, &lazyBounds, entry.zone);
+    if (shown == dbm_relation_subset) return dbm_relation_subset;
+    if (shown == dbm_relation_different) {
+        // Whether the state's zone simulates the stored one, shown by the
+        // stored form alone where it can: decoding costs a closure.
+        if (!maybeAround || zones->simulatedBy(bounds, clockCount, &lazyBounds, entry.zone,
+                                               storedRow.data()) == dbm_relation_different) {
+            return dbm_relation_different;
+        }
+    }
+    const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
+    if (shown != dbm_relation_different) return compareMatrix(matrix, bounds, maybeAround);
+    return simulatedByState(matrix, bounds) ? dbm_relation_superset : dbm_relation_different;
 }
 
 uint32_t StorageStateSet::compareForAdd(StateSetEntry* entry, SymbolicState* state) {
@@ -228,73 +324,93 @@ bool StorageStateSet::isCovered(StateSetEntry* entry, SymbolicState* state) {
 }
 
 uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*& decisive) {
-    findPart(*state, h);
+    Placement& p = placement;
+    p.stage = Placement::kNone;
+    p.hash = h;
+    dropNewGroup();
+    findPart(*state, h, p.part);
+    startFollowing(state);
+    stateCompares = 0;
+    const uint32_t answer = placeInPart(state, decisive);
+    if (answer == 2) p.stage = Placement::kPlaced;
+    return answer;
+}
+
+// Each of these has one caller, on the path of every add.
+[[gnu::always_inline]] inline uint32_t StorageStateSet::placeInPart(SymbolicState* state,
+                                                                    StateSetEntry*& decisive) {
+    Placement& p = placement;
+    Part& part = p.part;
     const dbm_bound_t* bounds = region::matrix(state->zone);
-    if (!partFound) return 2;
-    uint32_t answer = 2;
-    if (partGroup != nullptr) {
-        addingZoneHash = base_quick_hash_words(bounds, clockCount * clockCount);
+    if (!part.found) return 2;
+    if (part.group != nullptr) {
+        p.zoneHash = base_quick_hash_words(bounds, clockCount * clockCount);
         if (!costs && !marking()) {
             // Most states that reach a part with many zones equal one of them.
             const GroupMember* equal =
-                partGroup->findHash(addingZoneHash, [&](const GroupMember& member) {
-                    const uint32_t relation = zoneRelation(*entryOf(member.entry), bounds);
+                part.group->findHash(p.zoneHash, [&](const GroupMember& member) {
+                    const Entry& stored = *entryOf(member.entry);
+                    // Simulation needs the bounds; equal matrices need nothing.
+                    if (simulating() && stored.has(Entry::kMatrix) &&
+                        std::equal(bounds, bounds + clockCount * clockCount,
+                                   reinterpret_cast<const dbm_bound_t*>(stored.zone))) {
+                        ++comparisons;
+                        return true;
+                    }
+                    const uint32_t relation = zoneRelation(stored, bounds);
                     return relation == dbm_relation_equal || relation == dbm_relation_subset;
                 });
             if (equal != nullptr) {
                 decisive = equal->entry;
-                partGroup = nullptr;
                 return 1;
             }
         }
-        addingKeys = dbm_inclusion_keys(bounds, clockCount);
+        p.keys = zoneKeys(bounds);
     }
-    if (costs || marking()) {
-        answer = placeInChainOrder(state, decisive);
+    if (costs || marking()) return placeInChainOrder(state, decisive);
+    // Without costs the zones of a part are pairwise incomparable: a state
+    // that some entry covers contains none, and every answer is the same in
+    // any order except which replaced entry passes its key on.
+    uint32_t answer = 2;
+    p.replaced.clear();
+    auto decide = [&](const GroupMember& member) {
+        const uint32_t relation = zoneRelation(*entryOf(member.entry), bounds,
+                                               part.group != nullptr ? &member.keys : nullptr);
+        if (relation == dbm_relation_superset) {
+            p.replaced.push_back(member.entry);
+        } else if (relation != dbm_relation_different) {
+            answer = 1;
+            decisive = member.entry;
+            return true;
+        }
+        return false;
+    };
+    if (part.group != nullptr) {
+        part.group->anyCandidate(p.keys, decide);
     } else {
-        // Without costs the zones of a part are pairwise incomparable: a state
-        // that some entry covers contains none, and every answer is the same
-        // in any order except which replaced entry passes its key on.
-        replaced.clear();
-        auto decide = [&](const GroupMember& member) {
-            const uint32_t relation = zoneRelation(*entryOf(member.entry), bounds);
-            if (relation == dbm_relation_superset) {
-                replaced.push_back(member.entry);
-            } else if (relation != dbm_relation_different) {
-                answer = 1;
-                decisive = member.entry;
-                return true;
-            }
-            return false;
-        };
-        if (partGroup != nullptr) {
-            partGroup->anyCandidate(addingKeys, decide);
-        } else {
-            for (const GroupMember& member : candidates) {
-                if (decide(member)) break;
-            }
-        }
-        if (answer == 1 && !replaced.empty()) {
-            answer = placeInChainOrder(state, decisive);
-        } else if (answer == 2) {
-            if (replaced.size() > 1) sortByChain(replaced);
-            for (StateSetEntry* entry : replaced) removeCovered(entry);
+        for (const GroupMember& member : part.candidates) {
+            if (decide(member)) break;
         }
     }
-    if (answer != 2) partGroup = nullptr;
+    if (answer == 1 && !p.replaced.empty()) return placeInChainOrder(state, decisive);
+    if (answer == 2) {
+        if (p.replaced.size() > 1) sortByChain(p.replaced);
+        for (StateSetEntry* entry : p.replaced) removeCovered(entry);
+    }
     return answer;
 }
 
 uint32_t StorageStateSet::placeInChainOrder(SymbolicState* state, StateSetEntry*& decisive) {
-    if (partGroup != nullptr) {
-        candidates.clear();
-        partGroup->anyCandidate(addingKeys, [this](const GroupMember& member) {
-            candidates.push_back(member);
+    Part& part = placement.part;
+    if (part.group != nullptr) {
+        part.candidates.clear();
+        part.group->anyCandidate(placement.keys, [&part](const GroupMember& member) {
+            part.candidates.push_back(member);
             return false;
         });
     }
-    sortByChain(candidates);
-    for (const GroupMember& member : candidates) {
+    sortByChain(part.candidates);
+    for (const GroupMember& member : part.candidates) {
         const uint32_t answer = compareForAdd(member.entry, state);
         if (answer != 2) {
             decisive = member.entry;
@@ -320,52 +436,89 @@ void StorageStateSet::sortByChain(std::vector<GroupMember>& members) const {
 }
 
 bool StorageStateSet::contains(SymbolicState* state) {
-    findPart(*state, hashState(*state));
-    DiscreteGroup* group = partGroup;
-    partGroup = nullptr;
-    if (!partFound) return false;
-    if (group == nullptr) {
-        for (const GroupMember& member : candidates) {
+    findPart(*state, hashState(*state), lookup);
+    if (!lookup.found) return false;
+    startFollowing(state);
+    stateCompares = 0;
+    if (lookup.group == nullptr) {
+        for (const GroupMember& member : lookup.candidates) {
             if (isCovered(member.entry, state)) return true;
         }
         return false;
     }
     const dbm_bound_t* bounds = region::matrix(state->zone);
     auto covers = [&](const GroupMember& member) { return isCovered(member.entry, state); };
-    if (group->findHash(base_quick_hash_words(bounds, clockCount * clockCount), covers) !=
+    if (lookup.group->findHash(base_quick_hash_words(bounds, clockCount * clockCount), covers) !=
         nullptr) {
         return true;
     }
-    return group->anyCandidate(dbm_inclusion_keys(bounds, clockCount), covers);
+    return lookup.group->anyCandidate(zoneKeys(bounds), covers);
 }
 
 StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
+    if (placement.stage != Placement::kPlaced) throw Bug("A state was packed without its place");
     if (liveEntries() == 0) costs = SymbolicState::getCostFunction() != nullptr;
     const int32_t cost = state->getCost();
     if (!costs && cost != 0) throw Bug("States got costs while the state set held some");
+    Part& part = placement.part;
+    // Whatever linking the entry needs is allocated here, before the add
+    // takes the entries it replaces out: a failure leaves the set whole.
+    if (part.group != nullptr) part.group->makeRoom(memory);
+    if (formsGroup(part)) {
+        placement.replaced.reserve(part.candidates.size());
+        placement.newGroup =
+            DiscreteGroup::create(memory, placement.hash, part.locations, part.variables);
+    }
     auto* entry = reinterpret_cast<Entry*>(storage::allocateEven(memory, kEntryWords));
-    entry->next = nullptr;
-    entry->hash = 0;
-    entry->flags = state->storeFlag != 0 ? StateSetEntry::kStoreFlag : 0;
-    entry->position = 0;
-    if (partFound) {
-        entry->locations = partLocations;
-        entry->variables = partVariables;
+    try {
+        fill(*entry, state);
+    } catch (...) {
+        storage::deallocateEven(memory, reinterpret_cast<uint32_t*>(entry), kEntryWords);
+        throw;
+    }
+    entry->cost = costs ? cost : 0;
+    placement.stage = Placement::kPacked;
+    return entry;
+}
+
+[[gnu::always_inline]] inline void StorageStateSet::fill(Entry& entry, SymbolicState* state) {
+    const Part& part = placement.part;
+    entry.next = nullptr;
+    entry.hash = 0;
+    entry.flags = state->storeFlag != 0 ? StateSetEntry::kStoreFlag : 0;
+    entry.position = 0;
+    entry.traceId = state->traceId;
+    // Each handle is released again if a later store fails.
+    struct Taken {
+        storage::DiscreteStorage& discrete;
+        storage::DiscreteHandle handles[3];
+        uint32_t count = 0;
+        void add(storage::DiscreteHandle handle) { handles[count++] = handle; }
+        ~Taken() {
+            while (count > 0) discrete.release(handles[--count]);
+        }
+    } taken{*discrete, {}};
+    if (part.found) {
+        entry.locations = part.locations;
+        entry.variables = part.variables;
     } else {
         const uint32_t* locations = locationWords(processCount);
         const int32_t* variables = state->getVariables();
-        entry->locations = discrete->storeUnsigned(locations, processCount,
-                                                   base_quick_hash_words(locations, processCount));
-        entry->variables = discrete->storeSigned(variables, variableCount,
-                                                 base_quick_hash_words(variables, variableCount));
+        entry.locations = discrete->storeUnsigned(locations, processCount,
+                                                  base_quick_hash_words(locations, processCount));
+        taken.add(entry.locations);
+        entry.variables = discrete->storeSigned(variables, variableCount,
+                                                base_quick_hash_words(variables, variableCount));
+        taken.add(entry.variables);
     }
     const int32_t* metaVariables = state->getMetaVariables();
-    entry->metaVariables = discrete->storeSigned(metaVariables, metaCount,
-                                                 base_quick_hash_words(metaVariables, metaCount));
+    entry.metaVariables = discrete->storeSigned(metaVariables, metaCount,
+                                                base_quick_hash_words(metaVariables, metaCount));
+    taken.add(entry.metaVariables);
     const dbm_bound_t* bounds = region::matrix(state->zone);
     // Hashed while the zone is at hand: a held matrix is packed much later.
-    const uint32_t zoneHash = partGroup != nullptr
-                                  ? addingZoneHash
+    const uint32_t zoneHash = part.group != nullptr
+                                  ? placement.zoneHash
                                   : base_quick_hash_words(bounds, clockCount * clockCount);
     if (clockCount > 1) {
         while (!held.fits() && held.size() > 0)
@@ -373,58 +526,71 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
         prefetchPacking();
     }
     if (clockCount > 1 && held.fits()) {
-        entry->zone = reinterpret_cast<uint32_t*>(held.push(entry, bounds, zoneHash));
-        entry->flags |= Entry::kMatrix;
+        entry.zone = reinterpret_cast<uint32_t*>(held.push(&entry, bounds, zoneHash));
+        entry.flags |= Entry::kMatrix;
     } else {
-        entry->zone = zones->store(bounds, clockCount, zoneHash);
+        entry.zone = zones->store(bounds, clockCount, zoneHash);
     }
-    entry->traceId = state->traceId;
-    entry->cost = costs ? cost : 0;
+    taken.count = 0;
     // A part with many zones gets the keys and the hash of its new one.
-    if (partGroup == nullptr && candidates.size() + 1 >= kGroupSize) {
-        addingKeys = dbm_inclusion_keys(bounds, clockCount);
-        addingZoneHash = zoneHash;
+    if (formsGroup(part)) {
+        placement.keys = zoneKeys(bounds);
+        placement.zoneHash = zoneHash;
     }
-    return entry;
 }
 
 void StorageStateSet::linkEntry(StateSetEntry* entry, uint32_t h) {
+    if (placement.stage != Placement::kPacked || placement.hash != h) {
+        throw Bug("An entry was linked without its place");
+    }
+    placement.stage = Placement::kNone;
+    const Part& part = placement.part;
     if (order.renumberingDue()) renumber();
     entryOf(entry)->position = order.join();
     entry->hash = h;
-    if (partGroup != nullptr) {
-        partGroup->append(memory, {entry, addingKeys, addingZoneHash, 0});
+    if (part.group != nullptr) {
+        part.group->append(memory, {entry, placement.keys, placement.zoneHash, 0});
         entry->flags |= Entry::kMember;
-    } else if (partFound && candidates.size() + 1 >= kGroupSize) {
+    } else if (formsGroup(part)) {
         formGroup(entry, h);
-    } else if (partFound) {
+    } else if (part.found) {
         // Only entries of the part can have left since findPart (replaced
         // ones), so the link before the part's first node still holds.
-        table.insertAt(partLink, entry);
+        table.insertAt(part.link, entry);
     } else {
         table.insert(entry);
     }
-    partGroup = nullptr;
-    partFound = false;
+}
+
+void StorageStateSet::dropNewGroup() {
+    if (placement.newGroup == nullptr) return;
+    DiscreteGroup::destroy(memory, placement.newGroup);
+    placement.newGroup = nullptr;
 }
 
 void StorageStateSet::formGroup(StateSetEntry* entry, uint32_t h) {
     const Entry* made = entryOf(entry);
-    replaced.clear();
+    DiscreteGroup* group = placement.newGroup;
+    placement.newGroup = nullptr;
+    std::vector<StateSetEntry*>& members = placement.replaced;
+    members.clear();
     for (HashTable::Node* node = table.chain(h); node != nullptr; node = node->next) {
         auto* stored = static_cast<StateSetEntry*>(node);
         if (stored->hash == h && !isGroup(stored) &&
             entryOf(stored)->locations == made->locations &&
             entryOf(stored)->variables == made->variables) {
-            replaced.push_back(stored);
+            members.push_back(stored);
         }
     }
-    if (replaced.size() + 1 < kGroupSize) {
-        table.insertAt(partLink, entry);
+    if (members.size() + 1 < kGroupSize) {
+        placement.newGroup = group;
+        dropNewGroup();
+        table.insertAt(placement.part.link, entry);
         return;
     }
-    DiscreteGroup* group = DiscreteGroup::create(memory, h, made->locations, made->variables);
-    for (StateSetEntry* member : replaced) {
+    // Fewer than a group's members were in the chain, so the new group has
+    // room for them all.
+    for (StateSetEntry* member : members) {
         table.remove(member);
         const Entry* e = entryOf(member);
         const dbm_bound_t* bounds;
@@ -433,15 +599,14 @@ void StorageStateSet::formGroup(StateSetEntry* entry, uint32_t h) {
         } else {
             // Decoded once, so that the group never compares a stored zone
             // without its keys.
-            scratch.resize(static_cast<size_t>(clockCount) * clockCount);
             zones->read(scratch.data(), e->zone);
             bounds = scratch.data();
         }
-        group->append(memory, {member, dbm_inclusion_keys(bounds, clockCount),
+        group->append(memory, {member, zoneKeys(bounds),
                                base_quick_hash_words(bounds, clockCount * clockCount), 0});
         member->flags |= Entry::kMember;
     }
-    group->append(memory, {entry, addingKeys, addingZoneHash, 0});
+    group->append(memory, {entry, placement.keys, placement.zoneHash, 0});
     entry->flags |= Entry::kMember;
     table.insert(group);
 }
@@ -452,7 +617,8 @@ void StorageStateSet::unlinkEntry(StateSetEntry* entry) {
         group->erase(group->indexOf(entry));
         entry->flags &= ~Entry::kMember;
         // The group of the add in progress is about to take the new entry.
-        if (group->size() == 0 && group != partGroup) {
+        const bool taking = placement.stage == Placement::kPacked && group == placement.part.group;
+        if (group->size() == 0 && !taking) {
             table.remove(group);
             DiscreteGroup::destroy(memory, group);
         }
@@ -600,6 +766,8 @@ void StorageStateSet::sweep() {
 }
 
 void StorageStateSet::clear() {
+    placement.stage = Placement::kNone;
+    dropNewGroup();
     forEachNode([&](StateSetEntry* node) {
         if (isGroup(node)) {
             auto* group = static_cast<DiscreteGroup*>(node);

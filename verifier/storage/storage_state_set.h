@@ -13,6 +13,12 @@
 // part has many zones they move into a group (discrete_group.h) that takes
 // their place in the chain, where inclusion keys rule most comparisons out.
 //
+// In a reachability search whose extrapolation uses lower and upper
+// constants ("tessel:LU_SIMULATION"), a state is covered when a stored zone
+// of its part simulates its own under the constants of its locations
+// (dbm/simulation.h), and replaces the entries whose zones its own
+// simulates; the group keys are then keys that follow simulation.
+//
 // A new entry keeps its zone as the closed matrix it came with, until the
 // matrices of newer entries need its room (matrix_queue.h): until then it is
 // compared and unpacked without decoding anything, and if a larger zone
@@ -35,11 +41,13 @@
 
 #include "base/object.h"
 #include "dbm/inclusion_keys.h"
+#include "dbm/simulation.h"
 #include "verifier/model/system.h"
 #include "verifier/storage/abstract_state_set.h"
 #include "verifier/storage/chain_order.h"
 #include "verifier/storage/discrete_group.h"
 #include "verifier/storage/discrete_storage.h"
+#include "verifier/storage/location_lu_bounds.h"
 #include "verifier/storage/matrix_queue.h"
 #include "verifier/storage/zone_storage.h"
 
@@ -109,19 +117,46 @@ class StorageStateSet : public AbstractStateSet {
 
   private:
     void createStores();
-    // The stored zones of the discrete part of a state that hashState just
-    // hashed to h: its group, or its entries in the chain.
-    void findPart(const SymbolicState& state, uint32_t h);
     // The group of an entry that is a member of one.
     storage::DiscreteGroup* groupOf(const StateSetEntry* entry);
-    // The relation of the state's zone (its bounds) to the entry's.
-    uint32_t zoneRelation(const Entry& entry, const dbm_bound_t* bounds);
+    // The relation of the state's zone (its bounds) to the entry's: by
+    // inclusion, or by simulation under the bounds of the state's locations
+    // (followed by place and contains).
+    // storedKeys, when given, are those of the entry's zone in the part's
+    // group, placement.keys those of the state's.
+    uint32_t zoneRelation(const Entry& entry, const dbm_bound_t* bounds,
+                          const dbm_inclusion_keys_t* storedKeys = nullptr);
+    // Brings the bounds to the locations of the state being added or looked
+    // up, unless done.
+    void followBounds();
+    // Has the bounds follow the state from its first comparison on.
+    void startFollowing(const SymbolicState* state);
+    // Whether a closed zone of the state's part simulates the state's zone
+    // (bounds), and whether the state's zone simulates it.
+    bool simulatesState(const dbm_bound_t* matrix, const dbm_bound_t* bounds);
+    bool simulatedByState(const dbm_bound_t* matrix, const dbm_bound_t* bounds);
+    // zoneRelation by simulation for a closed zone of the state's part.
+    uint32_t compareMatrix(const dbm_bound_t* matrix, const dbm_bound_t* bounds, bool maybeAround);
+    // zoneRelation by simulation. A state that an entry covers gets subset
+    // whether or not its zone also simulates the entry's: without costs the
+    // two answers mean the same.
+    uint32_t simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
+                                const dbm_inclusion_keys_t* storedKeys);
+    // The keys of a zone of the state's part, for the relation in use.
+    dbm_inclusion_keys_t zoneKeys(const dbm_bound_t* bounds);
+    bool simulating() const { return simulation != nullptr && !costs; }
     // place's walk over the candidates when its order decides something.
     uint32_t placeInChainOrder(SymbolicState* state, StateSetEntry*& decisive);
+    // place's decision within the state's part, once found.
+    uint32_t placeInPart(SymbolicState* state, StateSetEntry*& decisive);
+    // pack's work once its entry is allocated.
+    void fill(Entry& entry, SymbolicState* state);
     void sortByChain(std::vector<StateSetEntry*>& entries) const;
     void sortByChain(std::vector<storage::GroupMember>& members) const;
-    // The state's part takes its new entry into a new group.
+    // The state's part takes its new entry into the group pack made.
     void formGroup(StateSetEntry* entry, uint32_t h);
+    // Frees a group that pack made and no link took.
+    void dropNewGroup();
     // Every node of the table (entry or group), and every entry in the set.
     template <typename Visit>
     void forEachNode(Visit&& visit);
@@ -146,26 +181,77 @@ class StorageStateSet : public AbstractStateSet {
     bool costs = false;
     std::unique_ptr<storage::DiscreteStorage> discrete;
     std::unique_ptr<storage::ZoneStorage> zones;
+    // Set ("tessel:LU_SIMULATION"), states without costs are covered when a
+    // stored zone of their part simulates theirs, not only when it
+    // includes it; taken only while the set holds no entry.
+    LocationLUBounds* simulation = nullptr;
+    // The state whose bounds followBounds has still to bring (null: done),
+    // and the bounds it brought, valid until the add or lookup ends (a
+    // comparison on a stored form asks for them itself).
+    struct LazyBounds : dbm_lazy_lu_t {
+        StorageStateSet* owner;
+    };
+    const SymbolicState* boundsState = nullptr;
+    LazyBounds lazyBounds{{nullptr, nullptr, nullptr}, nullptr};
+    // How many stored zones were compared in whole with the state's zone in
+    // this add or lookup (from the sixth on, against its floor).
+    uint32_t stateCompares = 0;
+    // Where the last comparison with the state's floor found a stored zone
+    // below it.
+    uint32_t floorHint = 0;
 
     ChainOrder order;
     storage::MatrixQueue held;
     uint64_t comparisons = 0;
 
-    // The part of the state being added or looked up: its group, or its
-    // entries in the chain as candidates (keys unknown); the handles of its
-    // vectors once found; the keys of the state's zone.
-    storage::DiscreteGroup* partGroup = nullptr;
-    std::vector<storage::GroupMember> candidates;
-    bool partFound = false;
-    // The link that held the part's first node in its chain.
-    HashTable::Node** partLink = nullptr;
-    storage::DiscreteHandle partLocations = 0;
-    storage::DiscreteHandle partVariables = 0;
-    dbm_inclusion_keys_t addingKeys{};
-    uint32_t addingZoneHash = 0;
-    std::vector<StateSetEntry*> replaced;
+    // The stored zones of one discrete part, as findPart found them.
+    struct Part {
+        // The part's group, or (none) its entries in the chain as
+        // candidates, their keys unknown.
+        storage::DiscreteGroup* group = nullptr;
+        std::vector<storage::GroupMember> candidates;
+        bool found = false;
+        // The link that held the part's first node in its chain.
+        HashTable::Node** link = nullptr;
+        // The handles of the part's vectors, once found.
+        storage::DiscreteHandle locations = 0;
+        storage::DiscreteHandle variables = 0;
+    };
+    // What place decided for the add in progress, for pack and linkEntry to
+    // finish it: they run in that order, for the state place was given.
+    struct Placement {
+        enum Stage : uint8_t { kNone, kPlaced, kPacked };
+        Stage stage = kNone;
+        uint32_t hash = 0;
+        Part part;
+        // The keys and the hash of the state's zone, once computed.
+        dbm_inclusion_keys_t keys{};
+        uint32_t zoneHash = 0;
+        // The group the new entry forms with its part's entries, made by
+        // pack so that linking allocates nothing.
+        storage::DiscreteGroup* newGroup = nullptr;
+        // Entries the state replaces, found by the walk without costs.
+        std::vector<StateSetEntry*> replaced;
+    };
+
+    // The stored zones of the discrete part of a state that hashState just
+    // hashed to h.
+    void findPart(const SymbolicState& state, uint32_t h, Part& part);
+    // Whether the state's part has so many zones that its new entry makes a
+    // group with them.
+    static bool formsGroup(const Part& part) {
+        return part.group == nullptr && part.found && part.candidates.size() + 1 >= kGroupSize;
+    }
+
+    Placement placement;
+    // The part looked up by contains, apart from any add.
+    Part lookup;
     std::vector<StateSetEntry*> bucketNodes;
     std::vector<dbm_bound_t> scratch;
+    // The floor of the state's zone, and room for row 0 of a stored zone's
+    // closed form.
+    std::vector<dbm_bound_t> floor;
+    std::vector<dbm_bound_t> storedRow;
 };
 
 #endif

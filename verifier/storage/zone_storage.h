@@ -15,6 +15,9 @@
 
 #include "base/data_allocator.h"
 #include "dbm/bound.h"
+#include "dbm/encoded_relation.h"
+
+struct dbm_lazy_lu_t;
 
 namespace storage {
 
@@ -32,6 +35,18 @@ class ZoneStorage {
     }
     // Writes the zone's n * n bounds to out and returns n.
     virtual uint32_t read(dbm_bound_t* out, ZoneHandle handle) = 0;
+    // The closed n * n bounds of a stored zone of dimension n: written to
+    // scratch, or a form the store holds (valid until it is next used).
+    virtual const dbm_bound_t* closed(ZoneHandle handle, uint32_t n, dbm_bound_t* scratch) {
+        (void)n;
+        read(scratch, handle);
+        return scratch;
+    }
+    // The closed bounds of a stored zone of dimension n where they are at
+    // hand without decoding, null where not.
+    virtual const dbm_bound_t* closedAtHand(ZoneHandle /*handle*/, uint32_t /*n*/) {
+        return nullptr;
+    }
     // The handle of the shared stored copy of a closed zone.
     virtual ZoneHandle store(const dbm_bound_t* bounds, uint32_t n, uint32_t hash) = 0;
     // A hint that a zone of this hash is stored soon: brings the link to
@@ -52,6 +67,22 @@ class ZoneStorage {
         return relation(bounds, n, handle);
     }
     virtual bool isExactRelation() const = 0;
+    // What the stored form alone shows of whether the stored zone simulates
+    // the given closed zone under these constants (dbm/simulation.h):
+    // dbm_relation_subset (the zone lies inside), dbm_relation_different
+    // (it is not simulated), or dbm_relation_undecided.
+    virtual uint32_t simulation(const dbm_bound_t* /*bounds*/, uint32_t /*n*/,
+                                dbm_lazy_lu_t* /*constants*/, ZoneHandle /*handle*/) {
+        return dbm_relation_undecided;
+    }
+    // What the stored form alone shows of whether the given closed zone
+    // simulates the stored one: dbm_relation_different (it does not) or
+    // dbm_relation_undecided. row is room for n entries.
+    virtual uint32_t simulatedBy(const dbm_bound_t* /*bounds*/, uint32_t /*n*/,
+                                 dbm_lazy_lu_t* /*constants*/, ZoneHandle /*handle*/,
+                                 dbm_bound_t* /*row*/) {
+        return dbm_relation_undecided;
+    }
     // bounds become the convex union of themselves and the stored zone.
     virtual void readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) = 0;
     // 1 for the null handle.

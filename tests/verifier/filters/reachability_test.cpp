@@ -33,13 +33,13 @@ class Reachability : public CheckerTest {
         return *filter;
     }
     // One run for the formula; the sink keeps what it was offered.
-    StopSink& run(System& system, const TCTLExpressionRef& formula, bool stops = true) {
+    StopSink& run(System& system, const TCTLExpressionRef& formula, bool stops = true,
+                  bool lowerUpper = true) {
         sink = std::make_unique<StopSink>(filter.get());
         sink->stops = stops;
         filter->connect(sink.get());
         filter->setProperty(pipeline::KEY_EXPRESSION, formula.get());
-        const bool lu = true;
-        filter->setProperty(pipeline::KEY_EXTRAPOLATE_LU, &lu);
+        filter->setProperty(pipeline::KEY_EXTRAPOLATE_LU, &lowerUpper);
         filter->initialise();
         SymbolicState* state = initial(system);
         try {
@@ -235,6 +235,42 @@ TEST_F(Reachability, AKeptListIsReplayedWithItsTransientStatesEveryTime) {
         ASSERT_NE(found.kept, nullptr) << search;
         EXPECT_EQ(found.kept->locations()[0], c);
     }
+}
+
+// A loops while x >= 2 and resets x; B follows while y <= 9. Each turn
+// pushes y - x up by 2: inclusion keeps a zone of A for each until the
+// extrapolation forgets the difference, while simulation under the
+// constants of A (x compared only from below, y only from above) covers
+// them all by the first. A kept list filled under one way of covering is
+// not taken on under the other.
+TEST_F(Reachability, AKeptListIsNotTakenOnUnderAnotherWayOfCovering) {
+    registry.alias(filter_names::NORMALISATION, filter_names::LU_LOCAL_NORMALISATION);
+    NetworkBuilder builder(2);
+    Process* p = builder.process("P", 2);
+    Location* a = builder.location(p, 0, "A");
+    Location* b = builder.location(p, 1, "B");
+    builder
+        .edge(p, a, a, clocks({constraint(0, 1, -2, false)}), 0,
+              ExpressionRef(new ResetClock(1, 0)))
+        ->setClockSets({}, {1});
+    builder.edge(p, a, b, clocks({constraint(2, 0, 9, false)}));
+    base::Ref<System> system = builder.finish();
+
+    const TCTLExpressionRef nothing = data(constant(0));
+    build(system.get());
+    run(*system, nothing, true, false);
+    const uint32_t byInclusion = filter->getList()->storedCount();
+    build(system.get());
+    run(*system, nothing, true, true);
+    const uint32_t bySimulation = filter->getList()->storedCount();
+    EXPECT_EQ(bySimulation, 2u) << "one zone of A, one of B";
+    EXPECT_GT(byInclusion, bySimulation);
+
+    run(*system, nothing, true, false);
+    EXPECT_EQ(filter->getList()->storedCount(), byInclusion);
+    run(*system, nothing, true, true);
+    EXPECT_EQ(filter->getList()->storedCount(), bySimulation);
+    EXPECT_NE(run(*system, at(0, b)).kept, nullptr);
 }
 
 // Lists that cannot enumerate what they hold: the sweep-line list (over the

@@ -219,6 +219,61 @@ TEST_F(StorageStateSetTest, SharedPartsGoWithTheirLastEntry) {
     EXPECT_EQ(set->internedCount(), 0u);
 }
 
+// A kind whose next pack fails as an exhausted allocator would.
+template <typename Kind>
+class FailingPack : public Kind {
+  public:
+    bool failNext = false;
+
+  protected:
+    StateSetEntry* pack(SymbolicState* state) override {
+        if (failNext) {
+            failNext = false;
+            throw std::bad_alloc();
+        }
+        return Kind::pack(state);
+    }
+};
+
+template <typename Kind>
+class FailedAdd : public storage_test::StorageTest {};
+using ExactKinds = ::testing::Types<StorageStateSet, SharedStateSet, DBMStateSet>;
+TYPED_TEST_SUITE(FailedAdd, ExactKinds);
+
+// An add that runs out of memory while making its entry leaves every entry
+// it would have replaced in the set, held keys where they were; the same
+// add then succeeds. Ten zones of one part (a group in the storage set),
+// the larger state covers five of them.
+TYPED_TEST(FailedAdd, LosesNoReplacedEntry) {
+    const bool reuseKeys = true;
+    std::unique_ptr<FailingPack<TypeParam>> set(
+        this->configure(new FailingPack<TypeParam>, true, reuseKeys));
+    std::vector<StateKey> keys(10);
+    for (int32_t k = 0; k < 10; ++k) {
+        ASSERT_EQ(set->add(this->make({.lower = 2 * k, .upper = 2 * k + 1}), k == 2, keys[k], false),
+                  k == 2 ? kStoredWithKey : kStored);
+    }
+    const StateKey held = keys[2];
+    StateKey key = nullptr;
+    set->failNext = true;
+    EXPECT_THROW(set->add(this->make({.lower = 0, .upper = 9}), false, key, true),
+                 std::bad_alloc);
+    EXPECT_EQ(set->size(), 10u);
+    for (int32_t k = 0; k < 10; ++k) {
+        EXPECT_TRUE(set->contains(this->make({.lower = 2 * k, .upper = 2 * k + 1}))) << k;
+    }
+    EXPECT_TRUE(set->isStored(held));
+    EXPECT_FALSE(set->isMarked(held)) << "the failed add marked nothing";
+
+    ASSERT_EQ(set->add(this->make({.lower = 0, .upper = 9}), false, key, false), kStored);
+    EXPECT_EQ(set->size(), 6u);
+    EXPECT_TRUE(set->isStored(held)) << "the new entry took over the held key";
+    SymbolicState* out = this->make({});
+    set->unpack(held, out);
+    EXPECT_EQ(this->upperOf(*out), 9);
+    set->release(held);
+}
+
 using ConvexHullTest = storage_test::StorageTest;
 
 TEST_F(ConvexHullTest, IncomparableZonesAreJoined) {

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "tests/verifier/storage/state_fixture.h"
+#include "dbm/closure.h"
 #include "verifier/storage/dbm_state_set.h"
+#include "verifier/storage/location_lu_bounds.h"
 #include "verifier/storage/shared_state_set.h"
 #include "verifier/storage/storage_state_set.h"
 
@@ -183,6 +185,53 @@ TEST_F(ManyZones, AnInsertComparesWithAFewZonesOfItsPart) {
     ASSERT_EQ(set->add(make({.lower = 100, .upper = 161}), false, key, false),
               StateSet<StateKey>::kStored);
     EXPECT_EQ(set->size(), static_cast<uint32_t>(kZones - 60 + 1));
+}
+
+// Constants that are the same in every location: x compared only from
+// below with 1000, y only from above.
+class FixedBounds : public LocationLUBounds {
+  public:
+    void follow(const SymbolicState&) override {}
+    const int32_t* lower() const override { return lowerOf; }
+    const int32_t* upper() const override { return upperOf; }
+
+  private:
+    const int32_t lowerOf[3] = {0, 1000, -1};
+    const int32_t upperOf[3] = {0, -1, 1000};
+};
+
+// A part with many zones x in [k, k + 1], y in [k, k + 1], which no other
+// simulates: a larger upper bound of x goes with a larger lower bound of y.
+// A zone that lies inside none of them but that one of them simulates is
+// covered; the keys still rule most comparisons out.
+TEST_F(ManyZones, KeysNeverRuleOutAZoneThatSimulates) {
+    std::unique_ptr<StorageStateSet> set(configure(new StorageStateSet));
+    FixedBounds bounds;
+    set->setProperty(pipeline::KEY_LU_SIMULATION, &bounds);
+    auto box = [&](int32_t x, int32_t y) {
+        SymbolicState* state = make({});
+        dbm_bound_t* m = region::matrix(state->zone);
+        const dbm_bound_t kInf = dbm_infinity;
+        const dbm_bound_t bounds[9] = {dbm_le(0),     dbm_le(-x), dbm_le(-y),
+                                       dbm_le(x + 1), dbm_le(0),  kInf,
+                                       dbm_le(y + 1), kInf,       dbm_le(0)};
+        std::copy(bounds, bounds + 9, m);
+        EXPECT_TRUE(dbm_close(m, 3));
+        return state;
+    };
+    constexpr int32_t kZones = 200;
+    StateKey key = nullptr;
+    for (int32_t k = 0; k < kZones; ++k) {
+        ASSERT_EQ(set->add(box(k, k), false, key, false), StateSet<StateKey>::kStored) << k;
+    }
+    ASSERT_EQ(set->size(), static_cast<uint32_t>(kZones));
+    const uint64_t before = set->zoneComparisons();
+    // x as in zone 100, y above it: simulated by zones 100 to 102 only.
+    EXPECT_TRUE(set->contains(box(100, 102)));
+    EXPECT_EQ(set->add(box(100, 102), false, key, false), 0u);
+    EXPECT_FALSE(set->contains(box(100, 99))) << "y lower than any zone that x allows";
+    EXPECT_LT(set->zoneComparisons() - before, static_cast<uint64_t>(kZones));
+    EXPECT_EQ(set->size(), static_cast<uint32_t>(kZones));
 }
 
 }  // namespace

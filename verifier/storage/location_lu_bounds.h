@@ -1,0 +1,23 @@
+#ifndef TESSEL_VERIFIER_STORAGE_LOCATION_LU_BOUNDS_H
+#define TESSEL_VERIFIER_STORAGE_LOCATION_LU_BOUNDS_H
+
+// The lower and upper constants of every clock for the locations a state is
+// in: what a state set needs to cover a state by simulation (dbm/simulation.h)
+// rather than by inclusion. A negative constant is none.
+
+#include <cstdint>
+
+class SymbolicState;
+
+class LocationLUBounds {
+  public:
+    virtual ~LocationLUBounds() = default;
+
+    // Brings lower() and upper() to the state's locations.
+    virtual void follow(const SymbolicState& state) = 0;
+    // One entry per clock of the state's zone.
+    virtual const int32_t* lower() const = 0;
+    virtual const int32_t* upper() const = 0;
+};
+
+#endif
