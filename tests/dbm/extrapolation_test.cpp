@@ -205,6 +205,23 @@ void loosen_then_close_lu(Matrix& m, uint32_t n, const Constants& lower, const C
     if (changed) dbm_close_bounded_clocks(m.data(), n, lower.data(), upper.data());
 }
 
+// The definition of the fused form: the delay (when asked), the upper
+// bounds one by one, then the diagonal extrapolation; false when the bounds
+// leave the zone empty.
+bool delayed_within_bounds_then_lu(const Matrix& input, uint32_t n, bool delay,
+                                   const std::vector<dbm_bound_t>& bounds, const Constants& lower,
+                                   const Constants& upper, Matrix& expected) {
+    expected = input;
+    if (delay) dbm_future(expected.data(), n);
+    for (uint32_t x = 1; x < n; ++x) {
+        if (bounds[x] != dbm_infinity && !dbm_constrain(expected.data(), n, x, 0, bounds[x])) {
+            return false;
+        }
+    }
+    loosen_then_close_lu(expected, n, lower, upper);
+    return true;
+}
+
 void loosen_then_close_max(Matrix& m, uint32_t n, const Constants& max) {
     bool changed = false;
     for (uint32_t i = 1; i < n; ++i) {
@@ -279,17 +296,11 @@ TEST(Extrapolation, DelayWithinBoundsThenDiagonalFormIsTheSequence) {
                     }
                 }
                 for (const bool delay : {false, true}) {
-                    SCOPED_TRACE(testing::Message()
-                                 << "n = " << n << ", case " << c << (delay ? ", after a delay" : ""));
-                    Matrix expected = input;
-                    if (delay) dbm_future(expected.data(), n);
-                    bool ok = true;
-                    for (uint32_t x = 1; x < n && ok; ++x) {
-                        if (bounds[x] != dbm_infinity) {
-                            ok = dbm_constrain(expected.data(), n, x, 0, bounds[x]);
-                        }
-                    }
-                    if (ok) loosen_then_close_lu(expected, n, lower, upper);
+                    SCOPED_TRACE(testing::Message() << "n = " << n << ", case " << c
+                                                    << (delay ? ", after a delay" : ""));
+                    Matrix expected;
+                    const bool ok = delayed_within_bounds_then_lu(input, n, delay, bounds, lower,
+                                                                  upper, expected);
                     Matrix m = input;
                     ASSERT_EQ(dbm_delay_extrapolate_diagonal_lu(m.data(), n, delay, bounds.data(),
                                                                 lower.data(), upper.data()),
@@ -330,7 +341,9 @@ TEST(Extrapolation, EveryModeOfTheDiagonalFormIsItsDefinitionOnLongRows) {
                     upper[x] = constant();
                 }
                 const int reference = gen.uniform(0, 2);
-                lower[0] = upper[0] = reference == 0 ? 0 : reference == 1 ? dbm_no_max_constant : -1;
+                lower[0] = upper[0] = reference == 0   ? 0
+                                      : reference == 1 ? dbm_no_max_constant
+                                                       : -1;
                 std::vector<dbm_bound_t> bounds(n, dbm_infinity);
                 for (uint32_t x = 1; x < n; ++x) {
                     if (gen.uniform(0, 3) == 0) {
@@ -345,19 +358,13 @@ TEST(Extrapolation, EveryModeOfTheDiagonalFormIsItsDefinitionOnLongRows) {
                 ASSERT_EQ(alone, expected);
                 for (const bool delay : {false, true}) {
                     SCOPED_TRACE(delay ? "after a delay" : "without a delay");
-                    expected = input;
-                    if (delay) dbm_future(expected.data(), n);
-                    bool ok = true;
-                    for (uint32_t x = 1; x < n && ok; ++x) {
-                        if (bounds[x] != dbm_infinity) {
-                            ok = dbm_constrain(expected.data(), n, x, 0, bounds[x]);
-                        }
-                    }
-                    if (ok) loosen_then_close_lu(expected, n, lower, upper);
+                    const bool ok = delayed_within_bounds_then_lu(input, n, delay, bounds, lower,
+                                                                  upper, expected);
                     Matrix fused = input;
-                    ASSERT_EQ(dbm_delay_extrapolate_diagonal_lu(fused.data(), n, delay, bounds.data(),
-                                                                lower.data(), upper.data()),
-                              ok);
+                    ASSERT_EQ(
+                        dbm_delay_extrapolate_diagonal_lu(fused.data(), n, delay, bounds.data(),
+                                                          lower.data(), upper.data()),
+                        ok);
                     if (ok) {
                         ASSERT_EQ(fused, expected);
                     }
