@@ -347,18 +347,33 @@ dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_la
     for (uint32_t x = 0; x < n; ++x) known[x] = 0;
     row[0] = dbm_le_zero;
     known[0] = 1;
+    // Where row 0 is known already (its own constraints are read in order
+    // before the rows after it), the test is made at once: a witness there
+    // spares gathering the constraints and the shortest paths.
     uint32_t belowCount = 0;
     uint32_t e = 0;
-    dbm_detail::for_each_stored_constraint(block, [&](uint32_t y, uint32_t x, dbm_bound_t value) {
-        ++first[y + 1];
-        if (y == 0) {
-            row[x] = value;
-            known[x] = 1;
-        }
-        if (z[y * n + x] < value) below[belowCount++] = e;
-        ++e;
-        return true;
-    });
+    const bool reached = dbm_detail::for_each_stored_constraint(
+        block, [&](uint32_t y, uint32_t x, dbm_bound_t value) {
+            ++first[y + 1];
+            if (y == 0) {
+                row[x] = value;
+                known[x] = 1;
+            }
+            const dbm_bound_t entry = z[y * n + x];
+            if (entry < value) {
+                if (known[x] == 0) {
+                    below[belowCount++] = e;
+                } else {
+                    if (constants->lower == nullptr) constants->bring(constants);
+                    if (witnessAt(row, entry, y, x, constants->lower, constants->upper)) {
+                        return false;
+                    }
+                }
+            }
+            ++e;
+            return true;
+        });
+    if (!reached) return dbm_relation_different;
     if (belowCount == 0) return dbm_relation_undecided;
     for (uint32_t y = 0; y < n; ++y) first[y + 1] += first[y];
     dbm_detail::ScratchArray<uint32_t, 512> sources(count);

@@ -35,7 +35,7 @@ class DecodedZoneCache {
 
   private:
     static constexpr uint32_t kWays = 4;
-    static constexpr uint64_t kZones = 1024;
+    static constexpr uint64_t kZones = 2048;
     static constexpr uint64_t kLeastBytes = uint64_t{3} << 19;
     static constexpr uint64_t kMostBytes = uint64_t{12} << 20;
 
