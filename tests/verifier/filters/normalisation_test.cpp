@@ -45,6 +45,26 @@ using Triple = NormalisationInfo::Difference;
 
 class Normalisation : public FilterTest {
   protected:
+    // A formula and the constants and difference constraints it gives.
+    struct Case {
+        const char* what;
+        TCTLExpressionRef formula;
+        std::vector<int32_t> lower, upper;
+        std::vector<Triple> differences;
+    };
+    static void expectCollected(const Case& k) {
+        const NormalisationInfo info = infoOf(k.formula);
+        EXPECT_EQ(info.getLower(), k.lower) << k.what;
+        EXPECT_EQ(info.getUpper(), k.upper) << k.what;
+        // Counted first: a wrong range could list a billion of them.
+        if (info.getDifferences().size() != k.differences.size()) {
+            ADD_FAILURE() << k.what << ": " << info.getDifferences().size() << " differences";
+            return;
+        }
+        std::vector<Triple> differences;
+        info.getDifferences().forEach([&](const Triple& t) { differences.push_back(t); });
+        EXPECT_EQ(differences, k.differences) << k.what;
+    }
     static NormalisationInfo infoOf(const TCTLExpressionRef& formula) {
         NormalisationInfo info;
         formula->accept(info);
@@ -53,12 +73,6 @@ class Normalisation : public FilterTest {
 };
 
 TEST_F(Normalisation, InfoCollectsBoundsAndDifferenceConstraints) {
-    struct Case {
-        const char* what;
-        TCTLExpressionRef formula;
-        std::vector<int32_t> lower, upper;
-        std::vector<Triple> differences;
-    };
     const Case cases[] = {
         {"nothing", data(constant(1)), {0, none, none}, {0, none, none}, {}},
         {"x > 3", compiled({}, {1}, -3, -3, true), {0, 3, none}, {0, none, none}, {}},
@@ -90,14 +104,7 @@ TEST_F(Normalisation, InfoCollectsBoundsAndDifferenceConstraints) {
          {0, none, 1},
          {{2, 1, dbm_lt(1)}, {2, 2, dbm_lt(1)}}},
     };
-    for (const Case& k : cases) {
-        const NormalisationInfo info = infoOf(k.formula);
-        EXPECT_EQ(info.getLower(), k.lower) << k.what;
-        EXPECT_EQ(info.getUpper(), k.upper) << k.what;
-        std::vector<Triple> differences;
-        info.getDifferences().forEach([&](const Triple& t) { differences.push_back(t); });
-        EXPECT_EQ(differences, k.differences) << k.what;
-    }
+    for (const Case& k : cases) expectCollected(k);
 }
 
 // A bound's values may reach beyond what a clock may be compared with;
@@ -109,17 +116,17 @@ TEST_F(Normalisation, ConstantsStopAtTheLargestBoundThatCanBeEvaluated) {
     constexpr int32_t largest = (1 << 28) - 1;
     constexpr int32_t beyond = 2000000000;
     const int32_t lowest = std::numeric_limits<int32_t>::min();
-    struct Case {
-        const char* what;
-        TCTLExpressionRef formula;
-        std::vector<int32_t> lower, upper;
-        std::vector<Triple> differences;
-    };
     const Case cases[] = {
-        {"x <= [0, 2e9]", compiled({1}, {}, 0, beyond, false), {0, none, none},
-         {0, largest, none}, {}},
-        {"0 - x < [-2^31, -3]", compiled({}, {1}, lowest, -3, true), {0, largest, none},
-         {0, none, none}, {}},
+        {"x <= [0, 2e9]",
+         compiled({1}, {}, 0, beyond, false),
+         {0, none, none},
+         {0, largest, none},
+         {}},
+        {"0 - x < [-2^31, -3]",
+         compiled({}, {1}, lowest, -3, true),
+         {0, largest, none},
+         {0, none, none},
+         {}},
         {"x - y <= [2^28 - 2, 2e9]",
          compiled({1}, {2}, largest - 1, beyond, false),
          {0, largest, none},
@@ -131,18 +138,7 @@ TEST_F(Normalisation, ConstantsStopAtTheLargestBoundThatCanBeEvaluated) {
          {0, none, largest},
          {{2, 1, dbm_le(largest - 1)}, {2, 1, dbm_le(largest)}}},
     };
-    for (const Case& k : cases) {
-        const NormalisationInfo info = infoOf(k.formula);
-        EXPECT_EQ(info.getLower(), k.lower) << k.what;
-        EXPECT_EQ(info.getUpper(), k.upper) << k.what;
-        if (info.getDifferences().size() != k.differences.size()) {
-            ADD_FAILURE() << k.what << ": " << info.getDifferences().size() << " differences";
-            continue;
-        }
-        std::vector<Triple> differences;
-        info.getDifferences().forEach([&](const Triple& t) { differences.push_back(t); });
-        EXPECT_EQ(differences, k.differences) << k.what;
-    }
+    for (const Case& k : cases) expectCollected(k);
 
     // Made with three clocks, merged into an info of six.
     const NormalisationInfo three = infoOf(compiled({1}, {}, 0, beyond, false));
