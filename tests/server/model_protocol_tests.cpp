@@ -405,6 +405,13 @@ std::string sessionName(const testing::TestParamInfo<Session>& info) {
     return info.param.name;
 }
 
+// kOrder declared in an encoding, with its bytes in a comment.
+std::string inEncoding(const std::string& encoding, const std::string& bytes) {
+    return "<?xml version='1.0' encoding='" + encoding + "'?>\n" +
+           std::string(kOrder).insert(kOrder.find('\n') + 1,
+                                      "<declaration>// " + bytes + "\n</declaration>");
+}
+
 std::vector<Session> loading() {
     // kOrder with a global declaration on its second line.
     const auto orderDeclaring = [](const std::string& declaration) {
@@ -554,6 +561,12 @@ std::vector<Session> loading() {
         {"SyntaxErrorInASecondParenthesisedArgument", load(brokenCall("k = h(2, (1 +))")),
          lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 14 1 15|"
                "syntax error, unexpected ')'.|.|0|")},
+        // Documents in single-byte encodings are converted on loading, also
+        // by a server linked without the shared C library's converters.
+        {"SingleByteEncodings",
+         load(inEncoding("windows-1252", "\x80 \xe9")) + load(inEncoding("KOI8-R", "\xc1\xd7")) +
+             load(inEncoding("ISO-8859-2", "\xb1")) + query("E<> O.goal"),
+         kOrderLoaded + kOrderLoaded + kOrderLoaded + lines("ok|T|-1 0 |")},
         {"UnknownRepresentation",
          load(kOrder) + options("representation 7\n") + query("E<> O.goal") +
              options("representation 1\n") + query("E<> O.goal"),

@@ -1,0 +1,38 @@
+# A client starts the server for every model it checks, and most models
+# are small: there, half of a session's time went to the dynamic loader
+# binding libstdc++, libxml2 and the Unicode library libxml2 needs. Linked
+# statically, the release server starts in a few milliseconds. The
+# sanitizers need the dynamic runtime, so their builds keep it, as does a
+# machine without the archives.
+#
+# A statically linked C library still loads its character-set converters
+# at run time, from the C library it was built against: the server runs
+# where it was built (`make run`), like every other build product here.
+set(TESSEL_STATIC_SERVER_DEFAULT ON)
+if(TESSEL_SANITIZE OR TESSEL_FUZZ OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(TESSEL_STATIC_SERVER_DEFAULT OFF)
+endif()
+option(TESSEL_STATIC_SERVER "Link the release server statically" ${TESSEL_STATIC_SERVER_DEFAULT})
+
+set(TESSEL_LIBXML2_ARCHIVES "")
+if(TESSEL_STATIC_SERVER)
+  # libxml2's own dependencies, in the order the linker needs them.
+  foreach(name xml2 icuuc icudata z lzma m)
+    find_library(TESSEL_ARCHIVE_${name} NAMES lib${name}.a)
+    if(NOT TESSEL_ARCHIVE_${name})
+      message(STATUS "lib${name}.a not found: the server is linked dynamically")
+      set(TESSEL_STATIC_SERVER OFF)
+      break()
+    endif()
+    list(APPEND TESSEL_LIBXML2_ARCHIVES ${TESSEL_ARCHIVE_${name}})
+  endforeach()
+endif()
+
+# The release server is optimised across its libraries as a whole: the
+# search's filters, stores and zone operations live in different libraries,
+# and calls between them are on the path of every state. The objects carry
+# both forms, so the tests and benchmarks link them as before.
+option(TESSEL_LTO_SERVER "Optimise the release server at link time" ${TESSEL_STATIC_SERVER_DEFAULT})
+if(TESSEL_LTO_SERVER)
+  add_compile_options(-flto=auto -ffat-lto-objects)
+endif()
