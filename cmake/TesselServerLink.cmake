@@ -30,9 +30,7 @@ endif()
 
 # The release server is optimised across its libraries as a whole: the
 # search's filters, stores and zone operations live in different libraries,
-# and calls between them are on the path of every state. The objects carry
-# both forms, so the tests and benchmarks link them as before.
+# and calls between them are on the path of every state. The libraries'
+# objects carry both forms, so the tests and benchmarks link them as before.
 option(TESSEL_LTO_SERVER "Optimise the release server at link time" ${TESSEL_STATIC_SERVER_DEFAULT})
-if(TESSEL_LTO_SERVER)
-  add_compile_options(-flto=auto -ffat-lto-objects)
-endif()
+set(TESSEL_LTO_COMPILE_OPTIONS -flto=auto -ffat-lto-objects)
