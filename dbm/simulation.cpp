@@ -172,7 +172,8 @@ template <typename V>
 }
 
 // One bit per lane that is set (all ones): each lane keeps its own bit,
-// and the lanes are joined as any_wide joins them.
+// and the lanes are joined as any_wide joins them. Four and eight lanes take
+// the sign bits at once.
 template <typename V>
 [[gnu::always_inline]] inline uint32_t lane_bits(V mask) {
     const V own = mask & (splat<V>(1) << lane_numbers<V>());
@@ -181,6 +182,20 @@ template <typename V>
     uint64_t all = 0;
     for (uint64_t w : words) all |= w;
     return static_cast<uint32_t>(all) | static_cast<uint32_t>(all >> 32);
+}
+
+typedef float Signs4 __attribute__((vector_size(16)));
+
+template <>
+[[gnu::always_inline]] inline uint32_t lane_bits(Lanes mask) {
+    return static_cast<uint32_t>(__builtin_ia32_movmskps(reinterpret_cast<Signs4>(mask)));
+}
+
+template <>
+[[gnu::always_inline]] inline uint32_t lane_bits(dbm_detail::Lanes8 mask) {
+    Lanes halves[2];
+    std::memcpy(halves, &mask, sizeof mask);
+    return lane_bits(halves[0]) | (lane_bits(halves[1]) << 4);
 }
 
 // Whether other simulates z: the entries are scanned against z two groups
