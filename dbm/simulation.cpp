@@ -198,6 +198,24 @@ template <>
     return lane_bits(halves[0]) | (lane_bits(halves[1]) << 4);
 }
 
+// Whether some lane of a mask (each lane all ones or none) is set.
+template <typename V>
+[[gnu::always_inline]] inline bool any_set(V mask) {
+    return any_wide(mask);
+}
+
+template <>
+[[gnu::always_inline]] inline bool any_set(Lanes mask) {
+    return lane_bits(mask) != 0;
+}
+
+template <>
+[[gnu::always_inline]] inline bool any_set(dbm_detail::Lanes8 mask) {
+    Lanes halves[2];
+    std::memcpy(halves, &mask, sizeof mask);
+    return lane_bits(halves[0] | halves[1]) != 0;
+}
+
 // Whether other simulates z: the entries are scanned against z two groups
 // at a time, and each entry of other below z's is tested as a witness on
 // its own, the constants asked for at the first. Most zones compared hold
@@ -213,7 +231,7 @@ template <typename V>
     auto witnessIn = [&](uint32_t at) __attribute__((always_inline)) {
         const V low = load_wide<V>(other + at) < load_wide<V>(z + at);
         const V high = load_wide<V>(other + at + width) < load_wide<V>(z + at + width);
-        if (!any_wide(low | high)) return false;
+        if (!any_set(low | high)) return false;
         if (constants->lower == nullptr) constants->bring(constants);
         uint32_t bits = lane_bits(low) | (lane_bits(high) << width);
         const uint32_t rowOfStep = at / n;
