@@ -216,24 +216,31 @@ template <>
     return lane_bits(halves[0] | halves[1]) != 0;
 }
 
-// Whether other simulates z: the entries are scanned against z two groups
-// at a time, and each entry of other below z's is tested as a witness on
-// its own, the constants asked for at the first. Most zones compared hold
-// the other or differ from it in few entries, the first most often a
-// witness.
-template <typename V>
+// Whether other simulates z: the entries are scanned against z `groups`
+// groups of lanes at a time, and each entry of other below z's is tested as
+// a witness on its own, the constants asked for at the first. Most zones
+// compared hold the other or differ from it in few entries, the first most
+// often a witness. count = n * n >= groups * width.
+template <typename V, uint32_t groups>
 [[gnu::always_inline]] inline bool simulated_lazy(const dbm_bound_t* z, const dbm_bound_t* other,
                                                   uint32_t n, dbm_lazy_lu_t* constants) {
+    static_assert(groups * LaneTraits<V>::width <= 32);
     constexpr uint32_t width = LaneTraits<V>::width;
-    constexpr uint32_t step = 2 * width;
+    constexpr uint32_t step = groups * width;
     const uint32_t count = n * n;
     // Whether the step of entries from at holds a witness.
     auto witnessIn = [&](uint32_t at) __attribute__((always_inline)) {
-        const V low = load_wide<V>(other + at) < load_wide<V>(z + at);
-        const V high = load_wide<V>(other + at + width) < load_wide<V>(z + at + width);
-        if (!any_set(low | high)) return false;
+        V below[groups];
+        V either = load_wide<V>(other + at) < load_wide<V>(z + at);
+        below[0] = either;
+        for (uint32_t g = 1; g < groups; ++g) {
+            below[g] = load_wide<V>(other + at + g * width) < load_wide<V>(z + at + g * width);
+            either |= below[g];
+        }
+        if (!any_set(either)) return false;
         if (constants->lower == nullptr) constants->bring(constants);
-        uint32_t bits = lane_bits(low) | (lane_bits(high) << width);
+        uint32_t bits = 0;
+        for (uint32_t g = 0; g < groups; ++g) bits |= lane_bits(below[g]) << (g * width);
         const uint32_t rowOfStep = at / n;
         const uint32_t columnOfStep = at - rowOfStep * n;
         do {
@@ -279,13 +286,18 @@ __attribute__((target("avx2"), noinline)) bool simulated_lazy_wide(const dbm_bou
                                                                    const dbm_bound_t* other,
                                                                    uint32_t n,
                                                                    dbm_lazy_lu_t* constants) {
-    return simulated_lazy<Lanes8>(z, other, n, constants);
+    // Four groups a step, where the zone fills them, test a branch less
+    // per 32 entries.
+    if (n * n >= 4 * LaneTraits<Lanes8>::width) {
+        return simulated_lazy<Lanes8, 4>(z, other, n, constants);
+    }
+    return simulated_lazy<Lanes8, 2>(z, other, n, constants);
 }
 
 // These out of line, so that the choice between them saves no registers.
 __attribute__((noinline)) bool simulated_lazy_narrow(const dbm_bound_t* z, const dbm_bound_t* other,
                                                      uint32_t n, dbm_lazy_lu_t* constants) {
-    return simulated_lazy<Lanes>(z, other, n, constants);
+    return simulated_lazy<Lanes, 2>(z, other, n, constants);
 }
 
 __attribute__((noinline)) bool simulated_lazy_scalar(const dbm_bound_t* z, const dbm_bound_t* other,
