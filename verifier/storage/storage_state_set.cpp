@@ -244,7 +244,8 @@ uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bo
 
 void StorageStateSet::followBounds() {
     if (boundsState == nullptr) return;
-    simulation->follow(*boundsState);
+    // The extrapolation has most often just followed the same state.
+    simulation->followAgain(*boundsState);
     lazyBounds.lower = simulation->lower();
     lazyBounds.upper = simulation->upper();
     boundsState = nullptr;
