@@ -344,11 +344,10 @@ bool dbm_reaches_floor(const dbm_bound_t* other, const dbm_bound_t* floor, uint3
 
 bool dbm_is_simulated_lazy(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
                            dbm_lazy_lu_t* constants) {
-    const uint32_t count = n * n;
-    if (count >= 2 * LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
-        return simulated_lazy_wide(z, other, n, constants);
-    }
-    if (count >= 2 * LaneTraits<Lanes>::width) return simulated_lazy_narrow(z, other, n, constants);
+    // Two groups of eight lanes take n * n >= 16 entries, n >= 4; two of
+    // four take n >= 3.
+    if (dbm_detail::wide_lanes() && n >= 4) return simulated_lazy_wide(z, other, n, constants);
+    if (n >= 3) return simulated_lazy_narrow(z, other, n, constants);
     return simulated_lazy_scalar(z, other, n, constants);
 }
 
