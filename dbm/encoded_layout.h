@@ -5,9 +5,11 @@
 // writer, the reader and the comparisons.
 
 #include <cstdint>
+#include <cstring>
 
 #include "dbm/bound.h"
 #include "dbm/encoded_dbm.h"
+#include "dbm/lanes.h"
 #include "dbm/scratch.h"
 
 namespace dbm_detail {
@@ -65,30 +67,44 @@ inline dbm_bound_t full_copy_value(const uint32_t* values, uint32_t t, bool valu
 }
 
 // The n * n matrix of a full copy: its values row by row, the diagonal left
-// out, put back with (<= 0) on it. The loops have no branch per value.
+// out, put back with (<= 0) on it. Between two entries of the diagonal lie n
+// entries off it, which the values hold one after another: each such run is
+// copied, or widened from 16 bits four lanes at a time.
 inline void read_full_copy(dbm_bound_t* dst, uint32_t n, const uint32_t* values, bool values16) {
     if (n == 0) return;
-    const uint32_t count = n * (n - 1);
-    ScratchArray<dbm_bound_t, 1024> widened(values16 ? count + 1 : 0);
-    const dbm_bound_t* flat = reinterpret_cast<const dbm_bound_t*>(values);
-    if (values16) {
-        auto widen = [](uint32_t half) {
-            return half == encoded_infinity16
-                       ? dbm_infinity
-                       : static_cast<dbm_bound_t>(static_cast<int16_t>(half));
-        };
-        for (uint32_t w = 0; w < (count + 1) / 2; ++w) {
-            widened[2 * w] = widen(values[w] & 0xffff);
-            widened[2 * w + 1] = widen(values[w] >> 16);
+    if (!values16) {
+        for (uint32_t k = 0; k + 1 < n; ++k) {
+            std::memcpy(dst + k * (n + 1) + 1, values + k * n, n * sizeof(dbm_bound_t));
         }
-        flat = widened.get();
+    } else if (n >= 4) {
+        typedef int16_t Halves __attribute__((vector_size(8)));
+        const auto* bytes = reinterpret_cast<const char*>(values);
+        const Lanes infinity = Lanes{} + dbm_infinity;
+        const Lanes stored = Lanes{} + static_cast<int32_t>(encoded_infinity16);
+        for (uint32_t k = 0; k + 1 < n; ++k) {
+            const char* from = bytes + 2 * k * n;
+            dbm_bound_t* to = dst + k * (n + 1) + 1;
+            // A last group that does not fill the lanes overlaps the one
+            // before, inside the run.
+            auto group = [&](uint32_t j) {
+                Halves halves;
+                std::memcpy(&halves, from + 2 * j, sizeof halves);
+                const Lanes wide = __builtin_convertvector(halves, Lanes);
+                const Lanes none = wide == stored;
+                store_lanes(to + j, (wide & ~none) | (infinity & none));
+            };
+            uint32_t j = 0;
+            for (; j + 4 <= n; j += 4) group(j);
+            if (j < n) group(n - 4);
+        }
+    } else {
+        for (uint32_t k = 0; k + 1 < n; ++k) {
+            for (uint32_t j = 0; j < n; ++j) {
+                dst[k * (n + 1) + 1 + j] = full_copy_value(values, k * n + j, true);
+            }
+        }
     }
-    for (uint32_t i = 0; i < n; ++i, flat += n - 1) {
-        dbm_bound_t* row = dst + i * n;
-        for (uint32_t j = 0; j < i; ++j) row[j] = flat[j];
-        row[i] = dbm_le_zero;
-        for (uint32_t j = i + 1; j < n; ++j) row[j] = flat[j - 1];
-    }
+    for (uint32_t i = 0; i < n; ++i) dst[i * (n + 1)] = dbm_le_zero;
 }
 
 // Calls f(i, j, value) for the stored constraints of a minimal block in order

@@ -172,7 +172,8 @@ template <typename V>
 }
 
 // One bit per lane that is set (all ones): each lane keeps its own bit,
-// and the lanes are joined as any_wide joins them.
+// and the lanes are joined as any_wide joins them. Four and eight lanes take
+// the sign bits at once.
 template <typename V>
 [[gnu::always_inline]] inline uint32_t lane_bits(V mask) {
     const V own = mask & (splat<V>(1) << lane_numbers<V>());
@@ -183,24 +184,63 @@ template <typename V>
     return static_cast<uint32_t>(all) | static_cast<uint32_t>(all >> 32);
 }
 
-// Whether other simulates z: the entries are scanned against z two groups
-// at a time, and each entry of other below z's is tested as a witness on
-// its own, the constants asked for at the first. Most zones compared hold
-// the other or differ from it in few entries, the first most often a
-// witness.
+typedef float Signs4 __attribute__((vector_size(16)));
+
+template <>
+[[gnu::always_inline]] inline uint32_t lane_bits(Lanes mask) {
+    return static_cast<uint32_t>(__builtin_ia32_movmskps(reinterpret_cast<Signs4>(mask)));
+}
+
+template <>
+[[gnu::always_inline]] inline uint32_t lane_bits(dbm_detail::Lanes8 mask) {
+    Lanes halves[2];
+    std::memcpy(halves, &mask, sizeof mask);
+    return lane_bits(halves[0]) | (lane_bits(halves[1]) << 4);
+}
+
+// Whether some lane of a mask (each lane all ones or none) is set.
 template <typename V>
+[[gnu::always_inline]] inline bool any_set(V mask) {
+    return any_wide(mask);
+}
+
+template <>
+[[gnu::always_inline]] inline bool any_set(Lanes mask) {
+    return lane_bits(mask) != 0;
+}
+
+template <>
+[[gnu::always_inline]] inline bool any_set(dbm_detail::Lanes8 mask) {
+    Lanes halves[2];
+    std::memcpy(halves, &mask, sizeof mask);
+    return lane_bits(halves[0] | halves[1]) != 0;
+}
+
+// Whether other simulates z: the entries are scanned against z `groups`
+// groups of lanes at a time, and each entry of other below z's is tested as
+// a witness on its own, the constants asked for at the first. Most zones
+// compared hold the other or differ from it in few entries, the first most
+// often a witness. count = n * n >= groups * width.
+template <typename V, uint32_t groups>
 [[gnu::always_inline]] inline bool simulated_lazy(const dbm_bound_t* z, const dbm_bound_t* other,
                                                   uint32_t n, dbm_lazy_lu_t* constants) {
+    static_assert(groups * LaneTraits<V>::width <= 32);
     constexpr uint32_t width = LaneTraits<V>::width;
-    constexpr uint32_t step = 2 * width;
+    constexpr uint32_t step = groups * width;
     const uint32_t count = n * n;
     // Whether the step of entries from at holds a witness.
     auto witnessIn = [&](uint32_t at) __attribute__((always_inline)) {
-        const V low = load_wide<V>(other + at) < load_wide<V>(z + at);
-        const V high = load_wide<V>(other + at + width) < load_wide<V>(z + at + width);
-        if (!any_wide(low | high)) return false;
+        V below[groups];
+        V either = load_wide<V>(other + at) < load_wide<V>(z + at);
+        below[0] = either;
+        for (uint32_t g = 1; g < groups; ++g) {
+            below[g] = load_wide<V>(other + at + g * width) < load_wide<V>(z + at + g * width);
+            either |= below[g];
+        }
+        if (!any_set(either)) return false;
         if (constants->lower == nullptr) constants->bring(constants);
-        uint32_t bits = lane_bits(low) | (lane_bits(high) << width);
+        uint32_t bits = 0;
+        for (uint32_t g = 0; g < groups; ++g) bits |= lane_bits(below[g]) << (g * width);
         const uint32_t rowOfStep = at / n;
         const uint32_t columnOfStep = at - rowOfStep * n;
         do {
@@ -246,13 +286,18 @@ __attribute__((target("avx2"), noinline)) bool simulated_lazy_wide(const dbm_bou
                                                                    const dbm_bound_t* other,
                                                                    uint32_t n,
                                                                    dbm_lazy_lu_t* constants) {
-    return simulated_lazy<Lanes8>(z, other, n, constants);
+    // Four groups a step, where the zone fills them, test a branch less
+    // per 32 entries.
+    if (n * n >= 4 * LaneTraits<Lanes8>::width) {
+        return simulated_lazy<Lanes8, 4>(z, other, n, constants);
+    }
+    return simulated_lazy<Lanes8, 2>(z, other, n, constants);
 }
 
 // These out of line, so that the choice between them saves no registers.
 __attribute__((noinline)) bool simulated_lazy_narrow(const dbm_bound_t* z, const dbm_bound_t* other,
                                                      uint32_t n, dbm_lazy_lu_t* constants) {
-    return simulated_lazy<Lanes>(z, other, n, constants);
+    return simulated_lazy<Lanes, 2>(z, other, n, constants);
 }
 
 __attribute__((noinline)) bool simulated_lazy_scalar(const dbm_bound_t* z, const dbm_bound_t* other,
@@ -299,11 +344,10 @@ bool dbm_reaches_floor(const dbm_bound_t* other, const dbm_bound_t* floor, uint3
 
 bool dbm_is_simulated_lazy(const dbm_bound_t* z, const dbm_bound_t* other, uint32_t n,
                            dbm_lazy_lu_t* constants) {
-    const uint32_t count = n * n;
-    if (count >= 2 * LaneTraits<Lanes8>::width && dbm_detail::wide_lanes()) {
-        return simulated_lazy_wide(z, other, n, constants);
-    }
-    if (count >= 2 * LaneTraits<Lanes>::width) return simulated_lazy_narrow(z, other, n, constants);
+    // Two groups of eight lanes take n * n >= 16 entries, n >= 4; two of
+    // four take n >= 3.
+    if (dbm_detail::wide_lanes() && n >= 4) return simulated_lazy_wide(z, other, n, constants);
+    if (n >= 3) return simulated_lazy_narrow(z, other, n, constants);
     return simulated_lazy_scalar(z, other, n, constants);
 }
 

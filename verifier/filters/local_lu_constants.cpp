@@ -253,3 +253,16 @@ void LocalLUConstants::follow(const SymbolicState& state) {
         dirty[clock] = 0;
     }
 }
+
+void LocalLUConstants::followAgain(const SymbolicState& state) {
+    Location* const* const locations = state.locations();
+    const Location* const* const mine = followed.data();
+    const std::size_t count = processCount;
+    bool same = region::dimension(state.zone) == dimension;
+    std::size_t p = 0;
+    for (; same && p + 4 <= count; p += 4) {
+        same = std::memcmp(locations + p, mine + p, 4 * sizeof(Location*)) == 0;
+    }
+    for (; same && p < count; ++p) same = locations[p] == mine[p];
+    if (!same) follow(state);
+}

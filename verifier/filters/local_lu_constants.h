@@ -38,6 +38,8 @@ class LocalLUConstants : public LocationLUBounds {
     // Brings everything below up to the locations of the state (of the
     // System built for).
     void follow(const SymbolicState& state) override;
+    // Compares the locations first, with little to set up.
+    void followAgain(const SymbolicState& state) override;
 
     // One entry per clock of the state's zone: the lower and upper constants
     // (entry 0: the reference clock's, at least 0), and the invariants' upper

@@ -13,7 +13,7 @@ uint32_t DecodedZoneCache::setOf(const uint32_t* block) const {
     return static_cast<uint32_t>((uint64_t{mixed} * setCount) >> 32);
 }
 
-void DecodedZoneCache::touch(uint32_t set, uint32_t way) {
+__attribute__((noinline)) void DecodedZoneCache::touch(uint32_t set, uint32_t way) {
     // The ways before it move back by one; most finds hit the front.
     const uint32_t** key = &keys[set * kWays];
     uint8_t* slot = &slots[set * kWays];
@@ -30,13 +30,16 @@ void DecodedZoneCache::touch(uint32_t set, uint32_t way) {
 const dbm_bound_t* DecodedZoneCache::find(const uint32_t* block) {
     if (setCount == 0) return nullptr;
     const uint32_t set = setOf(block);
-    for (uint32_t way = 0; way < kWays; ++way) {
-        if (keys[set * kWays + way] != block) continue;
+    const uint32_t first = set * kWays;
+    // Most finds hit the front, which needs no reordering.
+    if (keys[first] != block) {
+        uint32_t way = 1;
+        while (keys[first + way] != block) {
+            if (++way == kWays) return nullptr;
+        }
         touch(set, way);
-        return &matrices[static_cast<size_t>(set * kWays + slots[set * kWays]) * dimension *
-                         dimension];
     }
-    return nullptr;
+    return &matrices[static_cast<size_t>(first + slots[first]) * matrixWords];
 }
 
 dbm_bound_t* DecodedZoneCache::insert(const uint32_t* block, uint32_t n) {
@@ -55,6 +58,7 @@ dbm_bound_t* DecodedZoneCache::insert(const uint32_t* block, uint32_t n) {
             new dbm_bound_t[static_cast<size_t>(sets) * kWays * n * n]);
         setCount = sets;
         dimension = n;
+        matrixWords = n * n;
         keys = std::move(newKeys);
         slots = std::move(newSlots);
         matrices = std::move(newMatrices);

@@ -14,6 +14,7 @@
 // pushing each other out, as decoding costs more than the room. A block
 // must be forgotten before its memory can hold another one.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -44,6 +45,8 @@ class DecodedZoneCache {
     void touch(uint32_t set, uint32_t way);
 
     uint32_t dimension = 0;
+    // dimension * dimension.
+    size_t matrixWords = 0;
     uint32_t setCount = 0;
     // Per set, kWays keys in order of use, most recent first.
     std::unique_ptr<const uint32_t*[]> keys;

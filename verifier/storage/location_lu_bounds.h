@@ -15,6 +15,10 @@ class LocationLUBounds {
 
     // Brings lower() and upper() to the state's locations.
     virtual void follow(const SymbolicState& state) = 0;
+    // follow for a state whose locations are most likely those followed
+    // last (a state that a filter before has just followed): the same, but
+    // cheaper then.
+    virtual void followAgain(const SymbolicState& state) { follow(state); }
     // One entry per clock of the state's zone.
     virtual const int32_t* lower() const = 0;
     virtual const int32_t* upper() const = 0;

@@ -1,18 +1,22 @@
 #include "verifier/storage/min_dbm_storage.h"
 
+#include <cstring>
+
 #include "dbm/encoded_writer.h"
 #include "dbm/minimal_graph.h"
-#include "dbm/relation.h"
 
 namespace storage {
 
 ZoneHandle MinDBMStorage::store(const dbm_bound_t* bounds, uint32_t n, uint32_t hash) {
     if (n <= 1) return nullptr;
     const uint32_t key = keyOf(hash);
+    // Closed zones are equal exactly when their matrices are (the first and
+    // last entries are on the diagonal, (<= 0) in both).
     for (Item* item = chain(hash); item != nullptr; item = item->next) {
         const ZoneHandle candidate = handleOf(item);
         if (keyOf(item->hash) == key && dbm_encoded_dimension(candidate) == n &&
-            dbm_relation(bounds, closedForm(candidate, n), n) == dbm_relation_equal) {
+            std::memcmp(bounds + 1, closedForm(candidate, n) + 1,
+                        (n * n - 2) * sizeof(dbm_bound_t)) == 0) {
             return share(item);
         }
     }

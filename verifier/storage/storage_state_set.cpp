@@ -151,12 +151,13 @@ uint32_t StorageStateSet::hashState(const SymbolicState& state) {
     // Each process's location number, not its index in the whole table:
     // small numbers keep most location vectors inside their handle, so a
     // lookup compares them without reading a stored block.
-    uint32_t* words = locationWords(state.processCount);
+    // (The count is read once: a word written might be it, as far as the
+    // compiler knows.)
+    const uint32_t count = state.processCount;
+    uint32_t* words = locationWords(count);
     Location* const* at = state.locations();
-    for (uint32_t p = 0; p < state.processCount; ++p) {
-        words[p] = static_cast<uint32_t>(at[p]->number);
-    }
-    const uint32_t locations = base_quick_hash_words(words, state.processCount);
+    for (uint32_t p = 0; p < count; ++p) words[p] = static_cast<uint32_t>(at[p]->number);
+    const uint32_t locations = base_quick_hash_words(words, count);
     return locations ^ (base_quick_hash_words(state.getVariables(), variableCount) * 0x9e3779b1u);
 }
 
@@ -244,7 +245,8 @@ uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bo
 
 void StorageStateSet::followBounds() {
     if (boundsState == nullptr) return;
-    simulation->follow(*boundsState);
+    // The extrapolation has most often just followed the same state.
+    simulation->followAgain(*boundsState);
     lazyBounds.lower = simulation->lower();
     lazyBounds.upper = simulation->upper();
     boundsState = nullptr;

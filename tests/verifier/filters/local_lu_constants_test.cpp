@@ -96,12 +96,19 @@ TEST_F(LocalConstants, FollowedStatesHaveTheConstantsOfTheirLocations) {
     constants.build(*system, lists, shared, n);
     StatePtr state(system->getInitialState());
     for (int step = 0; step < 2000; ++step) {
-        const int moves = uniform(0, 9) == 0 ? kProcesses : uniform(1, 2);
+        const int moves = uniform(0, 9) == 0 ? kProcesses : uniform(0, 2);
         for (int k = 0; k < moves; ++k) {
             const int p = uniform(0, kProcesses - 1);
             state->setLocation(static_cast<uint32_t>(p), places[p][uniform(0, kLocations - 1)]);
         }
-        constants.follow(*state);
+        // Followed again (as by the state set after the extrapolation), most
+        // often where nothing moved, now and then where something did.
+        if (step % 3 == 0) {
+            constants.followAgain(*state);
+        } else {
+            constants.follow(*state);
+            if (step % 3 == 1) constants.followAgain(*state);
+        }
 
         std::vector<int32_t> lower(n, none), upper(n, none);
         std::vector<dbm_bound_t> bounds(n, dbm_infinity);
