@@ -13,6 +13,8 @@ uint32_t DecodedZoneCache::setOf(const uint32_t* block) const {
     return static_cast<uint32_t>((uint64_t{mixed} * setCount) >> 32);
 }
 
+// Out of line: find, on the path of every comparison with a stored zone,
+// stays small for the hits at the front, which never reorder.
 __attribute__((noinline)) void DecodedZoneCache::touch(uint32_t set, uint32_t way) {
     // The ways before it move back by one; most finds hit the front.
     const uint32_t** key = &keys[set * kWays];
