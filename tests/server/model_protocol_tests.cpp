@@ -394,11 +394,14 @@ void PrintTo(const Session& session, std::ostream* out) {
 
 class ModelSession : public testing::TestWithParam<Session> {};
 
+// Every answer goes to the client: standard error stays empty, whatever
+// the session's models and queries get wrong.
 TEST_P(ModelSession, AnswersByteForByte) {
     const Session& session = GetParam();
-    const ServerRun run = runServer(kServer, session.input);
+    const ServerRun run = runServer(kServer, session.input, ServerErrors::Captured);
     EXPECT_EQ(run.output, "ok\n.\n" + session.output);
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
 }
 
 std::string sessionName(const testing::TestParamInfo<Session>& info) {
@@ -567,6 +570,9 @@ std::vector<Session> loading() {
          load(inEncoding("windows-1252", "\x80 \xe9")) + load(inEncoding("KOI8-R", "\xc1\xd7")) +
              load(inEncoding("ISO-8859-2", "\xb1")) + query("E<> O.goal"),
          kOrderLoaded + kOrderLoaded + kOrderLoaded + lines("ok|T|-1 0 |")},
+        // The initialiser is named in the error record, and nowhere else.
+        {"InitialiserNotComputableAtCompileTime", load(orderDeclaring("int y; int x = y;")),
+         lines("ok|error|/nta/declaration.|1 16 1 17|Must be computable at compile time.|.|0|")},
         {"UnknownRepresentation",
          load(kOrder) + options("representation 7\n") + query("E<> O.goal") +
              options("representation 1\n") + query("E<> O.goal"),
@@ -946,9 +952,10 @@ class QuerySession : public testing::TestWithParam<Session> {};
 
 TEST_P(QuerySession, AnswersByteForByte) {
     const Session& session = GetParam();
-    const ServerRun run = runServer(kServer, session.input);
+    const ServerRun run = runServer(kServer, session.input, ServerErrors::Captured);
     EXPECT_EQ(run.output.substr(0, 5 + session.output.size()), "ok\n.\n" + session.output);
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Queries, QuerySession, testing::ValuesIn(queries()), sessionName);
