@@ -16,7 +16,8 @@ inline constexpr std::size_t kXMLAttributeLimit = 1000;
 // its length times the number of quoted literals in it (entity and notation
 // declarations, processing instructions): 100,000 short entity declarations
 // held the server for seconds. A model document needs no internal subset at
-// all; one of this many bytes costs libxml2 a few milliseconds at worst.
+// all; one of this many bytes costs libxml2 some tens of milliseconds at
+// worst.
 inline constexpr std::size_t kXMLInternalSubsetLimit = 65536;
 
 // Refuses a document before libxml2 reads it when one of its start tags has
