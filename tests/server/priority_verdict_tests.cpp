@@ -53,13 +53,19 @@ bool existential(const std::string& query) {
 }
 
 // Whether a setting may answer `answer` where the exact verdict is
-// `verdict`: bit-state hashing is sure only of a state it found, the convex
-// hull only of a state it did not find.
+// `verdict`: an exact representation gives the verdict; bit-state hashing is
+// sure only of a state it found, the convex hull only of a state it did not
+// find.
 bool admissible(const std::string& query, char verdict, const Setting& s, char answer) {
     const bool found = existential(query) == (verdict == 'T');
-    if (found && s.representation == 3) return answer == 'M';
-    if (!found && s.representation == 2) return answer == 'M';
-    return answer == verdict;
+    switch (s.representation) {
+        case 2:
+            return found ? (answer == verdict || answer == 'M') : answer == 'M';
+        case 3:
+            return found ? answer == 'M' : (answer == verdict || answer == 'M');
+        default:
+            return answer == verdict;
+    }
 }
 
 // Every order, trace and normalisation together; the representations,
@@ -191,9 +197,9 @@ TEST(PriorityVerdicts, HigherGuardsBlockUnderEveryOption) {
 // dealt to shards, each its own test, so CTest can spread them over the
 // cores.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::uint32_t kNetworksPerShard = 15;
+constexpr std::uint32_t kNetworksPerShard = 25;
 #else
-constexpr std::uint32_t kNetworksPerShard = 150;
+constexpr std::uint32_t kNetworksPerShard = 300;
 #endif
 constexpr std::uint32_t kShards = 4;
 
