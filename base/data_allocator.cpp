@@ -1,6 +1,7 @@
 #include "base/data_allocator.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -185,49 +186,56 @@ void DataAllocator::growFreeLists(uint32_t size) {
     if (size >= freeLists.size()) freeLists.resize(static_cast<size_t>(size) + 8, nullptr);
 }
 
-void DataAllocator::pushFree(uint32_t* block, uint32_t n) {
-    if (n == 1) {
-        singles.push_back(block);
-    } else {
-        setNextFree(block, freeLists[n]);
-        freeLists[n] = block;
-    }
-}
-
-uint32_t* DataAllocator::popFree(uint32_t n) {
-    if (n == 1) {
-        if (singles.empty()) return nullptr;
-        uint32_t* block = singles.back();
-        singles.pop_back();
-        return block;
-    }
-    uint32_t* block = freeLists[n];
-    if (block != nullptr) freeLists[n] = nextFree(block);
-    return block;
-}
-
-uint32_t* DataAllocator::allocate(uint32_t n) {
-    if (n == 0) return nullptr;
+void DataAllocator::addFreeList(uint32_t n) {
     if (n > kPoolWords) throw std::bad_alloc();
-    if (n < freeLists.size()) {
-        if (uint32_t* block = popFree(n)) return block;
-    }
-    const size_t room = static_cast<size_t>(poolEnd - bump);
-    if (n <= room) {
+    growFreeLists(n);
+}
+
+void DataAllocator::reserveSingle() {
+    if (singles.capacity() > singleBlocks) return;
+    singles.reserve(std::max<std::size_t>(2 * singles.capacity(), 64));
+}
+
+bool DataAllocator::isNewest(const uint32_t* block, uint32_t n) const {
+    return block + n == bump && within(block, newest->words(), poolEnd);
+}
+
+inline uint32_t* DataAllocator::takeFromPool(uint32_t n) {
+    if (n <= static_cast<size_t>(poolEnd - bump)) {
         uint32_t* block = bump;
         bump += n;
         return block;
     }
+    return takeFromNewPool(n);
+}
 
-    // The rest of the full pool goes to the free list of its size. Everything
-    // that can fail happens before the allocator changes.
-    const uint32_t rest = static_cast<uint32_t>(room);
-    if (rest != 0) {
-        growFreeLists(rest);
-        if (rest == 1) singles.reserve(singles.size() + 1);
+uint32_t* DataAllocator::allocate(uint32_t n) {
+    if (n <= 1) return n == 0 ? nullptr : allocateSingle();
+    if (n < freeLists.size()) {
+        if (uint32_t* block = freeLists[n]) {
+            freeLists[n] = nextFree(block);
+            return block;
+        }
+    } else {
+        addFreeList(n);
     }
+    return takeFromPool(n);
+}
+
+uint32_t* DataAllocator::takeFromNewPool(uint32_t n) {
+    // The rest of the full pool goes to the free list of its size, which
+    // exists: the rest is shorter than the request. Everything that can fail
+    // happens before the allocator changes.
+    const auto rest = static_cast<uint32_t>(poolEnd - bump);
+    if (rest == 1) reserveSingle();
     Pool* fresh = newPool(nextPoolWords(newest->size, n));
-    if (rest != 0) pushFree(bump, rest);
+    if (rest == 1) {
+        singles.push_back(bump);
+        ++singleBlocks;
+    } else if (rest != 0) {
+        setNextFree(bump, freeLists[rest]);
+        freeLists[rest] = bump;
+    }
     fresh->older = newest;
     newest = fresh;
     bump = fresh->words() + n;
@@ -235,14 +243,41 @@ uint32_t* DataAllocator::allocate(uint32_t n) {
     return fresh->words();
 }
 
-void DataAllocator::deallocate(uint32_t* block, uint32_t n) {
-    if (n == 0) return;
-    if (block + n == bump && within(block, newest->words(), poolEnd)) {
+uint32_t* DataAllocator::allocateSingle() {
+    if (!singles.empty()) {
+        uint32_t* block = singles.back();
+        singles.pop_back();
+        return block;
+    }
+    reserveSingle();
+    uint32_t* block = takeFromPool(1);
+    ++singleBlocks;
+    return block;
+}
+
+void DataAllocator::deallocate(uint32_t* block, uint32_t n) noexcept {
+    if (n <= 1) {
+        if (n == 1) deallocateSingle(block);
+        return;
+    }
+    if (isNewest(block, n)) {
         bump = block;
         return;
     }
-    growFreeLists(n);
-    pushFree(block, n);
+    // The block was taken with this size, which made its list.
+    assert(n < freeLists.size());
+    setNextFree(block, freeLists[n]);
+    freeLists[n] = block;
+}
+
+void DataAllocator::deallocateSingle(uint32_t* block) noexcept {
+    if (isNewest(block, 1)) {
+        bump = block;
+        --singleBlocks;
+        return;
+    }
+    // Within the capacity reserved when the block was made.
+    singles.push_back(block);
 }
 
 void DataAllocator::reset() {
@@ -252,6 +287,7 @@ void DataAllocator::reset() {
     bump = newest->words();
     std::fill(freeLists.begin(), freeLists.end(), nullptr);
     singles.clear();
+    singleBlocks = 0;
 }
 
 bool DataAllocator::isOnFreeList(const uint32_t* block, uint32_t n) const {

@@ -12,6 +12,12 @@
 // Blocks carry no header: a block is given back with the size it was taken
 // with. Blocks are 4-byte aligned.
 //
+// Giving a block back never allocates, so it never fails: whatever its free
+// list needs is made when the block is taken (the list head of a new size,
+// room among the one-word blocks), where a failure leaves nothing changed.
+// An owner can therefore take its memory first and give memory back after
+// it has changed its own structures, and never be caught half way.
+//
 // Large blocks, which would leave much of a pool unused once given back,
 // come from the heap instead, but the allocator still owns them: those not
 // given back go with it (or with reset), as pool memory does, so an owner
@@ -42,7 +48,7 @@ class DataAllocator {
     // n = 0 gives null.
     uint32_t* allocate(uint32_t n);
     // n = 0 does nothing.
-    void deallocate(uint32_t* block, uint32_t n);
+    void deallocate(uint32_t* block, uint32_t n) noexcept;
 
     // A heap block of n words, 16-byte aligned, owned by the allocator.
     uint32_t* allocateLarge(std::size_t n);
@@ -91,16 +97,30 @@ class DataAllocator {
     static std::ostream& printStatsLine(std::ostream& out, const char* label, uint64_t bytes);
 
     void growFreeLists(uint32_t size);
-    void pushFree(uint32_t* block, uint32_t n);
-    uint32_t* popFree(uint32_t n);
+    // The list of a size not seen before, for a request of n words.
+    void addFreeList(uint32_t n);
+    // A block of n words from the pools, past the free lists; from a new
+    // pool when the newest has no room.
+    uint32_t* takeFromPool(uint32_t n);
+    uint32_t* takeFromNewPool(uint32_t n);
+    // One-word blocks, apart: their free list is not intrusive.
+    uint32_t* allocateSingle();
+    void deallocateSingle(uint32_t* block) noexcept;
+    // Room among the singles for one more one-word block than exist.
+    void reserveSingle();
+    bool isNewest(const uint32_t* block, uint32_t n) const;
     uint64_t freeWordsOfSize(uint32_t n) const;
     bool isOnFreeList(const uint32_t* block, uint32_t n) const;
 
     // Heads of the intrusive lists of free blocks of 2 or more words, by
     // size; a free block keeps the next block's address in its first two
-    // words. One-word blocks cannot hold an address and wait in singles.
+    // words. The array covers every size handed out. One-word blocks cannot
+    // hold an address and wait in singles, which has room for every
+    // one-word block there is.
     std::vector<uint32_t*> freeLists;
     std::vector<uint32_t*> singles;
+    // One-word blocks handed out or waiting in singles.
+    std::size_t singleBlocks = 0;
     Pool* newest = nullptr;
     uint32_t* bump = nullptr;
     uint32_t* poolEnd = nullptr;

@@ -79,16 +79,21 @@ size_t countAttributes(string_view text, size_t from, size_t& end) {
 }
 
 // Where a document is refused: the offset of the "<" of the markup at fault
-// and the message, "%1%" standing for its line and "%2%" for the limit.
+// and the message, "%1%" standing for its line and "%2%" for `limit`.
 struct Refusal {
     size_t at;
     const char* message;
+    size_t limit = 0;
 };
 
 constexpr const char* kCrowdedElement =
     "Element with more than %2% attributes in XML document at line %1%";
 constexpr const char* kAttributeDefault =
     "Unsupported attribute default in XML document at line %1%";
+constexpr const char* kAttributeDeclaration =
+    "Unsupported attribute declaration in XML document at line %1%";
+constexpr const char* kLongInternalSubset =
+    "Internal subset longer than %2% bytes in XML document at line %1%";
 constexpr const char* kMarkupEntity = "Unsupported entity with markup in XML document at line %1%";
 
 // The end of the declaration of an internal subset whose "<" is at `from`:
@@ -145,15 +150,19 @@ bool holdsMarkup(string_view literal) {
 }
 
 // The message for a declaration that libxml2 would act on behind the
-// attribute count's back, or nullptr. An attribute default would be added
-// to the start tags of its element; the only literals of an attribute-list
-// declaration are defaults. An entity holding markup would be parsed as
-// elements where it is referenced, with attributes the count never sees.
-// Every literal of an entity declaration is looked at, its value and, more
-// strictly than needed, its identifiers too.
+// attribute count's back, or spend time on out of proportion to its length,
+// or nullptr. An
+// attribute default would be added to the start tags of its element; the
+// only literals of an attribute-list declaration are defaults. Without one,
+// the declaration is still refused: ID attributes and enumerated values are
+// each compared with every one declared before. An entity holding markup
+// would be parsed as elements where it is referenced, with attributes the
+// count never sees. Every literal of an entity declaration is looked at,
+// its value and, more strictly than needed, its identifiers too.
 const char* refusalOf(string_view declaration) {
     if (declaration.substr(0, 9) == "<!ATTLIST") {
-        return declaration.find_first_of("\"'") == npos ? nullptr : kAttributeDefault;
+        return declaration.find_first_of("\"'") == npos ? kAttributeDeclaration
+                                                        : kAttributeDefault;
     }
     if (declaration.substr(0, 8) != "<!ENTITY") return nullptr;
     for (size_t at = findAny<'"', '\''>(declaration, 8); at != npos;) {
@@ -165,12 +174,19 @@ const char* refusalOf(string_view declaration) {
 }
 
 // Just past the internal subset whose "[" is just before `from` and the ">"
-// that closes the document type after it. Its declarations are looked at
-// one by one; `refusal` gets the first one refused, and the scan stops there.
-size_t pastInternalSubset(string_view text, size_t from, std::optional<Refusal>& refusal) {
+// that closes the document type, whose "<" is at `type`, after it. Its
+// declarations are looked at one by one; `refusal` gets the first one
+// refused, or the document type when the subset runs on beyond its limit
+// before one is, and the scan stops there.
+size_t pastInternalSubset(string_view text, size_t type, size_t from,
+                          std::optional<Refusal>& refusal) {
     size_t i = from;
     for (;;) {
         const size_t at = findAny<'<', ']'>(text, i);
+        if ((at == npos ? text.size() : at) - from > kXMLInternalSubsetLimit) {
+            refusal = Refusal{type, kLongInternalSubset, kXMLInternalSubsetLimit};
+            return text.size();
+        }
         if (at == npos) return text.size();
         if (text[at] == ']') return past(text, at + 1, ">");
         if (text.compare(at, 4, "<!--") == 0) {
@@ -195,7 +211,7 @@ size_t pastDocumentType(string_view text, size_t from, std::optional<Refusal>& r
         const size_t at = findAny<'"', '\'', '[', '>'>(text, i);
         if (at == npos) return text.size();
         if (text[at] == '>') return at + 1;
-        if (text[at] == '[') return pastInternalSubset(text, at + 1, refusal);
+        if (text[at] == '[') return pastInternalSubset(text, from, at + 1, refusal);
         i = pastQuoted(text, at);
     }
 }
@@ -228,7 +244,7 @@ std::optional<Refusal> findRefusal(string_view text) {
                 break;
             default:
                 if (countAttributes(text, at, i) > kXMLAttributeLimit) {
-                    refusal = Refusal{at, kCrowdedElement};
+                    refusal = Refusal{at, kCrowdedElement, kXMLAttributeLimit};
                 }
                 break;
         }
@@ -250,9 +266,10 @@ bool startsWithIgnoringCase(string_view text, string_view prefix) {
                       [](char p, char t) { return p == upper(t); });
 }
 
-// The value of the encoding declaration at the start of the document, or
-// an empty view when it declares none.
-string_view declaredEncoding(string_view text) {
+// The quoted value of the encoding declaration at the start of the
+// document, or nothing when it declares none (a declaration that is not
+// written as one is left to libxml2, which refuses it).
+std::optional<string_view> declaredEncoding(string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     if (text.size() < 6 || text.substr(0, 5) != "<?xml" || !isBlank(text[5])) return {};
     const string_view declaration = text.substr(0, text.find("?>"));
@@ -269,11 +286,29 @@ string_view declaredEncoding(string_view text) {
     return declaration.substr(i + 1, close - i - 1);
 }
 
-bool isASCIICompatible(string_view text) {
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// An encoding name as XML writes one: a letter, then letters, digits, ".",
+// "_" and "-". libxml2 stops reading a name at any other character and
+// refuses the declaration as broken; converter suffixes such as "//TRANSLIT"
+// never name an encoding.
+bool isEncodingName(string_view name) {
+    if (name.empty() || !isLetter(name[0])) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return isLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    });
+}
+
+// Whether the scan can read the document in the encoding it declares.
+bool hasReadableEncoding(string_view text) {
     // libxml2 takes a document that begins with these bytes for EBCDIC.
     if (text.substr(0, 4) == "\x4C\x6F\xA7\x94") return false;
-    const string_view encoding = declaredEncoding(text);
-    if (encoding.empty()) return true;
+    const std::optional<string_view> declared = declaredEncoding(text);
+    if (!declared) return true;
+    const string_view encoding = *declared;
+    if (!isEncodingName(encoding)) return false;
     for (const string_view name : {"UTF-8", "UTF8", "US-ASCII", "ASCII"}) {
         if (encoding.size() == name.size() && startsWithIgnoringCase(encoding, name)) return true;
     }
@@ -288,7 +323,7 @@ bool isASCIICompatible(string_view text) {
 
 void checkAttributeCounts(const char* text, std::size_t length) {
     const string_view document(text, length);
-    if (!isASCIICompatible(document)) {
+    if (!hasReadableEncoding(document)) {
         throw std::runtime_error("Unsupported encoding in XML document at line 1");
     }
     const std::optional<Refusal> refusal = findRefusal(document);
@@ -297,7 +332,7 @@ void checkAttributeCounts(const char* text, std::size_t length) {
     boost::format message(refusal->message);
     // Only some messages name the limit.
     message.exceptions(boost::io::all_error_bits ^ boost::io::too_many_args_bit);
-    throw std::runtime_error((message % line % kXMLAttributeLimit).str());
+    throw std::runtime_error((message % line % refusal->limit).str());
 }
 
 }  // namespace QAMO

@@ -12,6 +12,14 @@ namespace QAMO {
 // most a few times what their bytes cost.
 inline constexpr std::size_t kXMLAttributeLimit = 1000;
 
+// libxml2 takes in a document type's internal subset in time that grows with
+// its length times the number of quoted literals in it (entity and notation
+// declarations, processing instructions): 100,000 short entity declarations
+// held the server for seconds. A model document needs no internal subset at
+// all; one of this many bytes costs libxml2 some tens of milliseconds at
+// worst.
+inline constexpr std::size_t kXMLInternalSubsetLimit = 65536;
+
 // Refuses a document before libxml2 reads it when one of its start tags has
 // more than kXMLAttributeLimit attributes: std::runtime_error "Element with
 // more than 1000 attributes in XML document at line N", N the line of the
@@ -24,8 +32,17 @@ inline constexpr std::size_t kXMLAttributeLimit = 1000;
 // document at line N", "Unsupported entity with markup in XML document at
 // line N", N the line of the declaration's "<"); a model document needs
 // neither. An entity has markup when one of its literals holds a "<",
-// written or as a character reference. Other declarations, and a document
-// type without an internal subset, are read as before.
+// written or as a character reference. Attribute-list declarations without
+// a default are refused too ("Unsupported attribute declaration in XML
+// document at line N"): libxml2 compares each ID attribute of an element,
+// and each value of an enumerated type, with every one before it, and a
+// model document declares no attributes. An internal subset longer than
+// kXMLInternalSubsetLimit bytes is refused with "Internal subset longer than
+// 65536 bytes in XML document at line N", N the line of "<!DOCTYPE", unless
+// a declaration before the limit is refused first. Other declarations (of
+// elements, notations and entities without markup, comments and processing
+// instructions), and a document type without an internal subset, are read
+// as before.
 //
 // The tags are found in one pass over the bytes: markup is told apart from
 // comments, character data sections, processing instructions, document type
@@ -35,8 +52,11 @@ inline constexpr std::size_t kXMLAttributeLimit = 1000;
 // no encoding declaration, or one of UTF-8, ASCII, the ISO-8859 family (also
 // named Latin), the windows-125x and KOI8 families or EUC. A document that
 // declares another (UTF-7, EBCDIC, ISO-2022, Shift_JIS and the like can
-// write markup in other bytes) is refused with "Unsupported encoding in XML
-// document at line 1".
+// write markup in other bytes), or an encoding name that is no name (empty,
+// or with characters other than letters, digits, ".", "_" and "-" after a
+// first letter), is refused with "Unsupported encoding in XML document at
+// line 1". A well-formed name of one of those families that libxml2 has no
+// converter for is refused by the reader with the same message.
 void checkAttributeCounts(const char* text, std::size_t length);
 
 }  // namespace QAMO

@@ -39,6 +39,13 @@ std::optional<Fault> faultOf(const xmlError& error) {
                     XML_MAX_LOOKUP_LIMIT};
             }
             return std::nullopt;
+        case XML_ERR_UNKNOWN_ENCODING:
+        case XML_ERR_UNSUPPORTED_ENCODING:
+        case XML_ERR_ENCODING_NAME:
+            // A name with no converter behind it, also of a family that the
+            // attribute count reads. The declaration that names an encoding
+            // always stands at the start of the document.
+            return Fault{"Unsupported encoding in XML document at line 1"};
         case XML_ERR_NAME_TOO_LONG:
             return Fault{"Name longer than %2% characters in XML document at line %1%",
                          XML_MAX_NAME_LENGTH};

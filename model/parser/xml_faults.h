@@ -14,9 +14,10 @@ namespace QAMO {
 //
 // libxml2 stops at the first fault that breaks the document. The faults a
 // client can act on (a text, name or piece of markup beyond libxml2's
-// limits, an invalid character, an entity reference that cannot be read) are
-// kept with their line so the document can be refused with a message saying
-// what is wrong; any other fault keeps the general message.
+// limits, an invalid character, an entity reference that cannot be read, an
+// encoding without a converter) are kept with their line so the document
+// can be refused with a message saying what is wrong; any other fault keeps
+// the general message.
 class XMLFaults {
   public:
     XMLFaults();

@@ -1,4 +1,3 @@
-#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -15,7 +14,6 @@ void TypeChecker::visitVariable(variable_t& variable) {
     }
     // Initial values exist before any state does.
     if (!isCompileTimeComputable(initialiser)) {
-        std::cerr << initialiser << std::endl;
         handleError(initialiser, "Must be computable at compile time");
         return;
     }

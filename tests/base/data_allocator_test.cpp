@@ -7,6 +7,7 @@
 #include <new>
 #include <numeric>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,10 +59,14 @@ TEST(DataAllocator, OneWordBlocksAreReusedToo) {
     EXPECT_EQ(allocator.allocate(1), a);
 }
 
+// The list of a new size is made when a block of that size is taken, so
+// that giving blocks back never allocates.
 TEST(DataAllocator, FreeListsGrowForLargeBlocks) {
+    static_assert(noexcept(std::declval<DataAllocator&>().deallocate(nullptr, 0)));
     DataAllocator allocator;
     EXPECT_EQ(allocator.freeListCount(), 145u);
     uint32_t* big = allocator.allocate(200);
+    EXPECT_EQ(allocator.freeListCount(), 208u);
     allocator.allocate(1);
     allocator.deallocate(big, 200);
     EXPECT_EQ(allocator.freeListCount(), 208u);
@@ -76,7 +81,8 @@ TEST(DataAllocator, PoolOverflowMovesTheRestToAFreeList) {
 
     uint32_t* second = allocator.allocate(301);  // does not fit in the last 300 words
     EXPECT_EQ(allocator.poolCount(), 2u);
-    EXPECT_EQ(allocator.freeListCount(), 308u);
+    // The lists reach every size taken, the first block's.
+    EXPECT_EQ(allocator.freeListCount(), pool - 300 + 8);
     EXPECT_TRUE(allocator.isAllocated(first, pool - 300));
     EXPECT_TRUE(allocator.isAllocated(second, 301));
 

@@ -9,6 +9,8 @@
 namespace {
 
 std::atomic<int64_t> live{0};
+// Allocations until the one that fails, counting it; 0 for none.
+std::atomic<uint64_t> untilFailure{0};
 
 // Each block is preceded by the size asked for, so that it is counted
 // alike when it comes and when it goes, whichever form of delete gives it
@@ -23,6 +25,10 @@ constexpr std::size_t kHeader = 16;
 
 void* operator new(std::size_t size) {
     if (size > SIZE_MAX - kHeader) throw std::bad_alloc();
+    if (const uint64_t left = untilFailure.load(std::memory_order_relaxed); left != 0) {
+        untilFailure.store(left - 1, std::memory_order_relaxed);
+        if (left == 1) throw std::bad_alloc();
+    }
     auto* block = static_cast<unsigned char*>(std::malloc(kHeader + size));
     if (block == nullptr) throw std::bad_alloc();
     std::memcpy(block, &size, sizeof size);
@@ -54,6 +60,10 @@ namespace heap_test {
 
 int64_t liveHeapBytes() {
     return live.load(std::memory_order_relaxed);
+}
+
+void failAllocation(uint64_t k) {
+    untilFailure.store(k, std::memory_order_relaxed);
 }
 
 }  // namespace heap_test

@@ -394,11 +394,14 @@ void PrintTo(const Session& session, std::ostream* out) {
 
 class ModelSession : public testing::TestWithParam<Session> {};
 
+// Every answer goes to the client: standard error stays empty, whatever
+// the session's models and queries get wrong.
 TEST_P(ModelSession, AnswersByteForByte) {
     const Session& session = GetParam();
-    const ServerRun run = runServer(kServer, session.input);
+    const ServerRun run = runServer(kServer, session.input, ServerErrors::Captured);
     EXPECT_EQ(run.output, "ok\n.\n" + session.output);
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
 }
 
 std::string sessionName(const testing::TestParamInfo<Session>& info) {
@@ -492,13 +495,20 @@ std::vector<Session> loading() {
              lines("ok|T|-1 0 |")},
         // Attribute defaults and entities holding markup, declared in the
         // document type, would give elements attributes the attribute limit
-        // never counts; other declarations are read as before.
+        // never counts; attribute declarations and long internal subsets
+        // cost libxml2 time out of proportion; other declarations are read
+        // as before.
         {"DocumentTypeDeclarations",
          load(kOrder) + load("<!DOCTYPE nta [\n<!ATTLIST nta a CDATA '1'>]>\n" + kRace) +
-             load("<!DOCTYPE nta [<!ENTITY e '<template/>'>]>\n" + kRace) + query("E<> O.goal") +
-             load("<!DOCTYPE nta [<!ATTLIST nta a CDATA #IMPLIED><!ENTITY e 'text'>]>\n" + kRace),
+             load("<!DOCTYPE nta [<!ENTITY e '<template/>'>]>\n" + kRace) +
+             load("<!DOCTYPE nta [<!ATTLIST nta a ID #IMPLIED>]>\n" + kRace) +
+             load("\n<!DOCTYPE nta [<!--" + std::string(65530, 'c') + "-->]>\n" + kRace) +
+             query("E<> O.goal") +
+             load("<!DOCTYPE nta [<!ELEMENT nta ANY><!ENTITY e 'text'>]>\n" + kRace),
          kOrderLoaded + errorAnswer("Unsupported attribute default in XML document at line 2") +
              errorAnswer("Unsupported entity with markup in XML document at line 1") +
+             errorAnswer("Unsupported attribute declaration in XML document at line 1") +
+             errorAnswer("Internal subset longer than 65536 bytes in XML document at line 2") +
              lines("ok|T|-1 0 |") + kRaceLoaded},
         {"DocumentCutByEndOfInput", "newXMLSystem2\n" + kOrder,
          errorAnswer("Protocol violation when receiving system")},
@@ -567,6 +577,23 @@ std::vector<Session> loading() {
          load(inEncoding("windows-1252", "\x80 \xe9")) + load(inEncoding("KOI8-R", "\xc1\xd7")) +
              load(inEncoding("ISO-8859-2", "\xb1")) + query("E<> O.goal"),
          kOrderLoaded + kOrderLoaded + kOrderLoaded + lines("ok|T|-1 0 |")},
+        // A name of a known family without a converter is no encoding
+        // either.
+        {"UnknownEncodingsKeepThePreviousModel",
+         load(kOrder) + load(inEncoding("ISO-8859-99", "x")) +
+             load(inEncoding("windows-1259", "x")) + load(inEncoding("KOI8-X", "x")) +
+             load(inEncoding("EUC-XX", "x")) + load(inEncoding("ISO-8859-1//TRANSLIT", "x")) +
+             load(inEncoding("FOO-BAR-9", "x")) + query("E<> O.goal"),
+         kOrderLoaded + errorAnswer("Unsupported encoding in XML document at line 1") +
+             errorAnswer("Unsupported encoding in XML document at line 1") +
+             errorAnswer("Unsupported encoding in XML document at line 1") +
+             errorAnswer("Unsupported encoding in XML document at line 1") +
+             errorAnswer("Unsupported encoding in XML document at line 1") +
+             errorAnswer("Unsupported encoding in XML document at line 1") +
+             lines("ok|T|-1 0 |")},
+        // The initialiser is named in the error record, and nowhere else.
+        {"InitialiserNotComputableAtCompileTime", load(orderDeclaring("int y; int x = y;")),
+         lines("ok|error|/nta/declaration.|1 16 1 17|Must be computable at compile time.|.|0|")},
         {"UnknownRepresentation",
          load(kOrder) + options("representation 7\n") + query("E<> O.goal") +
              options("representation 1\n") + query("E<> O.goal"),
@@ -946,9 +973,10 @@ class QuerySession : public testing::TestWithParam<Session> {};
 
 TEST_P(QuerySession, AnswersByteForByte) {
     const Session& session = GetParam();
-    const ServerRun run = runServer(kServer, session.input);
+    const ServerRun run = runServer(kServer, session.input, ServerErrors::Captured);
     EXPECT_EQ(run.output.substr(0, 5 + session.output.size()), "ok\n.\n" + session.output);
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Queries, QuerySession, testing::ValuesIn(queries()), sessionName);

@@ -135,6 +135,8 @@ void writeClockConstraint(std::ostream& out, const Network& network,
     out << ' ' << comparisonText(c.comparison) << ' ';
     if (c.variable >= 0) {
         out << network.variables[c.variable].name;
+    } else if (c.call) {
+        out << "bound(" << c.constant << ')';
     } else {
         out << c.constant;
     }
@@ -231,9 +233,90 @@ RandomNetwork generateRandomNetwork(std::uint32_t seed, bool withoutUrgency) {
     return network;
 }
 
-std::string RandomNetwork::clockReference(int clock) const {
+void addRandomPriorities(RandomNetwork& network, std::uint32_t seed) {
+    Draw draw(seed ^ 0x51ed270bu);
+    // 0 process priorities, 1 channel priorities, 2 both.
+    const int kind = network.channels.empty() ? 0 : draw.between(0, 2);
+    if (kind != 1) {
+        int level = 0;
+        for (std::size_t p = 0; p < network.processes.size(); ++p) {
+            if (p > 0 && draw.chance(60)) ++level;
+            network.processLevels.push_back(level);
+        }
+        // At least two levels.
+        if (level == 0) network.processLevels.back() = 1;
+    }
+    if (kind != 0) {
+        std::vector<int> elements;
+        for (int c = 0; c < static_cast<int>(network.channels.size()); ++c) elements.push_back(c);
+        // Internal steps have the default level.
+        if (elements.size() < 2 || draw.chance(60)) elements.push_back(-1);
+        for (std::size_t i = elements.size() - 1; i > 0; --i) {
+            std::swap(elements[i], elements[draw.between(0, static_cast<int>(i))]);
+        }
+        network.channelLevels.push_back({elements[0]});
+        for (std::size_t i = 1; i < elements.size(); ++i) {
+            // The last element rises when nothing did before it.
+            if (network.channelLevels.size() == 1 && i + 1 == elements.size()) {
+                network.channelLevels.push_back({});
+            } else if (draw.chance(65)) {
+                network.channelLevels.push_back({});
+            }
+            network.channelLevels.back().push_back(elements[i]);
+        }
+    }
+    // A guard that tests a clock from below blocks the edges of lower
+    // priority below its constant, which only an upper bound keeps apart:
+    // such guards come more often, and so do loops that keep blocking once
+    // their clock has passed the constant.
+    const bool calls = draw.chance(40);
+    for (int p = 0; p < static_cast<int>(network.processes.size()); ++p) {
+        Network::Process& process = network.processes[p];
+        const std::vector<int> clocks = clocksOf(network, p);
+        // A process at the top level blocks every other process.
+        const bool top = !network.processLevels.empty() &&
+                         network.processLevels[p] == network.processLevels.back();
+        if (!clocks.empty() && draw.chance(top ? 90 : 60)) {
+            Network::Edge loop{};
+            loop.source = loop.target =
+                draw.between(0, static_cast<int>(process.locations.size()) - 1);
+            loop.channel = -1;
+            const int clock = clocks[draw.between(0, static_cast<int>(clocks.size()) - 1)];
+            loop.clockGuard.push_back(
+                {clock, -1, Network::Comparison::Greater, network.clocks[clock].bound});
+            process.edges.push_back(loop);
+        }
+        for (Network::Edge& edge : process.edges) {
+            for (Network::ClockConstraint& c : edge.clockGuard) {
+                if (c.other < 0 && c.comparison != Network::Comparison::Greater &&
+                    draw.chance(50)) {
+                    c.comparison = Network::Comparison::Greater;
+                }
+                if (calls && c.variable < 0 && draw.chance(30)) c.call = true;
+            }
+        }
+        for (Network::Location& location : process.locations) {
+            if (draw.chance(60)) location.invariant.clear();
+            for (Network::ClockConstraint& c : location.invariant) {
+                if (calls && c.variable < 0 && draw.chance(30)) c.call = true;
+            }
+        }
+    }
+    network.declaresBound = calls;
+    if (draw.chance(30)) {
+        const int set = draw.between(0, static_cast<int>(network.processes.size()) - 1);
+        network.processes[set].members = 2;
+    }
+}
+
+std::string RandomNetwork::processReference(int process, int member) const {
+    const Process& p = processes[process];
+    return p.members > 1 ? p.name + "(" + std::to_string(member) + ")" : p.name;
+}
+
+std::string RandomNetwork::clockReference(int clock, int member) const {
     const Clock& c = clocks[clock];
-    return c.owner < 0 ? c.name : processes[c.owner].name + "." + c.name;
+    return c.owner < 0 ? c.name : processReference(c.owner, member) + "." + c.name;
 }
 
 bool RandomNetwork::hasDifferenceConstraint() const {
@@ -260,10 +343,29 @@ std::string RandomNetwork::toXml() const {
         out << (c.urgent ? "urgent " : "") << (c.broadcast ? "broadcast " : "") << "chan "
             << c.name << ";\n";
     }
+    if (!channelLevels.empty()) {
+        out << "chan priority ";
+        for (std::size_t level = 0; level < channelLevels.size(); ++level) {
+            for (std::size_t i = 0; i < channelLevels[level].size(); ++i) {
+                out << (i > 0 ? ", " : level > 0 ? " &lt; " : "");
+                const int c = channelLevels[level][i];
+                out << (c < 0 ? "default" : channels[c].name);
+            }
+        }
+        out << ";\n";
+    }
+    if (declaresBound) {
+        out << "int[0," << kMaxConstant << "] bound(int[0," << kMaxConstant
+            << "] k) { return k; }\n";
+    }
     out << "</declaration>\n";
     for (int p = 0; p < static_cast<int>(processes.size()); ++p) {
         const Process& process = processes[p];
-        out << "<template>\n<name>" << process.name << "</name>\n<declaration>";
+        out << "<template>\n<name>" << process.name << "</name>\n";
+        if (process.members > 1) {
+            out << "<parameter>const int[0," << process.members - 1 << "] id</parameter>\n";
+        }
+        out << "<declaration>";
         for (const Clock& c : clocks) {
             if (c.owner == p) out << "clock " << c.name << ";";
         }
@@ -306,7 +408,9 @@ std::string RandomNetwork::toXml() const {
     }
     out << "<system>system";
     for (std::size_t p = 0; p < processes.size(); ++p) {
-        out << (p == 0 ? " " : ", ") << processes[p].name;
+        const bool rises =
+            p > 0 && !processLevels.empty() && processLevels[p] > processLevels[p - 1];
+        out << (p == 0 ? " " : rises ? " &lt; " : ", ") << processes[p].name;
     }
     out << ";</system>\n</nta>\n";
     return out.str();

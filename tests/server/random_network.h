@@ -44,6 +44,8 @@ struct RandomNetwork {
         Comparison comparison;
         int constant;
         int variable = -1;
+        // The constant written as `bound(constant)`.
+        bool call = false;
     };
 
     struct DataConstraint {
@@ -82,6 +84,9 @@ struct RandomNetwork {
         std::string name;
         std::vector<Location> locations;  // the first is the initial one
         std::vector<Edge> edges;
+        // More than one makes the process a set of that many alike members,
+        // named name(0), name(1), ..., each with its own local clocks.
+        int members = 1;
     };
 
     std::vector<Clock> clocks;
@@ -89,8 +94,22 @@ struct RandomNetwork {
     std::vector<Channel> channels;
     std::vector<Process> processes;
 
-    // The clock as a query names it: qualified by its process when local.
-    std::string clockReference(int clock) const;
+    // Priorities (none unless drawn by addRandomPriorities): the level of
+    // each process, never falling along the process order, so the system
+    // line reads "system P0 < P1, P2;" (empty for no process priorities);
+    // and the channel priority declaration as groups of equal level, lowest
+    // first, -1 standing for "default" (empty for none).
+    std::vector<int> processLevels;
+    std::vector<std::vector<int>> channelLevels;
+    // Whether the model declares the function `bound`, which returns its
+    // argument, for the constraints that call it.
+    bool declaresBound = false;
+
+    // The process (the member of a set) as a query names it.
+    std::string processReference(int process, int member = 0) const;
+    // The clock as a query names it: qualified by its process (the member
+    // of a set) when local.
+    std::string clockReference(int clock, int member = 0) const;
     bool hasDifferenceConstraint() const;
     std::string toXml() const;
 };
@@ -98,5 +117,12 @@ struct RandomNetwork {
 // Without urgency the network has two clocks, no committed or urgent
 // location and no urgent channel; otherwise the same draws decide the rest.
 RandomNetwork generateRandomNetwork(std::uint32_t seed, bool withoutUrgency = false);
+
+// Gives a network process priorities, channel priorities or both, from
+// draws of their own (the network's other draws stay as they were). Guards
+// more often test a clock from below, where they block edges of lower
+// priority, and invariants are fewer; a process may become a set of two, and
+// clock constants are sometimes written as calls.
+void addRandomPriorities(RandomNetwork& network, std::uint32_t seed);
 
 std::string comparisonText(RandomNetwork::Comparison comparison);

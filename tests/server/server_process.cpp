@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -36,7 +37,7 @@ void makePipe(int fds[2]) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const char* path) {
+ServerProcess::ServerProcess(const char* path, ServerErrors errors) {
     // Writing to a server that has ended must not kill the test.
     signal(SIGPIPE, SIG_IGN);
     int in[2];
@@ -48,6 +49,13 @@ ServerProcess::ServerProcess(const char* path) {
     check(posix_spawn_file_actions_init(&actions), "file actions");
     check(posix_spawn_file_actions_adddup2(&actions, in[0], 0), "dup2");
     check(posix_spawn_file_actions_adddup2(&actions, out[1], 1), "dup2");
+    // A file, not a pipe: it never fills while the test waits for output.
+    if (errors == ServerErrors::Captured) {
+        errors_ = std::tmpfile();
+        if (errors_ == nullptr) throw std::system_error(errno, std::generic_category(), "tmpfile");
+        fcntl(fileno(errors_), F_SETFD, FD_CLOEXEC);
+        check(posix_spawn_file_actions_adddup2(&actions, fileno(errors_), 2), "dup2");
+    }
     posix_spawnattr_t attributes;
     check(posix_spawnattr_init(&attributes), "attributes");
     sigset_t defaults;
@@ -72,6 +80,7 @@ ServerProcess::ServerProcess(const char* path) {
 ServerProcess::~ServerProcess() {
     closeInput();
     if (output_ >= 0) close(output_);
+    if (errors_ != nullptr) std::fclose(errors_);
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
@@ -140,8 +149,16 @@ int ServerProcess::wait() {
     return WEXITSTATUS(status);
 }
 
-ServerRun runServer(const char* path, const std::string& input) {
-    ServerProcess server(path);
+std::string ServerProcess::errors() {
+    std::string text;
+    if (errors_ == nullptr) return text;
+    std::rewind(errors_);
+    for (int c; (c = std::fgetc(errors_)) != EOF;) text.push_back(static_cast<char>(c));
+    return text;
+}
+
+ServerRun runServer(const char* path, const std::string& input, ServerErrors errors) {
+    ServerProcess server(path, errors);
     // The input may be larger than a pipe holds while the server answers.
     std::thread writer([&] {
         server.write(input);
@@ -155,5 +172,6 @@ ServerRun runServer(const char* path, const std::string& input) {
         throw;
     }
     writer.join();
-    return {output, server.wait()};
+    const int status = server.wait();
+    return {output, status, server.errors()};
 }

@@ -3,14 +3,18 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
-// A running tessel-server with pipes on its standard input and output; its
-// standard error goes to the test's.
+// Where a server's standard error goes: to the test's, or to a file the
+// test reads back.
+enum class ServerErrors { Shared, Captured };
+
+// A running tessel-server with pipes on its standard input and output.
 class ServerProcess {
   public:
-    explicit ServerProcess(const char* path);
+    explicit ServerProcess(const char* path, ServerErrors errors = ServerErrors::Shared);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -28,16 +32,22 @@ class ServerProcess {
     // signal that ended it.
     int wait();
 
+    // What the server wrote to its standard error so far, when captured.
+    std::string errors();
+
   private:
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
+    std::FILE* errors_ = nullptr;
 };
 
 struct ServerRun {
     std::string output;
     int status;
+    std::string errors;  // when captured
 };
 
 // Runs the server on the whole input and collects everything it writes.
-ServerRun runServer(const char* path, const std::string& input);
+ServerRun runServer(const char* path, const std::string& input,
+                    ServerErrors errors = ServerErrors::Shared);

@@ -59,6 +59,8 @@ bool DFSStack::put(SuccessorPair* item) {
             return true;
         }
     }
+    // Room in the index first: once the entry is on the stack, nothing fails.
+    index.makeRoom();
     Entry* entry;
     if (freeEntries.empty()) {
         entry = new Entry();

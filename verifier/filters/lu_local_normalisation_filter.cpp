@@ -84,13 +84,18 @@ void LULocalNormalisationFilter::initialise() {
             }
         }
     }
-    if (!lowerUpper) {
+    // Under priorities a transition fires only where no transition of higher
+    // priority is enabled, so a guard x >= c of the one bounds the other by
+    // x < c: a constant read as a lower bound acts as an upper bound too (and
+    // x > c as x <= c). Such models take every constant as both.
+    const bool equal = !lowerUpper || system->hasPriorities;
+    if (equal) {
         for (TripleList& list : lists) equalise(list);
     }
     // What every list starts with, as the lists have it.
     TripleList shared;
     addInfo(shared, info);
-    if (!lowerUpper) equalise(shared);
+    if (equal) equalise(shared);
     constants.build(*system, lists, shared, clockCount);
 }
 

@@ -4,8 +4,9 @@
 // Diagonal extrapolation by separate lower and upper constants per location
 // ("lu-local-normalisation-filter"): the analysis of LocalNormalisationFilter
 // kept as (clock, lower, upper) triples per location. With
-// "old-quellant:EXTRAPOLATE_LU" false before initialise, both constants of
-// every triple become the larger one.
+// "old-quellant:EXTRAPOLATE_LU" false before initialise, or in a model with
+// priorities (where a guard of one edge also bounds the edges it blocks, the
+// other way round), both constants of every triple become the larger one.
 //
 // When the delay filter would stand right before it, the reachability search
 // lets this filter do the delay too (setDelayFirst): time passes where it may
@@ -39,9 +40,9 @@ class LULocalNormalisationFilter : public pipeline::AbstractFilter<SuccessorPair
     void setDelayFirst(bool on) { delayFirst = on; }
 
     // The bounds under which the search may cover by simulation: those of
-    // the extrapolation when it uses lower and upper constants apart, and
-    // no fastest trace reads the hidden clock; else null. Valid once
-    // initialised, until initialised again.
+    // the extrapolation when "old-quellant:EXTRAPOLATE_LU" is on (equal
+    // under priorities) and no fastest trace reads the hidden clock; else
+    // null. Valid once initialised, until initialised again.
     LocationLUBounds* simulationBounds();
 
     // The triples of a location, by global index.

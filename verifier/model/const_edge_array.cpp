@@ -134,6 +134,8 @@ ConstEdgeArray ConstEdgeArray::lookUp(ConstEdgeArray array) {
             return ConstEdgeArray(arrayOf(node));
         }
     }
+    // The table's room first: once the node exists, nothing fails.
+    table.makeRoom();
     auto* node = static_cast<HashTable::Node*>(
         ::operator new(sizeof(HashTable::Node) + sizeof(Edge*) * array.size()));
     node->hash = hash;

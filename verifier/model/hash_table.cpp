@@ -1,6 +1,8 @@
 #include "verifier/model/hash_table.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 HashTable::HashTable(uint32_t bits)
     : buckets(new Node*[uint32_t{1} << bits]),
@@ -12,19 +14,28 @@ HashTable::HashTable(uint32_t bits)
 
 HashTable::~HashTable() {
     delete[] buckets;
+    delete[] spare;
 }
 
 void HashTable::insert(Node* node) {
-    Node*& head = buckets[bucketOf(node->hash)];
-    node->next = head;
-    head = node;
-    if (++count > capacity) grow();
+    Node** head = &buckets[bucketOf(node->hash)];
+    if (count >= capacity) {
+        insertGrowing(head, node);
+        return;
+    }
+    node->next = *head;
+    *head = node;
+    ++count;
 }
 
 void HashTable::insertAt(Node** link, Node* node) {
+    if (count >= capacity) {
+        insertGrowing(link, node);
+        return;
+    }
     node->next = *link;
     *link = node;
-    if (++count > capacity) grow();
+    ++count;
 }
 
 void HashTable::setLoad(uint32_t nodesPerBucket) {
@@ -52,18 +63,28 @@ HashTable::Node* HashTable::takeBucket(uint32_t index) {
     return first;
 }
 
-void HashTable::grow() {
+void HashTable::allocateSpare() {
+    spare = new Node*[2 * static_cast<std::size_t>(bucketCount)];
+}
+
+void HashTable::insertGrowing(Node** link, Node* node) {
+    if (spare == nullptr) allocateSpare();
+    Node** grown = std::exchange(spare, nullptr);
+    // The node is linked before the split, which reverses each chain, as
+    // it always was: the order of every chain stays what it was.
+    node->next = *link;
+    *link = node;
+    ++count;
     const uint32_t oldCount = bucketCount;
-    Node** grown = new Node*[2 * oldCount];
-    std::fill(grown, grown + 2 * oldCount, nullptr);
+    std::fill(grown, grown + 2 * static_cast<std::size_t>(oldCount), nullptr);
     --shift;
     for (uint32_t i = 0; i < oldCount; ++i) {
-        for (Node* node = buckets[i]; node != nullptr;) {
-            Node* following = node->next;
-            Node*& head = grown[2 * i + ((uint64_t{node->hash} >> shift) & 1)];
-            node->next = head;
-            head = node;
-            node = following;
+        for (Node* at = buckets[i]; at != nullptr;) {
+            Node* following = at->next;
+            Node*& head = grown[2 * i + ((uint64_t{at->hash} >> shift) & 1)];
+            at->next = head;
+            head = at;
+            at = following;
         }
     }
     delete[] buckets;

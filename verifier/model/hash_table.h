@@ -6,6 +6,10 @@
 // no hash is ever recomputed. The users allocate and free the nodes (which
 // start with a HashTable::Node and carry their payload after it) and walk the
 // chains themselves for lookups; the table owns only its bucket array.
+//
+// An insert that fails (the grown bucket array cannot be had) leaves the
+// table as it was; a user that must not fail at its insert has the room made
+// beforehand (makeRoom). Nothing else allocates.
 
 #include <cstdint>
 
@@ -33,6 +37,11 @@ class HashTable {
     // Links a node whose hash is set at the head of its bucket; grows when
     // the table holds more than `load` (2 unless set) nodes per bucket.
     void insert(Node* node);
+    // Makes sure that the next insert allocates nothing: the array it grows
+    // into, when it will grow, is allocated now.
+    void makeRoom() {
+        if (count >= capacity && spare == nullptr) allocateSpare();
+    }
     // A table whose users walk whole chains at random trades buckets for
     // shorter walks; set while the table is empty.
     void setLoad(uint32_t nodesPerBucket);
@@ -52,9 +61,13 @@ class HashTable {
     uint32_t getShift() const { return shift; }
 
   private:
-    void grow();
+    void allocateSpare();
+    // Links the node at the link, then grows: the grown array is had first.
+    void insertGrowing(Node** link, Node* node);
 
     Node** buckets;
+    // The array of twice the buckets that makeRoom allocated, or null.
+    Node** spare = nullptr;
     uint32_t bucketCount;
     uint32_t capacity;
     uint32_t shift;

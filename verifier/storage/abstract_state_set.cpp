@@ -99,6 +99,7 @@ uint32_t AbstractStateSet::add(SymbolicState* state, bool lock, StateKey& out, b
         default: {
             StateSetEntry* inherited = adding.inheritedKey;
             adding.locksNewEntry = lock || inherited != nullptr;
+            table.makeRoom();
             entry = newEntry(state);
             commitReplaced();
             entry->flags |= StateSetEntry::kInSet;

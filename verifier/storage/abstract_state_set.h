@@ -19,8 +19,10 @@
 // An add runs in three steps, each given what the one before decided:
 // place decides the state's fate and which entries it replaces, pack makes
 // the new entry, linkEntry puts it in. Replaced entries leave the set only
-// once the new entry exists, so an add that fails in pack (out of memory)
-// leaves the set as it was.
+// once the new entry exists and the table has room for it, and nothing
+// after that allocates (freeing an entry gives pool memory back, which never
+// fails), so an add that runs out of memory anywhere leaves the set as it
+// was.
 
 #include <cstdint>
 #include <vector>
@@ -56,9 +58,10 @@ class AbstractStateSet : public StateSet<StateKey> {
     bool reusesKeys() const { return reuseKeys; }
 
   protected:
-    // A new entry for the state, flags 0, not linked.
+    // A new entry for the state, flags 0, not linked; a pack that fails
+    // leaves nothing behind.
     virtual StateSetEntry* pack(SymbolicState* state) = 0;
-    // Frees an entry and what it holds.
+    // Frees an entry and what it holds; never fails.
     virtual void freeEntry(StateSetEntry* entry) = 0;
     // Frees every entry in the set; for the destructors of the kinds.
     virtual void clear();
@@ -84,7 +87,9 @@ class AbstractStateSet : public StateSet<StateKey> {
     // the state must be stored.
     virtual uint32_t place(SymbolicState* state, uint32_t h, StateSetEntry*& decisive);
     // Links a new entry (its in-set bit set) for a state whose discrete part
-    // hashes to h, once the entries it replaces are out.
+    // hashes to h, once the entries it replaces are out. Allocates nothing:
+    // the table has room for one more node, and pack made whatever else it
+    // needs.
     virtual void linkEntry(StateSetEntry* entry, uint32_t h);
     // Unlinks an entry in the set (its in-set bit already cleared).
     virtual void unlinkEntry(StateSetEntry* entry);

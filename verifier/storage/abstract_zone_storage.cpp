@@ -35,6 +35,10 @@ ZoneHandle AbstractZoneStorage::share(Item* item) {
     return handleOf(item);
 }
 
+void AbstractZoneStorage::makeRoom() {
+    if (count + 1 > (mask >> loadShift) && growable) grow();
+}
+
 ZoneHandle AbstractZoneStorage::link(Item* item, uint32_t hash) {
     item->hash = keyOf(hash) | 1;
     item->lowHash = hash & 0xffff;
@@ -44,7 +48,6 @@ ZoneHandle AbstractZoneStorage::link(Item* item, uint32_t hash) {
     if (*head != nullptr) (*head)->back = &item->next;
     *head = item;
     ++count;
-    if (count > (mask >> loadShift) && growable) grow();
     return handleOf(item);
 }
 

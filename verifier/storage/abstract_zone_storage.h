@@ -58,8 +58,13 @@ class AbstractZoneStorage : public ZoneStorage {
     Item* chain(uint32_t hash) const { return buckets[hash & mask]; }
     // One more reference to an item found equal.
     static ZoneHandle share(Item* item);
-    // Counter word from the hash, links the item at the head of its bucket
-    // and grows the table when it is due.
+    // Grows the table when one more item makes it due. Called before the
+    // new item is allocated: a store that fails leaves nothing behind.
+    // (Chains are only searched for an equal zone, so growing before the
+    // item is linked rather than after changes nothing that matters.)
+    void makeRoom();
+    // Counter word from the hash, and links the item at the head of its
+    // bucket, where makeRoom made room.
     ZoneHandle link(Item* item, uint32_t hash);
     // Drops one reference; true when the item was unlinked and its words
     // must go back to the allocator.

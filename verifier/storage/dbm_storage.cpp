@@ -87,6 +87,7 @@ ZoneHandle DBMStorage::store(const dbm_bound_t* bounds, uint32_t n, uint32_t has
             return share(item);
         }
     }
+    makeRoom();
     return adopt(dbm_write_encoded(bounds, n, false, int16, allocator, allocateEvenCallback,
                                    deallocateEvenCallback, kItemWords),
                  hash);

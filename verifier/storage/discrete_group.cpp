@@ -71,7 +71,12 @@ DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash, Discr
     group->runRanges = nullptr;
     group->slots = nullptr;
     group->slotMask = 0;
-    group->resize(memory, kBlock);
+    try {
+        group->resize(memory, kBlock);
+    } catch (...) {
+        deallocateEven(memory, reinterpret_cast<uint32_t*>(group), wordsOf<DiscreteGroup>());
+        throw;
+    }
     return group;
 }
 

@@ -1,6 +1,6 @@
 #include "verifier/storage/intern_table.h"
 
-#include <cstdlib>
+#include <cstddef>
 #include <new>
 
 #include "base/word_array.h"
@@ -10,7 +10,7 @@ InternTable::~InternTable() {
     for (uint32_t bucket = 0; bucket < table.getBucketCount(); ++bucket) {
         for (HashTable::Node* node = table.takeBucket(bucket); node != nullptr;) {
             HashTable::Node* following = node->next;
-            std::free(node);
+            ::operator delete(node);
             node = following;
         }
     }
@@ -25,9 +25,10 @@ const uint32_t* InternTable::intern(const uint32_t* words, uint32_t n, uint32_t 
             return wordsOf(node);
         }
     }
-    void* memory = std::malloc(sizeof(Node) + sizeof(uint32_t) * static_cast<size_t>(n));
-    if (memory == nullptr) throw std::bad_alloc();
-    auto* node = static_cast<Node*>(memory);
+    // The table's room first: once the node exists, nothing fails.
+    table.makeRoom();
+    auto* node = static_cast<Node*>(
+        ::operator new(sizeof(Node) + sizeof(uint32_t) * static_cast<size_t>(n)));
     node->hash = hash;
     node->length = n;
     node->references = 1;
@@ -40,6 +41,6 @@ bool InternTable::release(const uint32_t* words) {
     Node* node = nodeOf(words);
     if (--node->references != 0) return false;
     table.remove(node);
-    std::free(node);
+    ::operator delete(node);
     return true;
 }

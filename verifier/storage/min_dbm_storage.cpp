@@ -23,11 +23,19 @@ ZoneHandle MinDBMStorage::store(const dbm_bound_t* bounds, uint32_t n, uint32_t 
     const uint32_t words = dbm_bit_matrix_words(n);
     if (graph.size() < words) graph.resize(words);
     const uint32_t count = dbm_minimal_graph(bounds, n, graph.data());
+    makeRoom();
     const ZoneHandle handle =
         adopt(dbm_write_encoded_graph(bounds, n, graph.data(), count, int16, allocator,
                                       allocateEvenCallback, deallocateEvenCallback, kItemWords),
               hash);
-    remember(handle, bounds, n);
+    try {
+        remember(handle, bounds, n);
+    } catch (...) {
+        // The first zone remembered makes the cache; without it the zone is
+        // not stored either.
+        release(handle);
+        throw;
+    }
     return handle;
 }
 

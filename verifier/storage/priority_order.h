@@ -31,13 +31,21 @@ class PriorityOrder : public StateOrder<T> {
     void put(SymbolicState* state, const T& entry) override {
         // Orders cloned for new layers start without a function: until one
         // arrives, every entry has priority 0.
-        std::deque<T>& list = lists[priority != nullptr ? priority(state) : 0];
-        ++count;
-        if (randomise && (std::rand() & 1) != 0) {
-            list.push_back(entry);
-        } else {
-            list.push_front(entry);
+        const auto [at, made] = lists.try_emplace(priority != nullptr ? priority(state) : 0);
+        std::deque<T>& list = at->second;
+        try {
+            if (randomise && (std::rand() & 1) != 0) {
+                list.push_back(entry);
+            } else {
+                list.push_front(entry);
+            }
+        } catch (...) {
+            // A put that fails adds nothing, not even an empty list, which
+            // get would take for the smallest priority's.
+            if (made) lists.erase(at);
+            throw;
         }
+        ++count;
     }
 
     bool get(T& out) override {

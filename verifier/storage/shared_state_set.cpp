@@ -75,25 +75,42 @@ StateSetEntry* SharedStateSet::pack(SymbolicState* state) {
     auto* entry = reinterpret_cast<Entry*>(storage::allocateEven(memory, kEntryWords));
     entry->next = nullptr;
     entry->flags = 0;
-    if (addLocksNewEntry() && clockCount > 1 && held.fits()) {
-        entry->zone = reinterpret_cast<const uint32_t*>(
-            held.push(entry, region::matrix(state->zone)));
-        entry->flags = kMatrix;
-    } else {
-        const base_allocator_t toScratch{this, encodingBlock, releaseBlock};
-        const uint32_t* block = region::encode(state->zone, reduce, true, toScratch, 0);
-        const uint32_t blockWords = dbm_encoded_size(block);
-        entry->zone = zoneTable.intern(block, blockWords, base_hash_words(block, blockWords, 0));
+    entry->zone = nullptr;
+    entry->variables = nullptr;
+    entry->metaVariables = nullptr;
+    try {
+        if (addLocksNewEntry() && clockCount > 1 && held.fits()) {
+            entry->zone = reinterpret_cast<const uint32_t*>(
+                held.push(entry, region::matrix(state->zone)));
+            entry->flags = kMatrix;
+        } else {
+            const base_allocator_t toScratch{this, encodingBlock, releaseBlock};
+            const uint32_t* block = region::encode(state->zone, reduce, true, toScratch, 0);
+            const uint32_t blockWords = dbm_encoded_size(block);
+            entry->zone =
+                zoneTable.intern(block, blockWords, base_hash_words(block, blockWords, 0));
+        }
+        const uint32_t* variables = words(state->getVariables());
+        entry->variables = variableTable.intern(variables, variableCount,
+                                                base_hash_words(variables, variableCount, 0));
+        const uint32_t* metaVariables = words(state->getMetaVariables());
+        entry->metaVariables = metaTable.intern(metaVariables, metaCount,
+                                                base_hash_words(metaVariables, metaCount, 0));
+        const uint32_t* locations = locationWords(processCount);
+        entry->locations = locationTable.intern(locations, processCount,
+                                                base_hash_words(locations, processCount, 0));
+    } catch (...) {
+        // The parts taken so far go back, as freeEntry gives them back.
+        if (entry->has(kMatrix)) {
+            held.remove(reinterpret_cast<dbm_bound_t*>(const_cast<uint32_t*>(entry->zone)));
+        } else if (entry->zone != nullptr && zoneTable.release(entry->zone)) {
+            decoded.forget(entry->zone);
+        }
+        if (entry->variables != nullptr) variableTable.release(entry->variables);
+        if (entry->metaVariables != nullptr) metaTable.release(entry->metaVariables);
+        storage::deallocateEven(memory, reinterpret_cast<uint32_t*>(entry), kEntryWords);
+        throw;
     }
-    const uint32_t* variables = words(state->getVariables());
-    entry->variables = variableTable.intern(variables, variableCount,
-                                            base_hash_words(variables, variableCount, 0));
-    const uint32_t* metaVariables = words(state->getMetaVariables());
-    entry->metaVariables =
-        metaTable.intern(metaVariables, metaCount, base_hash_words(metaVariables, metaCount, 0));
-    const uint32_t* locations = locationWords(processCount);
-    entry->locations =
-        locationTable.intern(locations, processCount, base_hash_words(locations, processCount, 0));
     entry->traceId = state->traceId;
     entry->storeFlag = state->storeFlag;
     entry->cost = state->getCost();

@@ -59,6 +59,7 @@ ZoneHandle SimpleDBMStorage::store(const dbm_bound_t* bounds, uint32_t n, uint32
             return share(item);
         }
     }
+    makeRoom();
     auto* item = reinterpret_cast<Item*>(allocateEven(*allocator, n * n + kItemWords));
     const ZoneHandle copy = handleOf(item);
     copyWords(copy, words, n * n);

@@ -465,6 +465,7 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
     Part& part = placement.part;
     // Whatever linking the entry needs is allocated here, before the add
     // takes the entries it replaces out: a failure leaves the set whole.
+    if (order.renumberingDue()) renumber();
     if (part.group != nullptr) part.group->makeRoom(memory);
     if (formsGroup(part)) {
         placement.replaced.reserve(part.candidates.size());
@@ -547,7 +548,6 @@ void StorageStateSet::linkEntry(StateSetEntry* entry, uint32_t h) {
     }
     placement.stage = Placement::kNone;
     const Part& part = placement.part;
-    if (order.renumberingDue()) renumber();
     entryOf(entry)->position = order.join();
     entry->hash = h;
     if (part.group != nullptr) {

@@ -72,6 +72,10 @@ TEST(XMLAttributeLimit, CountsTheAttributesOfStartTags) {
         {"<?xml version=\"1.0\" encoding = \"ebcdic-us\" ?><nta>" + kRest, kUnsupported},
         {"\x4C\x6F\xA7\x94\x93\x40", kUnsupported},
         {"\xEF\xBB\xBF<?xml version='1.0' encoding='Shift_JIS'?><nta>" + kRest, kUnsupported},
+        // Names that are no encoding names, though they begin like one.
+        {"<?xml version='1.0' encoding='ISO-8859-1//TRANSLIT'?><nta>" + kRest, kUnsupported},
+        {"<?xml version='1.0' encoding=\"UTF-8 \"?><nta>" + kRest, kUnsupported},
+        {"<?xml version='1.0' encoding=''?><nta>" + kRest, kUnsupported},
         {"<?xml version='1.0' encoding='utf-8'?>\n<nta>\n" + crowded + kRest,
          kCrowdedAt3},
         {"<?xml version='1.0' encoding='ISO-8859-1'?><nta>" + kRest, ""},
@@ -125,10 +129,11 @@ TEST(XMLAttributeLimit, RefusesDeclarationsThatAddAttributesUncounted) {
         {typed("<!ATTLIST nta" + definitions(1001) + ">"), defaults},
         {typed(defaultsEach(100000, "\"1\"")), defaults},
         {typed("<!ATTLIST nta a CDATA #FIXED 'x'>"), defaults},
-        {typed("<!ELEMENT nta ANY><!ATTLIST nta a CDATA #IMPLIED>\n<!ATTLIST nta b CDATA '1'>"),
+        {typed("<!ELEMENT nta ANY><!NOTATION n SYSTEM 'n'>\n<!ATTLIST nta b CDATA '1'>"),
          "Unsupported attribute default in XML document at line 3"},
-        // An attribute-list declaration never closed is still looked at.
-        {typed("<!ATTLIST nta a CDATA #IMPLIED<!ATTLIST nta b CDATA '1'"), defaults},
+        // An attribute-list declaration after one never closed is still
+        // looked at.
+        {typed("<!ELEMENT nta ANY<!ATTLIST nta b CDATA '1'"), defaults},
         {typed("<!ENTITY e \"<x" + attributes(100000) + "/>\">") + "&e;", markup},
         {typed("<!ENTITY e '<nta/>'>"), markup},
         {typed("<!ENTITY % p '<!ATTLIST nta a CDATA \"1\">'>%p;"), markup},
@@ -145,9 +150,7 @@ TEST(XMLAttributeLimit, RefusesDeclarationsThatAddAttributesUncounted) {
         {"<!DOCTYPE nta>\n<nta>" + kRest, ""},
         {"<!DOCTYPE nta SYSTEM \"[<!ATTLIST nta a CDATA '1'>]\"><nta>" + kRest, ""},
         {typed(""), ""},
-        {typed("<!ELEMENT nta ANY><!ATTLIST nta a CDATA #IMPLIED b (x|y) #REQUIRED>"
-               "<!NOTATION n SYSTEM 'n'>"),
-         ""},
+        {typed("<!ELEMENT nta ANY><!NOTATION n SYSTEM 'n'>"), ""},
         {typed("<!ENTITY e 'text'><!ENTITY c '&#169;&#38;#60;&#600;&#x3D;'><!ENTITY r '&e;'>"
                "<!ENTITY % p 'text'><!ENTITY x SYSTEM 'x.xml'><!ENTITY u SYSTEM 'u' NDATA n>"),
          ""},
@@ -165,6 +168,140 @@ TEST(XMLAttributeLimit, RefusesDeclarationsThatAddAttributesUncounted) {
             // Refused before libxml2 reads anything.
             EXPECT_THROW(readXMLBuffer(c.document.c_str(), &builder, true), std::runtime_error);
             EXPECT_FALSE(system.hasPositions());
+        }
+    }
+}
+
+// `count` declarations made by `declaration(k)`, k = 0, 1, ...
+template <typename Declaration>
+std::string repeated(int count, Declaration declaration) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += declaration(std::to_string(k));
+    return text;
+}
+
+// A model document declares no attributes, and needs no internal subset of
+// any length. libxml2 compares each ID attribute and each enumerated value
+// with every one declared before it, and takes in an internal subset with
+// quoted literals in time out of proportion to its length: such documents
+// are refused before libxml2 reads them, each at its own line, and the
+// shapes of 100,000 declarations are answered as soon as any other.
+TEST(XMLAttributeLimit, RefusesAttributeDeclarationsAndLongInternalSubsets) {
+    const std::string declarationAt2 =
+        "Unsupported attribute declaration in XML document at line 2";
+    const std::string longAt2 = "Internal subset longer than 65536 bytes in XML document at line 2";
+    // `subset` as the internal subset of a document type on the second line,
+    // then a document that reads.
+    const auto typed = [](const std::string& subset) {
+        return "<?xml version='1.0'?>\n<!DOCTYPE nta [" + subset + "]>\n<nta>" + kRest;
+    };
+    // A comment that makes an internal subset of `length` bytes.
+    const auto commentOf = [](size_t length) { return "<!--" + std::string(length - 7, 'c') + "-->"; };
+    struct Case {
+        std::string document;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {typed("<!ATTLIST nta" +
+               repeated(100000, [](const std::string& k) { return " a" + k + " ID #IMPLIED"; }) +
+               ">"),
+         declarationAt2},
+        {typed(repeated(100000,
+                        [](const std::string& k) { return "<!ATTLIST nta a" + k + " ID #IMPLIED>"; })),
+         declarationAt2},
+        {typed("<!ATTLIST nta a (v" +
+               repeated(150000, [](const std::string& k) { return "|v" + k; }) + ") #IMPLIED>"),
+         declarationAt2},
+        {typed("<!ATTLIST nta a CDATA #IMPLIED>"), declarationAt2},
+        {typed("<!NOTATION n SYSTEM 'n'><!ATTLIST nta a NOTATION (n) #REQUIRED>"), declarationAt2},
+        {typed("<!ELEMENT nta ANY><!-- <!ATTLIST nta a ID #IMPLIED> -->\n"
+               "<!ATTLIST location id ID #REQUIRED>"),
+         "Unsupported attribute declaration in XML document at line 3"},
+        // Declarations that libxml2 reads as they are, beyond the limit.
+        {typed(repeated(100000, [](const std::string& k) { return "<!ENTITY e" + k + " 'x'>"; })),
+         longAt2},
+        {typed(repeated(100000,
+                        [](const std::string& k) { return "<!NOTATION n" + k + " SYSTEM 'n'>"; })),
+         longAt2},
+        {typed(repeated(100000, [](const std::string& k) { return "<?p" + k + " 'x'?>"; })),
+         longAt2},
+        {typed(repeated(100000, [](const std::string& k) { return "<!ELEMENT e" + k + " ANY>"; })),
+         longAt2},
+        {typed(commentOf(kXMLInternalSubsetLimit + 1)), longAt2},
+        {"<!DOCTYPE nta SYSTEM 'x.dtd' [" + commentOf(kXMLInternalSubsetLimit + 1) + "]>\n<nta>" +
+             kRest,
+         "Internal subset longer than 65536 bytes in XML document at line 1"},
+        // Never closed, the subset runs on to the end of the document.
+        {"\n\n<!DOCTYPE nta [<!ELEMENT nta ANY>" + std::string(kXMLInternalSubsetLimit, ' ') +
+             "<nta>" + kRest,
+         "Internal subset longer than 65536 bytes in XML document at line 3"},
+        // A declaration refused before the limit is the one reported.
+        {typed("<!ENTITY e '&#60;x/>'>" +
+               repeated(100000, [](const std::string& k) { return "<!ENTITY e" + k + " 'x'>"; })),
+         "Unsupported entity with markup in XML document at line 2"},
+        {typed(commentOf(kXMLInternalSubsetLimit - 100) + "<!ATTLIST nta a CDATA '1'" +
+               std::string(100, ' ') + ">"),
+         "Unsupported attribute default in XML document at line 2"},
+        // What a model document can carry.
+        {"<nta>" + kRest, ""},
+        {"<!DOCTYPE nta SYSTEM 'x.dtd'>\n<nta>" + kRest, ""},
+        {"<!DOCTYPE nta PUBLIC '-//Models//DTD Model 1.0//EN' 'http://models.example.invalid/m.dtd'>"
+         "\n<nta>" +
+             kRest,
+         ""},
+        {"<!DOCTYPE nta SYSTEM 'x.dtd' [<!ELEMENT nta ANY>]>\n<nta>" + kRest, ""},
+        {typed("<!ELEMENT nta (declaration?, template*, system)><!NOTATION n PUBLIC 'n'>"
+               "<!ENTITY e 'x'><!ENTITY % p ''><!-- a comment --><?p 'x'?>"),
+         ""},
+        {typed(commentOf(kXMLInternalSubsetLimit)), ""},
+        {typed(repeated(3000, [](const std::string& k) { return "<!ENTITY e" + k + " 'x'>"; })),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document.substr(0, 160));
+        EXPECT_EQ(refusal(c.document), c.refusal);
+        TimedAutomataSystem system;
+        SystemBuilder builder(&system);
+        if (c.refusal.empty()) {
+            EXPECT_NO_THROW(readXMLBuffer(c.document.c_str(), &builder, true));
+            EXPECT_FALSE(system.hasErrors());
+        } else {
+            EXPECT_THROW(readXMLBuffer(c.document.c_str(), &builder, true), std::runtime_error);
+            EXPECT_FALSE(system.hasPositions());
+        }
+    }
+}
+
+// An encoding that the attribute count can read but libxml2 has no converter
+// for is refused like one the count cannot read; the known ones load.
+TEST(XMLAttributeLimit, EveryUnknownEncodingIsRefusedAlike) {
+    struct Case {
+        const char* encoding;
+        bool known;
+    };
+    const std::vector<Case> cases = {
+        {"ISO-8859-99", false}, {"windows-1259", false}, {"KOI8-X", false},
+        {"EUC-XX", false},      {"latin99", false},      {"ISO-8859-1//TRANSLIT", false},
+        {"FOO-BAR-9", false},   {"", false},
+        {"utf-8", true},        {"UTF8", true},          {"US-ASCII", true},
+        {"ISO-8859-1", true},   {"iso-8859-2", true},    {"ISO-8859-15", true},
+        {"latin1", true},       {"ISO-LATIN-1", true},   {"windows-1252", true},
+        {"CP1251", true},       {"KOI8-R", true},        {"KOI8-U", true},
+        {"EUC-JP", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::string document = "<?xml version='1.0' encoding='" + std::string(c.encoding) +
+                                     "'?>\n<nta><declaration>int v;</declaration>" + kRest;
+        TimedAutomataSystem system;
+        SystemBuilder builder(&system);
+        try {
+            EXPECT_EQ(readXMLBuffer(document.c_str(), &builder, true), 0);
+            EXPECT_TRUE(c.known) << "read";
+            EXPECT_FALSE(system.hasErrors());
+        } catch (const std::runtime_error& e) {
+            EXPECT_FALSE(c.known) << e.what();
+            EXPECT_EQ(std::string(e.what()), kUnsupported);
         }
     }
 }

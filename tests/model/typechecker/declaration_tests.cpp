@@ -14,9 +14,9 @@ struct Case {
 
 void expectErrors(const Case& row) {
     SCOPED_TRACE(row.declarations);
-    ::testing::internal::CaptureStderr();  // initialisers that read the state
+    ::testing::internal::CaptureStderr();
     CheckedModel model = checkDeclarations(row.declarations);
-    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(model.errors(), row.errors);
     EXPECT_EQ(model.accepted, row.errors.empty());
 }
@@ -129,10 +129,12 @@ TEST(VariableInitialisers, ListsAreStoredInTheShapeOfTheDeclaredType) {
     EXPECT_EQ(stored("v4")[1].getType(), model.symbol("v4").getType().getSub());
 }
 
-TEST(VariableInitialisers, AnInitialiserReadingTheStateIsWrittenToStandardError) {
+// The error is the only report: the server's standard error is not the
+// client's to fill.
+TEST(VariableInitialisers, AnInitialiserReadingTheStateIsReportedAsAnErrorOnly) {
     ::testing::internal::CaptureStderr();
     CheckedModel model = checkDeclarations("int y; int w; int v = y + 1; int u = w;");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "y + 1\nw\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(model.errors(),
               (std::vector<std::string>{"Must be computable at compile time @ y + 1",
                                         "Must be computable at compile time @ w"}));

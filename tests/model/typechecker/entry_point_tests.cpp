@@ -155,7 +155,7 @@ TEST(EntryPoints, ErrorsFollowTheWalkWithTheUpdateHooksFirst) {
     TimedAutomataSystem system;
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(loadModelBuffer(text.c_str(), &system, true));
-    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     std::vector<std::string> walk{"Incompatible types @ i = c",
                                   "Must be computable at compile time @ c",
                                   "Must be computable at compile time @ c",

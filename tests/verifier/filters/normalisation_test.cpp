@@ -450,6 +450,46 @@ TEST_F(NormalisationFilters, LocalConstantsFlowBackAlongEdgesThatKeepTheClock) {
     }
 }
 
+TEST_F(NormalisationFilters, UnderPrioritiesEveryConstantBoundsBothWays) {
+    // A --> B, A tests x >= 7 and y <= 2. A higher edge's x >= 7 blocks a
+    // lower one where x < 7, so with priorities 7 is also an upper bound of
+    // x (and 2 a lower bound of y), for the extrapolation and for covering
+    // by simulation; without them the two kinds stay apart.
+    for (const bool priorities : {false, true}) {
+        NetworkBuilder builder(3);
+        Process* p = builder.process("P", 2);
+        Location* a = builder.location(p, 0, "A");
+        Location* b = builder.location(p, 1, "B");
+        builder.edge(p, a, b, compiled({}, {1}, -7, -7, false));
+        builder.edge(p, a, a, clocks({constraint(2, 0, 2, false)}));
+        base::Ref<System> system = builder.finish();
+        system->hasPriorities = priorities;
+        NormalisationInfo query;
+        LULocalNormalisationFilter lu;
+        lu.setProperty(pipeline::KEY_SYSTEM, system.get());
+        lu.setProperty(pipeline::KEY_EXPRESSION_INFO, &query);
+        lu.initialise();
+        std::vector<std::vector<int32_t>> triples;
+        for (const auto& t : lu.triples(static_cast<uint32_t>(a->globalIndex))) {
+            triples.push_back({static_cast<int32_t>(t.clock), t.lower, t.upper});
+        }
+        const std::vector<std::vector<int32_t>> expected =
+            priorities ? std::vector<std::vector<int32_t>>{{1, 7, 7}, {2, 2, 2}}
+                       : std::vector<std::vector<int32_t>>{{1, 7, none}, {2, none, 2}};
+        EXPECT_EQ(triples, expected) << "priorities " << priorities;
+
+        LocationLUBounds* bounds = lu.simulationBounds();
+        ASSERT_NE(bounds, nullptr);
+        SymbolicState* s = system->getInitialState();
+        bounds->follow(*s);
+        EXPECT_EQ(std::vector<int32_t>(bounds->lower(), bounds->lower() + 3),
+                  (std::vector<int32_t>{0, 7, priorities ? 2 : none}));
+        EXPECT_EQ(std::vector<int32_t>(bounds->upper(), bounds->upper() + 3),
+                  (std::vector<int32_t>{0, priorities ? 7 : none, 2}));
+        SymbolicState::release(s);
+    }
+}
+
 TEST_F(NormalisationFilters, InactiveClocksAreFreed) {
     // A (y <= 3) --(x := 0)--> B --> A; nothing tests x. The query mentions
     // y only in some runs; "#tau" is never freed.

@@ -1,13 +1,15 @@
 #ifndef TESSEL_TESTS_VERIFIER_STORAGE_STATE_FIXTURE_H
 #define TESSEL_TESTS_VERIFIER_STORAGE_STATE_FIXTURE_H
 
-// A small network for the storage tests: clocks x and y, a variable a, a
-// meta variable m, process P with locations A and B and process Q with C.
-// States are made by hand: their zones are x = y in [lower, upper] (upper -1
-// for no upper bound).
+// A small network for the storage tests: clocks x and y (and more where a
+// fixture asks for them), a variable a, a meta variable m, process P with
+// locations A and B and process Q with C. States are made by hand: their
+// zones have every clock equal to x, in [lower, upper] (upper -1 for no upper
+// bound).
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "dbm/constrain.h"
@@ -33,6 +35,7 @@ class StorageTest : public testnet::VerifierTest {
         VerifierTest::SetUp();
         ClockInfo::add("x");
         ClockInfo::add("y");
+        for (uint32_t c = 2; c < clocks; ++c) ClockInfo::add("c" + std::to_string(c));
         VariableInfo::ordinary().add("a", 0, 9, 0);
         VariableInfo::meta().add("m", 0, 9, 0);
         testnet::NetworkBuilder builder(3);
@@ -61,9 +64,10 @@ class StorageTest : public testnet::VerifierTest {
         state->storeFlag = 0;
         region::setZero(state->zone);
         dbm_bound_t* m = region::matrix(state->zone);
-        dbm_future(m, 3);
-        dbm_constrain(m, 3, 0, 1, dbm_le(-shape.lower));
-        if (shape.upper >= 0) dbm_constrain(m, 3, 1, 0, dbm_le(shape.upper));
+        const uint32_t n = region::dimension(state->zone);
+        dbm_future(m, n);
+        dbm_constrain(m, n, 0, 1, dbm_le(-shape.lower));
+        if (shape.upper >= 0) dbm_constrain(m, n, 1, 0, dbm_le(shape.upper));
         return state;
     }
 
@@ -90,6 +94,9 @@ class StorageTest : public testnet::VerifierTest {
         return bound == dbm_infinity ? -1 : dbm_bound_constant(bound);
     }
 
+    // Clocks besides the reference clock; a fixture that wants more sets
+    // this before SetUp.
+    uint32_t clocks = 2;
     base::Ref<System> system;
     Location* locationA = nullptr;
     Location* locationB = nullptr;

@@ -236,15 +236,15 @@ class FailingPack : public Kind {
 };
 
 template <typename Kind>
-class FailedAdd : public storage_test::StorageTest {};
+class FailedPack : public storage_test::StorageTest {};
 using ExactKinds = ::testing::Types<StorageStateSet, SharedStateSet, DBMStateSet>;
-TYPED_TEST_SUITE(FailedAdd, ExactKinds);
+TYPED_TEST_SUITE(FailedPack, ExactKinds);
 
 // An add that runs out of memory while making its entry leaves every entry
 // it would have replaced in the set, held keys where they were; the same
 // add then succeeds. Ten zones of one part (a group in the storage set),
 // the larger state covers five of them.
-TYPED_TEST(FailedAdd, LosesNoReplacedEntry) {
+TYPED_TEST(FailedPack, LosesNoReplacedEntry) {
     const bool reuseKeys = true;
     std::unique_ptr<FailingPack<TypeParam>> set(
         this->configure(new FailingPack<TypeParam>, true, reuseKeys));
