@@ -39,7 +39,8 @@ NormalisationInfo::NormalisationInfo() {
 }
 
 bool NormalisationInfo::operator==(const NormalisationInfo& other) const {
-    return lower == other.lower && upper == other.upper && differences == other.differences;
+    return lower == other.lower && upper == other.upper && differences == other.differences &&
+           byEvaluation == other.byEvaluation;
 }
 
 void NormalisationInfo::merge(const NormalisationInfo& other) {
@@ -51,6 +52,21 @@ void NormalisationInfo::merge(const NormalisationInfo& other) {
         upper[c] = std::max(upper[c], kept(other.upper[c]));
     }
     differences.merge(other.differences);
+    byEvaluation.merge(other.byEvaluation);
+}
+
+void NormalisationInfo::addEvaluated(const DifferenceBoundLog& log) {
+    for (const DifferenceBoundLog::Entry& entry : log.entries()) {
+        ensure(std::max(entry.i, entry.j));
+        const int64_t k = dbm_bound_constant(entry.bound);
+        const bool strict = dbm_bound_is_strict(entry.bound);
+        if (k >= 0) differences.add(entry.i, entry.j, k, k, strict);
+        if (k <= 0) differences.add(entry.j, entry.i, -k, -k, !strict);
+    }
+}
+
+void NormalisationInfo::splitEveryValue() {
+    differences.merge(byEvaluation);
 }
 
 void NormalisationInfo::visitLocation(Location* location) {
@@ -104,6 +120,8 @@ void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
             }
             for (uint32_t c : first) ensure(c);
             for (uint32_t c : second) ensure(c);
+            DifferenceConstraints& kept =
+                constraint.boundsByEvaluation() ? byEvaluation : differences;
             if (mx >= 0) {
                 for (uint32_t i : first) {
                     raise(lower, i, mx);
@@ -111,7 +129,7 @@ void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
                 }
                 for (uint32_t i : first) {
                     for (uint32_t j : second) {
-                        differences.add(i, j, low, high, constraint.strict);
+                        kept.add(i, j, low, high, constraint.strict);
                     }
                 }
             }
@@ -123,7 +141,7 @@ void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
                 // The complement of x_i - x_j < k is x_j - x_i <= -k.
                 for (uint32_t i : first) {
                     for (uint32_t j : second) {
-                        differences.add(j, i, -high, -low, !constraint.strict);
+                        kept.add(j, i, -high, -low, !constraint.strict);
                     }
                 }
             }
@@ -147,9 +165,11 @@ void NormalisationInfo::collectClocks(std::set<uint32_t>& clocks) const {
     for (uint32_t c = 0; c < lower.size(); ++c) {
         if (maxOf(c) != dbm_no_max_constant) clocks.insert(c);
     }
-    for (const auto& entry : differences.pairs()) {
-        clocks.insert(entry.first.first);
-        clocks.insert(entry.first.second);
+    for (const DifferenceConstraints* set : {&differences, &byEvaluation}) {
+        for (const auto& entry : set->pairs()) {
+            clocks.insert(entry.first.first);
+            clocks.insert(entry.first.second);
+        }
     }
 }
 
