@@ -117,7 +117,7 @@ TEST(DifferenceBoundSearch, ShapesOfAManyValuedBoundSplitAlongTheValuesReached) 
         // x - y > 1 splits where x - y <= 1 does: one constraint.
         {"a bound in the query", counting, "E<> P1.t && P1.x - P1.y > v", JobHolds, 2, 1},
         // At t with cnt == 6 nothing is ever enabled again.
-        {"a deadlock query", counting, "E<> deadlock", JobHolds, 2, 6},
+        {"a deadlock query", counting, "E<> deadlock", JobHolds, 3, 6},
         {"liveness", counting, "A<> P1.t", JobFails, 2, 1},
         {"leads-to", counting, "P1.s --> P1.t", JobFails, 2, 1},
         // v reaches 97 with two processes adding to it.
@@ -128,8 +128,10 @@ TEST(DifferenceBoundSearch, ShapesOfAManyValuedBoundSplitAlongTheValuesReached) 
         {"a bound stored from a select variable", selected, "E<> P1.t && cnt == 6", JobHolds, 2,
          6},
         {"the bound on the other side", reversed, "E<> P1.t && cnt == 6", JobHolds, 2, 6},
-        // x - y stays 0 in s: the guard never holds, so it is never applied.
-        {"an equality that never holds", equal, "E<> P1.t", JobFails, 1, 0},
+        // x - y stays 0 in s, so the guard never holds. The first search,
+        // without a constant for x and y, cannot tell; the second splits
+        // along x - y <= 1 and its complement, and can.
+        {"an equality that never holds", equal, "E<> P1.t", JobFails, 2, 2},
         {"an invariant", invariant, "E<> P1.t && cnt == 6", JobHolds, 2, 6},
         {"a guard that blocks by priority", priority, "E<> P1.u", JobHolds, 2, 2},
         {"a guard that blocks by priority, at the end", priority, "A[] !(P1.u && cnt == 6)",

@@ -88,6 +88,10 @@ struct RandomNetwork {
     std::vector<Variable> variables;
     std::vector<Channel> channels;
     std::vector<Process> processes;
+    // The document declares every variable as int and writes each store so
+    // that the compiler cannot tell which values it holds (v = v - v + ...):
+    // the same network, whose bounds the compiler takes as any int.
+    bool wideVariables = false;
 
     // The clock as a query names it: qualified by its process when local.
     std::string clockReference(int clock) const;
@@ -98,5 +102,11 @@ struct RandomNetwork {
 // Without urgency the network has two clocks, no committed or urgent
 // location and no urgent channel; otherwise the same draws decide the rest.
 RandomNetwork generateRandomNetwork(std::uint32_t seed, bool withoutUrgency = false);
+
+// The network with each difference guard x - y <= c turned, with even
+// chance, into x - y <= v for a drawn variable, and wide variables: its
+// difference guards then read bounds of many possible values, of which the
+// runs meet few. False when no difference guard reads a variable.
+bool boundDifferencesByVariables(RandomNetwork& network, std::uint32_t seed);
 
 std::string comparisonText(RandomNetwork::Comparison comparison);

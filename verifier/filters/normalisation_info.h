@@ -14,11 +14,10 @@
 // (signed), held as DifferenceConstraints.
 //
 // A comparison whose bound takes its split set from the search
-// (ClockConstraint::boundsByEvaluation) still raises the clocks' constants
-// by every value its bound can have, but its difference constraints are
-// kept apart: the normalisation adds either the differences the search
-// logged (addEvaluated) or, for a search that takes every value, these
-// (splitEveryValue).
+// (ClockConstraint::boundsByEvaluation) keeps its constants and difference
+// constraints apart: the normalisation adds either those of the values the
+// search logged (addEvaluated) or, for a search that takes every value,
+// these (splitEveryValue).
 //
 // A bound's constant comes from the values its expression can take, which
 // may reach far beyond what a clock may be compared with: evaluating a bound
@@ -55,11 +54,11 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
     // shorter length, none beyond the largest bound of the clock table as
     // it is now) and adds its difference constraints.
     void merge(const NormalisationInfo& other);
-    // Adds the difference constraints of the evaluated bounds, each as a
-    // comparison whose bound has that one value adds it.
+    // Adds the constants and difference constraints of the evaluated
+    // bounds, each as a comparison whose bound has that one value adds them.
     void addEvaluated(const DifferenceBoundLog& log);
-    // Adds every difference constraint the comparisons whose bounds are
-    // taken by evaluation can give.
+    // Adds every constant and difference constraint that the comparisons
+    // whose bounds are taken by evaluation can give.
     void splitEveryValue();
 
     void visitSystem(System*) override {}
@@ -102,6 +101,8 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
     DifferenceConstraints differences;
     // What the comparisons whose bounds are taken by evaluation give with
     // every value of their bounds.
+    std::vector<int32_t> everyLower;
+    std::vector<int32_t> everyUpper;
     DifferenceConstraints byEvaluation;
 };
 
