@@ -69,7 +69,7 @@ class ModelChecker : public base::Object {
     uint32_t searchCount() const { return searches; }
     // Searches that split along the differences met so far; one more, if
     // needed, splits along every value of every bound.
-    static constexpr uint32_t kSearchesByEvaluation = 4;
+    static constexpr uint32_t kSearchesByEvaluation = 8;
     // Passes the fourteen checker properties to a pipeline element.
     void setProperties(pipeline::Connectable* element);
 
