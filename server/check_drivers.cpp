@@ -149,18 +149,44 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     bool found = false;
     int32_t first = -1;
     int32_t second = -1;
-    switch (kind) {
-        case 0:
-        case 1:
-            std::tie(found, first) = checkReachability(job, formula.get());
-            break;
-        case 2:
-        case 3:
-            std::tie(found, first, second) = checkLiveness(job, formula.get());
-            break;
-        default:
-            std::tie(found, first, second) = checkLeadsTo(job, formula.get());
-            break;
+    // A search that met a difference constraint its normalisation did not
+    // split along (DifferenceBoundLog) may have joined valuations a guard
+    // tells apart: its answer, found or not, and any error it ran into in a
+    // state it should not have reached, are dropped, and a fresh search
+    // splits along everything met so far. The last one takes every value
+    // of every bound, which leaves nothing to meet.
+    DifferenceBoundLog& evaluated = *system->differenceBounds();
+    evaluated.clear();
+    // Whatever searches the network without searching again takes every value.
+    struct EveryValueAfterwards {
+        DifferenceBoundLog& log;
+        ~EveryValueAfterwards() { log.beginSearch(true); }
+    } afterwards{evaluated};
+    searches = 0;
+    for (;;) {
+        ++searches;
+        evaluated.beginSearch(searches > kSearchesByEvaluation);
+        try {
+            switch (kind) {
+                case 0:
+                case 1:
+                    std::tie(found, first) = checkReachability(job, formula.get());
+                    break;
+                case 2:
+                case 3:
+                    std::tie(found, first, second) = checkLiveness(job, formula.get());
+                    break;
+                default:
+                    std::tie(found, first, second) = checkLeadsTo(job, formula.get());
+                    break;
+            }
+        } catch (const CompileError&) {
+            if (!evaluated.grewAfterRead()) throw;
+        } catch (const CannotEvaluateExpression&) {
+            if (!evaluated.grewAfterRead()) throw;
+        }
+        if (!evaluated.grewAfterRead()) break;
+        setUp(info, lu);
     }
 
     // 0 holds as searched, 1 maybe, 2 does not hold as searched.

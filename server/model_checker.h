@@ -64,6 +64,12 @@ class ModelChecker : public base::Object {
     bool usesDiagrams() const { return diagramClocks; }
     // How often this checker has compiled its model.
     uint32_t compilationCount() const { return compilations; }
+    // How many searches the last query took: more than one when a search
+    // met difference constraints that its normalisation did not split along.
+    uint32_t searchCount() const { return searches; }
+    // Searches that split along the differences met so far; one more, if
+    // needed, splits along every value of every bound.
+    static constexpr uint32_t kSearchesByEvaluation = 8;
     // Passes the fourteen checker properties to a pipeline element.
     void setProperties(pipeline::Connectable* element);
 
@@ -129,6 +135,7 @@ class ModelChecker : public base::Object {
     // The diagram package is started and holds the compilation's clocks.
     bool diagramClocks = false;
     uint32_t compilations = 0;
+    uint32_t searches = 0;
     bool luAllowed = true;
     bool unsupported = false;
     CheckerOptions options;
