@@ -50,6 +50,7 @@
 #include "verifier/compiler/constant_evaluator.h"
 #include "verifier/compiler/member_widths.h"
 #include "verifier/compiler/operation.h"
+#include "verifier/compiler/program.h"
 #include "verifier/compiler/scalar_info.h"
 #include "verifier/compiler/stored_values.h"
 #include "verifier/compiler/symbol.h"
@@ -61,7 +62,6 @@ class CompileError;
 class Edge;
 class ExpressionAnalyser;
 class Process;
-class Program;
 class VariableTable;
 
 class Compiler : public base::Object, public QAMO::StatementVisitor, public ConstantEvaluator {
@@ -159,6 +159,18 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     static CompileError declarationTooLarge(const QAMO::type_t& type);
 
     // ---- state formulas
+    // A query's formula, compiled into this compilation after the model:
+    // its code, its slots (call results, call-site slots) and the seats of
+    // the functions it calls are taken out again by rollBack to the mark
+    // taken before, so that a session of many queries holds only the model.
+    struct Mark {
+        Program::Mark program;
+        uint32_t slots;
+        StoredValues::Mark terms;
+    };
+    Mark mark() const;
+    // Nothing compiled since the mark may be used again. Never throws.
+    void rollBack(const Mark& mark) noexcept;
     TCTLExpressionRef compilePredicate(const QAMO::expression_t& e);
     TCTLExpressionRef compileFormula(const QAMO::expression_t& e);
     // One more connective or clock comparison of the formula being compiled;

@@ -101,6 +101,13 @@ ExpressionRef Compiler::makeConstant(int32_t value) {
         program->emit(none, Operation::HALT);
         return ExpressionRef(new ProgramExpression(program.get(), start));
     }
+    // A query's own constants go with its formula: a session asking for
+    // ever new values would otherwise keep one for each.
+    if (!compilingModel) {
+        const auto known = constantCache().find(value);
+        if (known != constantCache().end()) return known->second;
+        return ExpressionRef(new Constant(value));
+    }
     ExpressionRef& entry = constantCache()[value];
     if (!entry) entry = new Constant(value);
     return entry;
