@@ -59,9 +59,9 @@ const std::vector<VerdictCase> kUnreachableCases = {
 
 // P moves from L0 to L1 between time 1 and 2 and sets v to 1; Q stays in
 // M0. Calls stand in invariants and in the guard and update of P's edge.
-std::string twoProcesses(const std::string& inv0, const std::string& inv1,
-                         const std::string& guard, const std::string& update,
-                         const std::string& invM0, const std::string& invM1) {
+std::string twoProcesses(const std::string& inv0, const std::string& inv1, const std::string& guard,
+                         const std::string& update, const std::string& invM0,
+                         const std::string& invM1) {
     auto location = [](const char* id, const char* name, const std::string& invariant) {
         return std::string("<location id='") + id + "'><name>" + name +
                "</name><label kind='invariant'>" + escaped(invariant) + "</label></location>";

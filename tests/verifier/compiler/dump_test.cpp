@@ -203,7 +203,8 @@ TEST_F(Modes, LocationRowsNameTheLocationSlotsWhenInvariantsCall) {
         m.compiler->getVariableTable()->at(index)->print(cell);
         named.push_back(cell.str());
     }
-    EXPECT_EQ(named, (std::vector<std::string>{"5:location::A", "8:location::B", "13:location::C"}));
+    EXPECT_EQ(named,
+              (std::vector<std::string>{"5:location::A", "8:location::B", "13:location::C"}));
 }
 
 }  // namespace

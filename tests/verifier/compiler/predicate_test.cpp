@@ -128,7 +128,10 @@ TEST(Predicates, LocationAtomsTestTheirLocationWhateverTheInvariantCalls) {
         "system P, W;");
     ASSERT_EQ(m.system->processes.size(), 4u);
     const std::vector<std::pair<std::string, std::vector<std::string>>> processes = {
-        {"P", {"L0", "L1", "L2"}}, {"W(0)", {"A", "B"}}, {"W(1)", {"A", "B"}}, {"W(2)", {"A", "B"}}};
+        {"P", {"L0", "L1", "L2"}},
+        {"W(0)", {"A", "B"}},
+        {"W(1)", {"A", "B"}},
+        {"W(2)", {"A", "B"}}};
     // Each form, with @ for the atom, and its truth from the atom's.
     const std::vector<std::pair<std::string, bool (*)(bool)>> forms = {
         {"@", [](bool a) { return a; }},
