@@ -160,9 +160,10 @@ std::vector<std::string> answersOf(const std::string& output) {
     return answers;
 }
 
-// Globals read by the queries, a process P that may move from a to b, and
-// in W(id) a process set whose members' functions a query may call with
-// the member chosen when the search runs.
+// Globals read by the queries, a process P that leaves a for b by time 5,
+// and in W(id) a process set whose members' functions a query may call
+// with the member chosen when the search runs. P's invariant and guard call
+// the functions the queries call.
 std::string queryModel(int members) {
     return "<nta><declaration>" +
            escaped(
@@ -172,9 +173,12 @@ std::string queryModel(int members) {
                "int[0," +
                std::to_string(members - 1) + "] n;") +
            "</declaration><template><name>T</name><declaration>int f() { return 1; }"
-           "</declaration><location id='a'><name>a</name></location>"
-           "<location id='b'><name>b</name></location><init ref='a'/>"
-           "<transition><source ref='a'/><target ref='b'/></transition></template>"
+           "</declaration><location id='a'><name>a</name><label kind='invariant'>" +
+           escaped("x <= g()") +
+           "</label></location><location id='b'><name>b</name></location><init ref='a'/>"
+           "<transition><source ref='a'/><target ref='b'/><label kind='guard'>" +
+           escaped("add(g(), r(0)) == 6") +
+           "</label></transition></template>"
            "<template><name>W</name><parameter>const int[0," +
            std::to_string(members - 1) +
            "] id</parameter><declaration>int f() { return id; }</declaration>"
@@ -218,8 +222,11 @@ TEST(RepeatedQueries, LeaveTheModelsCompilationAsTheyFoundIt) {
         {"quantifiers", "",
          std::bind(always, "A[] forall (i : int[0,9]) W(i).f() == i && x >= 0", _1), "ok\nT\n"},
         {"a trace", "trace 1", std::bind(always, "E<> P.b && add(v, g()) == 5", _1), "ok\nT\n"},
-        {"liveness", "trace 1", std::bind(always, "A<> P.b && g() == 5", _1), "ok\nF\n"},
-        {"leads-to", "trace 1", std::bind(always, "P.a --> P.b && W(n).f() == 0", _1), "ok\nF\n"},
+        {"liveness", "trace 1", std::bind(always, "A<> P.b && g() == 5", _1), "ok\nT\n"},
+        {"leads-to", "trace 1", std::bind(always, "P.a --> P.b && W(n).f() == 0", _1), "ok\nT\n"},
+        {"past the invariant", "", std::bind(always, "E<> P.a && x > g()", _1), "ok\nF\n"},
+        {"a trace through the invariant", "trace 1",
+         std::bind(always, "E<> P.a && x >= 5 && r(v) == 1", _1), "ok\nT\n"},
         {"deadlock", "", std::bind(always, "E<> deadlock && P.f() == 1", _1), "ok\nT\n"},
         {"an evaluation error", "", std::bind(always, "E<> a[v + r(1)] == 0", _1), "ok\nE\n"},
         {"an unrolling error", "",
