@@ -218,7 +218,11 @@ TEST(RepeatedQueries, LeaveTheModelsCompilationAsTheyFoundIt) {
         {"member calls", "", std::bind(always, "E<> W(n).f() == 0 && W(2).f() == 2", _1),
          "ok\nT\n"},
         {"a new constant each time", "",
-         [](int k) { return "E<> x > 2 && v == " + std::to_string(100000 + k); }, "ok\nF\n"},
+         [](int k) {
+             return "E<> P.b && x > " + std::to_string(1000 + k) +
+                    " && v == " + std::to_string(100000 + k);
+         },
+         "ok\nF\n"},
         {"quantifiers", "",
          std::bind(always, "A[] forall (i : int[0,9]) W(i).f() == i && x >= 0", _1), "ok\nT\n"},
         {"a trace", "trace 1", std::bind(always, "E<> P.b && add(v, g()) == 5", _1), "ok\nT\n"},

@@ -29,6 +29,7 @@
 //   store_recording.cpp        the stores of the compiled code, described
 //                              to the stored-value analysis
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <list>
@@ -167,6 +168,7 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
         Program::Mark program;
         uint32_t slots;
         StoredValues::Mark terms;
+        std::size_t constants;
     };
     Mark mark() const;
     // Nothing compiled since the mark may be used again. Never throws.
@@ -397,6 +399,12 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     std::pair<int64_t, QAMO::position_t> largestClockConstant{0, QAMO::position_t()};
     // Kept from one compilation of the network to the next.
     MemberWidths memberWidths;
+    // The values whose shared constants a query's compilation made, in the
+    // order made.
+    std::vector<int32_t> queryConstants;
+    // Drops the shared constants of queryConstants from `from` on that
+    // nothing but the cache holds.
+    void forgetQueryConstants(std::size_t from) noexcept;
 };
 
 #endif

@@ -17,13 +17,14 @@
 #include "verifier/model/tctl_expression_adaptor.h"
 
 Compiler::Mark Compiler::mark() const {
-    return Mark{program->mark(), variableTable->size(), storedValues.mark()};
+    return Mark{program->mark(), variableTable->size(), storedValues.mark(), queryConstants.size()};
 }
 
 void Compiler::rollBack(const Mark& mark) noexcept {
     program->rollBack(mark.program);
     variableTable->truncate(mark.slots);
     storedValues.release(mark.terms);
+    forgetQueryConstants(mark.constants);
 }
 
 TCTLExpressionRef Compiler::compilePredicate(const QAMO::expression_t& e) {
