@@ -6,7 +6,8 @@
 // invariant, update and function and state formulas for clock conditions.
 // After compile() the compiler keeps its program, variable table, analyser
 // and scope tree, so that the predicates of later queries compile into the
-// same program and resolve in the same scopes (compilePredicate).
+// same program and resolve in the same scopes (compilePredicate), and are
+// taken out again once used (mark, rollBack).
 //
 // Model errors found while compiling are CompileError with the offending
 // text's position; conditions a checked model cannot produce raise Bug.
@@ -160,10 +161,12 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     static CompileError declarationTooLarge(const QAMO::type_t& type);
 
     // ---- state formulas
-    // A query's formula, compiled into this compilation after the model:
-    // its code, its slots (call results, call-site slots) and the seats of
-    // the functions it calls are taken out again by rollBack to the mark
-    // taken before, so that a session of many queries holds only the model.
+    // A query's formula is compiled into this compilation after the model;
+    // rolling back to a mark taken before takes out what it added: its code,
+    // its slots (call results, call-site slots), its terms of the
+    // stored-value analysis and the shared constants only it used. So a
+    // session of many queries holds only the model. (A query's calls leave
+    // the result nodes of the functions they call where they found them.)
     struct Mark {
         Program::Mark program;
         uint32_t slots;
