@@ -79,6 +79,21 @@ TCTLExpressionRef ModelChecker::compileProperty(AbstractJob& job) {
     }
 }
 
+ModelChecker::CompiledProperty::CompiledProperty(ModelChecker& checker, AbstractJob& job)
+    : compiler(checker.compiler), mark(compiler->mark()) {
+    try {
+        formula = checker.compileProperty(job);
+    } catch (...) {
+        compiler->rollBack(mark);
+        throw;
+    }
+}
+
+ModelChecker::CompiledProperty::~CompiledProperty() {
+    formula = nullptr;
+    compiler->rollBack(mark);
+}
+
 void ModelChecker::check(AbstractJob& job) {
     // A set-up that failed left nothing compiled to compile the query with.
     if (!system) setUp(NormalisationInfo(), luAllowed);
@@ -86,7 +101,7 @@ void ModelChecker::check(AbstractJob& job) {
     {
         // This compilation only collects the query's clock constants; it is
         // dropped before the set-up may replace the search.
-        TCTLExpressionRef formula = compileProperty(job);
+        const CompiledProperty formula(*this, job);
         formula->accept(info);
     }
     run(info, job);
@@ -100,7 +115,7 @@ void ModelChecker::checkAll(const std::vector<AbstractJob*>& jobs) {
     if (!system) setUp(NormalisationInfo(), luAllowed);
     NormalisationInfo info;
     for (AbstractJob* job : jobs) {
-        TCTLExpressionRef formula = compileProperty(*job);
+        const CompiledProperty formula(*this, *job);
         formula->accept(info);
     }
     for (AbstractJob* job : jobs) run(info, *job);
@@ -130,7 +145,17 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     setUp(info, lu);
     // Liveness and leads-to searches test every state for deadlock.
     if (kind >= 2 || containsDeadlock(job.getProperty())) useDiagrams();
-    TCTLExpressionRef formula = compileProperty(job);
+    const CompiledProperty formula(*this, job);
+    // The search that stays for later queries lets go of this one's formula
+    // before the formula's code goes, however the search ends.
+    struct Forget {
+        ModelChecker& checker;
+        ~Forget() {
+            if (checker.reachability != nullptr) {
+                checker.reachability->setProperty(pipeline::KEY_EXPRESSION, nullptr);
+            }
+        }
+    } forget{*this};
 
     const int32_t r = options.representation;
     const int32_t k = options.normalisationKind;
