@@ -79,6 +79,21 @@ TCTLExpressionRef ModelChecker::compileProperty(AbstractJob& job) {
     }
 }
 
+ModelChecker::CompiledProperty::CompiledProperty(ModelChecker& checker, AbstractJob& job)
+    : compiler(checker.compiler), mark(compiler->mark()) {
+    try {
+        formula = checker.compileProperty(job);
+    } catch (...) {
+        compiler->rollBack(mark);
+        throw;
+    }
+}
+
+ModelChecker::CompiledProperty::~CompiledProperty() {
+    formula = nullptr;
+    compiler->rollBack(mark);
+}
+
 void ModelChecker::check(AbstractJob& job) {
     // A set-up that failed left nothing compiled to compile the query with.
     if (!system) setUp(NormalisationInfo(), luAllowed);
@@ -86,7 +101,7 @@ void ModelChecker::check(AbstractJob& job) {
     {
         // This compilation only collects the query's clock constants; it is
         // dropped before the set-up may replace the search.
-        TCTLExpressionRef formula = compileProperty(job);
+        const CompiledProperty formula(*this, job);
         formula->accept(info);
     }
     run(info, job);
@@ -100,7 +115,7 @@ void ModelChecker::checkAll(const std::vector<AbstractJob*>& jobs) {
     if (!system) setUp(NormalisationInfo(), luAllowed);
     NormalisationInfo info;
     for (AbstractJob* job : jobs) {
-        TCTLExpressionRef formula = compileProperty(*job);
+        const CompiledProperty formula(*this, *job);
         formula->accept(info);
     }
     for (AbstractJob* job : jobs) run(info, *job);
@@ -130,7 +145,17 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     setUp(info, lu);
     // Liveness and leads-to searches test every state for deadlock.
     if (kind >= 2 || containsDeadlock(job.getProperty())) useDiagrams();
-    TCTLExpressionRef formula = compileProperty(job);
+    const CompiledProperty formula(*this, job);
+    // The search that stays for later queries lets go of this one's formula
+    // before the formula's code goes, however the search ends.
+    struct Forget {
+        ModelChecker& checker;
+        ~Forget() {
+            if (checker.reachability != nullptr) {
+                checker.reachability->setProperty(pipeline::KEY_EXPRESSION, nullptr);
+            }
+        }
+    } forget{*this};
 
     const int32_t r = options.representation;
     const int32_t k = options.normalisationKind;
@@ -149,18 +174,44 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     bool found = false;
     int32_t first = -1;
     int32_t second = -1;
-    switch (kind) {
-        case 0:
-        case 1:
-            std::tie(found, first) = checkReachability(job, formula.get());
-            break;
-        case 2:
-        case 3:
-            std::tie(found, first, second) = checkLiveness(job, formula.get());
-            break;
-        default:
-            std::tie(found, first, second) = checkLeadsTo(job, formula.get());
-            break;
+    // A search that met a difference constraint its normalisation did not
+    // split along (DifferenceBoundLog) may have joined valuations a guard
+    // tells apart: its answer, found or not, and any error it ran into in a
+    // state it should not have reached, are dropped, and a fresh search
+    // splits along everything met so far. The last one takes every value
+    // of every bound, which leaves nothing to meet.
+    DifferenceBoundLog& evaluated = *system->differenceBounds();
+    evaluated.clear();
+    // Whatever searches the network without searching again takes every value.
+    struct EveryValueAfterwards {
+        DifferenceBoundLog& log;
+        ~EveryValueAfterwards() { log.beginSearch(true); }
+    } afterwards{evaluated};
+    searches = 0;
+    for (;;) {
+        ++searches;
+        evaluated.beginSearch(searches > kSearchesByEvaluation);
+        try {
+            switch (kind) {
+                case 0:
+                case 1:
+                    std::tie(found, first) = checkReachability(job, formula.get());
+                    break;
+                case 2:
+                case 3:
+                    std::tie(found, first, second) = checkLiveness(job, formula.get());
+                    break;
+                default:
+                    std::tie(found, first, second) = checkLeadsTo(job, formula.get());
+                    break;
+            }
+        } catch (const CompileError&) {
+            if (!evaluated.grewAfterRead()) throw;
+        } catch (const CannotEvaluateExpression&) {
+            if (!evaluated.grewAfterRead()) throw;
+        }
+        if (!evaluated.grewAfterRead()) break;
+        setUp(info, lu);
     }
 
     // 0 holds as searched, 1 maybe, 2 does not hold as searched.

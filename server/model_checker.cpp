@@ -88,8 +88,8 @@ void ModelChecker::setUp(NormalisationInfo info, bool lu) {
     if (system) {
         NormalisationInfo own;
         system->accept(own);
-        differenceConstraints = differenceConstraints || !own.getDifferences().empty() ||
-                                !info.getDifferences().empty();
+        differenceConstraints =
+            differenceConstraints || own.hasDifferences() || info.hasDifferences();
         if (options.trace == 3) raiseTauBound(info);
         if (!differenceConstraints && info == normalisationInfo && infCostFunction == nullptr &&
             supCostFunction == nullptr && pruningFunction == nullptr &&
@@ -143,7 +143,7 @@ void ModelChecker::setUpSearch(const NormalisationInfo& info, bool lu) {
 
     NormalisationInfo constants = normalisationInfo;
     system->accept(constants);
-    differenceConstraints = !constants.getDifferences().empty();
+    differenceConstraints = constants.hasDifferences();
 
     infCostFunction = nullptr;
     supCostFunction = nullptr;

@@ -64,6 +64,12 @@ class ModelChecker : public base::Object {
     bool usesDiagrams() const { return diagramClocks; }
     // How often this checker has compiled its model.
     uint32_t compilationCount() const { return compilations; }
+    // How many searches the last query took: more than one when a search
+    // met difference constraints that its normalisation did not split along.
+    uint32_t searchCount() const { return searches; }
+    // Searches that split along the differences met so far; one more, if
+    // needed, splits along every value of every bound.
+    static constexpr uint32_t kSearchesByEvaluation = 8;
     // Passes the fourteen checker properties to a pipeline element.
     void setProperties(pipeline::Connectable* element);
 
@@ -87,8 +93,26 @@ class ModelChecker : public base::Object {
 
     // The state formula of the job's property: p for E<> and E[], not p for
     // A[] and A<>, p or q (taken apart again by the leads-to checker) for
-    // p --> q.
-    TCTLExpressionRef compileProperty(AbstractJob& job);
+    // p --> q. It is compiled into the model's compilation and taken out
+    // again when this goes, its code, slots and call slots with it, however
+    // the query ends; the formula must not be used after that.
+    class CompiledProperty {
+      public:
+        CompiledProperty(ModelChecker& checker, AbstractJob& job);
+        ~CompiledProperty();
+        CompiledProperty(const CompiledProperty&) = delete;
+        CompiledProperty& operator=(const CompiledProperty&) = delete;
+
+        TCTLExpression* get() const { return formula.get(); }
+        TCTLExpression* operator->() const { return formula.get(); }
+
+      private:
+        base::Ref<Compiler> compiler;
+        Compiler::Mark mark;
+        TCTLExpressionRef formula;
+    };
+    // The compilation of the model; null when there is none.
+    Compiler* getCompiler() const { return compiler.get(); }
     // Runs one query and leaves its verdict and traces in the job.
     void check(AbstractJob& job);
     // Runs several; with reuse on, under one common set of clock constants.
@@ -100,6 +124,7 @@ class ModelChecker : public base::Object {
     static PassedWaitingList* createPassedWaitingList();
 
   private:
+    TCTLExpressionRef compileProperty(AbstractJob& job);
     // The network of the model and the options, with the hidden elements
     // the options add.
     void compile();
@@ -129,6 +154,7 @@ class ModelChecker : public base::Object {
     // The diagram package is started and holds the compilation's clocks.
     bool diagramClocks = false;
     uint32_t compilations = 0;
+    uint32_t searches = 0;
     bool luAllowed = true;
     bool unsupported = false;
     CheckerOptions options;

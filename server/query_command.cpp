@@ -1,5 +1,6 @@
 #include "server/query_command.h"
 
+#include <optional>
 #include <string>
 
 #include "model/parser/text_positions.h"
@@ -49,9 +50,9 @@ struct HeldState {
 PathRef rebuildJobPath(ModelChecker& checker, Job& job, Trace& joined) {
     HeldState initial{checker.getSystem()->getInitialState()};
     try {
-        TCTLExpressionRef formula;
-        if (job.getPropertyKind() != 4) formula = checker.compileProperty(job);
-        return checker.rebuildPath(initial.state, joined, formula.get());
+        std::optional<ModelChecker::CompiledProperty> formula;
+        if (job.getPropertyKind() != 4) formula.emplace(checker, job);
+        return checker.rebuildPath(initial.state, joined, formula ? formula->get() : nullptr);
     } catch (const CannotEvaluateExpression&) {
         return PathRef();
     }

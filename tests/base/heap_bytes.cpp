@@ -9,8 +9,9 @@
 namespace {
 
 std::atomic<int64_t> live{0};
-// Allocations until the one that fails, counting it; 0 for none.
-std::atomic<uint64_t> untilFailure{0};
+// Calls of operator new left until the one that fails; 0 for none.
+std::atomic<int64_t> untilFailure{0};
+std::atomic<bool> failed{false};
 
 // Each block is preceded by the size asked for, so that it is counted
 // alike when it comes and when it goes, whichever form of delete gives it
@@ -24,11 +25,12 @@ constexpr std::size_t kHeader = 16;
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size) {
-    if (size > SIZE_MAX - kHeader) throw std::bad_alloc();
-    if (const uint64_t left = untilFailure.load(std::memory_order_relaxed); left != 0) {
-        untilFailure.store(left - 1, std::memory_order_relaxed);
-        if (left == 1) throw std::bad_alloc();
+    if (untilFailure.load(std::memory_order_relaxed) > 0 &&
+        untilFailure.fetch_sub(1, std::memory_order_relaxed) == 1) {
+        failed.store(true, std::memory_order_relaxed);
+        throw std::bad_alloc();
     }
+    if (size > SIZE_MAX - kHeader) throw std::bad_alloc();
     auto* block = static_cast<unsigned char*>(std::malloc(kHeader + size));
     if (block == nullptr) throw std::bad_alloc();
     std::memcpy(block, &size, sizeof size);
@@ -62,8 +64,13 @@ int64_t liveHeapBytes() {
     return live.load(std::memory_order_relaxed);
 }
 
-void failAllocation(uint64_t k) {
-    untilFailure.store(k, std::memory_order_relaxed);
+void failAllocation(int64_t count) {
+    if (count > 0) failed.store(false, std::memory_order_relaxed);
+    untilFailure.store(count, std::memory_order_relaxed);
+}
+
+bool allocationFailed() {
+    return failed.load(std::memory_order_relaxed);
 }
 
 }  // namespace heap_test

@@ -4,8 +4,8 @@
 // A test binary linked with heap_bytes.cpp counts the bytes of every block
 // that the global operator new hands out and operator delete takes back, so
 // a test can show that work leaves no heap memory behind: read the count
-// before and after, and compare. It can also make one allocation fail, as an
-// exhausted heap would, to show what a failure at that point leaves behind.
+// before and after, and compare. It can also make one chosen allocation
+// fail, to show the same of work that runs out of memory.
 
 #include <cstdint>
 
@@ -14,9 +14,11 @@ namespace heap_test {
 // Bytes of the blocks from operator new not yet given back.
 int64_t liveHeapBytes();
 
-// From now on, the k-th call of the global operator new (1: the next one)
-// throws std::bad_alloc instead of allocating; 0 lets every call allocate.
-void failAllocation(uint64_t k);
+// Makes the `count`-th call of operator new from now on throw
+// std::bad_alloc (1: the next one), and no other; 0 makes none fail.
+void failAllocation(int64_t count);
+// The call armed last has failed (disarming with 0 does not forget it).
+bool allocationFailed();
 
 }  // namespace heap_test
 

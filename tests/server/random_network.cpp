@@ -168,6 +168,7 @@ std::string assignmentText(const Network& network, const Network::Edge& edge) {
     for (const auto& a : edge.assignments) {
         const Network::Variable& v = network.variables[a.variable];
         out << separator << v.name << " = ";
+        if (network.wideVariables) out << v.name << " - " << v.name << " + ";
         if (a.source < 0) {
             out << a.addend % (v.max + 1);
         } else {
@@ -337,7 +338,11 @@ std::string RandomNetwork::toXml() const {
         if (c.owner < 0) out << "clock " << c.name << ";\n";
     }
     for (const Variable& v : variables) {
-        out << "int[0," << v.max << "] " << v.name << " = " << v.initial << ";\n";
+        if (wideVariables) {
+            out << "int " << v.name << " = " << v.initial << ";\n";
+        } else {
+            out << "int[0," << v.max << "] " << v.name << " = " << v.initial << ";\n";
+        }
     }
     for (const Channel& c : channels) {
         out << (c.urgent ? "urgent " : "") << (c.broadcast ? "broadcast " : "") << "chan "
@@ -414,4 +419,20 @@ std::string RandomNetwork::toXml() const {
     }
     out << ";</system>\n</nta>\n";
     return out.str();
+}
+
+bool boundDifferencesByVariables(RandomNetwork& network, std::uint32_t seed) {
+    Draw draw(seed ^ 0x5bd1e995u);
+    bool any = false;
+    for (Network::Process& process : network.processes) {
+        for (Network::Edge& edge : process.edges) {
+            for (Network::ClockConstraint& c : edge.clockGuard) {
+                if (c.other < 0 || !draw.chance(50)) continue;
+                c.variable = draw.between(0, static_cast<int>(network.variables.size()) - 1);
+                any = true;
+            }
+        }
+    }
+    network.wideVariables = true;
+    return any;
 }

@@ -93,6 +93,10 @@ struct RandomNetwork {
     std::vector<Variable> variables;
     std::vector<Channel> channels;
     std::vector<Process> processes;
+    // The document declares every variable as int and writes each store so
+    // that the compiler cannot tell which values it holds (v = v - v + ...):
+    // the same network, whose bounds the compiler takes as any int.
+    bool wideVariables = false;
 
     // Priorities (none unless drawn by addRandomPriorities): the level of
     // each process, never falling along the process order, so the system
@@ -124,5 +128,11 @@ RandomNetwork generateRandomNetwork(std::uint32_t seed, bool withoutUrgency = fa
 // priority, and invariants are fewer; a process may become a set of two, and
 // clock constants are sometimes written as calls.
 void addRandomPriorities(RandomNetwork& network, std::uint32_t seed);
+
+// The network with each difference guard x - y <= c turned, with even
+// chance, into x - y <= v for a drawn variable, and wide variables: its
+// difference guards then read bounds of many possible values, of which the
+// runs meet few. False when no difference guard reads a variable.
+bool boundDifferencesByVariables(RandomNetwork& network, std::uint32_t seed);
 
 std::string comparisonText(RandomNetwork::Comparison comparison);

@@ -11,7 +11,10 @@
 // exactly (two clocks with urgency, or formulas that are not closed) it
 // still knows the runs it found; otherwise the exact settings must agree.
 // Networks with two clocks and no urgency are added for the liveness
-// questions the exploration decides there.
+// questions the exploration decides there, and networks whose difference
+// guards read variables that the compiler takes as any int, so that the
+// normalisation splits along the values the search meets and searches again
+// when it meets more.
 //
 // A failure prints the seed, the model and the query; the seed alone
 // rebuilds the network (generateRandomNetwork).
@@ -40,9 +43,11 @@ const char* const kServer = TESSEL_SERVER_PATH;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::uint32_t kNetworks = 8;
 constexpr std::uint32_t kCalmNetworks = 3;
+constexpr std::uint32_t kWideNetworks = 4;
 #else
 constexpr std::uint32_t kNetworks = 40;
 constexpr std::uint32_t kCalmNetworks = 15;
+constexpr std::uint32_t kWideNetworks = 20;
 #endif
 constexpr std::size_t kSettingsPerNetwork = 4;
 
@@ -408,11 +413,22 @@ struct NetworkCase {
     std::uint32_t seed;
     bool withoutUrgency;
     std::size_t shard;
+    bool wideBounds = false;
 };
 
 std::string caseName(const testing::TestParamInfo<NetworkCase>& info) {
-    return (info.param.withoutUrgency ? "calm" : "seed") + std::to_string(info.param.seed) +
-           "_shard" + std::to_string(info.param.shard);
+    const char* kind = info.param.wideBounds       ? "wide"
+                       : info.param.withoutUrgency ? "calm"
+                                                   : "seed";
+    return kind + std::to_string(info.param.seed) + "_shard" + std::to_string(info.param.shard);
+}
+
+// The network of a case, its difference guards reading variables for a
+// case with wide bounds.
+RandomNetwork networkOf(const NetworkCase& c) {
+    RandomNetwork network = generateRandomNetwork(c.seed, c.withoutUrgency);
+    if (c.wideBounds) boundDifferencesByVariables(network, c.seed);
+    return network;
 }
 
 std::vector<NetworkCase> networkCases() {
@@ -422,6 +438,15 @@ std::vector<NetworkCase> networkCases() {
         for (std::uint32_t seed = 1; seed <= kCalmNetworks; ++seed) {
             cases.push_back({seed, true, shard});
         }
+        // The first seeds whose networks have a difference guard reading a
+        // variable, with and without urgency in turn.
+        std::uint32_t wide = 0;
+        for (std::uint32_t seed = 1; wide < kWideNetworks; ++seed) {
+            RandomNetwork network = generateRandomNetwork(seed, wide % 2 == 1);
+            if (!boundDifferencesByVariables(network, seed)) continue;
+            cases.push_back({seed, wide % 2 == 1, shard, true});
+            ++wide;
+        }
     }
     return cases;
 }
@@ -430,7 +455,7 @@ class RandomVerdicts : public testing::TestWithParam<NetworkCase> {};
 
 TEST_P(RandomVerdicts, MatchTheExplicitExploration) {
     const std::uint32_t seed = GetParam().seed;
-    const RandomNetwork network = generateRandomNetwork(seed, GetParam().withoutUrgency);
+    const RandomNetwork network = networkOf(GetParam());
     const NetworkOracle oracle(network);
     const std::vector<Query> queries = makeQueries(network, oracle, seed);
     const std::string model = network.toXml();
@@ -462,6 +487,7 @@ TEST_P(RandomVerdicts, MatchTheExplicitExploration) {
     const ServerRun run = runServer(kServer, input);
     const std::string context = "seed " + std::to_string(seed) +
                                 (GetParam().withoutUrgency ? " (without urgency)" : "") +
+                                (GetParam().wideBounds ? " (variable difference bounds)" : "") +
                                 ", shard " + std::to_string(GetParam().shard) + ", " +
                                 std::to_string(oracle.stateCount()) + " oracle states, model:\n" +
                                 model;

@@ -1,19 +1,33 @@
 // A session that checks one model again and again stays flat in heap
 // memory: each check compiles the model anew and fills a state set in
 // which one discrete part holds more zones than a pool-sized block keeps.
+// A session of many queries on one model keeps only the model's
+// compilation: every query compiles its formula into it, and takes it out
+// again once answered, however the query ends.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench/whole_search.h"
+#include "model/typechecker/parse_and_check.h"
 #include "server/command_loop.h"
 #include "server/command_table.h"
+#include "server/job.h"
+#include "server/model_checker.h"
 #include "server/server_state.h"
 #include "tests/base/heap_bytes.h"
+#include "tests/server/session_text.h"
+#include "verifier/compiler/compiler.h"
+#include "verifier/compiler/program.h"
+#include "verifier/compiler/variable_table.h"
 
 namespace {
 
@@ -75,6 +89,249 @@ TEST(RepeatedChecks, HeapStaysFlatWithAPartOfManyZones) {
     // and stay at that size.
     for (int k = 3; k < kChecks; ++k) {
         EXPECT_EQ(samples[k] - samples[2], 0) << "after check " << k + 1;
+    }
+}
+
+// What the model's compilation holds (code words, the depth estimate and
+// stack of its byte code, variable-table slots, call results and call-site
+// slots among them) and the heap bytes in use.
+struct Footprint {
+    uint32_t code = 0;
+    uint32_t depth = 0;
+    uint32_t stack = 0;
+    uint32_t slots = 0;
+    int64_t heap = 0;
+};
+
+std::vector<Footprint> footprints;
+
+// A command of the test's sessions that notes the footprint, and writes a
+// line "#" after the answers before it.
+void sampleFootprint(ServerState& state, std::istream&, std::ostream& out) {
+    Footprint footprint;
+    footprint.heap = heap_test::liveHeapBytes();
+    if (state.cachedChecker && state.cachedChecker->getCompiler() != nullptr) {
+        const Compiler& compiler = *state.cachedChecker->getCompiler();
+        footprint.code = compiler.getProgram()->size();
+        footprint.depth = compiler.getProgram()->getDepthEstimate();
+        footprint.stack = compiler.getProgram()->getStackCapacity();
+        footprint.slots = compiler.getVariableTable()->size();
+    }
+    footprints.push_back(footprint);
+    out << "#\n";
+}
+
+const Command* withFootprints(const char* word, std::size_t length) {
+    static const Command footprint{"footprint", sampleFootprint};
+    if (std::string_view(word, length) == footprint.name) return &footprint;
+    return lookupCommand(word, length);
+}
+
+std::string loading(const std::string& options, const std::string& model) {
+    return (options.empty() ? "" : "setOptions\n" + options + "\n.\n") + "newXMLSystem2\n" + model +
+           "\n.\n";
+}
+
+// The session's answers, in a buffer that holds them all from the start,
+// so that they take no more heap as they come.
+class Answers : public std::streambuf {
+  public:
+    explicit Answers(std::size_t room) { text.reserve(room); }
+    const std::string& str() const { return text; }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        if (text.size() == text.capacity()) return traits_type::eof();
+        text.push_back(traits_type::to_char_type(c));
+        return c;
+    }
+
+  private:
+    std::string text;
+};
+
+std::vector<std::string> answersOf(const std::string& output) {
+    std::vector<std::string> answers;
+    std::size_t from = 0;
+    for (std::size_t end; (end = output.find("#\n", from)) != std::string::npos; from = end + 2) {
+        answers.push_back(output.substr(from, end - from));
+    }
+    return answers;
+}
+
+// Globals read by the queries, a process P that leaves a for b by time 5,
+// and in W(id) a process set whose members' functions a query may call
+// with the member chosen when the search runs. P's invariant and guard call
+// the functions the queries call.
+std::string queryModel(int members) {
+    return "<nta><declaration>" +
+           escaped(
+               "int v; clock x; int a[2]; int g() { return 5; } "
+               "int add(int p, int q) { return p + q; } "
+               "int r(const int &k) { return k + 1; } "
+               "int[0," +
+               std::to_string(members - 1) + "] n;") +
+           "</declaration><template><name>T</name><declaration>int f() { return 1; }"
+           "</declaration><location id='a'><name>a</name><label kind='invariant'>" +
+           escaped("x <= g()") +
+           "</label></location><location id='b'><name>b</name></location><init ref='a'/>"
+           "<transition><source ref='a'/><target ref='b'/><label kind='guard'>" +
+           escaped("add(g(), r(0)) == 6") +
+           "</label></transition></template>"
+           "<template><name>W</name><parameter>const int[0," +
+           std::to_string(members - 1) +
+           "] id</parameter><declaration>int f() { return id; }</declaration>"
+           "<location id='c'><name>C</name></location><init ref='c'/></template>"
+           "<system>P = T(); system P, W;</system></nta>";
+}
+
+struct QueryKind {
+    const char* name;
+    std::string options;
+    std::function<std::string(int)> query;
+    // The start of every answer.
+    std::string answer;
+};
+
+std::string always(const std::string& text, int) {
+    return text;
+}
+
+// Every kind of query, asked many times in one session: after each, the
+// model's compilation holds exactly what it held before the first, and the
+// heap holds what it held after the second (the first ones also make what
+// later ones reuse: the search, the pools of its lists). Each answer is the
+// first one's, trace included.
+TEST(RepeatedQueries, LeaveTheModelsCompilationAsTheyFoundIt) {
+    using namespace std::placeholders;
+    std::string manyClockComparisons = "E<> r(g()) == 6 && (x > 0";
+    for (int k = 1; k <= 2000; ++k) manyClockComparisons += " || x > " + std::to_string(k);
+    manyClockComparisons += ")";
+    const std::vector<QueryKind> kinds = {
+        {"data atoms", "", std::bind(always, "E<> P.b && v == 0", _1), "ok\nT\n"},
+        {"clock atoms", "", std::bind(always, "E<> P.b && x > 3 && x - x <= 1", _1), "ok\nT\n"},
+        {"a call", "", std::bind(always, "E<> g() == 5", _1), "ok\nT\n"},
+        {"calls with arguments", "", std::bind(always, "E<> P.f() == 1 && add(g(), 2) == 7", _1),
+         "ok\nT\n"},
+        {"a value for a reference", "", std::bind(always, "E<> r(v + 1) == 2", _1), "ok\nT\n"},
+        {"member calls", "", std::bind(always, "E<> W(n).f() == 0 && W(2).f() == 2", _1),
+         "ok\nT\n"},
+        {"a new constant each time", "",
+         [](int k) {
+             return "E<> P.b && x > " + std::to_string(1000 + k) +
+                    " && v == " + std::to_string(100000 + k);
+         },
+         "ok\nF\n"},
+        {"quantifiers", "",
+         std::bind(always, "A[] forall (i : int[0,9]) W(i).f() == i && x >= 0", _1), "ok\nT\n"},
+        {"a trace", "trace 1", std::bind(always, "E<> P.b && add(v, g()) == 5", _1), "ok\nT\n"},
+        {"liveness", "trace 1", std::bind(always, "A<> P.b && g() == 5", _1), "ok\nT\n"},
+        {"leads-to", "trace 1", std::bind(always, "P.a --> P.b && W(n).f() == 0", _1), "ok\nT\n"},
+        {"past the invariant", "", std::bind(always, "E<> P.a && x > g()", _1), "ok\nF\n"},
+        {"a trace through the invariant", "trace 1",
+         std::bind(always, "E<> P.a && x >= 5 && r(v) == 1", _1), "ok\nT\n"},
+        {"deadlock", "", std::bind(always, "E<> deadlock && P.f() == 1", _1), "ok\nT\n"},
+        {"an evaluation error", "", std::bind(always, "E<> a[v + r(1)] == 0", _1), "ok\nE\n"},
+        {"an unrolling error", "",
+         std::bind(always, "E<> r(g()) == 6 && exists (i : int[0,20000000]) x > i + r(i)", _1),
+         "error\nUnrolling makes more than 1000000 copies\n"},
+        {"a formula too large", "", std::bind(always, manyClockComparisons, _1),
+         "error\nState formula has more than 2000 connectives and clock comparisons\n"},
+        {"a clock constant out of range", "",
+         std::bind(always, "E<> W(n).f() == 0 && x > 300000000", _1),
+         "error\nClock constant is out of range\n"},
+    };
+    constexpr int kQueries = 100;
+    for (const QueryKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::string session = loading(kind.options, queryModel(12)) + "footprint\n";
+        for (int k = 0; k < kQueries; ++k) {
+            session += "modelCheck\n" + kind.query(k) + "\n.\nfootprint\n";
+        }
+        footprints.clear();
+        footprints.reserve(kQueries + 1);
+        ServerState state;
+        std::istringstream in(session);
+        Answers buffer(1 << 22);
+        std::ostream out(&buffer);
+        ASSERT_EQ(serveClient(state, in, out, withFootprints), 0);
+        ASSERT_TRUE(out.good());
+        const std::vector<std::string> answers = answersOf(buffer.str());
+        ASSERT_EQ(answers.size(), static_cast<std::size_t>(kQueries + 1));
+        ASSERT_EQ(footprints.size(), answers.size());
+        EXPECT_EQ(answers[1].rfind(kind.answer, 0), 0u) << answers[1];
+        const Footprint& model = footprints[0];
+        EXPECT_GT(model.code, 0u);
+        for (int k = 1; k <= kQueries; ++k) {
+            const Footprint& after = footprints[static_cast<std::size_t>(k)];
+            ASSERT_EQ(answers[static_cast<std::size_t>(k)], answers[1]) << "query " << k;
+            ASSERT_EQ(after.code, model.code) << "query " << k;
+            ASSERT_EQ(after.depth, model.depth) << "query " << k;
+            ASSERT_EQ(after.stack, model.stack) << "query " << k;
+            ASSERT_EQ(after.slots, model.slots) << "query " << k;
+            if (k > 2) {
+                ASSERT_EQ(after.heap, footprints[2].heap) << "query " << k;
+            }
+        }
+    }
+}
+
+// A query's compilation that runs out of memory at any one of its
+// allocations leaves nothing behind either: the model's compilation and the
+// heap are as before it, and the next compilation of the same formula
+// succeeds.
+TEST(RepeatedQueries, ACompilationOutOfMemoryAnywhereLeavesNothingBehind) {
+    auto model = std::make_unique<QAMO::TimedAutomataSystem>();
+    ASSERT_EQ(QAMO::loadXMLBuffer(queryModel(4).c_str(), model.get(), true), 0);
+    base::Ref<ModelChecker> checker(new ModelChecker(model.get(), CheckerOptions()));
+    ASSERT_NE(checker->getSystem(), nullptr);
+    const Compiler& compiler = *checker->getCompiler();
+    auto footprint = [&compiler] {
+        Footprint now;
+        now.heap = heap_test::liveHeapBytes();
+        now.code = compiler.getProgram()->size();
+        now.depth = compiler.getProgram()->getDepthEstimate();
+        now.stack = compiler.getProgram()->getStackCapacity();
+        now.slots = compiler.getVariableTable()->size();
+        return now;
+    };
+    for (const char* query : {
+             "E<> P.b && P.f() == 1 && add(g(), r(v + 2)) == 8 && W(n).f() == 0 && x - x <= n",
+             "A[] forall (i : int[0,3]) W(i).f() == i || x > W(n).f() + 2",
+             "P.a --> P.b && W(n + 0).f() == r(g())",
+         }) {
+        SCOPED_TRACE(query);
+        base::Ref<PropertyBuilder> builder = checker->createPropertyBuilder();
+        builder->parse(query);
+        ASSERT_TRUE(model->getErrors().empty());
+        ASSERT_EQ(builder->getProperties().size(), 1u);
+        base::Ref<Job> job(new Job(checker->getSystem(), builder->getProperties().front()));
+        // Once first, for what any compilation leaves in place: the room
+        // its buffers grew to.
+        { const ModelChecker::CompiledProperty warm(*checker, *job); }
+        const Footprint before = footprint();
+        int64_t failures = 0;
+        for (int64_t k = 1;; ++k) {
+            ASSERT_LT(k, 1000000) << "the compilation never ran without failing";
+            heap_test::failAllocation(k);
+            try {
+                const ModelChecker::CompiledProperty formula(*checker, *job);
+                heap_test::failAllocation(0);
+            } catch (const std::bad_alloc&) {
+                heap_test::failAllocation(0);
+            }
+            const Footprint after = footprint();
+            ASSERT_EQ(after.code, before.code) << "allocation " << k;
+            ASSERT_EQ(after.depth, before.depth) << "allocation " << k;
+            ASSERT_EQ(after.stack, before.stack) << "allocation " << k;
+            ASSERT_EQ(after.slots, before.slots) << "allocation " << k;
+            ASSERT_EQ(after.heap, before.heap) << "allocation " << k;
+            if (!heap_test::allocationFailed()) break;
+            ++failures;
+        }
+        // Every allocation of the compilation failed once.
+        EXPECT_GT(failures, 20);
     }
 }
 

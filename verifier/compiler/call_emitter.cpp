@@ -145,15 +145,23 @@ Symbol* Compiler::emitCall(const QAMO::expression_t& e) {
 
 int32_t Compiler::addCallResult(Symbol* function) {
     const auto base = static_cast<int32_t>(variableTable->size());
+    Symbol* result = function->firstChild.get();
+    // The call's code holds the block's index; the result node is only its
+    // shape. A query's slots go again once it is answered, so its calls
+    // leave the node where the model's own calls put it.
+    const int32_t seat = result->offset;
+    const bool query = !compilingModel;
     Symbol* outer = scope;
     scope = function;
     try {
-        addStaticVariables("return ", function->firstChild.get());
+        addStaticVariables("return ", result);
     } catch (...) {
         scope = outer;
+        if (query) result->offset = seat;
         throw;
     }
     scope = outer;
+    if (query) result->offset = seat;
     return base;
 }
 

@@ -4,6 +4,7 @@
 // constants a zone of the model can hold.
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "verifier/model/clock_constant_limit.h"
@@ -87,7 +88,11 @@ TCTLExpressionRef Compiler::compileClockConstraint(const QAMO::expression_t& e) 
     auto negated = [&] {
         return ExpressionRef(new Product(ExpressionRef(new Constant(-1)), bound));
     };
-    auto formula = [](ClockConstraint constraint) {
+    // Comparisons of the network and of its queries log the differences
+    // they are evaluated with, for the split set of the normalisation.
+    std::shared_ptr<DifferenceBoundLog> log = system ? system->differenceBounds() : nullptr;
+    auto formula = [&log](ClockConstraint constraint) {
+        constraint.log = log;
         return TCTLExpressionRef(new ClockExpr(std::move(constraint)));
     };
 

@@ -6,7 +6,8 @@
 // invariant, update and function and state formulas for clock conditions.
 // After compile() the compiler keeps its program, variable table, analyser
 // and scope tree, so that the predicates of later queries compile into the
-// same program and resolve in the same scopes (compilePredicate).
+// same program and resolve in the same scopes (compilePredicate), and are
+// taken out again once used (mark, rollBack).
 //
 // Model errors found while compiling are CompileError with the offending
 // text's position; conditions a checked model cannot produce raise Bug.
@@ -29,6 +30,7 @@
 //   store_recording.cpp        the stores of the compiled code, described
 //                              to the stored-value analysis
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <list>
@@ -50,6 +52,7 @@
 #include "verifier/compiler/constant_evaluator.h"
 #include "verifier/compiler/member_widths.h"
 #include "verifier/compiler/operation.h"
+#include "verifier/compiler/program.h"
 #include "verifier/compiler/scalar_info.h"
 #include "verifier/compiler/stored_values.h"
 #include "verifier/compiler/symbol.h"
@@ -61,7 +64,6 @@ class CompileError;
 class Edge;
 class ExpressionAnalyser;
 class Process;
-class Program;
 class VariableTable;
 
 class Compiler : public base::Object, public QAMO::StatementVisitor, public ConstantEvaluator {
@@ -159,6 +161,21 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     static CompileError declarationTooLarge(const QAMO::type_t& type);
 
     // ---- state formulas
+    // A query's formula is compiled into this compilation after the model;
+    // rolling back to a mark taken before takes out what it added: its code,
+    // its slots (call results, call-site slots), its terms of the
+    // stored-value analysis and the shared constants only it used. So a
+    // session of many queries holds only the model. (A query's calls leave
+    // the result nodes of the functions they call where they found them.)
+    struct Mark {
+        Program::Mark program;
+        uint32_t slots;
+        StoredValues::Mark terms;
+        std::size_t constants;
+    };
+    Mark mark() const;
+    // Nothing compiled since the mark may be used again. Never throws.
+    void rollBack(const Mark& mark) noexcept;
     TCTLExpressionRef compilePredicate(const QAMO::expression_t& e);
     TCTLExpressionRef compileFormula(const QAMO::expression_t& e);
     // One more connective or clock comparison of the formula being compiled;
@@ -385,6 +402,12 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     std::pair<int64_t, QAMO::position_t> largestClockConstant{0, QAMO::position_t()};
     // Kept from one compilation of the network to the next.
     MemberWidths memberWidths;
+    // The values whose shared constants a query's compilation made, in the
+    // order made.
+    std::vector<int32_t> queryConstants;
+    // Drops the shared constants of queryConstants from `from` on that
+    // nothing but the cache holds.
+    void forgetQueryConstants(std::size_t from) noexcept;
 };
 
 #endif

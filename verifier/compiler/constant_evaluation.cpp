@@ -3,8 +3,11 @@
 // slots it created are removed again. Compiled constants are shared
 // process-wide, one object per value.
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 
+#include "base/room_for_more.h"
 #include "verifier/compiler/compile_modes.h"
 #include "verifier/compiler/compiler.h"
 #include "verifier/compiler/program.h"
@@ -101,7 +104,25 @@ ExpressionRef Compiler::makeConstant(int32_t value) {
         program->emit(none, Operation::HALT);
         return ExpressionRef(new ProgramExpression(program.get(), start));
     }
-    ExpressionRef& entry = constantCache()[value];
-    if (!entry) entry = new Constant(value);
-    return entry;
+    std::map<int32_t, ExpressionRef>& cache = constantCache();
+    const auto known = cache.find(value);
+    if (known != cache.end()) return known->second;
+    // A query's new values are noted, so that its rollback can drop those
+    // no formula holds any more: a session asking for ever new values would
+    // otherwise keep one constant for each.
+    const bool query = !compilingModel;
+    if (query) base::roomForMore(queryConstants, 1);
+    ExpressionRef constant(new Constant(value));
+    cache.emplace(value, constant);
+    if (query) queryConstants.push_back(value);
+    return constant;
+}
+
+void Compiler::forgetQueryConstants(std::size_t from) noexcept {
+    std::map<int32_t, ExpressionRef>& cache = constantCache();
+    for (std::size_t k = from; k < queryConstants.size(); ++k) {
+        const auto entry = cache.find(queryConstants[k]);
+        if (entry != cache.end() && entry->second->getReferenceCount() == 1) cache.erase(entry);
+    }
+    queryConstants.resize(std::min(from, queryConstants.size()));
 }

@@ -7,12 +7,25 @@
 #include "verifier/compiler/compiler.h"
 #include "verifier/compiler/deadlock_formula.h"
 #include "verifier/compiler/evaluation_limits.h"
+#include "verifier/compiler/program.h"
 #include "verifier/compiler/substitute_constant.h"
+#include "verifier/compiler/variable_table.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/compile_error.h"
 #include "verifier/model/make_and.h"
 #include "verifier/model/or_expr.h"
 #include "verifier/model/tctl_expression_adaptor.h"
+
+Compiler::Mark Compiler::mark() const {
+    return Mark{program->mark(), variableTable->size(), storedValues.mark(), queryConstants.size()};
+}
+
+void Compiler::rollBack(const Mark& mark) noexcept {
+    program->rollBack(mark.program);
+    variableTable->truncate(mark.slots);
+    storedValues.release(mark.terms);
+    forgetQueryConstants(mark.constants);
+}
 
 TCTLExpressionRef Compiler::compilePredicate(const QAMO::expression_t& e) {
     formulaSize = 0;

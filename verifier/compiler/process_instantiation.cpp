@@ -75,7 +75,11 @@ void Compiler::compileProcess(std::string name, Symbol* node, std::vector<int32_
             computeInitialValues(child);
             if (member) padMemberSegment(node, *instance);
             declareVariables(name + ".", child);
-            if (member) child->size += padMemberSegment(node, *instance);
+            if (member) {
+                const int32_t padding = padMemberSegment(node, *instance);
+                // A location is its one slot, at the start of its segment.
+                if (!child->type.is(QAMO::TYPE_LOCATION)) child->size += padding;
+            }
         }
         process->parameters = std::move(parameters);
 

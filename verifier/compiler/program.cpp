@@ -1,6 +1,7 @@
 #include "verifier/compiler/program.h"
 
 #include <algorithm>
+#include <new>
 
 #include "base/room_for_more.h"
 #include "verifier/compiler/optimiser_switch.h"
@@ -93,6 +94,18 @@ void Program::truncate(int32_t address) {
 #ifdef TESSEL_CHECK_BOUND_VALUES
     notedBounds.erase(notedBounds.lower_bound(address), notedBounds.end());
 #endif
+}
+
+void Program::rollBack(const Mark& mark) noexcept {
+    truncate(static_cast<int32_t>(mark.size));
+    window.clear();
+    depthEstimate = mark.depthEstimate;
+    if (stackCapacity > mark.stackCapacity) {
+        if (auto* smaller = new (std::nothrow) int32_t[mark.stackCapacity]) {
+            stack.reset(smaller);
+            stackCapacity = mark.stackCapacity;
+        }
+    }
 }
 
 #ifdef TESSEL_CHECK_BOUND_VALUES

@@ -73,6 +73,20 @@ class Program : public base::Object {
     // from there on. The depth estimate stays.
     void truncate(int32_t address);
 
+    // What the program holds at one point of its emission.
+    struct Mark {
+        uint32_t size;
+        uint32_t depthEstimate;
+        uint32_t stackCapacity;
+    };
+    Mark mark() const { return Mark{size(), depthEstimate, stackCapacity}; }
+    // Back to the mark: the code emitted since goes, and the depth estimate
+    // and the stack are what they were then (the stack keeps its size when
+    // there is no memory for the smaller one). Code emitted since must not
+    // run again. Never throws, so that it can undo work an exception
+    // interrupted.
+    void rollBack(const Mark& mark) noexcept;
+
     // Runs from `start` until HALT and returns the stack index where HALT
     // stored the accumulator. The state may be null for code that reads no
     // state. Run-time errors raise CannotEvaluateExpression with the

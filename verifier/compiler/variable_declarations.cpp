@@ -101,7 +101,9 @@ void Compiler::declareVariables(const std::string& prefix, Symbol* node) {
         }
         scalarInfo.popRange();
     } else if (type.is(QAMO::TYPE_LOCATION)) {
+        // One slot, whatever its invariant's calls add after it.
         compileLocation(node);
+        return;
     } else if (type.is(QAMO::TYPE_FUNCTION)) {
         compileFunction(node);
     }
@@ -133,19 +135,26 @@ void Compiler::compileLocation(Symbol* node) {
         system->locations.add(processIndex, record->number, node->name, committed, urgent);
     if (location == nullptr) throw Bug("More locations than counted");
 
+    // The location's slot comes before anything its invariant compiles: a
+    // call there adds result slots, which would otherwise stand where the
+    // node says the location is, and whose number may differ from one member
+    // of a process set to the next, while the location's slot must lie at
+    // the same place in every member.
+    const int32_t slot = variableTable->addLocation(processIndex, location)->getIndex();
+    node->size = 1;
+
     QAMO::expression_t invariant = record->invariant;
     if (invariant.empty()) invariant = QAMO::expression_t::createConstant(1, QAMO::position_t());
     TCTLExpressionRef formula = compilePredicate(invariant);
     const std::string text = invariant.toString(true);
     location->setInvariant(formula, text);
-    variableTable->addLocation(processIndex, location);
     process->setLocation(record->number, location);
 
     if (compileOnly()) {
         const int32_t start = program->label();
         compileExpression(invariant);
         location->setInvariant(formula, text);
-        compileOnlyRows().locationRows += std::to_string(variableTable->size() - 1) + ":" +
+        compileOnlyRows().locationRows += std::to_string(slot) + ":" +
                                           std::to_string(processIndex) + ":" +
                                           std::to_string(start) + "\n";
     }

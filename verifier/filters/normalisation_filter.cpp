@@ -21,6 +21,16 @@ void NormalisationFilter::initialise() {
     head = nullptr;
     NormalisationInfo all(info);
     system->accept(all);
+    // The differences the search has met so far; the model checker searches
+    // again when it meets more.
+    DifferenceBoundLog& evaluated = *system->differenceBounds();
+    if (evaluated.everyValue()) {
+        all.splitEveryValue();
+    } else {
+        evaluated.markRead();
+        all.addEvaluated(evaluated);
+    }
+    differences = all.getDifferences().size();
 
     // The reduction comes first in the chain; the split filter asks it which
     // clocks it keeps.

@@ -4,9 +4,10 @@
 // Extrapolation by maximal constants that respects difference constraints
 // ("normalisation-filter", "difference-normalisation-filter"). initialise
 // builds the inner chain from the query's constants (the info received)
-// plus the model's: active clock reduction, a SplitFilter when there are
-// difference constraints, BasicNormFilter, then the successor given by
-// connect. Initialising again replaces the chain.
+// plus the model's, and the differences logged by the search for bounds
+// with many values (DifferenceBoundLog): active clock reduction, a
+// SplitFilter when there are difference constraints, BasicNormFilter, then
+// the successor given by connect. Initialising again replaces the chain.
 
 #include "pipeline/compound_filter.h"
 #include "verifier/filters/normalisation_info.h"
@@ -25,11 +26,14 @@ class NormalisationFilter : public pipeline::CompoundFilter<SuccessorPair, Succe
 
     // Number of inner filters (for inspection).
     std::size_t chainLength() const { return members.size(); }
+    // Number of difference constraints split along (for inspection).
+    uint64_t differenceCount() const { return differences; }
 
   private:
     NormalisationInfo info;
     base::Ref<System> system;
     pipeline::Sink<SuccessorPair>* head = nullptr;
+    uint64_t differences = 0;
 };
 
 #endif

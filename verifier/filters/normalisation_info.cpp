@@ -36,10 +36,14 @@ NormalisationInfo::NormalisationInfo() {
     upper.assign(n, dbm_no_max_constant);
     lower[0] = 0;
     upper[0] = 0;
+    everyLower.assign(n, dbm_no_max_constant);
+    everyUpper.assign(n, dbm_no_max_constant);
 }
 
 bool NormalisationInfo::operator==(const NormalisationInfo& other) const {
-    return lower == other.lower && upper == other.upper && differences == other.differences;
+    return lower == other.lower && upper == other.upper && differences == other.differences &&
+           everyLower == other.everyLower && everyUpper == other.everyUpper &&
+           byEvaluation == other.byEvaluation;
 }
 
 void NormalisationInfo::merge(const NormalisationInfo& other) {
@@ -49,8 +53,37 @@ void NormalisationInfo::merge(const NormalisationInfo& other) {
     for (std::size_t c = 1; c < n; ++c) {
         lower[c] = std::max(lower[c], kept(other.lower[c]));
         upper[c] = std::max(upper[c], kept(other.upper[c]));
+        everyLower[c] = std::max(everyLower[c], kept(other.everyLower[c]));
+        everyUpper[c] = std::max(everyUpper[c], kept(other.everyUpper[c]));
     }
     differences.merge(other.differences);
+    byEvaluation.merge(other.byEvaluation);
+}
+
+void NormalisationInfo::addEvaluated(const DifferenceBoundLog& log) {
+    for (const DifferenceBoundLog::Entry& entry : log.entries()) {
+        ensure(std::max(entry.i, entry.j));
+        const int64_t k = dbm_bound_constant(entry.bound);
+        const bool strict = dbm_bound_is_strict(entry.bound);
+        if (k >= 0) {
+            raise(lower, entry.i, k);
+            raise(upper, entry.i, k);
+            differences.add(entry.i, entry.j, k, k, strict);
+        }
+        if (k <= 0) {
+            raise(lower, entry.j, -k);
+            raise(upper, entry.j, -k);
+            differences.add(entry.j, entry.i, -k, -k, !strict);
+        }
+    }
+}
+
+void NormalisationInfo::splitEveryValue() {
+    for (std::size_t c = 1; c < lower.size(); ++c) {
+        lower[c] = std::max(lower[c], everyLower[c]);
+        upper[c] = std::max(upper[c], everyUpper[c]);
+    }
+    differences.merge(byEvaluation);
 }
 
 void NormalisationInfo::visitLocation(Location* location) {
@@ -66,6 +99,8 @@ void NormalisationInfo::ensure(uint32_t clock) {
     if (clock < lower.size()) return;
     lower.resize(clock + 1, dbm_no_max_constant);
     upper.resize(clock + 1, dbm_no_max_constant);
+    everyLower.resize(clock + 1, dbm_no_max_constant);
+    everyUpper.resize(clock + 1, dbm_no_max_constant);
 }
 
 void NormalisationInfo::raise(std::vector<int32_t>& bounds, uint32_t clock, int64_t value) {
@@ -104,26 +139,32 @@ void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
             }
             for (uint32_t c : first) ensure(c);
             for (uint32_t c : second) ensure(c);
+            // A bound taken by evaluation gives its constants and
+            // differences once its values are met.
+            const bool byValues = constraint.boundsByEvaluation();
+            std::vector<int32_t>& lows = byValues ? everyLower : lower;
+            std::vector<int32_t>& ups = byValues ? everyUpper : upper;
+            DifferenceConstraints& kept = byValues ? byEvaluation : differences;
             if (mx >= 0) {
                 for (uint32_t i : first) {
-                    raise(lower, i, mx);
-                    raise(upper, i, mx);
+                    raise(lows, i, mx);
+                    raise(ups, i, mx);
                 }
                 for (uint32_t i : first) {
                     for (uint32_t j : second) {
-                        differences.add(i, j, low, high, constraint.strict);
+                        kept.add(i, j, low, high, constraint.strict);
                     }
                 }
             }
             if (mn < 1) {
                 for (uint32_t j : second) {
-                    raise(lower, j, -mn);
-                    raise(upper, j, -mn);
+                    raise(lows, j, -mn);
+                    raise(ups, j, -mn);
                 }
                 // The complement of x_i - x_j < k is x_j - x_i <= -k.
                 for (uint32_t i : first) {
                     for (uint32_t j : second) {
-                        differences.add(j, i, -high, -low, !constraint.strict);
+                        kept.add(j, i, -high, -low, !constraint.strict);
                     }
                 }
             }
@@ -147,9 +188,11 @@ void NormalisationInfo::collectClocks(std::set<uint32_t>& clocks) const {
     for (uint32_t c = 0; c < lower.size(); ++c) {
         if (maxOf(c) != dbm_no_max_constant) clocks.insert(c);
     }
-    for (const auto& entry : differences.pairs()) {
-        clocks.insert(entry.first.first);
-        clocks.insert(entry.first.second);
+    for (const DifferenceConstraints* set : {&differences, &byEvaluation}) {
+        for (const auto& entry : set->pairs()) {
+            clocks.insert(entry.first.first);
+            clocks.insert(entry.first.second);
+        }
     }
 }
 

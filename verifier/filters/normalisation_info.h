@@ -13,6 +13,12 @@
 // Difference constraints are triples (i, j, encoded bound) ordered by i, j (unsigned) and the bound
 // (signed), held as DifferenceConstraints.
 //
+// A comparison whose bound takes its split set from the search
+// (ClockConstraint::boundsByEvaluation) keeps its constants and difference
+// constraints apart: the normalisation adds either those of the values the
+// search logged (addEvaluated) or, for a search that takes every value,
+// these (splitEveryValue).
+//
 // A bound's constant comes from the values its expression can take, which
 // may reach far beyond what a clock may be compared with: evaluating a bound
 // larger than maxClockConstant of the zones' dimension is refused. So no
@@ -27,6 +33,7 @@
 #include <vector>
 
 #include "verifier/filters/difference_constraints.h"
+#include "verifier/model/difference_bound_log.h"
 #include "verifier/model/expression_visitor.h"
 #include "verifier/model/model_visitor.h"
 #include "verifier/model/tctl_visitor.h"
@@ -47,6 +54,12 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
     // shorter length, none beyond the largest bound of the clock table as
     // it is now) and adds its difference constraints.
     void merge(const NormalisationInfo& other);
+    // Adds the constants and difference constraints of the evaluated
+    // bounds, each as a comparison whose bound has that one value adds them.
+    void addEvaluated(const DifferenceBoundLog& log);
+    // Adds every constant and difference constraint that the comparisons
+    // whose bounds are taken by evaluation can give.
+    void splitEveryValue();
 
     void visitSystem(System*) override {}
     // The invariant's constraints.
@@ -60,6 +73,9 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
     const std::vector<int32_t>& getLower() const { return lower; }
     const std::vector<int32_t>& getUpper() const { return upper; }
     const DifferenceConstraints& getDifferences() const { return differences; }
+    // Some difference constraint was met, also one whose bounds are taken
+    // by evaluation.
+    bool hasDifferences() const { return !differences.empty() || !byEvaluation.empty(); }
     uint32_t size() const { return static_cast<uint32_t>(lower.size()); }
     // The constants of a clock, the no-constant value beyond the vectors.
     int32_t lowerOf(uint32_t clock) const;
@@ -83,6 +99,11 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
     std::vector<int32_t> lower;
     std::vector<int32_t> upper;
     DifferenceConstraints differences;
+    // What the comparisons whose bounds are taken by evaluation give with
+    // every value of their bounds.
+    std::vector<int32_t> everyLower;
+    std::vector<int32_t> everyUpper;
+    DifferenceConstraints byEvaluation;
 };
 
 std::ostream& operator<<(std::ostream& out, const NormalisationInfo& info);

@@ -40,8 +40,21 @@ ClockConstraint::ClockConstraint(ExpressionRef i, ExpressionRef j, ExpressionRef
 
 ClockConstraint ClockConstraint::negate() const {
     ExpressionRef negatedBound(new Product(ExpressionRef(new Constant(-1)), bound));
-    return ClockConstraint(j, i, negatedBound, !strict, possibleJ, possibleI, values, !negated,
-                           position);
+    ClockConstraint negation(j, i, negatedBound, !strict, possibleJ, possibleI, values, !negated,
+                             position);
+    negation.log = log;
+    return negation;
+}
+
+bool ClockConstraint::boundsByEvaluation() const {
+    if (!log) return false;
+    if (manyValues < 0) manyValues = values->count() > kSplitEveryValue ? 1 : 0;
+    return manyValues != 0;
+}
+
+void ClockConstraint::logEvaluation(int32_t first, int32_t second, int32_t constant) const {
+    if (first == 0 || second == 0 || !boundsByEvaluation()) return;
+    log->record(static_cast<uint32_t>(first), static_cast<uint32_t>(second), constant, strict);
 }
 
 int32_t ClockConstraint::lower() const {
@@ -65,6 +78,7 @@ void ClockConstraint::encode(PublicState* state, uint32_t clocks, bool relaxLowe
         throw CannotEvaluateExpression("Clock constant is out of range", position);
     }
     bound_values::check(constant, *values, negated, position);
+    if (log && !log->everyValue()) logEvaluation(first, second, constant);
     out[0] = first;
     out[1] = second;
     out[2] = dbm_bound(constant, strict && !(relaxLowerStrict && first == 0));

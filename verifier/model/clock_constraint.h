@@ -10,6 +10,7 @@
 #include <set>
 
 #include "model/position.h"
+#include "verifier/model/difference_bound_log.h"
 #include "verifier/model/expression.h"
 #include "verifier/model/value_set.h"
 
@@ -46,8 +47,19 @@ struct ClockConstraint {
     // bound) into out. With relaxLowerStrict a strict constraint whose i is
     // the reference clock is encoded non-strict. A clock index outside
     // [0, clocks) or a bound of magnitude 2^28 or more raises
-    // CannotEvaluateExpression at the constraint's position.
+    // CannotEvaluateExpression at the constraint's position. A difference
+    // of two clocks whose bounds are taken by evaluation is logged.
     void encode(PublicState* state, uint32_t clocks, bool relaxLowerStrict, int32_t* out) const;
+
+    // The difference normalisation splits along the values this
+    // comparison's bound is found to have in the search (DifferenceBoundLog)
+    // rather than along every value it can have, unless the search takes
+    // every value: it has a log and more than kSplitEveryValue values. Only
+    // once the values are settled.
+    bool boundsByEvaluation() const;
+    // Up to this many values, a bound splits along all of them, as it costs
+    // no more than the searches again that evaluation may take.
+    static constexpr uint64_t kSplitEveryValue = 64;
 
     ExpressionRef i;
     ExpressionRef j;
@@ -61,6 +73,15 @@ struct ClockConstraint {
     bool negated = false;
     // Model text the constraint came from, for run-time errors.
     QAMO::position_t position;
+    // Where the evaluated differences go; none for a comparison made
+    // outside a compiled network, which always takes every value.
+    std::shared_ptr<DifferenceBoundLog> log;
+
+  private:
+    void logEvaluation(int32_t first, int32_t second, int32_t constant) const;
+
+    // Whether the values are more than kSplitEveryValue: -1 not yet known.
+    mutable int8_t manyValues = -1;
 };
 
 template <typename F>

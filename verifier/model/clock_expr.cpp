@@ -49,11 +49,13 @@ bool ClockExpr::evaluate(PublicState& state) {
 
 bool ClockExpr::encodeAndConstrain(PublicState& state, uint32_t clocks) {
     const auto count = static_cast<uint32_t>(constraints.size());
+    // A bound whose differences are logged is logged at every evaluation:
+    // the log starts empty for every query.
     varying =
         varying ||
         !std::all_of(constraints.begin(), constraints.end(), [](const ClockConstraint& constraint) {
             return constraint.i->isStateIndependent() && constraint.j->isStateIndependent() &&
-                   constraint.bound->isStateIndependent();
+                   constraint.bound->isStateIndependent() && !constraint.boundsByEvaluation();
         });
     if (!varying) {
         // Encoding raises what an evaluation raises, before any constraint

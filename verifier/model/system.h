@@ -11,11 +11,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "base/object.h"
 #include "verifier/model/const_edge_array.h"
+#include "verifier/model/difference_bound_log.h"
 #include "verifier/model/expression.h"
 #include "verifier/model/location_table.h"
 #include "verifier/model/model_element.h"
@@ -61,6 +63,10 @@ class System : public base::Object, public ModelElement {
 
     // Every process, then the system.
     void accept(ModelVisitor& visitor) override;
+
+    // The difference constraints the searches of this network have met,
+    // shared with its compiled clock comparisons.
+    const std::shared_ptr<DifferenceBoundLog>& differenceBounds() const { return boundLog; }
     std::ostream& print(std::ostream& out) const;
 
     // Blocks waiting on the free list.
@@ -86,6 +92,7 @@ class System : public base::Object, public ModelElement {
     uint32_t freeCount = 0;
     uint32_t blockWords = 0;
     ExpressionRef initialUpdate;
+    std::shared_ptr<DifferenceBoundLog> boundLog = std::make_shared<DifferenceBoundLog>();
 };
 
 #endif

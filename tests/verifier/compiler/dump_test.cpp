@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "compile_fixture.h"
 #include "verifier/compiler/compile_modes.h"
 #include "verifier/compiler/compile_only_rows.h"
+#include "verifier/compiler/variable_table.h"
 
 namespace compiler_testing {
 namespace {
@@ -177,6 +180,31 @@ TEST_F(Modes, WithBothOnlyTheDebugDumpIsWrittenAndCompilationReturns) {
     EXPECT_EQ(out.find("layout"), std::string::npos);
     EXPECT_EQ(compileOnlyRows().edgeRows, "0:4:5:24:45:33\n");
     EXPECT_EQ(m.system->processes.size(), 1u);
+}
+
+// A call in an invariant adds result slots (twice in this mode: the
+// invariant is compiled once more for its row); the location rows still
+// name the locations' own slots.
+TEST_F(Modes, LocationRowsNameTheLocationSlotsWhenInvariantsCall) {
+    debugVM() = true;
+    compileOnly() = true;
+    ::testing::internal::CaptureStdout();
+    CompiledModel m = compileModel(
+        "clock x; int g(int k) { return k; }\n"
+        "process P() { state A { x <= g(2) }, B { x <= g(3) + g(4) }, C; init A; }\n"
+        "system P;");
+    ::testing::internal::GetCapturedStdout();
+    std::istringstream rows(compileOnlyRows().locationRows);
+    std::vector<std::string> named;
+    for (std::string row; std::getline(rows, row);) {
+        const uint32_t index = static_cast<uint32_t>(std::stoul(row));
+        ASSERT_LT(index, m.compiler->getVariableTable()->size()) << row;
+        std::ostringstream cell;
+        m.compiler->getVariableTable()->at(index)->print(cell);
+        named.push_back(cell.str());
+    }
+    EXPECT_EQ(named,
+              (std::vector<std::string>{"5:location::A", "8:location::B", "13:location::C"}));
 }
 
 }  // namespace

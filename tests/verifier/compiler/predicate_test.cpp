@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "compile_fixture.h"
 #include "verifier/compiler/deadlock_formula.h"
 #include "verifier/model/and_expr.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/clock_expr.h"
 #include "verifier/model/or_expr.h"
+#include "verifier/model/process.h"
 #include "verifier/model/tctl_expression_adaptor.h"
 
 namespace compiler_testing {
@@ -108,6 +113,64 @@ TEST(Predicates, DeadlockNeedsTheFiltersFormula) {
     EXPECT_EQ(shape(m.compiler->compilePredicate(deadlock).get()), "D");
     EXPECT_EQ(seen, m.system.get());
     setDeadlockFormulaMaker(nullptr);
+}
+
+// A location's invariant that calls a function gets result slots for the
+// call; the location atom must still test its own process's location, in
+// every form that reads it and in every member of a process set, whose
+// members call a different number of times.
+TEST(Predicates, LocationAtomsTestTheirLocationWhateverTheInvariantCalls) {
+    CompiledModel m = compileModel(
+        "clock y; int v; int g(int k) { return k; } int h() { return v + 4; }\n"
+        "process P() { state L0 { y <= g(2) }, L1 { y <= h() }, L2; init L0; }\n"
+        "process W(const int[0,2] id) {\n"
+        "  state A { forall (i : int[id,2]) y <= g(i) + 5 }, B { y <= g(id) + 3 }; init A; }\n"
+        "system P, W;");
+    ASSERT_EQ(m.system->processes.size(), 4u);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> processes = {
+        {"P", {"L0", "L1", "L2"}},
+        {"W(0)", {"A", "B"}},
+        {"W(1)", {"A", "B"}},
+        {"W(2)", {"A", "B"}}};
+    // Each form, with @ for the atom, and its truth from the atom's.
+    const std::vector<std::pair<std::string, bool (*)(bool)>> forms = {
+        {"@", [](bool a) { return a; }},
+        {"false || @", [](bool a) { return a; }},
+        {"@ || false", [](bool a) { return a; }},
+        {"(v == 1 && v == 2) || @", [](bool a) { return a; }},
+        {"(v == 0 && v == 2) || @ || v == 3", [](bool a) { return a; }},
+        {"true && @", [](bool a) { return a; }},
+        {"!@", [](bool a) { return !a; }},
+        {"!(false || @)", [](bool a) { return !a; }},
+        {"@ imply v == 1", [](bool a) { return !a; }},
+        {"(v == 0 ? @ : true)", [](bool a) { return a; }},
+        {"(@ ? v == 0 : false)", [](bool a) { return a; }},
+        {"@ == true", [](bool a) { return a; }},
+        {"g(1) == 1 && @", [](bool a) { return a; }},
+        {"@ && y <= 7", [](bool a) { return a; }},
+    };
+    // Every process in every one of its locations, the others in their
+    // first.
+    for (std::size_t p = 0; p < processes.size(); ++p) {
+        Process& process = *m.system->processes[p];
+        for (std::size_t here = 0; here < process.locations.size(); ++here) {
+            StateHolder state(m.system->getInitialState());
+            state->setLocation(static_cast<uint32_t>(p), process.locations[here]);
+            for (std::size_t q = 0; q < processes.size(); ++q) {
+                for (std::size_t l = 0; l < processes[q].second.size(); ++l) {
+                    const std::string atom = processes[q].first + "." + processes[q].second[l];
+                    const bool holds = l == (q == p ? here : 0);
+                    for (const auto& [form, truth] : forms) {
+                        std::string text = form;
+                        text.replace(text.find('@'), 1, atom);
+                        EXPECT_EQ(m.predicate(text)->evaluate(*state), truth(holds))
+                            << text << " with " << processes[p].first << " in "
+                            << processes[p].second[here];
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

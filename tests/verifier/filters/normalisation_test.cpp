@@ -258,6 +258,80 @@ TEST_F(NormalisationFilters, BasicExtrapolationKeepsTheSideOfADifferenceConstrai
     EXPECT_LE(entry(*out.states[0], 1, 2), dbm_lt(3));
 }
 
+// A comparison of two clocks whose bound has more values than are worth
+// splitting along splits, in a search that may be run again, only along the
+// values the search has met: none before the guard is evaluated, then the
+// one it was evaluated with. A search that does not search again splits
+// along every value. Narrow bounds and bounds of a single clock are split
+// along as always and never logged.
+TEST_F(NormalisationFilters, ABoundWithManyValuesSplitsAlongTheValuesMet) {
+    constexpr int32_t wide = 1000000;
+    VariableInfo::ordinary().add("v", -wide, wide, 3);
+    NetworkBuilder builder(1);
+    const std::shared_ptr<DifferenceBoundLog> log = builder.system->differenceBounds();
+    auto logged = [&log](ClockConstraint constraint) {
+        constraint.log = log;
+        return TCTLExpressionRef(new ClockExpr(std::move(constraint)));
+    };
+    const ExpressionRef v(new VariableValue(0));
+    // x - y < v, x - y <= v with v in [1, 3], and x <= v.
+    const TCTLExpressionRef guards[] = {
+        logged(ClockConstraint(constant(1), constant(2), v, true, {1}, {2}, -wide, wide)),
+        logged(ClockConstraint(constant(1), constant(2), v, false, {1}, {2}, 1, 3)),
+        logged(ClockConstraint(constant(1), constant(0), v, false, {1}, {}, -wide, wide)),
+    };
+    Process* p = builder.process("P", 1);
+    Location* a = builder.location(p, 0, "A", clocks({constraint(1, 0, 10, false)}));
+    std::vector<Edge*> edges;
+    for (const TCTLExpressionRef& guard : guards) edges.push_back(builder.edge(p, a, a, guard));
+    base::Ref<System> system = builder.finish();
+
+    NormalisationInfo none;
+    PairRecorder out(true);
+    NormalisationFilter filter;
+    filter.connect(&out);
+    filter.setProperty(pipeline::KEY_SYSTEM, system.get());
+    filter.setProperty(pipeline::KEY_EXPRESSION_INFO, &none);
+    // Every value of both bounds: 2 * (2 * 10^6 + 1) and the three of [1, 3].
+    filter.initialise();
+    EXPECT_EQ(filter.differenceCount(), 4000005u);
+
+    // x - y in [1, 5] is split at 1, 2 and 3 by the narrow bound alone.
+    log->beginSearch(false);
+    filter.initialise();
+    EXPECT_EQ(filter.differenceCount(), 3u);
+    SuccessorPair first(differing(*system, 1, 5), ConstEdgeArray::empty);
+    filter.put(&first);
+    EXPECT_EQ(out.states.size(), 4u);
+    SymbolicState* s = system->getInitialState();
+    for (Edge* edge : edges) EXPECT_TRUE(edge->constrainGuard(*s));
+    EXPECT_EQ(log->entries(), (std::vector<DifferenceBoundLog::Entry>{{1, 2, dbm_lt(3)}}));
+    EXPECT_TRUE(log->grewAfterRead());
+    for (Edge* edge : edges) edge->constrainGuard(*s);
+    EXPECT_EQ(log->size(), 1u);
+    SymbolicState::release(s);
+
+    // The next search also splits x - y < 3 from x - y = 3.
+    log->beginSearch(false);
+    EXPECT_FALSE(log->grewAfterRead());
+    filter.initialise();
+    EXPECT_EQ(filter.differenceCount(), 4u);
+    out.clear();
+    SuccessorPair second(differing(*system, 1, 5), ConstEdgeArray::empty);
+    filter.put(&second);
+    EXPECT_EQ(out.states.size(), 5u);
+    EXPECT_FALSE(log->grewAfterRead());
+
+    // A search that takes every value logs nothing.
+    log->clear();
+    log->beginSearch(true);
+    filter.initialise();
+    s = system->getInitialState();
+    edges[0]->constrainGuard(*s);
+    SymbolicState::release(s);
+    EXPECT_EQ(log->size(), 0u);
+}
+
 // The split filter and the extrapolation hand on exactly what one splitter
 // per difference constraint, and one recorded side per constraint, would:
 // the same zones in the same order. Random constraint sets over three clocks,

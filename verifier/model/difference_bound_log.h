@@ -1,0 +1,81 @@
+#ifndef TESSEL_VERIFIER_MODEL_DIFFERENCE_BOUND_LOG_H
+#define TESSEL_VERIFIER_MODEL_DIFFERENCE_BOUND_LOG_H
+
+// The difference constraints x_i - x_j < k or <= k that a search has met,
+// for the clock comparisons whose bound can take too many values to split
+// zones along every one of them (ClockConstraint::boundsByEvaluation).
+//
+// The difference normalisation splits zones along the constraints of a
+// network so that the extrapolation never joins valuations that a
+// difference guard tells apart. It needs only the constraints that the
+// search evaluates: a search in which every evaluated difference constraint
+// lies in the split set explores exactly what it would with the
+// constraints of the discrete states it visited and nothing else, since the
+// bound of a comparison depends on the discrete part of a state only and
+// the extrapolation never loses a valuation. So the normalisation splits
+// along the constraints logged here, and a search that logs a new one
+// while it runs has used an incomplete split set: its answer stands only
+// when nothing new was logged after the normalisation read the log. The
+// model checker searches again with what was logged until a search runs
+// through without a new constraint.
+//
+// One log per compiled network; the compiled comparisons of its guards,
+// invariants and queries record into it as they are evaluated.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "dbm/bound.h"
+
+class DifferenceBoundLog {
+  public:
+    struct Entry {
+        uint32_t i;
+        uint32_t j;
+        // dbm_bound_t encoding of the evaluated bound.
+        dbm_bound_t bound;
+
+        bool operator<(const Entry& other) const;
+        bool operator==(const Entry& other) const {
+            return i == other.i && j == other.j && bound == other.bound;
+        }
+    };
+
+    // x_i - x_j < constant (strict) or <= constant, as one evaluation found
+    // it. Met again, it costs a look-up and allocates nothing.
+    void record(uint32_t i, uint32_t j, int32_t constant, bool strict) {
+        const Entry entry{i, j, dbm_bound(constant, strict)};
+        if (!contains(entry)) insert(entry);
+    }
+
+    // Ordered by (i, j, bound).
+    const std::vector<Entry>& entries() const { return entries_; }
+    std::size_t size() const { return entries_.size(); }
+
+    // Forgets every entry: what one query's searches split along never
+    // depends on the queries before it.
+    void clear();
+    // Starts a search. With `everyValue` the normalisation splits along
+    // every value the bounds can have instead, and nothing is logged. Only
+    // a caller that searches again when the log grew may start one without;
+    // until then, and after it, every search takes every value.
+    void beginSearch(bool everyValue);
+    bool everyValue() const { return everyValue_; }
+    // The normalisation reads the entries for its split set.
+    void markRead();
+    // Something was logged after the search's first read: the search split
+    // along too few constraints.
+    bool grewAfterRead() const { return read_ && entries_.size() > readSize_; }
+
+  private:
+    bool contains(const Entry& entry) const;
+    [[gnu::noinline]] void insert(const Entry& entry);
+
+    std::vector<Entry> entries_;
+    bool read_ = false;
+    std::size_t readSize_ = 0;
+    bool everyValue_ = true;
+};
+
+#endif
