@@ -327,6 +327,7 @@ bool StorageStateSet::isCovered(StateSetEntry* entry, SymbolicState* state) {
 
 uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*& decisive) {
     Placement& p = placement;
+    ++offers;
     p.stage = Placement::kNone;
     p.hash = h;
     dropNewGroup();
