@@ -500,18 +500,48 @@ dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_la
 
 dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                          const int32_t* upper) {
-    // A witness (x, 0): Z'[0][x] < Z[0][x] while Z[0][x] >= (<= -U(x)); so
-    // Z[0][x] raised to (< -U(x)) never exceeds Z'[0][x] raised alike. A
-    // witness (0, y): Z'[y][0] < Z[y][0] while Z'[y][0] <= (<= L(y)); so
-    // Z[y][0] cut to (< L(y) + 1) never exceeds Z'[y][0] cut alike.
-    int64_t lowers = 0;
-    int64_t uppers = 0;
-    for (uint32_t c = 1; c < n; ++c) {
-        if (upper[c] >= 0) lowers += std::max(dbm[c], dbm_lt(-upper[c]));
-        if (lower[c] >= 0) uppers += std::min(dbm[c * n], dbm_lt(lower[c] + 1));
+    // The keys sum the floor's entries (dbm_simulation_floor), each raised
+    // to (< -U(x)), over the pairs (y, x) where y has L(y) and x has U(x):
+    // the entries of other pairs are below every bound in every floor.
+    // When Z is simulated by Z', the floor of Z' reaches that of Z in every
+    // entry: Z' reaches it (that is the test), Z'[0][x] >= Z[0][x] wherever
+    // x may be the x of a witness (the floor's row 0 is Z's there), so x
+    // may be it in Z' too, and min(Z'[y][x], R(Z'[0][x]) + (<= L(y))) is
+    // then at least min(F[y][x], R(Z[0][x]) + (<= L(y))) = F[y][x], R the
+    // rounding up to a strict bound. Raising each entry to a constant and
+    // summing keep that order.
+    //
+    // Where x may be the x of a witness, F[y][x] >= Z[0][x] >= (<= -U(x))
+    // already (Z[y][x] >= Z[0][x] in a closed zone), so only the floors of
+    // clocks that may not be one are raised; and F[y][x] <= (< L(y) + 1),
+    // so the sums stay small. Row 0, column 0, the entries above the
+    // diagonal and those below it are summed apart, as the inclusion keys
+    // sum them: a zone cut into slices by one constraint has its bounds on
+    // a difference rise as those of its clocks fall.
+    dbm_detail::ScratchArray<dbm_bound_t, 64> terms(n);
+    dbm_detail::ScratchArray<dbm_bound_t, 64> least(n);
+    dbm_detail::ScratchArray<uint8_t, 64> witness(n);
+    for (uint32_t x = 0; x < n; ++x) {
+        const int32_t u = x == 0 ? 0 : upper[x];
+        least[x] = dbm_lt(-u);
+        witness[x] = u >= 0 && dbm[x] >= dbm_le(-u) ? 1 : 0;
+        // R(Z[0][x]); Z[0][0] = (<= 0) gives (< 1).
+        terms[x] = (dbm[x] + 1) & ~1;
+    }
+    int64_t sums[4] = {0, 0, 0, 0};
+    for (uint32_t y = 0; y < n; ++y) {
+        const int32_t l = y == 0 ? 0 : lower[y];
+        if (l < 0) continue;
+        const dbm_bound_t* row = dbm + y * n;
+        for (uint32_t x = 0; x < n; ++x) {
+            if (x == y || (x != 0 && upper[x] < 0)) continue;
+            const dbm_bound_t entry =
+                witness[x] != 0 ? std::min(row[x], terms[x] + 2 * l) : least[x];
+            sums[y == 0 ? 0 : x == 0 ? 1 : x > y ? 2 : 3] += entry;
+        }
     }
     auto saturate = [](int64_t sum) {
         return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
     };
-    return {{saturate(lowers), saturate(uppers), 0, 0}};
+    return {{saturate(sums[0]), saturate(sums[1]), saturate(sums[2]), saturate(sums[3])}};
 }
