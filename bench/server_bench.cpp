@@ -138,9 +138,9 @@ void BM_CoveringSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_CoveringSearch)
     ->ArgNames({"model", "size", "simulation"})
-    ->ArgsProduct({{DiningPhilosophers}, {7, 8, 9}, {1, 0}})
-    ->ArgsProduct({{ParallelLock}, {6, 7, 8}, {1, 0}})
-    ->ArgsProduct({{Fddi}, {12, 14, 16}, {1, 0}})
+    ->ArgsProduct({{DiningPhilosophers}, {7, 8}, {1, 0}})
+    ->ArgsProduct({{ParallelLock}, {6, 7}, {1, 0}})
+    ->ArgsProduct({{Fddi}, {12, 14}, {1, 0}})
     ->ArgsProduct({{Fischer}, {10}, {1, 0}})
     ->ArgsProduct({{Csmacd}, {11}, {1, 0}})
     ->ArgsProduct({{Corsso}, {3, 4}, {1, 0}})
