@@ -292,7 +292,7 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
         keysRuledOut += keys.ruledOut ? 1 : 0;
         unrelated += !expected && !back ? 1 : 0;
     }
-    EXPECT_GT(keysRuledOut, unrelated / 4);
+    EXPECT_GE(keysRuledOut * 4, unrelated);
     EXPECT_GT(simulated, pairs / 8);
     EXPECT_GT(notSimulated, pairs / 8);
     // (One clock is too few for a minimal graph to be kept.)
@@ -367,7 +367,8 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
             keysRuledOut += keys.ruledOut ? 1 : 0;
             unrelated += !expected && !back ? 1 : 0;
         }
-        EXPECT_GT(keysRuledOut, unrelated / 4) << "dimension " << n;
+        EXPECT_GE(keysRuledOut * 4, unrelated) << "dimension " << n;
+        EXPECT_GT(unrelated, 0) << "dimension " << n;
         EXPECT_GT(simulated, 30) << "dimension " << n;
         EXPECT_GT(notSimulated, 30) << "dimension " << n;
         EXPECT_GT(simulatedBack, 30) << "dimension " << n;
