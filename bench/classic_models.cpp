@@ -196,4 +196,42 @@ std::string corsso(int processes) {
            "</template>\n<system>system P;</system>\n</nta>\n";
 }
 
+std::string diningPhilosophers(int philosophers) {
+    return "<nta>\n<declaration>const int N = " + std::to_string(philosophers) +
+           ";\ntypedef int[1,N] id_t;\nchan take[N + 1], release[N + 1];\n</declaration>\n"
+           "<template><name>Philosopher</name><parameter>const id_t i</parameter>"
+           "<declaration>clock x;\nconst int left = i == 1 ? N : i - 1;</declaration>\n" +
+           location("i", "idle") + location("a", "acq", "x &lt;= 3") +
+           location("e", "eat", "x &lt;= 10") + location("r", "rel", "x &lt;= 0") +
+           "<init ref=\"i\"/>\n" + transition("i", "a", nullptr, "take[left]!", "x = 0") +
+           transition("a", "i", "x &gt;= 3", "release[left]!", nullptr) +
+           transition("a", "e", "x &lt;= 3", "take[i]!", "x = 0") +
+           transition("e", "r", "x &gt;= 10", "release[i]!", "x = 0") +
+           transition("r", "i", nullptr, "release[left]!", nullptr) +
+           "</template>\n"
+           "<template><name>Fork</name><parameter>const id_t j</parameter>\n" +
+           location("f", "free") + location("t", "taken") + "<init ref=\"f\"/>\n" +
+           transition("f", "t", nullptr, "take[j]?", nullptr) +
+           transition("t", "f", nullptr, "release[j]?", nullptr) +
+           "</template>\n<system>system Philosopher, Fork;</system>\n</nta>\n";
+}
+
+std::string parallelLock(int processes) {
+    return "<nta>\n<declaration>const int N = " + std::to_string(processes) +
+           ";\ntypedef int[1,N] id_t;\nchan acquire, release;\n</declaration>\n"
+           "<template><name>P</name><parameter>const id_t i</parameter>"
+           "<declaration>clock x;</declaration>\n" +
+           location("a", "A") + location("b", "B") + location("c", "C", "x &lt;= 3") +
+           "<init ref=\"a\"/>\n" + transition("a", "b", nullptr, nullptr, "x = 0") +
+           transition("b", "a", "x &gt;= 1", nullptr, nullptr) +
+           transition("b", "c", "x &lt; 1", "acquire!", "x = 0") +
+           transition("c", "a", "x &gt;= 1", "release!", nullptr) +
+           "</template>\n"
+           "<template><name>Lock</name><declaration>clock y;</declaration>\n" +
+           location("u", "U") + location("l", "L") + "<init ref=\"u\"/>\n" +
+           transition("u", "l", "y &gt;= 1", "acquire?", nullptr) +
+           transition("l", "u", nullptr, "release?", "y = 0") +
+           "</template>\n<system>system P, Lock;</system>\n</nta>\n";
+}
+
 }  // namespace classic_models

@@ -63,4 +63,20 @@ std::string schedulingIdleWithWork();
 // to 0. x is only ever compared from below and y from above.
 std::string corsso(int processes);
 
+// Dining philosophers with a timeout: Philosopher(1)..Philosopher(n) and
+// Fork(1)..Fork(n). Philosopher i takes its left fork (fork i - 1, fork n
+// for the first) and within 3 time units either its right one (fork i),
+// eats for 10 and puts the right fork down, then at once the left, or at 3
+// gives the left fork back. A fork is taken and put down on the binary
+// channels take[j] and release[j]. Lower and upper constants are equal:
+// simulation covers no more than inclusion.
+std::string diningPhilosophers(int philosophers);
+
+// Processes P(1)..P(n) and a Lock: a process moves from A to B, and from B
+// back to A after at least 1 time unit or, within less than 1, to C,
+// acquiring the lock, which must have been free for at least 1; it leaves C
+// after at least 1 (within 3) and releases the lock. Simulation covers no
+// more than inclusion.
+std::string parallelLock(int processes);
+
 }  // namespace classic_models

@@ -38,7 +38,14 @@
 
 namespace {
 
-enum ModelKind { Fischer = 0, Csmacd = 1, Fddi = 2, Corsso = 3 };
+enum ModelKind {
+    Fischer = 0,
+    Csmacd = 1,
+    Fddi = 2,
+    Corsso = 3,
+    DiningPhilosophers = 4,
+    ParallelLock = 5
+};
 
 struct Question {
     std::string document;
@@ -60,6 +67,14 @@ Question question(int64_t kind, int64_t size) {
     if (kind == Fddi) {
         return {classic_models::fddi(n), classic_models::fddiTwoAsynchronous(), JobFails,
                 "fddi " + std::to_string(n)};
+    }
+    if (kind == DiningPhilosophers) {
+        return {classic_models::diningPhilosophers(n), "A[] true", JobHolds,
+                "dining philosophers " + std::to_string(n)};
+    }
+    if (kind == ParallelLock) {
+        return {classic_models::parallelLock(n), "A[] true", JobHolds,
+                "parallel lock " + std::to_string(n)};
     }
     return {classic_models::corsso(n), "A[] true", JobHolds, "corsso " + std::to_string(n)};
 }
@@ -90,6 +105,44 @@ BENCHMARK(BM_WholeSearch)
     ->ArgsProduct({{Fischer}, {6, 7, 8, 9, 10}, {1, 0}})
     ->ArgsProduct({{Csmacd}, {8, 9, 10, 11}, {1, 0}})
     ->ArgsProduct({{Fddi}, {8, 10, 12, 14}, {1, 0}})
+    ->ArgsProduct({{Corsso}, {3, 4}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+
+// The same searches covering by simulation (1) and by inclusion (0), with
+// the lower/upper extrapolation both ways: where simulation covers no more
+// than inclusion (the dining philosophers, the parallel processes with a
+// lock, FDDI) both store and expand the same states, and simulation must
+// cost no more. The counters give the states offered to the list and the
+// zones compared per offered state (those the keys did not rule out). A
+// whole process is timed with a filter for one row and a minimum time of
+// 0: one iteration.
+void BM_CoveringSearch(benchmark::State& state) {
+    const Question asked = question(state.range(0), state.range(1));
+    WholeSearch search(asked.document, CheckerOptions());
+    if (!search.loaded()) {
+        state.SkipWithError("model refused");
+        return;
+    }
+    search.allowSimulation(state.range(2) != 0);
+    SearchCounts counts;
+    for (auto _ : state) {
+        counts = search.check(asked.query);
+        if (counts.status != asked.verdict) state.SkipWithError("wrong verdict");
+    }
+    state.counters["expanded"] = static_cast<double>(counts.expanded);
+    state.counters["offered"] = static_cast<double>(counts.offered);
+    state.counters["stored"] = static_cast<double>(counts.stored);
+    state.counters["compared/offered"] =
+        static_cast<double>(counts.comparisons) / static_cast<double>(counts.offered);
+    state.SetLabel(asked.label + (state.range(2) != 0 ? ", simulation" : ", inclusion"));
+}
+BENCHMARK(BM_CoveringSearch)
+    ->ArgNames({"model", "size", "simulation"})
+    ->ArgsProduct({{DiningPhilosophers}, {7, 8}, {1, 0}})
+    ->ArgsProduct({{ParallelLock}, {6, 7}, {1, 0}})
+    ->ArgsProduct({{Fddi}, {12, 14}, {1, 0}})
+    ->ArgsProduct({{Fischer}, {10}, {1, 0}})
+    ->ArgsProduct({{Csmacd}, {11}, {1, 0}})
     ->ArgsProduct({{Corsso}, {3, 4}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 

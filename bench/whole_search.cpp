@@ -3,7 +3,10 @@
 #include "model/typechecker/parse_and_check.h"
 #include "server/job.h"
 #include "verifier/storage/default_statistics_collector.h"
+#include "verifier/storage/simple_passed_waiting_list.h"
+#include "verifier/storage/state_set.h"
 #include "verifier/storage/statistics_provider.h"
+#include "verifier/storage/storage_state_set.h"
 
 namespace {
 
@@ -26,6 +29,12 @@ class CountingJob : public Job {
     base::Ref<DefaultStatisticsCollector> statistics{new DefaultStatisticsCollector};
     uint64_t expanded = 0;
 };
+
+// The state set of a search's list where it counts its work.
+const StorageStateSet* countingSet(PassedWaitingList* list) {
+    const auto* simple = dynamic_cast<SimplePassedWaitingList<StateKey>*>(list);
+    return simple != nullptr ? dynamic_cast<const StorageStateSet*>(simple->getSet()) : nullptr;
+}
 
 }  // namespace
 
@@ -53,5 +62,11 @@ SearchCounts WholeSearch::check(const std::string& query) {
     base::Ref<CountingJob> job(
         new CountingJob(checker->getSystem(), builder->getProperties().front()));
     checker->check(*job);
-    return {job->getStatus(), job->expandedStates(), job->storedStates()};
+    SearchCounts counts{job->getStatus(), job->expandedStates(), job->storedStates()};
+    // (Without reuse, every query searches on a list of its own.)
+    if (const StorageStateSet* set = countingSet(checker->reachabilityList())) {
+        counts.offered = static_cast<int64_t>(set->offeredStates());
+        counts.comparisons = static_cast<int64_t>(set->zoneComparisons());
+    }
+    return counts;
 }

@@ -21,6 +21,11 @@ struct SearchCounts {
     // Entries of the list at the end; -1 for a list that does not count
     // them (bit-state hashing).
     int64_t stored = -1;
+    // States offered to the list and zones compared while they were added
+    // (those the keys did not rule out); -1 for a list without these
+    // counts (other than the compact and the plain representation).
+    int64_t offered = -1;
+    int64_t comparisons = -1;
 };
 
 class WholeSearch {
@@ -34,6 +39,9 @@ class WholeSearch {
     bool loaded() const { return static_cast<bool>(checker); }
     // Runs the one property of the query text.
     SearchCounts check(const std::string& query);
+    // Whether searches under lower/upper extrapolation cover by simulation
+    // (the default) or by inclusion, from the next check on.
+    void allowSimulation(bool allowed) { checker->allowSimulation(allowed); }
 
   private:
     std::unique_ptr<QAMO::TimedAutomataSystem> model;

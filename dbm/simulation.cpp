@@ -27,6 +27,9 @@ dbm_bound_t lowerTerm(const int32_t* lower, uint32_t y) {
 // of it and twice a constant.
 constexpr dbm_bound_t kNoFloor = INT32_MIN;
 
+// The magnitude to which the keys clamp each entry they sum.
+constexpr int32_t kTermLimit = 1 << 16;
+
 // Whether the pair of clocks (x, y), x != y, witnesses that z is not
 // simulated by other, given that other[y][x] lies below z[y][x].
 inline bool witnessAt(const dbm_bound_t* z, dbm_bound_t otherEntry, uint32_t y, uint32_t x,
@@ -500,18 +503,96 @@ dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_la
 
 dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                          const int32_t* upper) {
-    // A witness (x, 0): Z'[0][x] < Z[0][x] while Z[0][x] >= (<= -U(x)); so
-    // Z[0][x] raised to (< -U(x)) never exceeds Z'[0][x] raised alike. A
-    // witness (0, y): Z'[y][0] < Z[y][0] while Z'[y][0] <= (<= L(y)); so
-    // Z[y][0] cut to (< L(y) + 1) never exceeds Z'[y][0] cut alike.
-    int64_t lowers = 0;
-    int64_t uppers = 0;
-    for (uint32_t c = 1; c < n; ++c) {
-        if (upper[c] >= 0) lowers += std::max(dbm[c], dbm_lt(-upper[c]));
-        if (lower[c] >= 0) uppers += std::min(dbm[c * n], dbm_lt(lower[c] + 1));
+    // The keys sum the floor's entries (dbm_simulation_floor), each raised
+    // to (< -U(x)), over the pairs (y, x) where y has L(y) and x has U(x):
+    // the entries of other pairs are below every bound in every floor.
+    // When Z is simulated by Z', the floor of Z' reaches that of Z in every
+    // entry: Z' reaches it (that is the test), Z'[0][x] >= Z[0][x] wherever
+    // x may be the x of a witness (the floor's row 0 is Z's there), so x
+    // may be it in Z' too, and min(Z'[y][x], R(Z'[0][x]) + (<= L(y))) is
+    // then at least min(F[y][x], R(Z[0][x]) + (<= L(y))) = F[y][x], R the
+    // rounding up to a strict bound. Raising each entry to a constant and
+    // summing keep that order.
+    //
+    // Where x may be the x of a witness, F[y][x] >= Z[0][x] >= (<= -U(x))
+    // already (Z[y][x] >= Z[0][x] in a closed zone), so only the floors of
+    // clocks that may not be one are raised. Row 0, column 0, the entries
+    // above the diagonal and those below it are summed apart, as the
+    // inclusion keys sum them: a zone cut into slices by one constraint has
+    // its bounds on a difference rise as those of its clocks fall.
+    //
+    // Per column x: whether x may be the x of a witness (all ones), R(Z[0][x])
+    // there (Z[0][0] = (<= 0) gives (< 1)), and what the entries of a column
+    // whose clock may not be one add: (< -U(x)), or nothing for a clock
+    // without U(x). Each entry is clamped to +-kTermLimit (which keeps the
+    // order), so that a row's sums fit four 32-bit lanes.
+    dbm_detail::ScratchArray<int32_t, 128> witness(n);
+    dbm_detail::ScratchArray<dbm_bound_t, 128> terms(n);
+    dbm_detail::ScratchArray<int32_t, 128> fixed(n);
+    auto clamp = [](int64_t b) {
+        return static_cast<int32_t>(std::clamp<int64_t>(b, -kTermLimit, kTermLimit));
+    };
+    for (uint32_t x = 0; x < n; ++x) {
+        const int32_t u = x == 0 ? 0 : upper[x];
+        const bool may = u >= 0 && dbm[x] >= dbm_le(-u);
+        witness[x] = may ? -1 : 0;
+        terms[x] = may ? (dbm[x] + 1) & ~1 : 0;
+        fixed[x] = u >= 0 && !may ? clamp(dbm_lt(-u)) : 0;
+    }
+    auto entry = [&](const dbm_bound_t* row, uint32_t x, int32_t twiceLower) {
+        return witness[x] != 0 ? clamp(std::min(row[x], terms[x] + twiceLower)) : fixed[x];
+    };
+    int64_t sums[4] = {0, 0, 0, 0};
+    const Lanes limit{kTermLimit, kTermLimit, kTermLimit, kTermLimit};
+    for (uint32_t y = 0; y < n; ++y) {
+        const int32_t l = y == 0 ? 0 : lower[y];
+        if (l < 0) continue;
+        const dbm_bound_t* row = dbm + y * n;
+        if (y != 0) sums[1] += entry(row, 0, 2 * l);
+        // x >= 1: below the diagonal (x < y) and above it (x > y) apart.
+        const Lanes add{2 * l, 2 * l, 2 * l, 2 * l};
+        const Lanes diagonal{static_cast<int32_t>(y), static_cast<int32_t>(y),
+                             static_cast<int32_t>(y), static_cast<int32_t>(y)};
+        Lanes below{0, 0, 0, 0};
+        Lanes above{0, 0, 0, 0};
+        // The group of lanes from x, its lanes before `from` left out.
+        auto group = [&](uint32_t x, int32_t from) {
+            const Lanes bound = load_lanes(row + x);
+            const Lanes reach = load_lanes(terms.get() + x) + add;
+            Lanes v = bound < reach ? bound : reach;
+            v = v > limit ? limit : v;
+            v = v < -limit ? -limit : v;
+            v = (v & load_lanes(witness.get() + x)) | load_lanes(fixed.get() + x);
+            const Lanes at = Lanes{0, 1, 2, 3} + static_cast<int32_t>(x);
+            v &= at >= from;
+            below += v & (at < diagonal);
+            above += v & (at > diagonal);
+        };
+        int64_t belowSum = 0;
+        int64_t aboveSum = 0;
+        if (n >= 5) {
+            uint32_t x = 1;
+            for (; x + 4 <= n; x += 4) group(x, 0);
+            // A last group that does not fill the lanes overlaps the one
+            // before, whose lanes it leaves out.
+            if (x < n) group(n - 4, static_cast<int32_t>(x));
+            belowSum = int64_t{below[0]} + below[1] + below[2] + below[3];
+            aboveSum = int64_t{above[0]} + above[1] + above[2] + above[3];
+        } else {
+            for (uint32_t x = 1; x < n; ++x) {
+                if (x < y) belowSum += entry(row, x, 2 * l);
+                if (x > y) aboveSum += entry(row, x, 2 * l);
+            }
+        }
+        if (y == 0) {
+            sums[0] += aboveSum;
+        } else {
+            sums[2] += aboveSum;
+            sums[3] += belowSum;
+        }
     }
     auto saturate = [](int64_t sum) {
         return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
     };
-    return {{saturate(lowers), saturate(uppers), 0, 0}};
+    return {{saturate(sums[0]), saturate(sums[1]), saturate(sums[2]), saturate(sums[3])}};
 }

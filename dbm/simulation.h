@@ -95,10 +95,12 @@ dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_la
 
 // Keys that follow simulation as dbm_inclusion_keys follow inclusion: when
 // a is simulated by b (under the same constants), no key of a exceeds that
-// of b. The lower bound of each clock with an upper constant, clamped just
-// below that constant, and the upper bound of each clock with a lower
-// constant, clamped just above it: a witness with the reference clock as y
-// (as x) shows every other difference. The last two keys are 0.
+// of b. They sum the entries of the zone's floor, which follows simulation
+// entry by entry, over the pairs of clocks that may be a witness, each
+// raised to (< -U(x)) where x may not be the x of one: row 0 (the lower
+// bounds of the clocks with an upper constant), column 0 (the upper bounds
+// of the clocks with a lower constant, cut to (< L(y) + 1)), the
+// differences above the diagonal and those below it.
 dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                          const int32_t* upper);
 

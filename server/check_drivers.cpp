@@ -255,6 +255,7 @@ std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
     reachability->setProperty(pipeline::KEY_EXPRESSION, formula);
     const bool extrapolateLu = luAllowed && options.normalisationKind != 2;
     reachability->setProperty(pipeline::KEY_EXTRAPOLATE_LU, &extrapolateLu);
+    reachability->allowSimulation(simulationAllowed);
     reachability->initialise();
     reachability->put(initial.state);
     reachability->finish();

@@ -293,6 +293,10 @@ base::Ref<PropertyBuilder> ModelChecker::createPropertyBuilder() {
     return base::Ref<PropertyBuilder>(new PropertyBuilder(model));
 }
 
+PassedWaitingList* ModelChecker::reachabilityList() const {
+    return reachability != nullptr ? reachability->getList() : nullptr;
+}
+
 PathRef ModelChecker::rebuildPath(const SymbolicState* initial, Trace& trace,
                                   TCTLExpression* formula) {
     // The registry is held for the call; the trace and the formula are the

@@ -86,6 +86,13 @@ class ModelChecker : public base::Object {
 
     base::Ref<PropertyBuilder> createPropertyBuilder();
 
+    // Reachability searches under lower/upper extrapolation cover by
+    // simulation (the default) or, set false, by inclusion: the same search
+    // under both, for comparisons. Applies from the next query on.
+    void allowSimulation(bool allowed) { simulationAllowed = allowed; }
+    // The passed/waiting list of the reachability search, or null.
+    PassedWaitingList* reachabilityList() const;
+
     // The path of states along the trace from the initial state; with a
     // formula, the first path whose final state satisfies it. Null when
     // none reproduces the trace.
@@ -156,6 +163,7 @@ class ModelChecker : public base::Object {
     uint32_t compilations = 0;
     uint32_t searches = 0;
     bool luAllowed = true;
+    bool simulationAllowed = true;
     bool unsupported = false;
     CheckerOptions options;
     SymbolicState::CostFunction infCostFunction = nullptr;

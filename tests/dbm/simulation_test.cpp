@@ -160,6 +160,48 @@ struct LazyConstants : dbm_lazy_lu_t {
     int brought = 0;
 };
 
+// The keys follow the floor: where z is simulated by other, each entry of
+// other's floor reaches z's (below every bound where no witness can be), so
+// no key of z exceeds other's; the same the other way round. ruledOut: the
+// keys tell that neither simulates the other.
+struct KeyCheck {
+    bool failure = false;
+    bool ruledOut = false;
+};
+
+KeyCheck checkKeys(const Matrix& z, const Matrix& other, uint32_t n, const Constants& lower,
+                   const Constants& upper, bool simulated, bool simulatedBack) {
+    KeyCheck check;
+    Matrix zFloor(n * n);
+    Matrix otherFloor(n * n);
+    dbm_simulation_floor(z.data(), n, lower.data(), upper.data(), zFloor.data());
+    dbm_simulation_floor(other.data(), n, lower.data(), upper.data(), otherFloor.data());
+    const dbm_inclusion_keys_t zKeys = dbm_simulation_keys(z.data(), n, lower.data(), upper.data());
+    const dbm_inclusion_keys_t otherKeys =
+        dbm_simulation_keys(other.data(), n, lower.data(), upper.data());
+    auto floorFollows = [n](const Matrix& below, const Matrix& above) {
+        for (uint32_t y = 0; y < n; ++y) {
+            for (uint32_t x = 0; x < n; ++x) {
+                if (x != y && below[y * n + x] > above[y * n + x]) return false;
+            }
+        }
+        return true;
+    };
+    if (simulated) {
+        EXPECT_TRUE(floorFollows(zFloor, otherFloor));
+        EXPECT_TRUE(dbm_keys_at_most(zKeys, otherKeys));
+        check.failure = !floorFollows(zFloor, otherFloor) || !dbm_keys_at_most(zKeys, otherKeys);
+    }
+    if (simulatedBack) {
+        EXPECT_TRUE(floorFollows(otherFloor, zFloor)) << "back";
+        EXPECT_TRUE(dbm_keys_at_most(otherKeys, zKeys)) << "back";
+        check.failure = check.failure || !floorFollows(otherFloor, zFloor) ||
+                        !dbm_keys_at_most(otherKeys, zKeys);
+    }
+    check.ruledOut = !dbm_keys_may_relate(zKeys, otherKeys);
+    return check;
+}
+
 class Simulation : public ::testing::TestWithParam<Size> {};
 
 TEST_P(Simulation, AgreesWithItsDefinition) {
@@ -241,13 +283,10 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
         } else {
             EXPECT_EQ(around, dbm_relation_undecided) << "pair " << pair;
         }
-        // The keys never rule out a simulation.
-        if (expected) {
-            EXPECT_TRUE(
-                dbm_keys_at_most(dbm_simulation_keys(z.data(), n, lower.data(), upper.data()),
-                                 dbm_simulation_keys(other.data(), n, lower.data(), upper.data())))
-                << "pair " << pair;
-        }
+        // The keys never rule out a simulation either way (how many pairs
+        // they rule out is asked below, of more pairs).
+        ASSERT_FALSE(checkKeys(z, other, n, lower, upper, expected, back).failure)
+            << "pair " << pair;
     }
     EXPECT_GT(simulated, pairs / 8);
     EXPECT_GT(notSimulated, pairs / 8);
@@ -260,10 +299,12 @@ TEST_P(Simulation, AgreesWithItsDefinition) {
     EXPECT_GT(simulatedBack, pairs / 8);
 }
 
-// Beyond the dimensions the grid of valuations can afford, the floor and the
-// stored constraints against the witness test itself, which the table above
-// checks against the definition: rows longer and shorter than the lanes,
-// and matrices whose entries end inside a group of lanes.
+// Beyond the dimensions the grid of valuations can afford, the floor, the
+// stored constraints and the keys against the witness test itself, which
+// the table above checks against the definition: rows longer and shorter
+// than the lanes, and matrices whose entries end inside a group of lanes.
+// The keys rule out at least a quarter of the pairs where neither zone
+// simulates the other.
 TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
     smallConstants = false;
     encoded_fixtures::RecordingAllocator writer;
@@ -274,6 +315,8 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
         int simulatedBack = 0;
         int notSimulatedBack = 0;
         int aroundRefutations = 0;
+        int keysRuledOut = 0;
+        int unrelated = 0;
         for (int pair = 0; pair < 300; ++pair) {
             const Matrix z = randomZone(gen, n);
             const Matrix other = relatedZone(gen, z, n);
@@ -316,7 +359,13 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
                 ++aroundRefutations;
             }
             (back ? simulatedBack : notSimulatedBack)++;
+            const KeyCheck keys = checkKeys(z, other, n, lower, upper, expected, back);
+            ASSERT_FALSE(keys.failure) << "dimension " << n << ", pair " << pair;
+            keysRuledOut += keys.ruledOut ? 1 : 0;
+            unrelated += !expected && !back ? 1 : 0;
         }
+        EXPECT_GE(keysRuledOut * 4, unrelated) << "dimension " << n;
+        EXPECT_GT(unrelated, 0) << "dimension " << n;
         EXPECT_GT(simulated, 30) << "dimension " << n;
         EXPECT_GT(notSimulated, 30) << "dimension " << n;
         EXPECT_GT(simulatedBack, 30) << "dimension " << n;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/classic_models.h"
@@ -162,6 +163,38 @@ TEST(ExplorationCountsOfCorsso, ThreeProcessesStoreWhatSimulationKeeps) {
     EXPECT_EQ(counts.status, JobHolds);
     EXPECT_EQ(counts.expanded, 8746u);
     EXPECT_EQ(counts.stored, 8746);
+}
+
+// Where simulation covers no more than inclusion (lower and upper constants
+// that keep the same zones apart), both coverings expand and offer the same
+// states, and the keys of simulation rule out about as many comparisons as
+// those of inclusion: at most a quarter more zones are compared. Keys that
+// left the differences of clocks out let 2 to 4 times as many through here.
+TEST(ExplorationCountsUnderBothCoverings, SimulationComparesAboutAsManyZonesAsInclusion) {
+    const std::pair<const char*, std::string> models[] = {
+        {"dining philosophers 5", classic_models::diningPhilosophers(5)},
+        {"dining philosophers 6", classic_models::diningPhilosophers(6)},
+        {"parallel lock 4", classic_models::parallelLock(4)},
+        {"parallel lock 5", classic_models::parallelLock(5)},
+        {"fddi 8", classic_models::fddi(8)},
+    };
+    for (const auto& [name, model] : models) {
+        SearchCounts counts[2];
+        for (const bool simulation : {false, true}) {
+            WholeSearch search(model, CheckerOptions{});
+            ASSERT_TRUE(search.loaded()) << name;
+            search.allowSimulation(simulation);
+            counts[simulation ? 1 : 0] = search.check("A[] true");
+        }
+        const SearchCounts& inclusion = counts[0];
+        const SearchCounts& simulation = counts[1];
+        EXPECT_EQ(simulation.status, JobHolds) << name;
+        EXPECT_EQ(inclusion.status, JobHolds) << name;
+        EXPECT_EQ(simulation.expanded, inclusion.expanded) << name;
+        EXPECT_EQ(simulation.offered, inclusion.offered) << name;
+        EXPECT_GT(inclusion.comparisons, inclusion.offered) << name << ": groups formed";
+        EXPECT_LE(simulation.comparisons * 4, inclusion.comparisons * 5) << name;
+    }
 }
 
 }  // namespace

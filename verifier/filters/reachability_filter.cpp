@@ -91,7 +91,8 @@ void ReachabilityFilter::initialise() {
     if (transitionFilter == nullptr) throw Bug("Reachability search without a transition filter");
     // States stored under one way of covering do not go on under the other.
     auto* lu = dynamic_cast<LULocalNormalisationFilter*>(normalisationFilter);
-    LocationLUBounds* bounds = lu != nullptr ? lu->simulationBounds() : nullptr;
+    LocationLUBounds* bounds =
+        lu != nullptr && simulationAllowed ? lu->simulationBounds() : nullptr;
     if (listUsed && (bounds != nullptr) != simulating) replaceList();
     simulating = bounds != nullptr;
     wire();

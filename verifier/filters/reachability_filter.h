@@ -61,6 +61,11 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     void finish() override;
 
     PassedWaitingList* getList() const { return list.get(); }
+    // Whether a search whose extrapolation keeps lower and upper constants
+    // apart may cover by simulation (the default); without, it covers by
+    // inclusion, so that the two can be compared on one build. Read by
+    // initialise.
+    void allowSimulation(bool allowed) { simulationAllowed = allowed; }
     bool isStopped() const { return stopped; }
     // The stage states taken from the waiting order enter.
     pipeline::Sink<SymbolicState>* getEntry() const { return entry; }
@@ -89,6 +94,7 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     // Whether the list covers by simulation under the extrapolation's
     // bounds (lower and upper constants apart, no costs).
     bool simulating = false;
+    bool simulationAllowed = true;
 
     using StateFilter = pipeline::Filter<SymbolicState, SymbolicState>;
     using PairFilter = pipeline::Filter<SuccessorPair, SuccessorPair>;

@@ -341,6 +341,7 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
 // Each of these has one caller, on the path of every add.
 [[gnu::always_inline]] inline uint32_t StorageStateSet::placeInPart(SymbolicState* state,
                                                                     StateSetEntry*& decisive) {
+    ++offers;
     Placement& p = placement;
     Part& part = p.part;
     const dbm_bound_t* bounds = region::matrix(state->zone);

@@ -91,8 +91,10 @@ class StorageStateSet : public AbstractStateSet {
     bool isReduced() const { return reduce; }
     storage::DiscreteStorage* discreteStorage() const { return discrete.get(); }
     storage::ZoneStorage* zoneStorage() const { return zones.get(); }
-    // Zones compared so far (those the inclusion keys did not rule out).
+    // Zones compared so far (those the keys did not rule out), and the
+    // states offered to add so far.
     uint64_t zoneComparisons() const { return comparisons; }
+    uint64_t offeredStates() const { return offers; }
     // Entries that hold their zone as a closed matrix, and the bytes their
     // matrices may take (heldMatrixBudget unless changed); a smaller budget
     // packs the matrices beyond it with the next entry made.
@@ -203,6 +205,7 @@ class StorageStateSet : public AbstractStateSet {
     ChainOrder order;
     storage::MatrixQueue held;
     uint64_t comparisons = 0;
+    uint64_t offers = 0;
 
     // The stored zones of one discrete part, as findPart found them.
     struct Part {
