@@ -20,10 +20,39 @@ function(tessel_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  tessel_test_groups(${name} ENVIRONMENT "TESSEL_BUILD_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# tessel_test_groups(<target> [ENVIRONMENT <NAME=value>...])
+#   Registers the GoogleTest cases of <target> with CTest once it is built,
+#   in groups of consecutive cases of one suite, a process each
+#   (cmake/TesselTestGroups.cmake says why). `ctest -R` selects suites;
+#   the executable's --gtest_filter selects single cases.
+set(TESSEL_TEST_GROUP_SIZE 8 CACHE STRING "Most test cases CTest runs in one process")
+function(tessel_test_groups name)
+  cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
   # Listing the tests starts a sanitizer binary, which a loaded machine makes
   # slow; a listing that times out fails the build.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 600
-    PROPERTIES ENVIRONMENT "TESSEL_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  add_custom_command(TARGET ${name} POST_BUILD
+    BYPRODUCTS "${ctest_file}"
+    COMMAND "${CMAKE_COMMAND}"
+      -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>"
+      -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+      -D "CTEST_FILE=${ctest_file}"
+      -D "GROUP_SIZE=${TESSEL_TEST_GROUP_SIZE}"
+      -D "TEST_ENVIRONMENT=${ARG_ENVIRONMENT}"
+      -D "DISCOVERY_TIMEOUT=600"
+      -P "${PROJECT_SOURCE_DIR}/cmake/TesselTestGroups.cmake"
+    VERBATIM)
+  file(WRITE "${include_file}"
+    "if(EXISTS \"${ctest_file}\")\n"
+    "  include(\"${ctest_file}\")\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # tessel_benchmark(<name> SOURCES <files...> [DEPS <targets...>])

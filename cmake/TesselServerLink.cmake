@@ -31,6 +31,19 @@ endif()
 # The release server is optimised across its libraries as a whole: the
 # search's filters, stores and zone operations live in different libraries,
 # and calls between them are on the path of every state. The libraries'
-# objects carry both forms, so the tests and benchmarks link them as before.
+# objects carry both forms (fat objects). Only a program whose
+# TESSEL_LTO_LINK property is set (the release server) is optimised at link
+# time: every other program (tests, benchmarks) links the plain code with
+# -fno-lto, since with the intermediate form in its objects GCC would
+# otherwise optimise each of them as a whole too, at several times the cost
+# of the plain link.
 option(TESSEL_LTO_SERVER "Optimise the release server at link time" ${TESSEL_STATIC_SERVER_DEFAULT})
-set(TESSEL_LTO_COMPILE_OPTIONS -flto=auto -ffat-lto-objects)
+set(TESSEL_LTO_COMPILE_OPTIONS -flto -ffat-lto-objects)
+# Link-time optimisation runs its partitions one after another unless told
+# otherwise, so the server's link is one job of the build like any other
+# (-flto=auto would start a partition per processor on top of the build's own
+# jobs). The code is the same whatever the count.
+set(TESSEL_LTO_JOBS 1 CACHE STRING "Parallel partitions of the server's link-time optimisation")
+if(TESSEL_LTO_SERVER)
+  add_link_options("$<$<NOT:$<BOOL:$<TARGET_PROPERTY:TESSEL_LTO_LINK>>>:-fno-lto>")
+endif()

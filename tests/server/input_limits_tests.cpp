@@ -81,7 +81,16 @@ struct Case {
     std::string input;
     std::string answer;     // before the small model's
     rlim_t stack = 0;       // the server's stack limit in bytes; 0 keeps the test's
+    // Makes the case when it runs. Every process of this binary lists all
+    // cases, one process a case: inputs of a megabyte and more are made only
+    // by the process that runs them.
+    std::function<Case()> make = {};
 };
+
+Case lazy(const char* name, std::function<Case()> make) {
+    Case c{name, "", "", 0, std::move(make)};
+    return c;
+}
 
 void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
@@ -108,7 +117,7 @@ ServerRun runCase(const Case& c) {
 class InputLimits : public testing::TestWithParam<Case> {};
 
 TEST_P(InputLimits, AreAnsweredAndTheSessionGoesOn) {
-    const Case& c = GetParam();
+    const Case c = GetParam().make ? GetParam().make() : GetParam();
     const ServerRun run = runCase(c);
     EXPECT_EQ(run.output, "ok\n.\n" + c.answer + kAfterwardsAnswer);
     EXPECT_EQ(run.status, 0);
@@ -146,8 +155,6 @@ std::vector<Case> chains() {
     const std::string conjunction = chain("t", "&&", kTerms);
     const std::string implication = chain("t", "imply", kTerms);
     const std::string reached = kChainLoaded + lines("ok|T|-1 0 |");
-    // The last term of a sum is a channel: the error spans the whole guard.
-    const std::string longSum = chain("v", "+", 200000) + " + c";
     return {
         chainCase("SumInAGuard", {"", sum + " > 0", "", ""}, "E<> P.b", reached),
         chainCase("ConjunctionInAGuard", {"", conjunction, "", ""}, "E<> P.b", reached),
@@ -173,11 +180,18 @@ std::vector<Case> chains() {
         chainCase("SumBoundingAClock", {}, "E<> x > " + sum, reached),
         chainCase("SumWithAClockInAQuery", {}, "E<> x + " + sum + " < 3",
                   kChainLoaded + lines("ok|F|-1 0 |")),
-        {"TwoHundredThousandTerms",
-         model({kChainDeclarations + " chan c;", longSum + " > 0", "", ""}) + query("E<> true"),
-         lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 1 1 " +
-               std::to_string(longSum.size() + 1) + "|Type error.|.|0|error|No system received|.|"),
-         kSmallStack},
+        lazy("TwoHundredThousandTerms",
+             [] {
+                 // The last term of a sum is a channel: the error spans the whole guard.
+                 const std::string longSum = chain("v", "+", 200000) + " + c";
+                 return Case{"TwoHundredThousandTerms",
+                             model({kChainDeclarations + " chan c;", longSum + " > 0", "", ""}) +
+                                 query("E<> true"),
+                             lines("ok|error|/nta/template[1]/transition[1]/label[1].|1 1 1 " +
+                                   std::to_string(longSum.size() + 1) +
+                                   "|Type error.|.|0|error|No system received|.|"),
+                             kSmallStack};
+             }),
         // State formulas are evaluated, negated and split by recursion over
         // their connectives and clock comparisons: their number is bounded,
         // so that the usual stack holds them.
@@ -382,11 +396,14 @@ std::vector<Case> nestedTypes() {
     return {
         nestedAtTheLimit("NamesAtTheLimit", names, 997),
         nestedBeyondTheLimit("NamesOneBeyondTheLimit", names, 998, "T998"),
-        nestedBeyondTheLimit("HundredThousandNames", names, 100000, "T998"),
+        lazy("HundredThousandNames",
+             [=] { return nestedBeyondTheLimit("HundredThousandNames", names, 100000, "T998"); }),
         nestedAtTheLimit("ArraysAtTheLimit", arrays, 498),
-        nestedBeyondTheLimit("TwentyThousandArrays", arrays, 20000, "T499"),
+        lazy("TwentyThousandArrays",
+             [=] { return nestedBeyondTheLimit("TwentyThousandArrays", arrays, 20000, "T499"); }),
         nestedAtTheLimit("RecordsAtTheLimit", records, 498),
-        nestedBeyondTheLimit("TwentyThousandRecords", records, 20000, "T499"),
+        lazy("TwentyThousandRecords",
+             [=] { return nestedBeyondTheLimit("TwentyThousandRecords", records, 20000, "T499"); }),
     };
 }
 
@@ -482,18 +499,17 @@ Case namedProcesses(int count) {
 
 std::vector<Case> largeDeclarations() {
     std::vector<Case> cases;
-    for (int scale : {kScale, 2 * kScale}) {
-        for (Case c : {callChain(4000 * scale), processSet(7500 * scale + 1),
-                       namedProcesses(2000 * scale)}) {
-            cases.push_back(std::move(c));
-        }
+    for (int twice : {0, 1}) {
+        const int scale = (twice + 1) * kScale;
+        cases.push_back(lazy(twice ? "CallChainTwice" : "CallChain",
+                             [=] { return callChain(4000 * scale); }));
+        cases.push_back(lazy(twice ? "ProcessSetTwice" : "ProcessSet",
+                             [=] { return processSet(7500 * scale + 1); }));
+        cases.push_back(lazy(twice ? "NamedProcessesTwice" : "NamedProcesses",
+                             [=] { return namedProcesses(2000 * scale); }));
     }
-    const char* const names[] = {"CallChain",      "ProcessSet",      "NamedProcesses",
-                                 "CallChainTwice", "ProcessSetTwice", "NamedProcessesTwice"};
-    for (size_t k = 0; k < cases.size(); ++k) cases[k].name = names[k];
-    Case withVariables = callChainWithVariables(4000 * kScale);
-    withVariables.name = "CallChainWithVariables";
-    cases.push_back(std::move(withVariables));
+    cases.push_back(lazy("CallChainWithVariables",
+                         [] { return callChainWithVariables(4000 * kScale); }));
     // A location more than the compiled system has room for: refused before
     // any process is made.
     cases.push_back({"ProcessSetBeyondTheLocations",
@@ -521,9 +537,13 @@ std::vector<Case> attributeCounts() {
     const std::string atTheLimit = model({"int w;", "", "", ""});
     const size_t location = atTheLimit.find("<location id=\"b\"") + 9;
     return {
-        {"HundredThousandAttributes",
-         "newXMLSystem2\n<nta" + attributes(100000) + "/>\n.\n",
-         lines("error|Element with more than 1000 attributes in XML document at line 1|.|")},
+        lazy("HundredThousandAttributes",
+             [] {
+                 return Case{"HundredThousandAttributes",
+                             "newXMLSystem2\n<nta" + attributes(100000) + "/>\n.\n",
+                             lines("error|Element with more than 1000 attributes in XML "
+                                   "document at line 1|.|")};
+             }),
         {"AttributesAtTheLimit",
          atTheLimit.substr(0, location) + attributes(999) + atTheLimit.substr(location) +
              query("E<> P.b"),
