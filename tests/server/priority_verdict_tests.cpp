@@ -17,36 +17,13 @@
 #include "server/checker_options.h"
 #include "tests/server/random_network.h"
 #include "tests/server/replayed_session.h"
+#include "tests/server/search_setting.h"
 
 namespace {
 
-struct Setting {
-    int order;           // 0 breadth first, 1 depth first, 2 random depth first
-    int representation;  // 0 DBM, 1 compact, 2 under-, 3 over-approximation
-    int reduction;       // 0 none, 1 conservative, 2 aggressive
-    int trace;           // 0 none, 1 some, 2 shortest, 3 fastest
-    int reuse;
-    int normalisation;  // 0 automatic, 1 difference, 2 local, 3 lower/upper, 4 none
-};
-
-CheckerOptions optionsOf(const Setting& s) {
-    CheckerOptions options;
-    options.order = s.order;
-    options.representation = s.representation;
-    options.reduction = s.reduction;
-    options.trace = s.trace;
-    options.setReuse(s.reuse != 0);
-    options.normalisationKind = s.normalisation;
-    options.passedSize = 1 << 16;
-    return options;
-}
-
-std::string describe(const Setting& s) {
-    return "order " + std::to_string(s.order) + ", representation " +
-           std::to_string(s.representation) + ", reduction " + std::to_string(s.reduction) +
-           ", trace " + std::to_string(s.trace) + ", reuse " + std::to_string(s.reuse) +
-           ", normalisation " + std::to_string(s.normalisation);
-}
+using test_setting::Setting;
+using test_setting::describe;
+using test_setting::optionsOf;
 
 bool existential(const std::string& query) {
     return query.rfind("E<>", 0) == 0;

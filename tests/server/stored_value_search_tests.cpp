@@ -18,20 +18,16 @@
 #include "dbm/bound.h"
 #include "dbm/max_constants.h"
 #include "server/job.h"
+#include "tests/server/search_setting.h"
 #include "tests/server/test_checker.h"
 #include "verifier/filters/normalisation_info.h"
 #include "verifier/model/system.h"
 
 namespace {
 
-struct Setting {
-    int order;           // 0 breadth first, 1 depth first, 2 random depth first
-    int representation;  // 0 DBM, 1 compact, 2 under-, 3 over-approximation
-    int reduction;       // 0 none, 1 conservative, 2 aggressive
-    int trace;           // 0 none, 1 some, 2 shortest, 3 fastest
-    int reuse;
-    int normalisation;  // 0 automatic, 1 difference, 2 local, 3 lower/upper, 4 none
-};
+using test_setting::Setting;
+using test_setting::describe;
+using test_setting::optionsOf;
 
 // Every pair of values of any two options occurs in some setting.
 const Setting kSettings[] = {
@@ -41,25 +37,6 @@ const Setting kSettings[] = {
     {0, 3, 1, 3, 1, 1}, {2, 0, 2, 1, 1, 2}, {0, 1, 0, 1, 0, 4}, {0, 2, 0, 0, 0, 3},
     {1, 2, 2, 1, 1, 0}, {1, 0, 2, 2, 0, 1}, {2, 1, 0, 3, 1, 0}, {2, 3, 0, 2, 1, 2},
 };
-
-CheckerOptions optionsOf(const Setting& s) {
-    CheckerOptions options;
-    options.order = s.order;
-    options.representation = s.representation;
-    options.reduction = s.reduction;
-    options.trace = s.trace;
-    options.setReuse(s.reuse != 0);
-    options.normalisationKind = s.normalisation;
-    options.passedSize = 1 << 16;
-    return options;
-}
-
-std::string describe(const Setting& s) {
-    return "order " + std::to_string(s.order) + ", representation " +
-           std::to_string(s.representation) + ", reduction " + std::to_string(s.reduction) +
-           ", trace " + std::to_string(s.trace) + ", reuse " + std::to_string(s.reuse) +
-           ", normalisation " + std::to_string(s.normalisation);
-}
 
 // The answer a setting gives to a reachability query (E<> or A[]) whose
 // exact verdict is `holds`: bit-state hashing is sure only of a state it
