@@ -1,5 +1,7 @@
 #include "cdd/level.h"
 
+#include <algorithm>
+
 #include "cdd/error.h"
 #include "cdd/node.h"
 #include "cdd/package_state.h"
@@ -13,6 +15,23 @@ constexpr uint64_t pairs_below(uint64_t clocks) {
 // Level numbers are 20 bits wide and the largest belongs to the terminal.
 bool levels_fit(uint64_t extra) {
     return cdd_package.levels.size() + extra < cdd_terminal_level;
+}
+
+// Room for `extra` more levels, and for the frames of the release and
+// revival walks over them, taken before any level is added: a package that
+// cannot have it keeps the levels it had.
+void reserve_levels(uint64_t extra) {
+    cdd_package_t& p = cdd_package;
+    const size_t total = p.levels.size() + static_cast<size_t>(extra);
+    if (total <= p.levels.capacity() && total <= p.walkRoom) return;
+    // Grown as appending would, so many small additions stay linear.
+    const size_t room = std::max(total, 2 * p.levels.capacity());
+    p.levels.reserve(room);
+    if (p.walkRoom < room) {
+        // No walk is under way while levels are added: nothing to copy.
+        p.walk.reset(new cdd_walk_frame_t[room]);
+        p.walkRoom = room;
+    }
 }
 
 }  // namespace
@@ -34,6 +53,7 @@ int cdd_add_clocks(int n) {
     if (!p.initialised || !cdd_clocks_fit(n)) return cdd_report_error(cdd_error_memory);
     const uint64_t c = p.clockCount;
     const uint64_t total = c + static_cast<uint64_t>(n);
+    reserve_levels(pairs_below(total) - pairs_below(c));
     p.pairLevel.resize(pairs_below(total));
     for (uint64_t i = c; i < total; ++i) {
         for (uint64_t j = 0; j < i; ++j) {
@@ -52,6 +72,7 @@ int cdd_add_bool_levels(int n) {
     if (!p.initialised || n < 0 || !levels_fit(static_cast<uint64_t>(n))) {
         return cdd_report_error(cdd_error_memory);
     }
+    reserve_levels(static_cast<uint64_t>(n));
     const int first = static_cast<int>(p.levels.size());
     for (int k = 0; k < n; ++k) p.levels.push_back({cdd_level_boolean, 0, 0, 0});
     return first;

@@ -17,6 +17,14 @@
 #include "cdd/operation_cache.h"
 #include "cdd/path_graph.h"
 
+// A node of the chain the release and revival walks are in: its children
+// not yet visited, `stride` words apart.
+struct cdd_walk_frame_t {
+    const uint32_t* child;
+    uint32_t left;
+    uint32_t stride;
+};
+
 struct cdd_package_t {
     bool initialised = false;
     uint32_t maxPairs = 0;      // the pair count the tables are sized for
@@ -31,8 +39,12 @@ struct cdd_package_t {
 
     // Temporary pair lists of the operations, nested like their recursion.
     std::vector<cdd_pair_t> pairStack;
-    // Nodes waiting in the iterative release, revival and marking walks.
+    // Nodes waiting in the marking walks.
     std::vector<cdd_ref_t> traversal;
+    // The release and revival walks' chain, with room for one frame per
+    // level: releases run while exceptions unwind and must not allocate.
+    std::unique_ptr<cdd_walk_frame_t[]> walk;
+    size_t walkRoom = 0;
 
     std::vector<cdd_cache_entry_t> applyCache;
     std::vector<cdd_cache_entry_t> quantCache;

@@ -1,5 +1,7 @@
 #include "cdd/reference_count.h"
 
+#include <cstddef>
+
 #include "cdd/error.h"
 #include "cdd/node.h"
 #include "cdd/package_state.h"
@@ -7,16 +9,15 @@
 
 namespace {
 
-void push_children(std::vector<cdd_ref_t>& stack, cdd_ref_t node) {
+// The frame of a node's children: low and high of a boolean node, the
+// children of an interval node's pairs.
+cdd_walk_frame_t children_of(cdd_ref_t node) {
     const uint32_t* words = cdd_node_words(node);
     if (cdd_package.levels[words[1] & cdd_level_mask].type == cdd_level_boolean) {
-        stack.push_back(words[2]);
-        stack.push_back(words[3]);
-        return;
+        return {words + 2, 2, 1};
     }
-    const uint32_t n = cdd_node_pair_count(node);
-    const cdd_pair_t* pairs = cdd_node_pairs(node);
-    for (uint32_t k = 0; k < n; ++k) stack.push_back(pairs[k].child);
+    static_assert(sizeof(cdd_pair_t) == 2 * sizeof(uint32_t) && offsetof(cdd_pair_t, child) == 0);
+    return {words + 2, cdd_node_pair_count(node), 2};
 }
 
 void count_death(cdd_ref_t node) {
@@ -41,55 +42,63 @@ void cdd_ref(cdd_ref_t r) {
     cdd_protect(r);
 }
 
-int cdd_deref(cdd_ref_t r) {
+int cdd_deref(cdd_ref_t r) noexcept {
     if (r == cdd_null || cdd_is_terminal(r) || !cdd_package.initialised) return 0;
-    std::vector<cdd_ref_t>& stack = cdd_package.traversal;
-    const size_t base = stack.size();
-    stack.push_back(cdd_regular(r));
-    while (stack.size() > base) {
-        const cdd_ref_t node = cdd_regular(stack.back());
-        stack.pop_back();
-        if (cdd_is_terminal(node)) continue;
-        uint32_t& info = cdd_node_info(node);
-        const uint32_t count = (info & cdd_count_mask) >> cdd_count_shift;
-        if (count == 0) {
-            stack.resize(base);
-            return cdd_report_error(cdd_error_double_release);
+    // The walk keeps one frame for each node of the dying chain it is in,
+    // and a child lies on a greater level than its parent: the frames never
+    // outgrow the room the levels reserved, so nothing here allocates, and
+    // handles release their diagrams also while an exception unwinds.
+    cdd_walk_frame_t* const frames = cdd_package.walk.get();
+    size_t depth = 0;
+    cdd_ref_t node = cdd_regular(r);
+    for (;;) {
+        if (!cdd_is_terminal(node)) {
+            uint32_t& info = cdd_node_info(node);
+            const uint32_t count = (info & cdd_count_mask) >> cdd_count_shift;
+            if (count == 0) return cdd_report_error(cdd_error_double_release);
+            if (count != cdd_count_max) {
+                info -= 1u << cdd_count_shift;
+                if (count == 1) {
+                    info |= cdd_dead_bit;
+                    count_death(node);
+                    frames[depth++] = children_of(node);
+                }
+            }
         }
-        if (count == cdd_count_max) continue;
-        info -= 1u << cdd_count_shift;
-        if (count == 1) {
-            info |= cdd_dead_bit;
-            count_death(node);
-            push_children(stack, node);
-        }
+        // The next child of the innermost node that has one left.
+        while (depth > 0 && frames[depth - 1].left == 0) --depth;
+        if (depth == 0) return 0;
+        cdd_walk_frame_t& frame = frames[depth - 1];
+        node = cdd_regular(*frame.child);
+        frame.child += frame.stride;
+        --frame.left;
     }
-    return 0;
 }
 
-void cdd_revive(cdd_ref_t r) {
+void cdd_revive(cdd_ref_t r) noexcept {
     if (r == cdd_null || cdd_is_terminal(r) || !cdd_node_is_dead(r)) return;
-    std::vector<cdd_ref_t>& stack = cdd_package.traversal;
-    const size_t base = stack.size();
+    // Frames as in cdd_deref: a revival allocates nothing, so it never stops
+    // halfway with a node alive whose children are not.
+    cdd_walk_frame_t* const frames = cdd_package.walk.get();
+    size_t depth = 0;
     count_revival(cdd_regular(r));
-    stack.push_back(cdd_regular(r));
-    while (stack.size() > base) {
-        const cdd_ref_t node = stack.back();
-        stack.pop_back();
-        const size_t first = stack.size();
-        push_children(stack, node);
-        // Each child takes back the reference this node holds on it; a dead one
-        // is revived and its own children follow.
-        size_t keep = first;
-        for (size_t k = first; k < stack.size(); ++k) {
-            const cdd_ref_t child = cdd_regular(stack[k]);
-            if (cdd_is_terminal(child)) continue;
-            uint32_t& info = cdd_node_info(child);
-            const bool revive = (info & cdd_dead_bit) != 0;
-            if (revive) count_revival(child);
-            if ((info & cdd_count_mask) != cdd_count_mask) info += 1u << cdd_count_shift;
-            if (revive) stack[keep++] = child;
+    frames[depth++] = children_of(cdd_regular(r));
+    while (depth > 0) {
+        cdd_walk_frame_t& frame = frames[depth - 1];
+        if (frame.left == 0) {
+            --depth;
+            continue;
         }
-        stack.resize(keep);
+        // Each child takes back the reference this node holds on it; a dead
+        // one is revived and its own children follow.
+        const cdd_ref_t child = cdd_regular(*frame.child);
+        frame.child += frame.stride;
+        --frame.left;
+        if (cdd_is_terminal(child)) continue;
+        uint32_t& info = cdd_node_info(child);
+        const bool revive = (info & cdd_dead_bit) != 0;
+        if (revive) count_revival(child);
+        if ((info & cdd_count_mask) != cdd_count_mask) info += 1u << cdd_count_shift;
+        if (revive) frames[depth++] = children_of(child);
     }
 }

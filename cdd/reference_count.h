@@ -16,12 +16,13 @@ void cdd_ref(cdd_ref_t r);
 // unique table, counted dead, until a collection frees it or a lookup revives
 // it, and its children lose the reference it held. Releasing a node nobody
 // holds reports -4 and returns it; otherwise returns 0. Does nothing while the
-// package is stopped.
-int cdd_deref(cdd_ref_t r);
+// package is stopped. Allocates nothing and never throws.
+int cdd_deref(cdd_ref_t r) noexcept;
 
 // Brings a dead node back: it counts as in use again and takes back its
 // references on its children (reviving those that died with it). Its own
 // count stays 0 for the holder that found it. Does nothing to a live node.
-void cdd_revive(cdd_ref_t r);
+// Allocates nothing.
+void cdd_revive(cdd_ref_t r) noexcept;
 
 #endif

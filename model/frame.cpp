@@ -79,12 +79,13 @@ symbol_t frame_t::operator[](uint32_t i) const {
 
 symbol_t frame_t::addSymbol(const std::string& name, const type_t& type, void* user) {
     symbol_t::node_t* node = new symbol_t::node_t;
+    // Held at once: the copy of the name may fail.
+    symbol_t symbol(node);
     node->serial = ++nextSymbolSerial;
     node->frame = data;
     node->type = type;
     node->user = user;
     node->name = name;
-    symbol_t symbol(node);
     add(symbol);
     return symbol;
 }

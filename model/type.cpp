@@ -175,14 +175,18 @@ void type_t::measure() {
 }
 
 type_t type_t::make(kind_t kind, position_t position, uint32_t size) {
+    // The children come first: a node is never without the room its size
+    // promises, and nothing is left behind when that room cannot be had.
+    std::unique_ptr<child_t[]> children;
+    if (size > 0) {
+        children.reset(new child_t[size]);
+    }
     node_t* node = new node_t;
     node->kind = kind;
     node->position = position;
     node->size = size;
     node->serial = ++nextTypeSerial;
-    if (size > 0) {
-        node->children.reset(new child_t[size]);
-    }
+    node->children = std::move(children);
     return type_t(node);
 }
 

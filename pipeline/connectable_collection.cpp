@@ -9,7 +9,14 @@ ConnectableCollection::~ConnectableCollection() {
 }
 
 void ConnectableCollection::add(Connectable* member) {
-    members.push_back(member);
+    // The member is ours from the call on, also when there is no room to
+    // note it.
+    try {
+        members.push_back(member);
+    } catch (...) {
+        delete member;
+        throw;
+    }
 }
 
 // By index: a member that adds a member while it is notified does not

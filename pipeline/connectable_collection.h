@@ -16,7 +16,8 @@ class ConnectableCollection {
     ConnectableCollection& operator=(const ConnectableCollection&) = delete;
     virtual ~ConnectableCollection();
 
-    // Takes ownership; the member becomes the newest.
+    // Takes ownership, even when it throws (the member is then deleted);
+    // the member becomes the newest.
     void add(Connectable* member);
 
     void initialiseAll();

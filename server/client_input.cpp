@@ -1,6 +1,7 @@
 #include "server/client_input.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -53,6 +54,18 @@ LineLength readLineWithoutCarriageReturns(std::istream& in, std::size_t limit, s
 }
 
 bool readBlock(std::istream& in, std::string& text) {
+    // Memory that runs out while the block is kept does not stop the
+    // reading: the rest of the block is the client's data, never commands,
+    // so it is read to its "." line before the failure is raised.
+    bool kept = true;
+    auto keep = [&text, &kept](char c) {
+        if (!kept) return;
+        try {
+            text.push_back(c);
+        } catch (const std::bad_alloc&) {
+            kept = false;
+        }
+    };
     // A window of three characters slides over the input until it holds
     // newline, ".", newline.
     char window[3];
@@ -65,10 +78,11 @@ bool readBlock(std::istream& in, std::string& text) {
         if (c == EOF) return false;
         window[2] = static_cast<char>(c);
         if (window[0] == '\n' && window[1] == '.' && window[2] == '\n') {
-            text.push_back('\n');
+            keep('\n');
+            if (!kept) throw std::bad_alloc();
             return true;
         }
-        text.push_back(window[0]);
+        keep(window[0]);
         window[0] = window[1];
         window[1] = window[2];
     }

@@ -39,7 +39,8 @@ LineLength readLineWithoutCarriageReturns(std::istream& in, std::size_t limit, s
 // returns are dropped everywhere. The "." line is only recognised after a
 // newline read here, so a "." directly after the command line is the block's
 // first line. False when the input ended first; what was read is then of no
-// use to the caller.
+// use to the caller. When memory runs out while the text is kept, the block
+// is still read to its end, and std::bad_alloc is thrown after it.
 bool readBlock(std::istream& in, std::string& text);
 
 // Reads and drops the rest of a block, up to and including its "." line

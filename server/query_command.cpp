@@ -1,6 +1,7 @@
 #include "server/query_command.h"
 
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "model/parser/text_positions.h"
@@ -110,10 +111,17 @@ void modelCheck(ServerState& state, std::istream& in, std::ostream& out) {
         path = rebuildJobPath(*checker, *job, *joined);
     }
 
-    out << "ok\n" << letter << '\n';
+    // The answer is made whole before any of it is written: memory that
+    // runs out while the trace is printed is then answered alone, never
+    // after the start of a verdict. The stream raises what its buffer
+    // raises instead of keeping a cut answer.
+    std::ostringstream answer;
+    answer.exceptions(std::ios::badbit);
+    answer << "ok\n" << letter << '\n';
     if (path) {
-        writePath(out, path.get(), joined->size(), job->getTrace2()->size());
+        writePath(answer, path.get(), joined->size(), job->getTrace2()->size());
     } else {
-        out << "-1 0 \n";
+        answer << "-1 0 \n";
     }
+    out << answer.view();
 }

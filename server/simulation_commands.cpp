@@ -69,7 +69,10 @@ void writeSuccessors(System& system, SymbolicState& state, std::ostream& out, in
 void writeDeadlocks(System& system, const SymbolicState& state, std::ostream& out,
                     int32_t zoneFormat) {
     TCTLExpressionRef deadlock(new CDDDeadlockExpr(&system));
-    HeldStates parts{StateList{SymbolicState::clone(&state)}};
+    // The list's room comes before the copy it holds.
+    HeldStates parts;
+    parts.states.reserve(1);
+    parts.states.push_back(SymbolicState::clone(&state));
     deadlock->filter(parts.states);
     for (SymbolicState* part : parts.states) {
         out << "1\n";

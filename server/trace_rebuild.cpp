@@ -22,7 +22,15 @@ struct Append {
 
     bool operator()(SuccessorPair* pair) const {
         Path* predecessor = list->front().get();
-        list->push_back(PathRef(new Path(predecessor, pair->second, pair->first)));
+        PathRef node;
+        try {
+            node = new Path(predecessor, pair->second, pair->first);
+        } catch (...) {
+            // The node that was to take the state over was never made.
+            SymbolicState::release(pair->first);
+            throw;
+        }
+        list->push_back(std::move(node));
         return true;
     }
 };
@@ -81,7 +89,10 @@ PathRef rebuildPath(const FilterConfiguration& registry, const SymbolicState* in
     int32_t best = kUnsatisfied;
     PathRef chosen;
     for (const PathRef& candidate : candidates) {
-        StateList states{SymbolicState::clone(candidate->getState())};
+        // The list's room comes before the copy it holds.
+        StateList states;
+        states.reserve(1);
+        states.push_back(SymbolicState::clone(candidate->getState()));
         try {
             formula->filter(states);
         } catch (...) {

@@ -18,6 +18,7 @@
 
 #include "bench/whole_search.h"
 #include "model/typechecker/parse_and_check.h"
+#include "server/build_settings.h"
 #include "server/command_loop.h"
 #include "server/command_table.h"
 #include "server/job.h"
@@ -332,6 +333,124 @@ TEST(RepeatedQueries, ACompilationOutOfMemoryAnywhereLeavesNothingBehind) {
         }
         // Every allocation of the compilation failed once.
         EXPECT_GT(failures, 20);
+    }
+}
+
+// The commands with which a test's session makes the next allocations of
+// the command after them fail, at the k-th one from the start of that
+// command: "arm" arms the count that `armed` holds, "disarm" disarms it and
+// notes whether the armed allocation failed.
+int64_t armed = 0;
+bool armedFailed = false;
+
+void armFailure(ServerState&, std::istream&, std::ostream&) {
+    heap_test::failAllocation(armed);
+}
+
+void disarmFailure(ServerState&, std::istream&, std::ostream&) {
+    heap_test::failAllocation(0);
+    armedFailed = heap_test::allocationFailed();
+}
+
+const Command* withFailures(const char* word, std::size_t length) {
+    static const Command arm{"arm", armFailure};
+    static const Command disarm{"disarm", disarmFailure};
+    if (std::string_view(word, length) == arm.name) return &arm;
+    if (std::string_view(word, length) == disarm.name) return &disarm;
+    return withFootprints(word, length);
+}
+
+const char* const kOutOfMemory =
+    "error\nOut of memory. See \n" TESSEL_ISSUE_TRACKER_URL "\nfor more information.\n.\n";
+
+// How many allocations of a query apart the failures of the sweep below
+// are: every one in the release build, a sample where the sanitizers make
+// each run many times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kFailureStride = 7;
+#else
+constexpr int64_t kFailureStride = 1;
+#endif
+
+// A whole query (its block read, parsed, type-checked, compiled, searched,
+// its trace rebuilt and printed) that runs out of memory at any one of its
+// allocations is answered with the out-of-memory answer alone, after the
+// rest of its block was read, and gives back everything it took: the heap
+// holds what it held before the query, and the same query asked next gets
+// the answer it gets without the failure, leaving the heap as that answer
+// does. Each session starts without a compilation (the failure drops it),
+// so every allocation of the query's own compilation of the model fails
+// once too.
+TEST(RepeatedQueries, AQueryOutOfMemoryAnywhereIsAnsweredAndLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        const char* query;
+        const char* verdict;
+    };
+    const std::vector<Case> cases = {
+        {"reachability with a trace", "E<> P.b && add(v, g()) == 5", "ok\nT\n1 0\n"},
+        {"calls", "E<> W(n).f() == 0 && r(v) == P.f() && a[g() - 4] == 0", "ok\nT\n0 0\n"},
+        {"liveness", "E[] (P.a || P.b) && r(v) == 1", "ok\nT\n1 0\n"},
+        {"leads-to", "P.a --> P.b && W(n).f() == 0", "ok\nT\n-1 0 \n"},
+        {"deadlock", "E<> deadlock && P.f() == 1", "ok\nT\n1 0\n"},
+    };
+    ServerState state;
+    {
+        std::istringstream in(loading("trace 1", queryModel(3)));
+        std::ostringstream out;
+        ASSERT_EQ(serveClient(state, in, out, lookupCommand), 0);
+        ASSERT_EQ(out.str().rfind("ok\n.\nok\n.\nok\n.\n1\n", 0), 0u) << out.str();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The session's text: the heap before the query, the query that may
+        // fail, the heap after it, the same query again, the heap after it.
+        const std::string check = "modelCheck\n" + std::string(c.query) + "\n.\n";
+        const std::string session =
+            "footprint\narm\n" + check + "disarm\nfootprint\n" + check + "footprint\n";
+        auto run = [&state, &session](int64_t k) {
+            armed = k;
+            armedFailed = false;
+            footprints.clear();
+            footprints.reserve(3);
+            std::istringstream in(session);
+            Answers buffer(1 << 16);
+            std::ostream out(&buffer);
+            EXPECT_EQ(serveClient(state, in, out, withFailures), 0);
+            EXPECT_TRUE(out.good());
+            EXPECT_EQ(footprints.size(), 3u);
+            return answersOf(buffer.str());
+        };
+        // Once failing and twice without a failure first: these also make
+        // what stays for later sessions (the interned names and arrays of
+        // the model, what the answer to a failure makes once).
+        run(1);
+        run(0);
+        const std::vector<std::string> plain = run(0);
+        ASSERT_EQ(plain.size(), 3u);
+        ASSERT_EQ(plain[1].rfind(c.verdict, 0), 0u) << plain[1];
+        ASSERT_EQ(plain[2], plain[1]);
+        const int64_t answered = footprints[1].heap - footprints[0].heap;
+        int64_t failures = 0;
+        for (int64_t k = 1;; k += kFailureStride) {
+            ASSERT_LT(k, 10000000) << "the query never ran without failing";
+            const std::vector<std::string> answers = run(k);
+            ASSERT_EQ(answers.size(), 3u) << "allocation " << k;
+            if (!armedFailed) {
+                ASSERT_EQ(answers[1], plain[1]) << "allocation " << k;
+                break;
+            }
+            ++failures;
+            // No failure is papered over: the query ends with the answer
+            // alone, and its block was read to its end.
+            ASSERT_EQ(answers[1], kOutOfMemory) << "allocation " << k;
+            // What the failed query took is back; the model's compilation,
+            // which the failure drops, is made again by the next one.
+            ASSERT_EQ(footprints[1].heap, footprints[0].heap) << "allocation " << k;
+            ASSERT_EQ(answers[2], plain[1]) << "allocation " << k;
+            ASSERT_EQ(footprints[2].heap - footprints[0].heap, answered) << "allocation " << k;
+        }
+        EXPECT_GT(failures * kFailureStride, 200);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/room_for_more.h"
 #include "dbm/delay.h"
 #include "dbm/intersection.h"
 #include "pipeline/property_keys.h"
@@ -43,30 +44,51 @@ uint32_t DFSStack::hashOf(const SymbolicState& state) {
 
 bool DFSStack::put(SuccessorPair* item) {
     SymbolicState* successor = item->first;
-    const uint32_t hash = hashOf(*successor);
-    for (HashTable::Node* node = index.chain(hash); node != nullptr; node = node->next) {
-        if (node->hash != hash) continue;
-        auto* entry = static_cast<Entry*>(node);
-        if (!entry->expanded || !successor->equalDiscrete(*entry->state)) continue;
-        if (!dbm_intersects(region::matrix(successor->zone), region::matrix(entry->state->zone),
-                            region::dimension(successor->zone))) {
-            continue;
+    // The successor is this stage's until the stack or the closers hold it:
+    // whatever fails before that releases it.
+    uint32_t hash;
+    const Entry* closed = nullptr;
+    Entry* entry = nullptr;
+    try {
+        hash = hashOf(*successor);
+        for (HashTable::Node* node = index.chain(hash); node != nullptr; node = node->next) {
+            if (node->hash != hash) continue;
+            auto* candidate = static_cast<Entry*>(node);
+            if (!candidate->expanded || !successor->equalDiscrete(*candidate->state)) continue;
+            if (!dbm_intersects(region::matrix(successor->zone),
+                                region::matrix(candidate->state->zone),
+                                region::dimension(successor->zone))) {
+                continue;
+            }
+            if (closesLoop(*candidate, successor, item->second)) {
+                closers.push_back(successor);
+                closed = candidate;
+                break;
+            }
         }
-        if (closesLoop(*entry, successor, item->second)) {
-            closers.push_back(successor);
-            WitnessPair witness(entry->state->getTraceId(), successor->getTraceId());
-            next->put(&witness);
-            return true;
+        if (closed == nullptr) {
+            // Room in the index first: once the entry is on the stack,
+            // nothing fails.
+            index.makeRoom();
+            if (freeEntries.empty()) {
+                // The free list's room for it first: an entry given back
+                // always finds its place, also while an exception unwinds.
+                base::roomForMore(freeEntries, entriesMade + 1);
+                entry = new Entry();
+                ++entriesMade;
+            } else {
+                entry = freeEntries.back();
+                freeEntries.pop_back();
+            }
         }
+    } catch (...) {
+        SymbolicState::release(successor);
+        throw;
     }
-    // Room in the index first: once the entry is on the stack, nothing fails.
-    index.makeRoom();
-    Entry* entry;
-    if (freeEntries.empty()) {
-        entry = new Entry();
-    } else {
-        entry = freeEntries.back();
-        freeEntries.pop_back();
+    if (closed != nullptr) {
+        WitnessPair witness(closed->state->getTraceId(), successor->getTraceId());
+        next->put(&witness);
+        return true;
     }
     entry->hash = hash;
     entry->state = successor;
@@ -83,22 +105,20 @@ void DFSStack::unlink(Entry* entry) {
     index.remove(entry);
     top = entry->below;
     --count;
-    // Also called while an out-of-memory exception leaves the search: an
-    // entry the free list has no room for is deleted instead.
-    try {
-        freeEntries.push_back(entry);
-    } catch (const std::bad_alloc&) {
-        delete entry;
-    }
+    // The room was taken when the entry was made.
+    freeEntries.push_back(entry);
 }
 
 void DFSStack::pop() {
     if (top == nullptr) return;
     Entry* entry = top;
-    SymbolicState* state = entry->state;
+    // The state is the stack's, also when the passed list cannot take it.
+    struct Held {
+        SymbolicState* state;
+        ~Held() { SymbolicState::release(state); }
+    } held{entry->state};
     unlink(entry);
-    if (passedList != nullptr) passedList->add(state);
-    SymbolicState::release(state);
+    if (passedList != nullptr) passedList->add(held.state);
 }
 
 void DFSStack::popAll() {
@@ -159,14 +179,17 @@ bool DFSStack::closesLoop(const Entry& entry, SymbolicState* successor, ConstEdg
         }
     } cleanup{cycle};
 
-    int32_t* first = region::copy(successor->zone);
-    cycle.push_back({edges, successor, first});
+    // Each record has its place before its zone is made, so the clean-up
+    // finds every zone made.
+    cycle.push_back({edges, successor, nullptr});
+    int32_t* first = cycle.back().zone = region::copy(successor->zone);
     region::intersect(first, entry.state->zone);
     for (Entry* q = top; q != &entry && q != nullptr; q = q->below) {
         if (!q->expanded) continue;
-        const Record& last = cycle.back();
-        int32_t* zone = predecessors(last.zone, last.state, last.edges, q->state);
-        cycle.push_back({q->edges, q->state, zone});
+        const Record last = cycle.back();
+        cycle.push_back({q->edges, q->state, nullptr});
+        int32_t* zone = cycle.back().zone =
+            predecessors(last.zone, last.state, last.edges, q->state);
         region::intersect(zone, q->state->zone);
     }
     for (;;) {

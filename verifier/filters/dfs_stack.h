@@ -85,7 +85,9 @@ class DFSStack : public pipeline::AbstractFilter<SuccessorPair, WitnessPair> {
     Entry* top = nullptr;
     uint32_t count = 0;
     HashTable index;
+    // Room for every entry made, so that giving one back never allocates.
     std::vector<Entry*> freeEntries;
+    std::size_t entriesMade = 0;
     // Successors that closed a loop: not pushed, released with the stack.
     std::vector<SymbolicState*> closers;
     std::vector<uint32_t> locationWords;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "base/room_for_more.h"
+
 #include "cdd/reduce.h"
 #include "cdd/zone_conversion.h"
 #include "verifier/model/bug.h"
@@ -22,6 +24,9 @@ SymbolicState* symbolic(PublicState& state) {
 void appendZones(const SymbolicState* origin, CDDHandle part, StateList& out) {
     const uint32_t dimension = ClockInfo::size();
     while (part.get() != cdd_false) {
+        // The list's room comes before the part it holds: a part is never
+        // made without a place that owns it.
+        base::roomForMore(out, 1);
         SymbolicState* zonePart = SymbolicState::cloneWithoutZone(origin);
         out.push_back(zonePart);
         part = cdd_extract_dbm(part, region::matrix(zonePart->zone), dimension);

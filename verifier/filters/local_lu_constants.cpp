@@ -140,8 +140,13 @@ void LocalLUConstants::build(const System& system, const std::vector<TripleList>
 }
 
 void LocalLUConstants::startOver(uint32_t n) {
-    dimension = n;
     const uint32_t room = std::max(n, clockCount);
+    // The room comes first: when it cannot be had, the arrays and what they
+    // follow stay as they were.
+    lowerOf.reserve(room);
+    upperOf.reserve(room);
+    boundOf.reserve(room);
+    dimension = n;
     lowerOf.assign(room, dbm_no_max_constant);
     upperOf.assign(room, dbm_no_max_constant);
     boundOf.assign(room, dbm_infinity);

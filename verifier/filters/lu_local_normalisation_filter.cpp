@@ -122,7 +122,12 @@ LocationLUBounds* LULocalNormalisationFilter::simulationBounds() {
 
 bool LULocalNormalisationFilter::put(SuccessorPair* item) {
     SymbolicState* state = item->first;
-    constants.follow(*state);
+    try {
+        constants.follow(*state);
+    } catch (...) {
+        SymbolicState::release(state);
+        throw;
+    }
     const uint32_t n = region::dimension(state->zone);
     dbm_bound_t* zone = region::matrix(state->zone);
     if (!delayFirst) {

@@ -11,7 +11,9 @@ int32_t ChannelInfo::add(bool urgent, bool broadcast, const std::string& name, i
 }
 
 void ChannelInfo::clear() {
-    table().entries.clear();
+    // The memory goes too: how much a compilation left depends on how far it
+    // got, and the next one builds its table anew.
+    std::vector<ChannelEntry>().swap(table().entries);
     table().urgent = 0;
 }
 

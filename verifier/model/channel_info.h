@@ -23,6 +23,7 @@ class ChannelInfo {
   public:
     // Appends a channel and returns its id.
     static int32_t add(bool urgent, bool broadcast, const std::string& name, int32_t priority);
+    // Empties the table and gives back its memory.
     static void clear();
 
     static uint32_t size() { return static_cast<uint32_t>(table().entries.size()); }

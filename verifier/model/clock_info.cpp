@@ -26,7 +26,9 @@ int32_t ClockInfo::find(std::string_view name) {
 }
 
 void ClockInfo::clear() {
-    entries().clear();
+    // The memory goes too: how much a compilation left depends on how far it
+    // got, and the next one builds its table anew.
+    std::vector<ClockEntry>().swap(entries());
     count = 0;
 }
 

@@ -24,6 +24,7 @@ class ClockInfo {
     static int32_t add(const std::string& name);
     // Index of the first clock of that name, -1 when there is none.
     static int32_t find(std::string_view name);
+    // Empties the table and gives back its memory.
     static void clear();
 
     static uint32_t size() { return count; }

@@ -69,8 +69,10 @@ int32_t VariableInfo::find(std::string_view name) const {
 }
 
 void VariableInfo::clear() {
-    entries.clear();
-    index.clear();
+    // The memory goes too: how much a compilation left depends on how far it
+    // got, and the next one builds its tables anew.
+    std::vector<VariableEntry>().swap(entries);
+    std::vector<IndexCell>().swap(index);
 }
 
 std::size_t VariableInfo::probe(std::string_view name, NameKey key) const {

@@ -39,6 +39,7 @@ class VariableInfo {
     int32_t add(const std::string& name, int32_t lower, int32_t upper, int32_t initial);
     // Index of the variable of that name, -1 when there is none.
     int32_t find(std::string_view name) const;
+    // Empties the table and gives back its memory.
     void clear();
 
     uint32_t size() const { return static_cast<uint32_t>(entries.size()); }

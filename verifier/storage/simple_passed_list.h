@@ -16,7 +16,14 @@ class SimplePassedList : public PassedList {
     explicit SimplePassedList(StateSet<Key>* set) : set(set) {}
 
     bool put(SuccessorPair* item) override {
-        if (set->contains(item->first)) {
+        bool known;
+        try {
+            known = set->contains(item->first);
+        } catch (...) {
+            SymbolicState::release(item->first);
+            throw;
+        }
+        if (known) {
             SymbolicState::release(item->first);
             return false;
         }

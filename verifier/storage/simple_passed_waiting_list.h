@@ -11,6 +11,7 @@
 // nothing of their own.
 
 #include <cstdint>
+#include <memory>
 
 #include "pipeline/property_keys.h"
 #include "verifier/model/symbolic_state.h"
@@ -32,8 +33,10 @@ class SimplePassedWaitingList : public CompoundPassedWaitingList,
     // Takes both parts (either may be null); notifications reach the order
     // before the set.
     SimplePassedWaitingList(StateSet<Key>* set, StateOrder<Key>* order) : set(set), order(order) {
+        // Both are ours from the call on, also when the constructor fails.
+        std::unique_ptr<StateOrder<Key>> heldOrder(order);
         if (set != nullptr) parts.add(set);
-        if (order != nullptr) parts.add(order);
+        if (order != nullptr) parts.add(heldOrder.release());
     }
     ~SimplePassedWaitingList() override {
         // Parts die with the list: a set freed whole needs no sweep, which
@@ -42,20 +45,27 @@ class SimplePassedWaitingList : public CompoundPassedWaitingList,
     }
 
     // The list over the set and a new order of the code; null (and the set
-    // deleted) for an unknown code.
+    // deleted) for an unknown code. The set is deleted too when the list
+    // cannot be made.
     static SimplePassedWaitingList* create(StateSet<Key>* set, uint32_t orderCode) {
-        StateOrder<Key>* order = createStateOrder<Key>(orderCode);
-        if (order == nullptr) {
-            delete set;
-            return nullptr;
-        }
-        return new SimplePassedWaitingList(set, order);
+        std::unique_ptr<StateSet<Key>> heldSet(set);
+        std::unique_ptr<StateOrder<Key>> order(createStateOrder<Key>(orderCode));
+        if (!order) return nullptr;
+        // The list's memory is taken before the arguments let go of the
+        // parts, and the constructor owns them once it runs.
+        return new SimplePassedWaitingList(heldSet.release(), order.release());
     }
 
     bool put(SuccessorPair* item) override {
         Key key{};
-        const uint32_t result = set->add(item->first, true, key, false);
-        if ((result & StateSet<Key>::kKeyHandedOut) != 0) order->put(item->first, key);
+        uint32_t result;
+        try {
+            result = set->add(item->first, true, key, false);
+            if ((result & StateSet<Key>::kKeyHandedOut) != 0) order->put(item->first, key);
+        } catch (...) {
+            SymbolicState::release(item->first);
+            throw;
+        }
         if ((result & StateSet<Key>::kStored) != 0) {
             successor->put(item);
             return true;
