@@ -78,6 +78,7 @@ StateSetEntry* SharedStateSet::pack(SymbolicState* state) {
     entry->zone = nullptr;
     entry->variables = nullptr;
     entry->metaVariables = nullptr;
+    entry->locations = nullptr;
     try {
         if (addLocksNewEntry() && clockCount > 1 && held.fits()) {
             entry->zone = reinterpret_cast<const uint32_t*>(
@@ -100,15 +101,8 @@ StateSetEntry* SharedStateSet::pack(SymbolicState* state) {
         entry->locations = locationTable.intern(locations, processCount,
                                                 base_hash_words(locations, processCount, 0));
     } catch (...) {
-        // The parts taken so far go back, as freeEntry gives them back.
-        if (entry->has(kMatrix)) {
-            held.remove(reinterpret_cast<dbm_bound_t*>(const_cast<uint32_t*>(entry->zone)));
-        } else if (entry->zone != nullptr && zoneTable.release(entry->zone)) {
-            decoded.forget(entry->zone);
-        }
-        if (entry->variables != nullptr) variableTable.release(entry->variables);
-        if (entry->metaVariables != nullptr) metaTable.release(entry->metaVariables);
-        storage::deallocateEven(memory, reinterpret_cast<uint32_t*>(entry), kEntryWords);
+        // The parts taken so far go back with the entry.
+        freeEntry(entry);
         throw;
     }
     entry->traceId = state->traceId;
@@ -119,14 +113,15 @@ StateSetEntry* SharedStateSet::pack(SymbolicState* state) {
 
 void SharedStateSet::freeEntry(StateSetEntry* stateSetEntry) {
     auto* entry = static_cast<Entry*>(stateSetEntry);
+    // A pack that failed leaves the parts after the failure unset.
     if (entry->has(kMatrix)) {
         held.remove(reinterpret_cast<dbm_bound_t*>(const_cast<uint32_t*>(entry->zone)));
-    } else if (zoneTable.release(entry->zone)) {
+    } else if (entry->zone != nullptr && zoneTable.release(entry->zone)) {
         decoded.forget(entry->zone);
     }
-    variableTable.release(entry->variables);
-    metaTable.release(entry->metaVariables);
-    locationTable.release(entry->locations);
+    if (entry->variables != nullptr) variableTable.release(entry->variables);
+    if (entry->metaVariables != nullptr) metaTable.release(entry->metaVariables);
+    if (entry->locations != nullptr) locationTable.release(entry->locations);
     storage::deallocateEven(memory, reinterpret_cast<uint32_t*>(entry), kEntryWords);
 }
 

@@ -40,6 +40,23 @@ std::string refusal(const std::string& document) {
 const std::string kCrowdedAt3 = "Element with more than 1000 attributes in XML document at line 3";
 const std::string kUnsupported = "Unsupported encoding in XML document at line 1";
 
+// The pre-scan gives `expected` for `document`, and the reader agrees: a
+// refused document is refused before libxml2 reads anything, any other one
+// reads without errors.
+void expectRefusedOrRead(const std::string& document, const std::string& expected) {
+    SCOPED_TRACE(document.substr(0, 160));
+    EXPECT_EQ(refusal(document), expected);
+    TimedAutomataSystem system;
+    SystemBuilder builder(&system);
+    if (expected.empty()) {
+        EXPECT_NO_THROW(readXMLBuffer(document.c_str(), &builder, true));
+        EXPECT_FALSE(system.hasErrors());
+    } else {
+        EXPECT_THROW(readXMLBuffer(document.c_str(), &builder, true), std::runtime_error);
+        EXPECT_FALSE(system.hasPositions());
+    }
+}
+
 // Start tags are counted wherever they are, and only start tags: markup
 // inside comments, character data sections, processing instructions,
 // document type declarations, texts and attribute values is passed over
@@ -156,20 +173,7 @@ TEST(XMLAttributeLimit, RefusesDeclarationsThatAddAttributesUncounted) {
          ""},
         {typed("<!-- <!ATTLIST nta a CDATA '1'> --><?pi <!ENTITY e '<x/>'>?>"), ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.document.substr(0, 160));
-        EXPECT_EQ(refusal(c.document), c.refusal);
-        TimedAutomataSystem system;
-        SystemBuilder builder(&system);
-        if (c.refusal.empty()) {
-            EXPECT_NO_THROW(readXMLBuffer(c.document.c_str(), &builder, true));
-            EXPECT_FALSE(system.hasErrors());
-        } else {
-            // Refused before libxml2 reads anything.
-            EXPECT_THROW(readXMLBuffer(c.document.c_str(), &builder, true), std::runtime_error);
-            EXPECT_FALSE(system.hasPositions());
-        }
-    }
+    for (const Case& c : cases) expectRefusedOrRead(c.document, c.refusal);
 }
 
 // `count` declarations made by `declaration(k)`, k = 0, 1, ...
@@ -257,19 +261,7 @@ TEST(XMLAttributeLimit, RefusesAttributeDeclarationsAndLongInternalSubsets) {
         {typed(repeated(3000, [](const std::string& k) { return "<!ENTITY e" + k + " 'x'>"; })),
          ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.document.substr(0, 160));
-        EXPECT_EQ(refusal(c.document), c.refusal);
-        TimedAutomataSystem system;
-        SystemBuilder builder(&system);
-        if (c.refusal.empty()) {
-            EXPECT_NO_THROW(readXMLBuffer(c.document.c_str(), &builder, true));
-            EXPECT_FALSE(system.hasErrors());
-        } else {
-            EXPECT_THROW(readXMLBuffer(c.document.c_str(), &builder, true), std::runtime_error);
-            EXPECT_FALSE(system.hasPositions());
-        }
-    }
+    for (const Case& c : cases) expectRefusedOrRead(c.document, c.refusal);
 }
 
 // An encoding that the attribute count can read but libxml2 has no converter
