@@ -8,7 +8,9 @@
 // trace is followed through getTransitions. The networks draw urgency,
 // committed locations, broadcast channels, priorities, process sets and
 // calls as their generators allow, and the queries ask reachability,
-// deadlock, liveness and leads-to.
+// deadlock, liveness and leads-to. In most networks the clocks of those
+// guards are compared with nothing else, so that a first search, which
+// knows no constant of theirs, explores far coarser than the network.
 
 #include <gtest/gtest.h>
 

@@ -195,13 +195,14 @@ TEST(DifferenceBoundSearch, TheWorkOfTheCountingLoopDoesNotGrowWithItsBoundsRang
 }
 
 // The shapes of shape_models::boundByVariable, each under a narrow, a wide
-// and a plain int declaration of v, under every order, with a trace store
-// and without. One search answers, whatever the declaration, order and
-// trace option, except where the first search's witness is not a run of
-// the network: b reached right after the select, where x - y is still 0,
-// through an extrapolation that knew no constant of x and y. Then a second
-// search splits along every value met, which are the values v reaches,
-// never those of its type.
+// and a plain int declaration of v, under every order, with the trace option
+// and without it (when the checker keeps a trace store of its own). One
+// search answers, whatever the declaration, order and trace option, except
+// where the first search's witness is not a run of the network: b reached
+// right after the select, where x - y is still 0, through an extrapolation
+// that knew no constant of x and y. Then another search splits along every
+// value met, which are values v reaches, never those of its type; a random
+// order may meet a new one in each search.
 TEST(DifferenceBoundSearch, TheSearchesFollowTheValuesReachedUnderEveryDeclarationAndOrder) {
     struct Case {
         int shape;
@@ -224,6 +225,9 @@ TEST(DifferenceBoundSearch, TheSearchesFollowTheValuesReachedUnderEveryDeclarati
     for (const Case& c : cases) {
         for (const char* type : c.types) {
             for (int32_t order = 0; order <= 2; ++order) {
+                // The trace store the checker keeps for itself without the
+                // trace option changes nothing the search does.
+                SearchCounts untraced;
                 for (int32_t trace = 0; trace <= 1; ++trace) {
                     SCOPED_TRACE(std::string(c.query) + " with " + type + ", order " +
                                  std::to_string(order) + ", trace " + std::to_string(trace));
@@ -242,6 +246,13 @@ TEST(DifferenceBoundSearch, TheSearchesFollowTheValuesReachedUnderEveryDeclarati
                     if (order == 2) continue;
                     EXPECT_EQ(counts.searches, c.searches);
                     EXPECT_EQ(counts.split, c.split);
+                    if (trace == 0) {
+                        untraced = counts;
+                        continue;
+                    }
+                    EXPECT_EQ(counts.expanded, untraced.expanded);
+                    EXPECT_EQ(counts.stored, untraced.stored);
+                    EXPECT_EQ(counts.logged, untraced.logged);
                 }
             }
         }
