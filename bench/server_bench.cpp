@@ -167,10 +167,12 @@ BENCHMARK(BM_SchedulingSearch)
     ->Arg(3)
     ->Unit(benchmark::kMillisecond);
 
-// One discrete part with many zones: v takes each of n + 1 values, and the
-// guard x - y > v + 1 splits every zone of location a at each bound that v
-// can give it, so each value of v holds some 2n zones of a, all
-// incomparable. The cost per stored state must stay flat as n grows.
+// One discrete part per value of v: v takes each of n + 1 values, and the
+// guard x - y > v + 1 would split every zone of location a at each bound
+// that v can give it, some 2n incomparable zones per value. A[] v <= n
+// finds nothing, so its one search, which meets each bound only as it goes,
+// keeps its answer without splitting along any: two states per value. The
+// cost per stored state must stay flat as n grows.
 std::string manyZonesOfOneDiscretePart(int n) {
     const std::string range = "int[0," + std::to_string(n) + "]";
     return "<nta><declaration>" + range +
