@@ -37,4 +37,64 @@ std::string priorityChain(int processes, bool clockEach) {
            instances + "system " + order + ";</system></nta>";
 }
 
+std::string boundByVariable(int shape, const std::string& type) {
+    switch (shape) {
+        case 0:
+            return "<nta><declaration>" + type +
+                   " v = 0; int cnt;</declaration><template><name>T</name><declaration>clock x, "
+                   "y;</declaration><location id='s'><name>s</name></location><location id='t'>"
+                   "<name>t</name></location><location id='g'><name>goal</name></location>"
+                   "<init ref='s'/><transition><source ref='s'/><target ref='s'/><label "
+                   "kind='select'>i : int[1,10]</label><label kind='guard'>cnt &lt; 6</label>"
+                   "<label kind='assignment'>v = v + i, cnt = cnt + 1, y = 0</label></transition>"
+                   "<transition><source ref='s'/><target ref='t'/><label kind='guard'>x - y "
+                   "&lt;= v</label><label kind='assignment'>x = 0</label></transition><transition>"
+                   "<source ref='t'/><target ref='g'/><label kind='guard'>cnt &gt;= 3</label>"
+                   "</transition></template><system>P = T(); system P;</system></nta>";
+        case 1:
+            return "<nta><declaration>" + type +
+                   " v = 2; int[-2,2] w; int[0,3] k; clock g; const int b[4] = {-1, 2, 0, 3}; "
+                   "int f(int a) { return a - 1; }</declaration>"
+                   "<template><name>T0</name><declaration>clock x, y;</declaration>"
+                   "<location id='p0l0'><name>L0</name><label kind='invariant'>y &lt;= 3</label>"
+                   "</location><location id='p0l1'><name>L1</name></location>"
+                   "<location id='p0l2'><name>L2</name></location><init ref='p0l0'/>"
+                   "<transition><source ref='p0l2'/><target ref='p0l2'/><label kind='guard'>y == 4"
+                   "</label><label kind='assignment'>x = 0, y = 0</label></transition>"
+                   "<transition><source ref='p0l2'/><target ref='p0l0'/><label kind='guard'>x - g "
+                   "&gt;= v &amp;&amp; v &lt; 6</label><label kind='assignment'>v = v + 1</label>"
+                   "</transition><transition><source ref='p0l2'/><target ref='p0l0'/><label "
+                   "kind='guard'>x &gt;= 1</label><label kind='assignment'>y = 0, v = -5</label>"
+                   "</transition><transition><source ref='p0l1'/><target ref='p0l0'/><label "
+                   "kind='guard'>g - y &gt;= v</label><label kind='assignment'>y = 0, v = -4"
+                   "</label></transition><transition><source ref='p0l0'/><target ref='p0l1'/>"
+                   "<label kind='guard'>y - x &gt; v</label><label kind='assignment'>x = 0, w = -2"
+                   "</label></transition></template>"
+                   "<template><name>T1</name><declaration>clock x, y;</declaration>"
+                   "<location id='p1l0'><name>L0</name></location><location id='p1l1'><name>L1"
+                   "</name></location><init ref='p1l0'/>"
+                   "<transition><source ref='p1l0'/><target ref='p1l0'/><label kind='guard'>g - x "
+                   "&gt;= v &amp;&amp; g &lt;= 5</label><label kind='assignment'>y = 0, g = 0, k = "
+                   "(k + 1) % 4</label></transition><transition><source ref='p1l1'/><target "
+                   "ref='p1l0'/><label kind='guard'>v &lt; 6</label><label kind='assignment'>v = "
+                   "v + 1</label></transition><transition><source ref='p1l0'/><target ref='p1l1'/>"
+                   "<label kind='assignment'>y = 0, k = (k + 1) % 4</label></transition>"
+                   "<transition><source ref='p1l1'/><target ref='p1l1'/><label kind='guard'>g - x "
+                   "&lt;= v &amp;&amp; x - y &lt; v</label><label kind='assignment'>v = -3</label>"
+                   "</transition></template>"
+                   "<system>P0 = T0(); P1 = T1(); system P0, P1;</system></nta>";
+        default:
+            return "<nta><declaration>" + type +
+                   " v;</declaration><template><name>T</name><declaration>clock x, y;"
+                   "</declaration><location id='s'><name>s</name></location><location id='a'>"
+                   "<name>a</name></location><location id='b'><name>b</name></location>"
+                   "<init ref='s'/><transition><source ref='s'/><target ref='a'/><label "
+                   "kind='select'>i : int[0,300]</label><label kind='assignment'>v = i</label>"
+                   "</transition><transition><source ref='a'/><target ref='b'/><label "
+                   "kind='guard'>x - y &gt; v + 1</label></transition><transition><source "
+                   "ref='a'/><target ref='a'/><label kind='assignment'>y = 0</label></transition>"
+                   "</template><system>P = T(); system P;</system></nta>";
+    }
+}
+
 }  // namespace shape_models

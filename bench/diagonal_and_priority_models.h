@@ -1,9 +1,11 @@
 #pragma once
 
-// Two model shapes whose search once cost far more than the states it
-// visits, as XML model documents: many difference constraints on one edge,
-// and a long chain of process priorities. The search-cost tests and the
-// whole-search benchmarks load them the way a client sends them.
+// Model shapes whose search once cost far more than the states it visits,
+// as XML model documents: many difference constraints on one edge, a long
+// chain of process priorities, and difference bounds read from a variable
+// whose declared range is far wider than the values it reaches. The
+// search-cost tests and the whole-search benchmarks load them the way a
+// client sends them.
 
 #include <string>
 
@@ -20,5 +22,18 @@ std::string diagonalGuard(int clocks, bool bothDirections);
 // `clockEach` every copy has a clock of its own (never read), so the zone
 // has n clocks and the higher transitions block the lower ones by zones.
 std::string priorityChain(int processes, bool clockEach = false);
+
+// Difference guards whose bound is the variable v, declared as `type` (such
+// as "int[0,63]" or "int"), in one of three shapes:
+//   0: P adds a select value of [1, 10] to v up to six times, which with
+//      v = 0 at first gives v 61 values, and goes from s to t through
+//      x - y <= v, then to goal once it has added thrice (E<> P.goal holds);
+//   1: P0 and P1 compare differences of their clocks and a global clock g
+//      with v, which their updates keep within [-5, 6]
+//      (P1.L0 --> P1.L0 holds);
+//   2: P takes each value of [0, 300] into v from a select, then x - y >
+//      v + 1 leads from a to b, once a loop on a that resets y has let x - y
+//      grow (A[] v <= 300 and E<> P.b hold).
+std::string boundByVariable(int shape, const std::string& type);
 
 }  // namespace shape_models

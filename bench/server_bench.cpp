@@ -167,10 +167,12 @@ BENCHMARK(BM_SchedulingSearch)
     ->Arg(3)
     ->Unit(benchmark::kMillisecond);
 
-// One discrete part with many zones: v takes each of n + 1 values, and the
-// guard x - y > v + 1 splits every zone of location a at each bound that v
-// can give it, so each value of v holds some 2n zones of a, all
-// incomparable. The cost per stored state must stay flat as n grows.
+// One discrete part per value of v: v takes each of n + 1 values, and the
+// guard x - y > v + 1 would split every zone of location a at each bound
+// that v can give it, some 2n incomparable zones per value. A[] v <= n
+// finds nothing, so its one search, which meets each bound only as it goes,
+// keeps its answer without splitting along any: two states per value. The
+// cost per stored state must stay flat as n grows.
 std::string manyZonesOfOneDiscretePart(int n) {
     const std::string range = "int[0," + std::to_string(n) + "]";
     return "<nta><declaration>" + range +
@@ -201,6 +203,45 @@ void BM_ManyZonesOfOneDiscretePart(benchmark::State& state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ManyZonesOfOneDiscretePart)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// Difference guards whose bound is a variable (shape_models::boundByVariable),
+// declared narrow, wide or as plain int, under breadth-first, depth-first and
+// random order: the time must follow the values the variable reaches, never
+// its declared range or the order. Counters give the searches and the
+// states the last one stored.
+void BM_BoundByVariable(benchmark::State& state) {
+    struct Query {
+        int shape;
+        const char* text;
+        const char* types[3];
+    };
+    static const Query kQueries[] = {
+        {0, "E<> P.goal", {"int[0,63]", "int[0,30000]", "int"}},
+        {1, "P1.L0 --> P1.L0", {"int[-8,8]", "int[-100000,100000]", "int"}},
+        {2, "A[] v <= 300", {"int[0,300]", "int[0,100000]", "int"}},
+        {2, "E<> P.b", {"int[0,300]", "int[0,100000]", "int"}},
+    };
+    const Query& query = kQueries[state.range(0)];
+    CheckerOptions options;
+    options.order = static_cast<int32_t>(state.range(2));
+    WholeSearch search(shape_models::boundByVariable(query.shape, query.types[state.range(1)]),
+                       options);
+    if (!search.loaded()) {
+        state.SkipWithError("model refused");
+        return;
+    }
+    SearchCounts counts;
+    for (auto _ : state) {
+        counts = search.check(query.text);
+        if (counts.status != JobHolds) state.SkipWithError("wrong verdict");
+    }
+    state.counters["searches"] = counts.searches;
+    state.counters["stored"] = static_cast<double>(counts.stored);
+}
+BENCHMARK(BM_BoundByVariable)
+    ->ArgNames({"query", "declared", "order"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FischerAgainWithReuse(benchmark::State& state) {
     CheckerOptions options;

@@ -63,6 +63,9 @@ SearchCounts WholeSearch::check(const std::string& query) {
         new CountingJob(checker->getSystem(), builder->getProperties().front()));
     checker->check(*job);
     SearchCounts counts{job->getStatus(), job->expandedStates(), job->storedStates()};
+    counts.searches = checker->searchCount();
+    counts.split = checker->splitSize();
+    if (System* system = checker->getSystem()) counts.logged = system->differenceBounds()->size();
     // (Without reuse, every query searches on a list of its own.)
     if (const StorageStateSet* set = countingSet(checker->reachabilityList())) {
         counts.offered = static_cast<int64_t>(set->offeredStates());

@@ -26,6 +26,12 @@ struct SearchCounts {
     // counts (other than the compact and the plain representation).
     int64_t offered = -1;
     int64_t comparisons = -1;
+    // Searches the query took, the difference constraints its last search
+    // split along, and those its searches met and logged for bounds taken
+    // by evaluation (ModelChecker::searchCount, splitSize).
+    uint32_t searches = 0;
+    uint64_t split = 0;
+    uint64_t logged = 0;
 };
 
 class WholeSearch {

@@ -175,11 +175,15 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     int32_t first = -1;
     int32_t second = -1;
     // A search that met a difference constraint its normalisation did not
-    // split along (DifferenceBoundLog) may have joined valuations a guard
-    // tells apart: its answer, found or not, and any error it ran into in a
-    // state it should not have reached, are dropped, and a fresh search
-    // splits along everything met so far. The last one takes every value
-    // of every bound, which leaves nothing to meet.
+    // split along (DifferenceBoundLog) explored with a coarser split, and
+    // perhaps smaller constants, than its discrete states call for. Both
+    // only add valuations: the explored graph covers every run of the
+    // network, so finding nothing, without an error, is the network's
+    // answer. A witness it found may rest on valuations that the network
+    // never reaches: the witness of a reachability search is kept when it
+    // replays exactly, any other, and any error, is dropped, and a fresh
+    // search splits along everything met so far. Each search again has met
+    // something new, so their number follows the values the searches reach.
     DifferenceBoundLog& evaluated = *system->differenceBounds();
     evaluated.clear();
     // Whatever searches the network without searching again takes every value.
@@ -188,9 +192,11 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
         ~EveryValueAfterwards() { log.beginSearch(true); }
     } afterwards{evaluated};
     searches = 0;
+    split = 0;
     for (;;) {
         ++searches;
-        evaluated.beginSearch(searches > kSearchesByEvaluation);
+        evaluated.beginSearch(false);
+        bool failed = false;
         try {
             switch (kind) {
                 case 0:
@@ -207,10 +213,19 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
             }
         } catch (const CompileError&) {
             if (!evaluated.grewAfterRead()) throw;
+            failed = true;
         } catch (const CannotEvaluateExpression&) {
             if (!evaluated.grewAfterRead()) throw;
+            failed = true;
         }
-        if (!evaluated.grewAfterRead()) break;
+        split = evaluated.splitSize();
+        if (!evaluated.grewAfterRead() || (!failed && !found)) break;
+        // An over-approximating search answers "maybe" for what it finds;
+        // a finer split may find nothing.
+        if (!failed && (kind == 0 || kind == 1) && !overApproximation &&
+            witnessReplays(first, formula.get())) {
+            break;
+        }
         setUp(info, lu);
     }
 
@@ -287,6 +302,9 @@ std::tuple<bool, int32_t, int32_t> ModelChecker::searchWitness(
         checker.setProperty(pipeline::KEY_STATISTICS, statistics);
     }
     setProperties(&checker);
+    // Only a reachability witness is replayed: without the trace option
+    // these searches record nothing.
+    if (ownTraceStore) checker.setProperty(pipeline::KEY_TRACESTORE, nullptr);
     checker.connect(&sink);
     checker.setProperty(pipeline::KEY_JOB, &job);
     checker.setProperty(pipeline::KEY_EXPRESSION, formula);

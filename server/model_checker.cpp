@@ -178,7 +178,13 @@ void ModelChecker::setUpSearch(const NormalisationInfo& info, bool lu) {
     setActiveOptions(options);
     setActiveSystem(system.get());
 
-    traceStore = options.trace == 0 ? nullptr : new MemoryTraceStore();
+    // A search that met a difference bound it did not split along keeps its
+    // answer when the witness it found replays exactly; without the trace
+    // option the checker keeps a trace store for that itself. Traces under
+    // symmetry reduction follow representatives, and such searches are
+    // judged without them.
+    ownTraceStore = options.trace == 0 && constants.hasBoundsByEvaluation() && !symmetryReduces();
+    traceStore = options.trace == 0 && !ownTraceStore ? nullptr : new MemoryTraceStore();
     reachability = ReachabilityFilter::create(*configuration);
     setProperties(reachability);
 }
@@ -187,9 +193,7 @@ void ModelChecker::configureRegistry(int32_t normalisation) {
     configuration = new FilterConfiguration();
     configuration->setFactory(filter_names::PROGRESS, createProgressFilter);
     if (options.order == 2) configuration->setFactory(filter_names::SORTING, createSortingFilter);
-    if (compiler->hasScalarsets() && !checkerEnvironment().disableSymmetry && options.trace == 0) {
-        configuration->setFactory(filter_names::SYMMETRY, createSymmetryFilter);
-    }
+    if (symmetryReduces()) configuration->setFactory(filter_names::SYMMETRY, createSymmetryFilter);
     if (system->hasPriorities) configuration->alias(filter_names::COPY, filter_names::PRIORITY);
     switch (normalisation) {
         case 0:
@@ -212,6 +216,10 @@ void ModelChecker::configureRegistry(int32_t normalisation) {
         default:
             break;
     }
+}
+
+bool ModelChecker::symmetryReduces() const {
+    return compiler->hasScalarsets() && !checkerEnvironment().disableSymmetry && options.trace == 0;
 }
 
 void ModelChecker::useDiagrams() {
@@ -295,6 +303,24 @@ base::Ref<PropertyBuilder> ModelChecker::createPropertyBuilder() {
 
 PassedWaitingList* ModelChecker::reachabilityList() const {
     return reachability != nullptr ? reachability->getList() : nullptr;
+}
+
+bool ModelChecker::witnessReplays(int32_t traceId, TCTLExpression* formula) {
+    if (!traceStore || symmetryReduces()) return false;
+    TraceRef trace = traceStore->createFullTrace(traceId);
+    SymbolicState* initial = system->getInitialState();
+    try {
+        const bool replays = ::replaysExactly(*configuration, initial, *trace, formula);
+        SymbolicState::release(initial);
+        return replays;
+    } catch (const CannotEvaluateExpression&) {
+        // Not a witness to keep: the caller searches again.
+        SymbolicState::release(initial);
+        return false;
+    } catch (...) {
+        SymbolicState::release(initial);
+        throw;
+    }
 }
 
 PathRef ModelChecker::rebuildPath(const SymbolicState* initial, Trace& trace,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <tuple>
 #include <vector>
@@ -65,11 +66,13 @@ class ModelChecker : public base::Object {
     // How often this checker has compiled its model.
     uint32_t compilationCount() const { return compilations; }
     // How many searches the last query took: more than one when a search
-    // met difference constraints that its normalisation did not split along.
+    // met difference constraints that its normalisation did not split along
+    // and found a witness that does not replay exactly, or ran into an error.
     uint32_t searchCount() const { return searches; }
-    // Searches that split along the differences met so far; one more, if
-    // needed, splits along every value of every bound.
-    static constexpr uint32_t kSearchesByEvaluation = 8;
+    // The difference constraints the normalisation of the last query's last
+    // search split along, the network's own included (0 when it took every
+    // value or did not split).
+    std::size_t splitSize() const { return split; }
     // Passes the fourteen checker properties to a pipeline element.
     void setProperties(pipeline::Connectable* element);
 
@@ -152,6 +155,13 @@ class ModelChecker : public base::Object {
         TCTLExpression* formula);
     // The initial state, with its trace id set to the trace store's root entry.
     SymbolicState* initialState();
+    // Whether the state that a reachability search found, by its trace id,
+    // is reached by the network along the search's trace, the formula
+    // holding there for some valuation (replaysExactly).
+    bool witnessReplays(int32_t traceId, TCTLExpression* formula);
+    // The symmetry filter reduces the search: its traces follow
+    // representatives, not the network's runs.
+    bool symmetryReduces() const;
 
     QAMO::TimedAutomataSystem* model;
     base::Ref<Compiler> compiler;
@@ -162,6 +172,7 @@ class ModelChecker : public base::Object {
     bool diagramClocks = false;
     uint32_t compilations = 0;
     uint32_t searches = 0;
+    std::size_t split = 0;
     bool luAllowed = true;
     bool simulationAllowed = true;
     bool unsupported = false;
@@ -175,4 +186,8 @@ class ModelChecker : public base::Object {
     AbstractJob* currentJob = nullptr;
     NormalisationInfo normalisationInfo;
     TraceStoreRef traceStore;
+    // The trace store is the checker's own, kept without the trace option
+    // so that a witness can be replayed (witnessReplays); the client asked
+    // for no trace.
+    bool ownTraceStore = false;
 };

@@ -22,3 +22,13 @@ void collectCandidates(const FilterConfiguration& registry, const SymbolicState*
 // there is none.
 PathRef rebuildPath(const FilterConfiguration& registry, const SymbolicState* initial, Trace& trace,
                     TCTLExpression* formula);
+
+// Whether the network runs along the trace to a state that the formula keeps
+// in part: each step takes the trace's transition among all those enabled,
+// through the registry's transition, copy (the priority filter in a network
+// with priorities), successor and delay filters, and nothing extrapolates
+// or splits a zone, so every state replayed holds exactly the valuations
+// that the steps reach. A witness of a search that replays is a real run,
+// whatever the search's extrapolation joined.
+bool replaysExactly(const FilterConfiguration& registry, const SymbolicState* initial,
+                    Trace& trace, TCTLExpression* formula);

@@ -1,10 +1,12 @@
-// Comparisons of two clocks whose bound is a variable with many possible
-// values: the difference normalisation splits zones only along the values
-// the search meets (DifferenceBoundLog), and a search that meets a value it
-// did not split along is run again with it. The tables count the searches
-// and the difference constraints the normalisation ends up holding, which
-// follow the values reached, not the width of the bound's range; the
-// verdicts are those of the same models split along every value.
+// Comparisons of two clocks whose bound is a variable with more than one
+// possible value: the difference normalisation splits zones only along the
+// values the search meets (DifferenceBoundLog). A search that meets a value
+// it did not split along keeps its answer when it found nothing or its
+// witness replays exactly, and is run again with what it met otherwise. The
+// tables count the searches and the difference constraints split along,
+// which follow the values reached, not the declared range of the bound's
+// variable, under every declaration and order; the verdicts are those of
+// the same models split along every value.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/diagonal_and_priority_models.h"
 #include "bench/whole_search.h"
 #include "server/job.h"
 #include "tests/server/test_checker.h"
@@ -44,12 +47,11 @@ struct Shape {
     std::string model;
     const char* query;
     int32_t verdict;
-    // With the bound's type int: searches, and the difference constraints
-    // the normalisation held in the last one.
+    // Under every declaration of the bound's variable: searches, and the
+    // difference constraints that a search after the last would split along.
     uint32_t searches;
     uint64_t differences;
-    // Whether the model stays within int[0,63], whose 64 values are split
-    // along in one search: its verdict is compared.
+    // Whether the model stays within int[0,63], which is then declared too.
     bool fitsNarrow = true;
 };
 
@@ -110,43 +112,48 @@ TEST(DifferenceBoundSearch, ShapesOfAManyValuedBoundSplitAlongTheValuesReached) 
         "process R() { state r; init r; trans r -> r { sync a?; }, r -> r { sync b?; }; }\n"
         "P1 = T(); Q = R();\nsystem P1, Q;\n";
 
+    // Most searches answer at once: those that find nothing, and those whose
+    // witness replays. The others search again, split along what they met.
     const Shape shapes[] = {
-        {"the counting loop", counting, "A[] P1.x >= 0", JobHolds, 2, 6},
-        {"the counting loop, to its end", counting, "E<> P1.t && cnt == 6", JobHolds, 2, 6},
+        {"the counting loop", counting, "A[] P1.x >= 0", JobHolds, 1, 6},
+        {"the counting loop, to its end", counting, "E<> P1.t && cnt == 6", JobHolds, 1, 6},
         // At t, x - y is the time spent in s, which the guard leaves free.
         // x - y > 1 splits where x - y <= 1 does: one constraint.
-        {"a bound in the query", counting, "E<> P1.t && P1.x - P1.y > v", JobHolds, 2, 1},
-        // At t with cnt == 6 nothing is ever enabled again.
-        {"a deadlock query", counting, "E<> deadlock", JobHolds, 3, 6},
+        {"a bound in the query", counting, "E<> P1.t && P1.x - P1.y > v", JobHolds, 1, 1},
+        // At t with cnt == 6 nothing is ever enabled again. Without a
+        // constant for x and y, the first search takes the initial state,
+        // where x - y is 0, for one where x - y <= 1 may fail.
+        {"a deadlock query", counting, "E<> deadlock", JobHolds, 2, 6},
         {"liveness", counting, "A<> P1.t", JobFails, 2, 1},
         {"leads-to", counting, "P1.s --> P1.t", JobFails, 2, 1},
         // v reaches 97 with two processes adding to it.
-        {"two processes", twoProcesses, "A[] P1.x >= 0", JobHolds, 2, 44, false},
+        {"two processes", twoProcesses, "A[] P1.x >= 0", JobHolds, 1, 44, false},
         // A call's result is taken as any value of int, whatever it returns.
-        {"a bound returned by a function", called, "A[] P1.x >= 0", JobHolds, 2, 6, false},
-        {"a bound in an array", element, "A[] P1.x >= 0", JobHolds, 2, 6},
-        {"a bound stored from a select variable", selected, "E<> P1.t && cnt == 6", JobHolds, 2,
+        {"a bound returned by a function", called, "A[] P1.x >= 0", JobHolds, 1, 6, false},
+        {"a bound in an array", element, "A[] P1.x >= 0", JobHolds, 1, 6},
+        {"a bound stored from a select variable", selected, "E<> P1.t && cnt == 6", JobHolds, 1,
          6},
-        {"the bound on the other side", reversed, "E<> P1.t && cnt == 6", JobHolds, 2, 6},
+        {"the bound on the other side", reversed, "E<> P1.t && cnt == 6", JobHolds, 1, 6},
         // x - y stays 0 in s, so the guard never holds. The first search,
-        // without a constant for x and y, cannot tell; the second splits
-        // along x - y <= 1 and its complement, and can.
+        // without a constant for x and y, cannot tell, and its witness does
+        // not replay; the second splits along x - y <= 1 and its complement,
+        // and can.
         {"an equality that never holds", equal, "E<> P1.t", JobFails, 2, 2},
-        {"an invariant", invariant, "E<> P1.t && cnt == 6", JobHolds, 2, 6},
+        {"an invariant", invariant, "E<> P1.t && cnt == 6", JobHolds, 1, 6},
+        // The first search goes from s to u at once, where y - x >= 1 fails.
         {"a guard that blocks by priority", priority, "E<> P1.u", JobHolds, 2, 2},
         {"a guard that blocks by priority, at the end", priority, "A[] !(P1.u && cnt == 6)",
-         JobFails, 2, 12},
+         JobFails, 1, 12},
     };
     for (const Shape& shape : shapes) {
-        SCOPED_TRACE(std::string(shape.what) + ": " + shape.query);
-        Checked wide(typed(shape.model, "int").c_str(), CheckerOptions());
-        EXPECT_EQ(wide.check(shape.query), shape.verdict);
-        EXPECT_EQ(wide.checker->searchCount(), shape.searches);
-        EXPECT_EQ(splitAlong(wide), shape.differences);
-        if (!shape.fitsNarrow) continue;
-        Checked narrow(typed(shape.model, "int[0,63]").c_str(), CheckerOptions());
-        EXPECT_EQ(narrow.check(shape.query), shape.verdict);
-        EXPECT_EQ(narrow.checker->searchCount(), 1u);
+        for (const char* type : {"int", "int[-100000,100000]", "int[0,63]"}) {
+            if (!shape.fitsNarrow && std::string(type) == "int[0,63]") continue;
+            SCOPED_TRACE(std::string(shape.what) + ": " + shape.query + " with " + type);
+            Checked checked(typed(shape.model, type).c_str(), CheckerOptions());
+            EXPECT_EQ(checked.check(shape.query), shape.verdict);
+            EXPECT_EQ(checked.checker->searchCount(), shape.searches);
+            EXPECT_EQ(splitAlong(checked), shape.differences);
+        }
     }
 }
 
@@ -162,28 +169,93 @@ std::string countingDocument(const std::string& type) {
            "</label></transition></template><system>P1 = T(); system P1;</system></nta>";
 }
 
-// However wide the bound's type, the searches expand and store the same
-// states: two searches of 35 states, the second split along the six values
-// v meets. Up to 64 values, one search splits along each of them: at 64 it
-// stores 462 states.
+// However wide the bound's type, narrow ones included, the searches expand
+// and store the same states. A[] finds nothing in one search, split along
+// nothing; E<> finds t in one search too, its witness replayed.
 TEST(DifferenceBoundSearch, TheWorkOfTheCountingLoopDoesNotGrowWithItsBoundsRange) {
-    struct Width {
-        const char* type;
-        uint64_t expanded;  // over all searches
-        int64_t stored;     // by the last
+    struct Query {
+        const char* text;
+        uint64_t expanded;
+        int64_t stored;
     };
-    const Width widths[] = {
-        {"int[0,63]", 462, 462}, {"int[0,64]", 70, 56}, {"int[0,10000]", 70, 56},
-        {"int", 70, 56},         {"int[-1000000,1000000]", 70, 56},
+    const Query queries[] = {{"A[] P1.x >= 0", 14, 14}, {"E<> P1.t && cnt == 6", 13, 14}};
+    for (const char* type :
+         {"int[0,63]", "int[0,64]", "int[0,10000]", "int", "int[-1000000,1000000]"}) {
+        for (const Query& query : queries) {
+            SCOPED_TRACE(std::string(type) + ": " + query.text);
+            WholeSearch search(countingDocument(type), CheckerOptions());
+            ASSERT_TRUE(search.loaded());
+            const SearchCounts counts = search.check(query.text);
+            EXPECT_EQ(counts.status, JobHolds);
+            EXPECT_EQ(counts.searches, 1u);
+            EXPECT_EQ(counts.expanded, query.expanded);
+            EXPECT_EQ(counts.stored, query.stored);
+        }
+    }
+}
+
+// The shapes of shape_models::boundByVariable, each under a narrow, a wide
+// and a plain int declaration of v, under every order, with the trace option
+// and without it (when the checker keeps a trace store of its own). One
+// search answers, whatever the declaration, order and trace option, except
+// where the first search's witness is not a run of the network: b reached
+// right after the select, where x - y is still 0, through an extrapolation
+// that knew no constant of x and y. Then another search splits along every
+// value met, which are values v reaches, never those of its type; a random
+// order may meet a new one in each search.
+TEST(DifferenceBoundSearch, TheSearchesFollowTheValuesReachedUnderEveryDeclarationAndOrder) {
+    struct Case {
+        int shape;
+        const char* query;
+        // Narrow, wide and plain int.
+        const char* types[3];
+        uint32_t searches;
+        // The difference constraints the last search split along, and at
+        // most how many the searches logged: v's values, for each of the
+        // comparisons that read it.
+        uint64_t split;
+        uint64_t logged;
     };
-    for (const Width& width : widths) {
-        SCOPED_TRACE(width.type);
-        WholeSearch search(countingDocument(width.type), CheckerOptions());
-        ASSERT_TRUE(search.loaded());
-        const SearchCounts counts = search.check("A[] P1.x >= 0");
-        EXPECT_EQ(counts.status, JobHolds);
-        EXPECT_EQ(counts.expanded, width.expanded);
-        EXPECT_EQ(counts.stored, width.stored);
+    const Case cases[] = {
+        {0, "E<> P.goal", {"int[0,63]", "int[0,30000]", "int"}, 1, 0, 61},
+        {1, "P1.L0 --> P1.L0", {"int[-8,8]", "int[-100000,100000]", "int"}, 1, 0, 48},
+        {2, "A[] v <= 300", {"int[0,300]", "int[0,100000]", "int"}, 1, 0, 301},
+        {2, "E<> P.b", {"int[0,300]", "int[0,100000]", "int"}, 2, 1, 301},
+    };
+    for (const Case& c : cases) {
+        for (const char* type : c.types) {
+            for (int32_t order = 0; order <= 2; ++order) {
+                // The trace store the checker keeps for itself without the
+                // trace option changes nothing the search does.
+                SearchCounts untraced;
+                for (int32_t trace = 0; trace <= 1; ++trace) {
+                    SCOPED_TRACE(std::string(c.query) + " with " + type + ", order " +
+                                 std::to_string(order) + ", trace " + std::to_string(trace));
+                    CheckerOptions options;
+                    options.order = order;
+                    options.trace = trace;
+                    WholeSearch search(shape_models::boundByVariable(c.shape, type), options);
+                    ASSERT_TRUE(search.loaded());
+                    const SearchCounts counts = search.check(c.query);
+                    EXPECT_EQ(counts.status, JobHolds);
+                    EXPECT_LE(counts.logged, c.logged);
+                    // Each search after the first has met more.
+                    EXPECT_LE(counts.searches, 1 + counts.logged);
+                    EXPECT_LE(counts.split, counts.logged);
+                    // A random order meets the values in an order of its own.
+                    if (order == 2) continue;
+                    EXPECT_EQ(counts.searches, c.searches);
+                    EXPECT_EQ(counts.split, c.split);
+                    if (trace == 0) {
+                        untraced = counts;
+                        continue;
+                    }
+                    EXPECT_EQ(counts.expanded, untraced.expanded);
+                    EXPECT_EQ(counts.stored, untraced.stored);
+                    EXPECT_EQ(counts.logged, untraced.logged);
+                }
+            }
+        }
     }
 }
 

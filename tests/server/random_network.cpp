@@ -339,7 +339,7 @@ std::string RandomNetwork::toXml() const {
     }
     for (const Variable& v : variables) {
         if (wideVariables) {
-            out << "int " << v.name << " = " << v.initial << ";\n";
+            out << wideType << ' ' << v.name << " = " << v.initial << ";\n";
         } else {
             out << "int[0," << v.max << "] " << v.name << " = " << v.initial << ";\n";
         }

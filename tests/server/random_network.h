@@ -93,10 +93,12 @@ struct RandomNetwork {
     std::vector<Variable> variables;
     std::vector<Channel> channels;
     std::vector<Process> processes;
-    // The document declares every variable as int and writes each store so
-    // that the compiler cannot tell which values it holds (v = v - v + ...):
-    // the same network, whose bounds the compiler takes as any int.
+    // The document declares every variable as wideType and writes each
+    // store so that the compiler cannot tell which values it holds
+    // (v = v - v + ...): the same network, whose bounds the compiler takes
+    // as any value of that type (of int, unless a test declares otherwise).
     bool wideVariables = false;
+    std::string wideType = "int";
 
     // Priorities (none unless drawn by addRandomPriorities): the level of
     // each process, never falling along the process order, so the system

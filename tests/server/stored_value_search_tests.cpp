@@ -262,7 +262,9 @@ TEST(StoredValueSearch, EverySelectedValueIsABound) {
 }
 
 // Both the split set and the extrapolation constants get the stored
-// values, also from a process compiled after the comparison.
+// values, also from a process compiled after the comparison. With its two
+// values the bound is taken by evaluation: a search splits along those it
+// meets, and one that takes every value along both.
 TEST(StoredValueSearch, StoredBoundsReachSplitsAndExtrapolation) {
     Checked checked(
         "clock x, y; int v = 3;\n"
@@ -272,6 +274,9 @@ TEST(StoredValueSearch, StoredBoundsReachSplitsAndExtrapolation) {
         CheckerOptions());
     NormalisationInfo info;
     checked.checker->getSystem()->accept(info);
+    EXPECT_TRUE(info.getDifferences().empty());
+    EXPECT_TRUE(info.hasBoundsByEvaluation());
+    info.splitEveryValue();
     std::vector<NormalisationInfo::Difference> differences;
     info.getDifferences().forEach([&](const auto& d) { differences.push_back(d); });
     const std::vector<NormalisationInfo::Difference> expected = {{1, 2, dbm_lt(3)},

@@ -6,6 +6,7 @@
 
 #include "server/trace_rebuild.h"
 #include "tests/server/test_checker.h"
+#include "verifier/model/clock_expr.h"
 #include "verifier/model/constant.h"
 #include "verifier/model/edge.h"
 #include "verifier/model/location.h"
@@ -88,7 +89,7 @@ TEST(TraceRebuild, DelaysLeadBackFromTheLastValuation) {
     EXPECT_FLOAT_EQ(valuation[1], 0.0f);
 }
 
-TEST(TraceRebuild, AStepThatCannotBeTakenLeavesNoCandidate) {
+TEST(TraceRebuild, AStepThatCannotBeTakenLeavesNoCandidateAndDoesNotReplay) {
     Checked checked(
         "clock x;\n"
         "process P() { state A { x <= 1 }, B; init A; trans A -> B { guard x > 2; }; }\n"
@@ -99,6 +100,41 @@ TEST(TraceRebuild, AStepThatCannotBeTakenLeavesNoCandidate) {
     Edge* step[] = {system.processes[0]->edges[0].get(), nullptr};
     OneStepTrace trace(ConstEdgeArray::intern(step));
     EXPECT_FALSE(rebuildPath(checked.checker->getConfiguration(), initial.state, trace, nullptr));
+    EXPECT_FALSE(replaysExactly(checked.checker->getConfiguration(), initial.state, trace,
+                                constantFormula(1).get()));
+}
+
+// The exact replay takes each step among the transitions enabled in the
+// state, as the search does: where Q's step, of higher priority, is enabled
+// (x >= 2), P's step is blocked, so the committed C is entered with x < 2
+// only. The trace printer's replay, through the successor and delay filters
+// alone, enters C with every x.
+TEST(TraceRebuild, AnExactReplayKeepsTheStepsThatPrioritiesBlock) {
+    Checked checked(
+        "clock x;\n"
+        "process P() { state A, C; commit C; init A; trans A -> C { }; }\n"
+        "process Q() { state A, B; init A; trans A -> B { guard x >= 2; }; }\n"
+        "system P < Q;\n",
+        CheckerOptions{});
+    System& system = *checked.checker->getSystem();
+    Initial initial{system.getInitialState()};
+    Edge* step[] = {system.processes[0]->edges[0].get(), nullptr};
+    OneStepTrace trace(ConstEdgeArray::intern(step));
+    // x >= 2, as 0 - x <= -2, and x < 2.
+    const TCTLExpressionRef late(new ClockExpr(ClockConstraint(
+        ExpressionRef(new Constant(0)), ExpressionRef(new Constant(1)),
+        ExpressionRef(new Constant(-2)), false, {0}, {1}, -2, -2)));
+    const TCTLExpressionRef early(new ClockExpr(ClockConstraint(
+        ExpressionRef(new Constant(1)), ExpressionRef(new Constant(0)),
+        ExpressionRef(new Constant(2)), true, {1}, {0}, 2, 2)));
+    const FilterConfiguration& registry = checked.checker->getConfiguration();
+    EXPECT_TRUE(rebuildPath(registry, initial.state, trace, late.get()));
+    EXPECT_FALSE(replaysExactly(registry, initial.state, trace, late.get()));
+    EXPECT_TRUE(replaysExactly(registry, initial.state, trace, early.get()));
+    // Q's own step is never blocked.
+    Edge* higher[] = {system.processes[1]->edges[0].get(), nullptr};
+    OneStepTrace other(ConstEdgeArray::intern(higher));
+    EXPECT_TRUE(replaysExactly(registry, initial.state, other, constantFormula(1).get()));
 }
 
 }  // namespace

@@ -21,16 +21,17 @@ void NormalisationFilter::initialise() {
     head = nullptr;
     NormalisationInfo all(info);
     system->accept(all);
-    // The differences the search has met so far; the model checker searches
-    // again when it meets more.
+    // The differences the search has met so far; the model checker judges
+    // the search's answer by whether it meets more.
     DifferenceBoundLog& evaluated = *system->differenceBounds();
     if (evaluated.everyValue()) {
         all.splitEveryValue();
+        differences = all.getDifferences().size();
     } else {
-        evaluated.markRead();
         all.addEvaluated(evaluated);
+        differences = all.getDifferences().size();
+        evaluated.markRead(differences);
     }
-    differences = all.getDifferences().size();
 
     // The reduction comes first in the chain; the split filter asks it which
     // clocks it keeps.

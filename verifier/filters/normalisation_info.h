@@ -76,6 +76,8 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
     // Some difference constraint was met, also one whose bounds are taken
     // by evaluation.
     bool hasDifferences() const { return !differences.empty() || !byEvaluation.empty(); }
+    // Some difference constraint's bound is taken by evaluation.
+    bool hasBoundsByEvaluation() const { return !byEvaluation.empty(); }
     uint32_t size() const { return static_cast<uint32_t>(lower.size()); }
     // The constants of a clock, the no-constant value beyond the vectors.
     int32_t lowerOf(uint32_t clock) const;

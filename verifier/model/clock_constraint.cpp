@@ -48,7 +48,7 @@ ClockConstraint ClockConstraint::negate() const {
 
 bool ClockConstraint::boundsByEvaluation() const {
     if (!log) return false;
-    if (manyValues < 0) manyValues = values->count() > kSplitEveryValue ? 1 : 0;
+    if (manyValues < 0) manyValues = values->count() > 1 ? 1 : 0;
     return manyValues != 0;
 }
 

@@ -54,12 +54,9 @@ struct ClockConstraint {
     // The difference normalisation splits along the values this
     // comparison's bound is found to have in the search (DifferenceBoundLog)
     // rather than along every value it can have, unless the search takes
-    // every value: it has a log and more than kSplitEveryValue values. Only
+    // every value: it has a log and more than one value, however few. Only
     // once the values are settled.
     bool boundsByEvaluation() const;
-    // Up to this many values, a bound splits along all of them, as it costs
-    // no more than the searches again that evaluation may take.
-    static constexpr uint64_t kSplitEveryValue = 64;
 
     ExpressionRef i;
     ExpressionRef j;
@@ -80,7 +77,7 @@ struct ClockConstraint {
   private:
     void logEvaluation(int32_t first, int32_t second, int32_t constant) const;
 
-    // Whether the values are more than kSplitEveryValue: -1 not yet known.
+    // Whether the values are more than one: -1 not yet known.
     mutable int8_t manyValues = -1;
 };
 

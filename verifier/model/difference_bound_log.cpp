@@ -19,16 +19,19 @@ void DifferenceBoundLog::clear() {
     entries_.clear();
     read_ = false;
     readSize_ = 0;
+    splitSize_ = 0;
 }
 
 void DifferenceBoundLog::beginSearch(bool everyValue) {
     read_ = false;
     readSize_ = 0;
+    splitSize_ = 0;
     everyValue_ = everyValue;
 }
 
-void DifferenceBoundLog::markRead() {
+void DifferenceBoundLog::markRead(std::size_t splitSize) {
     if (read_) return;
     read_ = true;
     readSize_ = entries_.size();
+    splitSize_ = splitSize;
 }

@@ -2,8 +2,8 @@
 #define TESSEL_VERIFIER_MODEL_DIFFERENCE_BOUND_LOG_H
 
 // The difference constraints x_i - x_j < k or <= k that a search has met,
-// for the clock comparisons whose bound can take too many values to split
-// zones along every one of them (ClockConstraint::boundsByEvaluation).
+// for the clock comparisons whose bound can take more than one value
+// (ClockConstraint::boundsByEvaluation).
 //
 // The difference normalisation splits zones along the constraints of a
 // network so that the extrapolation never joins valuations that a
@@ -14,10 +14,12 @@
 // bound of a comparison depends on the discrete part of a state only and
 // the extrapolation never loses a valuation. So the normalisation splits
 // along the constraints logged here, and a search that logs a new one
-// while it runs has used an incomplete split set: its answer stands only
-// when nothing new was logged after the normalisation read the log. The
-// model checker searches again with what was logged until a search runs
-// through without a new constraint.
+// while it runs has used an incomplete split set. Its answer still stands
+// when nothing new was logged after the normalisation read the log, when
+// it found nothing (a coarser split only adds valuations, so the explored
+// graph covers every run of the network), or when the model checker
+// replays the witness it found without extrapolation; otherwise the model
+// checker searches again with what was logged.
 //
 // One log per compiled network; the compiled comparisons of its guards,
 // invariants and queries record into it as they are evaluated.
@@ -58,12 +60,16 @@ class DifferenceBoundLog {
     void clear();
     // Starts a search. With `everyValue` the normalisation splits along
     // every value the bounds can have instead, and nothing is logged. Only
-    // a caller that searches again when the log grew may start one without;
-    // until then, and after it, every search takes every value.
+    // a caller that judges the answer of a search whose log grew may start
+    // one without; until then, and after it, every search takes every value.
     void beginSearch(bool everyValue);
     bool everyValue() const { return everyValue_; }
-    // The normalisation reads the entries for its split set.
-    void markRead();
+    // The normalisation reads the entries for its split set, which holds
+    // `splitSize` difference constraints in all.
+    void markRead(std::size_t splitSize);
+    // The difference constraints the search's first normalisation split
+    // along, the network's own included; 0 before it read the log.
+    std::size_t splitSize() const { return splitSize_; }
     // Something was logged after the search's first read: the search split
     // along too few constraints.
     bool grewAfterRead() const { return read_ && entries_.size() > readSize_; }
@@ -75,6 +81,7 @@ class DifferenceBoundLog {
     std::vector<Entry> entries_;
     bool read_ = false;
     std::size_t readSize_ = 0;
+    std::size_t splitSize_ = 0;
     bool everyValue_ = true;
 };
 

@@ -258,13 +258,13 @@ TEST_F(NormalisationFilters, BasicExtrapolationKeepsTheSideOfADifferenceConstrai
     EXPECT_LE(entry(*out.states[0], 1, 2), dbm_lt(3));
 }
 
-// A comparison of two clocks whose bound has more values than are worth
-// splitting along splits, in a search that may be run again, only along the
-// values the search has met: none before the guard is evaluated, then the
-// one it was evaluated with. A search that does not search again splits
-// along every value. Narrow bounds and bounds of a single clock are split
-// along as always and never logged.
-TEST_F(NormalisationFilters, ABoundWithManyValuesSplitsAlongTheValuesMet) {
+// A comparison of two clocks whose bound has more than one value splits, in
+// a search whose answer is judged by what it logs, only along the values the
+// search has met: none before the guard is evaluated, then the one it was
+// evaluated with, however narrow the bound. A search that does not judge
+// its answer so splits along every value. A bound of a single value, and a
+// bound of a single clock, are split along as always and never logged.
+TEST_F(NormalisationFilters, ABoundWithMoreThanOneValueSplitsAlongTheValuesMet) {
     constexpr int32_t wide = 1000000;
     VariableInfo::ordinary().add("v", -wide, wide, 3);
     NetworkBuilder builder(1);
@@ -274,11 +274,13 @@ TEST_F(NormalisationFilters, ABoundWithManyValuesSplitsAlongTheValuesMet) {
         return TCTLExpressionRef(new ClockExpr(std::move(constraint)));
     };
     const ExpressionRef v(new VariableValue(0));
-    // x - y < v, x - y <= v with v in [1, 3], and x <= v.
+    // x - y < v, x - y <= v with v in [1, 3], x <= v, and x - y <= 2 read
+    // from v.
     const TCTLExpressionRef guards[] = {
         logged(ClockConstraint(constant(1), constant(2), v, true, {1}, {2}, -wide, wide)),
         logged(ClockConstraint(constant(1), constant(2), v, false, {1}, {2}, 1, 3)),
         logged(ClockConstraint(constant(1), constant(0), v, false, {1}, {}, -wide, wide)),
+        logged(ClockConstraint(constant(1), constant(2), constant(2), false, {1}, {2}, 2, 2)),
     };
     Process* p = builder.process("P", 1);
     Location* a = builder.location(p, 0, "A", clocks({constraint(1, 0, 10, false)}));
@@ -292,34 +294,38 @@ TEST_F(NormalisationFilters, ABoundWithManyValuesSplitsAlongTheValuesMet) {
     filter.connect(&out);
     filter.setProperty(pipeline::KEY_SYSTEM, system.get());
     filter.setProperty(pipeline::KEY_EXPRESSION_INFO, &none);
-    // Every value of both bounds: 2 * (2 * 10^6 + 1) and the three of [1, 3].
+    // Every value of the bounds: 2 * (2 * 10^6 + 1) and the three of [1, 3],
+    // among which x - y <= 2.
     filter.initialise();
     EXPECT_EQ(filter.differenceCount(), 4000005u);
 
-    // x - y in [1, 5] is split at 1, 2 and 3 by the narrow bound alone.
+    // x - y in [1, 5] is split at 2 by the bound of one value alone.
     log->beginSearch(false);
     filter.initialise();
-    EXPECT_EQ(filter.differenceCount(), 3u);
+    EXPECT_EQ(filter.differenceCount(), 1u);
+    EXPECT_EQ(log->splitSize(), 1u);
     SuccessorPair first(differing(*system, 1, 5), ConstEdgeArray::empty);
     filter.put(&first);
-    EXPECT_EQ(out.states.size(), 4u);
+    EXPECT_EQ(out.states.size(), 2u);
     SymbolicState* s = system->getInitialState();
     for (Edge* edge : edges) EXPECT_TRUE(edge->constrainGuard(*s));
-    EXPECT_EQ(log->entries(), (std::vector<DifferenceBoundLog::Entry>{{1, 2, dbm_lt(3)}}));
+    EXPECT_EQ(log->entries(),
+              (std::vector<DifferenceBoundLog::Entry>{{1, 2, dbm_lt(3)}, {1, 2, dbm_le(3)}}));
     EXPECT_TRUE(log->grewAfterRead());
     for (Edge* edge : edges) edge->constrainGuard(*s);
-    EXPECT_EQ(log->size(), 1u);
+    EXPECT_EQ(log->size(), 2u);
     SymbolicState::release(s);
 
-    // The next search also splits x - y < 3 from x - y = 3.
+    // The next search also splits x - y < 3, x - y = 3 and x - y > 3.
     log->beginSearch(false);
     EXPECT_FALSE(log->grewAfterRead());
     filter.initialise();
-    EXPECT_EQ(filter.differenceCount(), 4u);
+    EXPECT_EQ(filter.differenceCount(), 3u);
+    EXPECT_EQ(log->splitSize(), 3u);
     out.clear();
     SuccessorPair second(differing(*system, 1, 5), ConstEdgeArray::empty);
     filter.put(&second);
-    EXPECT_EQ(out.states.size(), 5u);
+    EXPECT_EQ(out.states.size(), 4u);
     EXPECT_FALSE(log->grewAfterRead());
 
     // A search that takes every value logs nothing.
@@ -328,6 +334,7 @@ TEST_F(NormalisationFilters, ABoundWithManyValuesSplitsAlongTheValuesMet) {
     filter.initialise();
     s = system->getInitialState();
     edges[0]->constrainGuard(*s);
+    edges[1]->constrainGuard(*s);
     SymbolicState::release(s);
     EXPECT_EQ(log->size(), 0u);
 }
