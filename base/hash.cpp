@@ -6,7 +6,10 @@ namespace {
 
 constexpr uint32_t kGoldenRatio = 0x9e3779b9;
 
-inline void mix(uint32_t& a, uint32_t& b, uint32_t& c) {
+// Forced inline: out of line, as the link-time optimiser left it once its
+// budget for the program's growth was spent, the three words go through
+// memory at every step of the hash.
+[[gnu::always_inline]] inline void mix(uint32_t& a, uint32_t& b, uint32_t& c) {
     a -= b;
     a -= c;
     a ^= c >> 13;

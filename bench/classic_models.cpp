@@ -234,4 +234,107 @@ std::string parallelLock(int processes) {
            "</template>\n<system>system P, Lock;</system>\n</nta>\n";
 }
 
+std::string sortingBelt(int cells, int parcels) {
+    const std::string n = std::to_string(cells);
+    std::string kinds;
+    for (int p = 0; p < parcels; ++p) {
+        kinds += (p == 0 ? "{" : ", {") + std::to_string(p % 3 + 1) + ", -1, -1}";
+    }
+    const auto at = [&](int quarters) { return std::to_string(cells * quarters / 4); };
+    return "<nta>\n<declaration>const int CELLS = " + n +
+           ";\nconst int PARCELS = " + std::to_string(parcels) +
+           ";\nconst int STATIONS = 3;\nconst int TICK = 4;\nconst int LIMIT = 3;\n"
+           "typedef int[0, CELLS - 1] cell_id;\n"
+           "typedef int[0, PARCELS - 1] parcel_id;\n"
+           "typedef int[0, STATIONS - 1] station_id;\n"
+           "typedef struct { int[-1, PARCELS - 1] parcel; bool sensed; } cell_t;\n"
+           "typedef struct { cell_id at; int[1, 3] accepts; bool busy; } station_t;\n"
+           "typedef struct { int[1, 3] kind; int[-1, CELLS - 1] where; "
+           "int[-1, STATIONS - 1] holder; } parcel_t;\n"
+           "cell_t belt[CELLS];\n"
+           "station_t station[STATIONS] = { {" +
+           at(1) + ", 1, false}, {" + at(2) + ", 2, false}, {" + at(3) +
+           ", 3, false} };\n"
+           "parcel_t parcel[PARCELS] = { " +
+           kinds +
+           " };\n"
+           "bool waiting(parcel_id p) {\n"
+           "  return parcel[p].where == -1 &amp;&amp; parcel[p].holder == -1;\n"
+           "}\n"
+           "int[-1, PARCELS - 1] nextParcel() {\n"
+           "  for (p : parcel_id) if (waiting(p)) return p;\n"
+           "  return -1;\n"
+           "}\n"
+           "bool clearAhead(int n) {\n"
+           "  int i;\n"
+           "  for (i = 0; i &lt; n; i++) if (belt[i].parcel != -1) return false;\n"
+           "  return true;\n"
+           "}\n"
+           "int[0, CELLS] onBelt() {\n"
+           "  int[0, CELLS] n = 0;\n"
+           "  for (c : cell_id) if (belt[c].parcel != -1) n++;\n"
+           "  return n;\n"
+           "}\n"
+           "bool canLoad() {\n"
+           "  return onBelt() &lt; LIMIT &amp;&amp; clearAhead(2) &amp;&amp; nextParcel() != -1;\n"
+           "}\n"
+           "void load() {\n"
+           "  int[-1, PARCELS - 1] p = nextParcel();\n"
+           "  belt[0].parcel = p;\n"
+           "  parcel[p].where = 0;\n"
+           "}\n"
+           "bool sensorAt(cell_id c) {\n"
+           "  for (s : station_id) if (station[s].at == c) return true;\n"
+           "  return false;\n"
+           "}\n"
+           "void advance() {\n"
+           "  int i;\n"
+           "  int[-1, PARCELS - 1] last = belt[CELLS - 1].parcel;\n"
+           "  for (i = CELLS - 1; i &gt; 0; i--) belt[i] = belt[i - 1];\n"
+           "  belt[0].parcel = -1;\n"
+           "  if (last != -1) parcel[last].where = -1;\n"
+           "  for (c : cell_id) {\n"
+           "    belt[c].sensed = belt[c].parcel != -1 &amp;&amp; sensorAt(c);\n"
+           "    if (belt[c].parcel != -1) parcel[belt[c].parcel].where = c;\n"
+           "  }\n"
+           "}\n"
+           "bool ready(station_id s) {\n"
+           "  cell_t here = belt[station[s].at];\n"
+           "  if (station[s].busy || !here.sensed) return false;\n"
+           "  return parcel[here.parcel].kind == station[s].accepts;\n"
+           "}\n"
+           "void grab(station_id s) {\n"
+           "  int[-1, PARCELS - 1] p = belt[station[s].at].parcel;\n"
+           "  belt[station[s].at].parcel = -1;\n"
+           "  belt[station[s].at].sensed = false;\n"
+           "  parcel[p].where = -1;\n"
+           "  parcel[p].holder = s;\n"
+           "  station[s].busy = true;\n"
+           "}\n"
+           "int[1, 4] handling(station_id s) {\n"
+           "  for (p : parcel_id) if (parcel[p].holder == s) return parcel[p].kind + 1;\n"
+           "  return 1;\n"
+           "}\n"
+           "void release(station_id s) {\n"
+           "  for (p : parcel_id) if (parcel[p].holder == s) parcel[p].holder = -1;\n"
+           "  station[s].busy = false;\n"
+           "}\n"
+           "</declaration>\n"
+           "<template><name>Loader</name><declaration>clock x;</declaration>\n" +
+           location("f", "Feed", "x &lt;= 3") + "<init ref=\"f\"/>\n" +
+           transition("f", "f", "x &gt;= 2 &amp;&amp; canLoad()", nullptr, "load(), x = 0") +
+           transition("f", "f", "x &gt;= 2 &amp;&amp; !canLoad()", nullptr, "x = 0") +
+           "</template>\n"
+           "<template><name>Belt</name><declaration>clock t;</declaration>\n" +
+           location("r", "Run", "t &lt;= TICK") + "<init ref=\"r\"/>\n" +
+           transition("r", "r", "t == TICK", nullptr, "advance(), t = 0") +
+           "</template>\n"
+           "<template><name>Station</name><parameter>const station_id s</parameter>"
+           "<declaration>clock y;</declaration>\n" +
+           location("w", "Watch") + location("h", "Hold", "y &lt;= handling(s)") +
+           "<init ref=\"w\"/>\n" + transition("w", "h", "ready(s)", nullptr, "grab(s), y = 0") +
+           transition("h", "w", "y &gt;= 1", nullptr, "release(s)") +
+           "</template>\n<system>system Loader, Belt, Station;</system>\n</nta>\n";
+}
+
 }  // namespace classic_models

@@ -1,8 +1,8 @@
 #pragma once
 
-// Classic timed-automata models as XML model documents, at any size: the
-// whole-search benchmarks and the exploration-count tests load them the way
-// a client sends them.
+// Classic timed-automata models as XML model documents, at any size, and
+// one whose search is mostly byte code: the whole-search benchmarks and the
+// exploration-count tests load them the way a client sends them.
 
 #include <string>
 
@@ -78,5 +78,20 @@ std::string diningPhilosophers(int philosophers);
 // after at least 1 (within 3) and releases the lock. Simulation covers no
 // more than inclusion.
 std::string parallelLock(int processes);
+
+// A sorting belt whose every guard and update, and one invariant, call
+// functions that loop over arrays of records, so that most of its search
+// runs byte code. `cells` cells belt[0..cells-1] (the parcel a cell carries,
+// -1 for none, and whether a sensor sees it), `parcels` parcels (parcel p
+// of kind p % 3 + 1, its cell, the station holding it) and three stations,
+// at a quarter, a half and three quarters of the belt, each taking one kind.
+// The Loader puts the first waiting parcel on cell 0 every 2 to 3 time
+// units when the first two cells are clear and fewer than three parcels
+// ride; the Belt moves every parcel on by one cell every 4 time units, and
+// one at the end drops off to wait for loading again; a Station whose
+// sensor sees a parcel of its kind takes it (or lets it pass) and hands it
+// back to the loader after 1 to kind + 1 time units. The belt always moves:
+// A[] not deadlock holds, and its search visits every state.
+std::string sortingBelt(int cells, int parcels);
 
 }  // namespace classic_models

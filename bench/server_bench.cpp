@@ -17,8 +17,12 @@
 // loading and setting up than in searching: in this process (load, one
 // query, the end of the session) and as the built server, started, fed the
 // same session on its standard input and waited for.
+//
+// Whole searches by the built server, on a model whose search is mostly byte
+// code and on two classic ones: the code as the release server is linked.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <memory>
@@ -30,6 +34,7 @@
 #include "bench/small_models.h"
 #include "bench/whole_search.h"
 #include "model/parser/xml_attribute_limit.h"
+#include "server/abstract_job.h"
 #include "server/command_loop.h"
 #include "server/job.h"
 #include "server/model_loading.h"
@@ -44,7 +49,8 @@ enum ModelKind {
     Fddi = 2,
     Corsso = 3,
     DiningPhilosophers = 4,
-    ParallelLock = 5
+    ParallelLock = 5,
+    SortingBelt = 6
 };
 
 struct Question {
@@ -75,6 +81,11 @@ Question question(int64_t kind, int64_t size) {
     if (kind == ParallelLock) {
         return {classic_models::parallelLock(n), "A[] true", JobHolds,
                 "parallel lock " + std::to_string(n)};
+    }
+    if (kind == SortingBelt) {
+        // Four parcels on a belt of n cells.
+        return {classic_models::sortingBelt(n, 4), "A[] not deadlock", JobHolds,
+                "sorting belt " + std::to_string(n)};
     }
     return {classic_models::corsso(n), "A[] true", JobHolds, "corsso " + std::to_string(n)};
 }
@@ -282,6 +293,13 @@ SmallSession smallSession(int64_t model) {
 
 constexpr const char* kHoldsAnswer = "ok\nT\n-1 0 \n";
 
+double cpuSeconds(const rusage& usage) {
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void BM_SmallModelSession(benchmark::State& state) {
     const SmallSession session = smallSession(state.range(0));
     for (auto _ : state) {
@@ -312,6 +330,47 @@ BENCHMARK(BM_SmallModelServerProcess)
     ->ArgName("model")
     ->DenseRange(TrainGate3, DiningPhilosophers5)
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Whole searches by the built server, started and fed a session as a client
+// would: a model where most of the search runs byte code (the sorting belt,
+// whose guards, updates and invariants loop over arrays of records) next to
+// Fischer and CSMA/CD, where zones and stores cost most. These rows time the
+// code as the server is linked, which the in-process benchmarks never run:
+// the release server is linked statically and optimised at link time, and
+// must be at most as slow on each row as the same commit built in a second
+// directory with -DTESSEL_STATIC_SERVER=OFF -DTESSEL_LTO_SERVER=OFF. The time
+// is the server process's CPU (user and system, as the kernel accounts a
+// child it reaped); the counters give the states the same search expands and
+// stores in this process.
+void BM_ServerProcessSearch(benchmark::State& state) {
+    const Question asked = question(state.range(0), state.range(1));
+    const std::string input =
+        "newXMLSystem2\n" + asked.document + ".\nmodelCheck\n" + asked.query + "\n.\nquit\n";
+    const std::string answer = std::string("ok\n") + verdictLetter(asked.verdict) + "\n";
+    for (auto _ : state) {
+        rusage before{};
+        getrusage(RUSAGE_CHILDREN, &before);
+        const ServerRun run = runServer(TESSEL_SERVER_PATH, input);
+        rusage after{};
+        getrusage(RUSAGE_CHILDREN, &after);
+        state.SetIterationTime(cpuSeconds(after) - cpuSeconds(before));
+        if (run.status != 0 || run.output.find(answer) == std::string::npos) {
+            state.SkipWithError("wrong answer");
+        }
+    }
+    WholeSearch search(asked.document, CheckerOptions());
+    const SearchCounts counts = search.check(asked.query);
+    state.counters["expanded"] = static_cast<double>(counts.expanded);
+    state.counters["stored"] = static_cast<double>(counts.stored);
+    state.SetLabel(asked.label);
+}
+BENCHMARK(BM_ServerProcessSearch)
+    ->ArgNames({"model", "size"})
+    ->Args({SortingBelt, 9})
+    ->Args({Fischer, 9})
+    ->Args({Csmacd, 11})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 enum ShapeKind { DiagonalGuard = 0, PriorityChain = 1, ClockedPriorityChain = 2 };

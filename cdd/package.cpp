@@ -44,7 +44,7 @@ int cdd_init(int maxPairs, int cacheSize, int stackSize) {
         return cacheResult;
     }
     try {
-        p.pairStack.reserve(stackSize > 0 ? static_cast<size_t>(stackSize) : 0);
+        p.pairStack.resize(stackSize > 0 ? static_cast<size_t>(stackSize) : 0);
         p.intervalTables.resize(p.maxPairs + 1);
         cdd_bool_table();
     } catch (const std::bad_alloc&) {
@@ -54,6 +54,11 @@ int cdd_init(int maxPairs, int cacheSize, int stackSize) {
     }
     p.initialised = true;
     return 0;
+}
+
+void cdd_grow_pair_stack() {
+    std::vector<cdd_pair_t>& stack = cdd_package.pairStack;
+    stack.resize(stack.size() < 8 ? 16 : 2 * stack.size());
 }
 
 int cdd_done() {

@@ -37,8 +37,10 @@ struct cdd_package_t {
     std::unique_ptr<cdd_node_table_t> boolTable;
     std::vector<std::unique_ptr<cdd_node_table_t>> intervalTables;  // by pair count
 
-    // Temporary pair lists of the operations, nested like their recursion.
+    // Temporary pair lists of the operations, nested like their recursion:
+    // the lowest pairTop entries are in use, the rest is room.
     std::vector<cdd_pair_t> pairStack;
+    size_t pairTop = 0;
     // Nodes waiting in the marking walks.
     std::vector<cdd_ref_t> traversal;
     // The release and revival walks' chain, with room for one frame per
@@ -70,20 +72,28 @@ struct cdd_package_t {
 
 extern cdd_package_t cdd_package;
 
+// Doubles the pair stack's room (std::bad_alloc, the stack unchanged, when
+// there is no memory for it).
+void cdd_grow_pair_stack();
+
 // Restores the pair stack to its height at construction, also when an
-// exception leaves the operation.
+// exception leaves the operation. A push is a store into the room: the
+// vector's own push, left a call in the server optimised at link time, cost
+// a share of every diagram operation.
 class cdd_pair_frame {
   public:
-    cdd_pair_frame() : base_(cdd_package.pairStack.size()) {}
-    ~cdd_pair_frame() { cdd_package.pairStack.resize(base_); }
+    cdd_pair_frame() : base_(cdd_package.pairTop) {}
+    ~cdd_pair_frame() { cdd_package.pairTop = base_; }
     cdd_pair_frame(const cdd_pair_frame&) = delete;
     cdd_pair_frame& operator=(const cdd_pair_frame&) = delete;
 
     size_t base() const { return base_; }
-    uint32_t count() const { return static_cast<uint32_t>(cdd_package.pairStack.size() - base_); }
+    uint32_t count() const { return static_cast<uint32_t>(cdd_package.pairTop - base_); }
     cdd_pair_t* pairs() const { return cdd_package.pairStack.data() + base_; }
     void push(cdd_ref_t child, dbm_bound_t bound) {
-        cdd_package.pairStack.push_back({child, bound});
+        cdd_package_t& p = cdd_package;
+        if (p.pairTop == p.pairStack.size()) cdd_grow_pair_stack();
+        p.pairStack.data()[p.pairTop++] = {child, bound};
     }
 
   private:

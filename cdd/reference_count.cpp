@@ -27,7 +27,9 @@ void count_death(cdd_ref_t node) {
     ++cdd_subtable(table, cdd_node_level(node))->dead;
 }
 
-void count_revival(cdd_ref_t node) {
+// Forced inline into the revival walk: the link-time optimiser of the whole
+// server left it a call for every node revived.
+[[gnu::always_inline]] inline void count_revival(cdd_ref_t node) {
     cdd_node_info(node) &= ~cdd_dead_bit;
     cdd_node_table_t* table = cdd_owning_table(node);
     ++table->usedNodes;

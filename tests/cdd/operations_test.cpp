@@ -14,6 +14,7 @@
 #include "cdd/handle.h"
 #include "cdd/interval.h"
 #include "cdd/node_constructors.h"
+#include "cdd/package_state.h"
 #include "cdd/reduce.h"
 #include "cdd/reference_count.h"
 #include "cdd/traversal.h"
@@ -155,6 +156,30 @@ TEST_F(Operations, CombinationsHoldTheCombinedPoints) {
                                }),
                   "");
     }
+}
+
+// A package started without room for the operations' pair lists makes it
+// as they nest, and doubles it: a difference on each of 41 values puts 83
+// pairs into one node, pushed one by one into one list, and the zone cut
+// from it keeps them as they were before every move.
+TEST_F(Operations, PairListsGrowFromNoRoom) {
+    start(96, 4096, 0);
+    CDDHandle values(cdd_false);
+    for (int k = -20; k <= 20; ++k) {
+        values = cdd_or(values, cdd_interval_clocks(1, 0, dbm_lt(k), dbm_le(k)));
+    }
+    EXPECT_EQ(cdd_node_pair_count(values), 83u);
+    EXPECT_EQ(disagreement(values, [](const Point& p) { return (p[1] - p[0]) % kUnit == 0; }), "");
+    zone_oracle::ZoneGenerator gen(303);
+    const RandomZone z = random_zone(gen);
+    const CDDHandle cut(cdd_and(values, CDDHandle(z.dbm.data(), kDim)));
+    EXPECT_EQ(disagreement(cut,
+                           [&](const Point& p) {
+                               return (p[1] - p[0]) % kUnit == 0 && in_zone(p, z.constraints);
+                           }),
+              "");
+    EXPECT_GT(cdd_package.pairStack.size(), 83u);
+    EXPECT_EQ(cdd_package.pairTop, 0u);
 }
 
 TEST_F(Operations, ReductionKeepsTheSetAndDropsInfeasiblePaths) {

@@ -55,8 +55,8 @@ std::string readModelFile(const std::string& name) {
     return text.str();
 }
 
-// "fischer N", "csmacd N", "fddi N" and "corsso N" are made at that size, "scheduling" with
-// small periods, other names read.
+// "fischer N", "csmacd N", "fddi N" and "corsso N" are made at that size, "sorting_belt N"
+// with N cells and three parcels, "scheduling" with small periods, other names read.
 std::string document(const std::string& model) {
     std::istringstream words(model);
     std::string name;
@@ -66,6 +66,7 @@ std::string document(const std::string& model) {
     if (name == "csmacd") return classic_models::csmacd(size);
     if (name == "fddi") return classic_models::fddi(size);
     if (name == "corsso") return classic_models::corsso(size);
+    if (name == "sorting_belt") return classic_models::sortingBelt(size, 3);
     if (name == "scheduling") return classic_models::scheduling({9, 21, 33}, {2, 5, 8}, 6);
     return readModelFile(model);
 }
@@ -106,6 +107,10 @@ const Case kCases[] = {
      {{'T', 265, 265}, {'T', 265, 265}, {'T', 665, 265}, {'T', 532, 265}, {'M', 693, -1}, {'T', 144, 144}, {'T', 265, 265}, {'T', 840, 205}, {'T', 573, 573}, {'T', 573, 573}, {'T', 387, 129}, {'M', 1385, -1}}},
     {"corsso 2", "E<> P(1).access && P(2).access && P(1).y > 5",
      {{'T', 99, 166}, {'T', 99, 166}, {'T', 27, 57}, {'T', 11, 30}, {'T', 123, -1}, {'M', 57, 86}, {'T', 99, 166}, {'T', 27, 52}, {'T', 226, 226}, {'T', 415, 415}, {'M', 17, 37}, {'T', 81, -1}}},
+    {"sorting_belt 4", "A[] not deadlock",
+     {{'T', 281, 281}, {'T', 281, 281}, {'T', 561, 281}, {'T', 555, 281}, {'M', 371, -1}, {'M', 68, 45}, {'T', 281, 281}, {'T', 580, 226}, {'T', 386, 386}, {'T', 282, 282}, {'T', 254, 66}, {'M', 999, -1}}},
+    {"sorting_belt 4", "E<> Station(2).Hold && parcel[2].holder == 2",
+     {{'T', 139, 143}, {'T', 139, 143}, {'T', 81, 79}, {'T', 104, 95}, {'T', 184, -1}, {'M', 97, 54}, {'T', 139, 143}, {'T', 82, 72}, {'T', 198, 198}, {'T', 166, 165}, {'M', 36, 29}, {'T', 142, -1}}},
 };
 // clang-format on
 

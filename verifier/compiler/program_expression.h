@@ -160,8 +160,10 @@ class ProgramExpression : public Expression {
     // A test as a run computes it, on any state (null too).
     int32_t test(const Part& part, PublicState* state) const;
     int32_t read(const Operand& operand, PublicState* state) const;
-    // The same on a symbolic state, reading storage directly.
-    int32_t test(const Part& part, SymbolicState& state);
+    // The same on a symbolic state, reading storage directly; forced into
+    // the entry points of the shapes below, which the link-time optimiser of
+    // the whole server otherwise left calling it.
+    [[gnu::always_inline]] int32_t test(const Part& part, SymbolicState& state);
     int32_t store(PublicState* state) const;
     [[gnu::noinline]] int32_t store(SymbolicState& state) const;
     [[gnu::noinline]] int32_t storeAll(SymbolicState& state) const;

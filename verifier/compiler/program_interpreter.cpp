@@ -67,36 +67,43 @@ int32_t Program::run(PublicState* state, int32_t start) {
     uint32_t sp = 0;   // words stored below the accumulator
     int32_t fp = -1;   // frame pointer; none before the first call
 
-    auto fail = [&](const char* message) { raise(message, positions[at]); };
+    // The helpers are forced inline: each takes the machine's registers by
+    // reference, and one left out of line (as the link-time optimiser of the
+    // whole server chose for some, once its budget for the program's growth
+    // was spent) keeps every register it names in memory for the whole run,
+    // a store and a load for each instruction.
+    auto fail = [&](const char* message) __attribute__((always_inline)) {
+        raise(message, positions[at]);
+    };
     // Every loop iteration and call spends a step: a run that never ends
     // (while (true) {}) is stopped.
     uint64_t steps = kEvaluationStepLimit;
-    auto step = [&]() {
+    auto step = [&]() __attribute__((always_inline)) {
         if (steps == 0) raise(stepLimitMessage(), positions[at]);
         --steps;
     };
-    auto cell = [&](int32_t index) -> Variable* {
+    auto cell = [&](int32_t index) __attribute__((always_inline)) -> Variable* {
         if (static_cast<uint32_t>(index) >= cellCount) throw Bug("Variable index out of range");
         return cells[index];
     };
-    auto push = [&](int32_t value) {
+    auto push = [&](int32_t value) __attribute__((always_inline)) {
         if (sp >= capacity) fail("Stack overflow");
         stk[sp++] = a;
         a = value;
     };
-    auto pushBelow = [&](int32_t value) {
+    auto pushBelow = [&](int32_t value) __attribute__((always_inline)) {
         if (sp >= capacity) fail("Stack overflow");
         stk[sp++] = value;
     };
-    auto need = [&](uint32_t words) {
+    auto need = [&](uint32_t words) __attribute__((always_inline)) {
         if (sp < words) throw Bug("Stack underflow");
     };
     // Removes S1 and answers it.
-    auto popSecond = [&]() -> int32_t {
+    auto popSecond = [&]() __attribute__((always_inline)) -> int32_t {
         need(1);
         return stk[--sp];
     };
-    auto operand = [&]() -> int32_t { return words[pc++]; };
+    auto operand = [&]() __attribute__((always_inline)) -> int32_t { return words[pc++]; };
 
     try {
         for (;;) {
