@@ -159,10 +159,8 @@ void newXMLSystem2(ServerState& state, std::istream& in, std::ostream& out) {
     }
 
     // The answer is made whole before the model is taken: memory that runs
-    // out while it is made leaves the previous model, and is answered alone,
-    // never after the start of an answer.
-    std::ostringstream answer;
-    answer.exceptions(std::ios::badbit);
+    // out while it is made leaves the previous model in place.
+    std::ostringstream answer = wholeAnswer();
     answer << "ok\n";
     writeErrorRecords(answer, "warning", model->getWarnings());
     answer << ".\n1\n";

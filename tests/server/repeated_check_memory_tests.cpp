@@ -387,6 +387,42 @@ const std::string kDifferenceGuards =
     "<label kind='assignment'>cnt = cnt + 1, x = 0</label></transition>"
     "</template><system>P1 = T(); system P1;</system></nta>";
 
+// S broadcasts go after a time unit, which every R(id) in w takes, adding
+// its id to n; from the committed c it then synchronises with all of them
+// on b, which adds ten and has the priority over a.
+const std::string kPrioritiesAndBroadcast =
+    "<nta><declaration>broadcast chan go; chan a, b; chan priority a &lt; b; int n;"
+    "</declaration><template><name>S</name><declaration>clock x;</declaration>"
+    "<location id='i'><name>i</name><label kind='invariant'>x &lt;= 3</label></location>"
+    "<location id='c'><name>c</name><committed/></location>"
+    "<location id='d'><name>d</name></location><init ref='i'/>"
+    "<transition><source ref='i'/><target ref='c'/><label kind='guard'>x &gt;= 1</label>"
+    "<label kind='synchronisation'>go!</label></transition>"
+    "<transition><source ref='c'/><target ref='d'/>"
+    "<label kind='synchronisation'>a!</label></transition>"
+    "<transition><source ref='c'/><target ref='d'/><label kind='synchronisation'>b!</label>"
+    "<label kind='assignment'>n = n + 10</label></transition></template>"
+    "<template><name>R</name><parameter>const int[0,2] id</parameter>"
+    "<location id='w'><name>w</name></location><location id='g'><name>g</name></location>"
+    "<init ref='w'/><transition><source ref='w'/><target ref='g'/>"
+    "<label kind='synchronisation'>go?</label><label kind='assignment'>n = n + id</label>"
+    "</transition><transition><source ref='g'/><target ref='w'/>"
+    "<label kind='synchronisation'>a?</label></transition>"
+    "<transition><source ref='g'/><target ref='g'/><label kind='synchronisation'>b?</label>"
+    "</transition></template><system>system S, R;</system></nta>";
+
+// The model with the progress measure cnt: its searches keep their states
+// layer by layer.
+std::string withProgress(std::string model) {
+    const std::string system = "system P1;";
+    return model.replace(model.find(system), system.size(), system + " progress { cnt; }");
+}
+
+// The state of queryModel(3) with every process where it starts, every
+// variable 0 and x any value.
+const char* const kStepFromTheStart =
+    "getTransitions\n0\n0\n0\n0\n.\n0\n1\n0\n.\n.\n0\n0\n0\n0\n.\n";
+
 // A request that may run out of memory, on a server that `setup` brought to
 // where the request is sent, and the commands sent after it.
 struct FailingRequest {
@@ -420,6 +456,10 @@ std::vector<FailingRequest> failingRequests() {
          check("P.a --> P.b && W(n).f() == 0"), "ok\nT\n-1 0 \n", 7},
         {"Deadlock", calls, check("E<> deadlock && P.f() == 1"),
          check("E<> deadlock && P.f() == 1"), "ok\nT\n1 0\n", 7},
+        {"Simulation", calls, kStepFromTheStart, kStepFromTheStart, "ok\n", 7},
+        {"PrioritiesAndBroadcast", loading("trace 1", kPrioritiesAndBroadcast),
+         check("E<> S.d && n == 13"), check("E<> S.d && n == 3") + check("E<> S.d && n == 13"),
+         "ok\nT\n2 0\n", 7},
         {"DifferenceGuards", loading("", kDifferenceGuards), check("E<> P1.t && cnt == 6"),
          check("E<> P1.t && cnt == 6"), "ok\nT\n-1 0 \n", 11},
         {"FischerReachable", fischer, check("E<> P(1).cs && P(3).cs == 0"),
@@ -428,6 +468,14 @@ std::vector<FailingRequest> failingRequests() {
          check("A[] !(P(2).cs && P(4).cs)"), "ok\nT\n-1 0 \n", 23},
         {"FischerDeadlock", loading("trace 1", classic_models::fischer(3)), check("E<> deadlock"),
          check("E<> deadlock"), "ok\nF\n-1 0 \n", 37},
+        // A list that stores one bit per state, and one that keeps states
+        // layer by layer along a progress measure.
+        {"BitStateList", loading("representation 2", classic_models::fischer(3)),
+         check("A[] !(P(1).cs && P(2).cs)"), check("E<> P(3).cs"), "ok\nM\n", 23},
+        {"SweepLine", loading("trace 1", withProgress(kDifferenceGuards)),
+         check("E<> P1.t && cnt == 6"), check("A[] cnt < 7"), "ok\nT\n", 11},
+        {"LivenessWithPriorities", loading("trace 1", kPrioritiesAndBroadcast),
+         check("E[] !S.d"), check("S.i --> S.d"), "ok\nF\n", 7},
         // A load replaces the model only once it is set up: one that fails
         // leaves the one before in place, without its compilation.
         {"LoadWithATrace", loading("trace 1", queryModel(2)), loading("", classic_models::fischer(4)),

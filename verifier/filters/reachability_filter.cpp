@@ -193,22 +193,24 @@ void ReachabilityFilter::search(SymbolicState* state) {
         expansionFilter != nullptr ? static_cast<pipeline::Sink<SymbolicState>*>(expansionFilter)
                                    : queryFilter;
     SymbolicStateReference* reference = nullptr;
-    while (stored && !stopped && stored->get(&reference)) {
-        SymbolicState* replayed = SymbolicState::allocate(*system);
-        reference->getState(replayed);
-        reference->release(false);
-        replay->put(replayed);
-    }
+    // A state taken from the list is ours until the stage it enters has it.
+    auto take = [this](SymbolicStateReference* taken, bool replaying) {
+        SymbolicState* state = SymbolicState::allocate(*system);
+        try {
+            taken->getState(state);
+            taken->release(!replaying && state->storeFlag == 0);
+        } catch (...) {
+            SymbolicState::release(state);
+            throw;
+        }
+        return state;
+    };
+    while (stored && !stopped && stored->get(&reference)) replay->put(take(reference, true));
     if (stopped) return;
 
     SymbolicState* initial = SymbolicState::clone(state);
     initial->storeFlag = 1;
     SuccessorPair item(initial, ConstEdgeArray::empty);
     initialEntry->put(&item);
-    while (!stopped && list->get(&reference)) {
-        SymbolicState* waiting = SymbolicState::allocate(*system);
-        reference->getState(waiting);
-        reference->release(waiting->storeFlag == 0);
-        entry->put(waiting);
-    }
+    while (!stopped && list->get(&reference)) entry->put(take(reference, false));
 }
