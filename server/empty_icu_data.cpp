@@ -30,6 +30,6 @@ static_assert(sizeof(EmptyIcuDataPackage) == 40);
 extern "C" {
 extern const EmptyIcuDataPackage TESSEL_ICU_DATA_ENTRY;
 [[gnu::used]] alignas(16) const EmptyIcuDataPackage TESSEL_ICU_DATA_ENTRY = {
-    32,  {0xda, 0x27}, 20, 0, 0, 0, 2, 0, {'C', 'm', 'n', 'D'}, {1, 0, 0, 0}, {0, 0, 0, 0},
-    {},  0,            0};
+    32,           {0xda, 0x27}, 20, 0, 0, 0, 2, 0, {'C', 'm', 'n', 'D'},
+    {1, 0, 0, 0}, {0, 0, 0, 0}, {}, 0, 0};
 }

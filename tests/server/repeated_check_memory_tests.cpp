@@ -459,11 +459,11 @@ std::vector<FailingRequest> failingRequests() {
         {"Simulation", calls, kStepFromTheStart, kStepFromTheStart, "ok\n", 7},
         {"PrioritiesAndBroadcast", loading("trace 1", kPrioritiesAndBroadcast),
          check("E<> S.d && n == 13"), check("E<> S.d && n == 3") + check("E<> S.d && n == 13"),
-         "ok\nT\n2 0\n", 7},
+         "ok\nT\n2 0\n", 13},
         {"DifferenceGuards", loading("", kDifferenceGuards), check("E<> P1.t && cnt == 6"),
          check("E<> P1.t && cnt == 6"), "ok\nT\n-1 0 \n", 11},
-        {"FischerReachable", fischer, check("E<> P(1).cs && P(3).cs == 0"),
-         check("E<> P(1).cs"), "ok\nT\n3 0\n", 23},
+        {"FischerReachable", fischer, check("E<> P(1).cs && P(3).cs == 0"), check("E<> P(1).cs"),
+         "ok\nT\n3 0\n", 23},
         {"FischerMutualExclusion", fischer, check("A[] !(P(1).cs && P(2).cs)"),
          check("A[] !(P(2).cs && P(4).cs)"), "ok\nT\n-1 0 \n", 23},
         {"FischerDeadlock", loading("trace 1", classic_models::fischer(3)), check("E<> deadlock"),
@@ -474,11 +474,12 @@ std::vector<FailingRequest> failingRequests() {
          check("A[] !(P(1).cs && P(2).cs)"), check("E<> P(3).cs"), "ok\nM\n", 23},
         {"SweepLine", loading("trace 1", withProgress(kDifferenceGuards)),
          check("E<> P1.t && cnt == 6"), check("A[] cnt < 7"), "ok\nT\n", 11},
-        {"LivenessWithPriorities", loading("trace 1", kPrioritiesAndBroadcast),
-         check("E[] !S.d"), check("S.i --> S.d"), "ok\nF\n", 7},
+        {"LivenessWithPriorities", loading("trace 1", kPrioritiesAndBroadcast), check("E[] !S.d"),
+         check("S.i --> S.d"), "ok\nF\n", 13},
         // A load replaces the model only once it is set up: one that fails
         // leaves the one before in place, without its compilation.
-        {"LoadWithATrace", loading("trace 1", queryModel(2)), loading("", classic_models::fischer(4)),
+        {"LoadWithATrace", loading("trace 1", queryModel(2)),
+         loading("", classic_models::fischer(4)),
          loading("", classic_models::fischer(4)) + check("E<> P(2).cs && P(4).cs == 0"),
          "ok\n.\n1\n", 23},
         {"LoadOfCalls", fischer, loading("", queryModel(3)),
@@ -574,7 +575,6 @@ std::string requestName(const testing::TestParamInfo<FailingRequest>& info) {
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, OutOfMemory, testing::ValuesIn(failingRequests()),
-                         requestName);
+INSTANTIATE_TEST_SUITE_P(Requests, OutOfMemory, testing::ValuesIn(failingRequests()), requestName);
 
 }  // namespace

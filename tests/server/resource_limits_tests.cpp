@@ -307,8 +307,9 @@ std::string manyTemplates(int templates) {
         text += "<template><name>" + name + "</name><declaration>clock x;</declaration>";
         for (int l = 0; l < 8; ++l) {
             text += "<location id='" + name + "l" + std::to_string(l) + "'><name>L" +
-                    std::to_string(l) + "</name><label kind='invariant'>x &lt;= " +
-                    std::to_string(l + 1) + "</label></location>";
+                    std::to_string(l) +
+                    "</name><label kind='invariant'>x &lt;= " + std::to_string(l + 1) +
+                    "</label></location>";
         }
         text += "<init ref='" + name + "l0'/>";
         for (int l = 0; l < 8; ++l) {
@@ -335,11 +336,12 @@ TEST(ServerLimits, LoadsUnderAddressSpaceLimitsAreAlwaysAnswered) {
     if (!kLimitsWork) GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
     for (const int templates : {60, 300}) {
         SCOPED_TRACE(templates);
-        const std::string session = load(manyTemplates(templates)) +
-                                    load(manyTemplates(templates)) + query("E<> T1.L0");
+        const std::string session =
+            load(manyTemplates(templates)) + load(manyTemplates(templates)) + query("E<> T1.L0");
         const ServerRun free = runServer(kServer, session, ServerErrors::Captured);
         ASSERT_EQ(free.status, 0);
-        const std::string loaded = free.output.substr(5, (free.output.size() - 5 - kHolds.size()) / 2);
+        const std::string loaded =
+            free.output.substr(5, (free.output.size() - 5 - kHolds.size()) / 2);
         ASSERT_EQ(free.output, "ok\n.\n" + loaded + loaded + kHolds);
         ASSERT_EQ(loaded.substr(0, 7), "ok\n.\n1\n");
         int started = 0;

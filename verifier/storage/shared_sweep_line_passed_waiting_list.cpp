@@ -190,10 +190,9 @@ PassedWaitingList* createSharedSweepLinePassedWaitingList(
     if (setKind > 1) return nullptr;
     std::unique_ptr<StateOrder<StateKey>> order(createStateOrder<StateKey>(orderCode));
     if (!order) return nullptr;
-    std::unique_ptr<StateSet<StateKey>> set(setKind == 0
-                                                ? static_cast<StateSet<StateKey>*>(
-                                                      StorageStateSet::create())
-                                                : ConvexHullStateSet::create());
+    std::unique_ptr<StateSet<StateKey>> set(
+        setKind == 0 ? static_cast<StateSet<StateKey>*>(StorageStateSet::create())
+                     : ConvexHullStateSet::create());
     // The list's memory is taken before the arguments let go of the parts,
     // and the constructor owns them once it runs.
     return new SharedSweepLinePassedWaitingList<StateKey>(order.release(), set.release(),
