@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <ostream>
+#include <type_traits>
 #include <utility>
 
 #include "base/file_stream_buffer.h"
@@ -64,17 +65,26 @@ constexpr std::size_t kKeptPools = 4;
 // The largest pool that grows from the first one; the next is a full pool.
 constexpr uint32_t kLargestGrowingPoolWords = 0x100000 / 4;
 
+// Made before any code runs, with nothing to allocate: releaseKeptPools
+// runs where an allocation has just failed, and may be the first to ask
+// for the list. Nothing is undone at exit either, so allocators of static
+// lifetime may give pools back at the very end.
 struct KeptPools {
     std::mutex lock;
-    std::vector<void*> pools;
-    KeptPools() { pools.reserve(kKeptPools); }
+    void* pools[kKeptPools] = {};
+    std::size_t count = 0;
+
+    bool empty() const { return count == 0; }
+    bool full() const { return count == kKeptPools; }
+    void* pop() { return pools[--count]; }
+    void push(void* pool) { pools[count++] = pool; }
 };
 
+constinit KeptPools keptList;
+static_assert(std::is_trivially_destructible_v<KeptPools>);
+
 KeptPools& keptPools() {
-    // Never destroyed: allocators of static lifetime may give pools back
-    // after it would be.
-    static KeptPools* kept = new KeptPools;
-    return *kept;
+    return keptList;
 }
 
 }  // namespace
@@ -84,11 +94,7 @@ DataAllocator::Pool* DataAllocator::newPool(uint32_t words) {
     KeptPools& kept = keptPools();
     {
         std::lock_guard<std::mutex> hold(kept.lock);
-        if (!kept.pools.empty()) {
-            void* pool = kept.pools.back();
-            kept.pools.pop_back();
-            return new (pool) Pool{nullptr, kPoolWords};
-        }
+        if (!kept.empty()) return new (kept.pop()) Pool{nullptr, kPoolWords};
     }
     return new (base_large_block_allocate(Pool::bytesFor(kPoolWords))) Pool{nullptr, kPoolWords};
 }
@@ -104,16 +110,13 @@ uint32_t DataAllocator::nextPoolWords(uint32_t current, uint32_t n) {
 uint32_t DataAllocator::keptPoolCount() {
     KeptPools& kept = keptPools();
     std::lock_guard<std::mutex> hold(kept.lock);
-    return static_cast<uint32_t>(kept.pools.size());
+    return static_cast<uint32_t>(kept.count);
 }
 
 void DataAllocator::releaseKeptPools() noexcept {
     KeptPools& kept = keptPools();
     std::lock_guard<std::mutex> hold(kept.lock);
-    while (!kept.pools.empty()) {
-        base_large_block_release(kept.pools.back(), Pool::bytesFor(kPoolWords));
-        kept.pools.pop_back();
-    }
+    while (!kept.empty()) base_large_block_release(kept.pop(), Pool::bytesFor(kPoolWords));
 }
 
 void DataAllocator::deletePool(Pool* pool) {
@@ -124,8 +127,8 @@ void DataAllocator::deletePool(Pool* pool) {
     KeptPools& kept = keptPools();
     {
         std::lock_guard<std::mutex> hold(kept.lock);
-        if (kept.pools.size() < kKeptPools) {
-            kept.pools.push_back(pool);
+        if (!kept.full()) {
+            kept.push(pool);
             return;
         }
     }

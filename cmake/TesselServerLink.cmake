@@ -28,6 +28,53 @@ if(TESSEL_STATIC_SERVER)
   endforeach()
 endif()
 
+# The Unicode library's data, which libxml2 reads only for a document in an
+# encoding that the C library's converters do not know, is 30 MiB: linked
+# in, it made five sixths of the server's image, and a client that runs the
+# server under an address-space limit below that saw it killed before its
+# first instruction, with nothing said. The static server links an empty
+# data package in its place and is pointed at the data as a file of its
+# own, which the library maps the first time it needs it. The file is cut
+# from the data archive's one object: its read-only section is the package.
+set(TESSEL_ICU_DATA_DIR "")
+if(TESSEL_STATIC_SERVER AND CMAKE_OBJCOPY)
+  execute_process(COMMAND ${CMAKE_AR} t ${TESSEL_ARCHIVE_icudata}
+                  OUTPUT_VARIABLE members RESULT_VARIABLE listed)
+  # The package's name (icudt72l) and the symbol of its entry (icudt72_dat).
+  if(listed EQUAL 0 AND members MATCHES "^(icudt([0-9]+)l)_dat\\.o\n$")
+    set(TESSEL_ICU_DATA_NAME ${CMAKE_MATCH_1})
+    set(TESSEL_ICU_DATA_ENTRY icudt${CMAKE_MATCH_2}_dat)
+    set(TESSEL_ICU_DATA_DIR ${CMAKE_BINARY_DIR}/server/icu-data)
+    list(REMOVE_ITEM TESSEL_LIBXML2_ARCHIVES ${TESSEL_ARCHIVE_icudata})
+  else()
+    message(STATUS "The Unicode data archive has an unknown form: it is linked into the server")
+  endif()
+endif()
+
+# Makes the data file of the static server's Unicode library and gives the
+# target the empty package and the file's place.
+function(tessel_separate_icu_data target)
+  if(NOT TESSEL_ICU_DATA_DIR)
+    return()
+  endif()
+  set(object ${TESSEL_ICU_DATA_DIR}/${TESSEL_ICU_DATA_NAME}_dat.o)
+  set(data ${TESSEL_ICU_DATA_DIR}/${TESSEL_ICU_DATA_NAME}.dat)
+  add_custom_command(OUTPUT ${data}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TESSEL_ICU_DATA_DIR}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${TESSEL_ICU_DATA_DIR}
+            ${CMAKE_AR} x ${TESSEL_ARCHIVE_icudata} ${TESSEL_ICU_DATA_NAME}_dat.o
+    COMMAND ${CMAKE_OBJCOPY} -O binary --only-section=.rodata ${object} ${data}
+    COMMAND ${CMAKE_COMMAND} -E remove ${object}
+    DEPENDS ${TESSEL_ARCHIVE_icudata}
+    COMMENT "Cutting the Unicode data package out of its archive"
+    VERBATIM)
+  add_custom_target(${target}_icu_data DEPENDS ${data})
+  add_dependencies(${target} ${target}_icu_data)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/server/empty_icu_data.cpp)
+  target_compile_definitions(${target} PRIVATE TESSEL_ICU_DATA_ENTRY=${TESSEL_ICU_DATA_ENTRY}
+                             TESSEL_ICU_DATA_DIR="${TESSEL_ICU_DATA_DIR}")
+endfunction()
+
 # The release server is optimised across its libraries as a whole: the
 # search's filters, stores and zone operations live in different libraries,
 # and calls between them are on the path of every state. The libraries'

@@ -107,8 +107,16 @@ class BlockStatement : public Statement, public declarations_t {
     int32_t accept(StatementVisitor* visitor) override;
     bool returns() override;
 
-    /// Appends a statement, which the block then owns.
-    void push(Statement* statement) { statements.push_back(statement); }
+    /// Appends a statement, which the block then owns; one that cannot be
+    /// appended for want of memory is deleted.
+    void push(Statement* statement) {
+        try {
+            statements.push_back(statement);
+        } catch (...) {
+            delete statement;
+            throw;
+        }
+    }
     /// Removes the last statement and hands it to the caller.
     Statement* pop();
     /// The last statement, still owned by the block.

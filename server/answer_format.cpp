@@ -26,3 +26,9 @@ void writeErrorAnswer(std::ostream& out, std::string_view message) {
     writeOneLine(out, message);
     out << "\n.\n";
 }
+
+std::ostringstream wholeAnswer() {
+    std::ostringstream answer;
+    answer.exceptions(std::ios::badbit);
+    return answer;
+}

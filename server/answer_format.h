@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,3 +23,9 @@ void writeErrorAnswer(std::ostream& out, std::string_view message);
 
 // Writes a message on the current line, each newline replaced by a blank.
 void writeOneLine(std::ostream& out, std::string_view message);
+
+// A buffer in which a command makes its whole answer before it writes any
+// of it: memory that runs out while the answer is made is then answered
+// alone, never after the start of an answer. The buffer raises what its
+// storage raises instead of keeping a cut answer.
+std::ostringstream wholeAnswer();

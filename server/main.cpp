@@ -1,15 +1,84 @@
+#include <alloca.h>
 #include <malloc.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <new>
+
+#ifdef TESSEL_ICU_DATA_DIR
+#include <unicode/putil.h>
+#endif
 
 #include "dbm/dbm_pool.h"
 #include "server/checker_environment.h"
 #include "server/command_loop.h"
 #include "server/server_state.h"
 
+namespace {
+
+// The deepest any command's calls go (nested types and parentheses at their
+// limits) takes about a third of this.
+constexpr std::size_t kStackRoom = std::size_t{1} << 20;
+
+// Without a greeting the client learns nothing from the output: the reason
+// goes to standard error. Nothing here allocates.
+[[noreturn]] void cannotStart() {
+    static const char message[] = "tessel-server: cannot start: out of memory\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(1);
+}
+
+void onStackFault(int) {
+    cannotStart();
+}
+
+[[gnu::noinline]] void reachDown(std::size_t bytes) {
+    // The lowest byte is enough: the stack grows to take in the address.
+    volatile char* lowest = static_cast<volatile char*>(alloca(bytes));
+    lowest[0] = 0;
+}
+
+// The stack grows into the address space as calls go deeper, and keeps
+// what it grew to. Under an address-space limit the heap may hold all of
+// it by the time a command goes deep, and the stack cannot grow: the
+// process would end by a signal. So the stack takes its room at the start,
+// where lacking it ends the process with the reason.
+void reserveStackRoom() {
+#if !defined(__SANITIZE_ADDRESS__)
+    std::size_t bytes = kStackRoom;
+    rlimit stackLimit{};
+    if (getrlimit(RLIMIT_STACK, &stackLimit) == 0 && stackLimit.rlim_cur != RLIM_INFINITY) {
+        bytes = std::min<std::size_t>(bytes, stackLimit.rlim_cur / 2);
+    }
+    // A fault while the stack grows is handled on a stack of its own.
+    static char faultStack[1 << 16];
+    stack_t alternate{};
+    alternate.ss_sp = faultStack;
+    alternate.ss_size = sizeof faultStack;
+    stack_t previousStack{};
+    sigaltstack(&alternate, &previousStack);
+    struct sigaction fault {};
+    fault.sa_handler = onStackFault;
+    fault.sa_flags = SA_ONSTACK;
+    sigemptyset(&fault.sa_mask);
+    struct sigaction previous {};
+    sigaction(SIGSEGV, &fault, &previous);
+    reachDown(bytes);
+    sigaction(SIGSEGV, &previous, nullptr);
+    sigaltstack(&previousStack, nullptr);
+#endif
+}
+
+}  // namespace
+
 int main() {
+    reserveStackRoom();
     // Every query builds its search afresh and frees it at the end: a few
     // megabytes of tables that the next query takes again. Returned to the
     // system in between, each of their pages faults in anew, which costs a
@@ -18,10 +87,17 @@ int main() {
     // small query costs no longer depends on what came before it.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    // The environment is read once, before any command.
-    checkerEnvironment();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    DBMPool::initialise(true);
+#ifdef TESSEL_ICU_DATA_DIR
+    u_setDataDirectory(TESSEL_ICU_DATA_DIR);
+#endif
+    try {
+        // The environment is read once, before any command.
+        checkerEnvironment();
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        DBMPool::initialise(true);
+    } catch (const std::bad_alloc&) {
+        cannotStart();
+    }
     int status = 0;
     {
         // The model and its checker hold zones: they go before the pools.

@@ -1,6 +1,7 @@
 #include "server/model_loading.h"
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,19 +150,24 @@ void newXMLSystem2(ServerState& state, std::istream& in, std::ostream& out) {
         // An invariant whose bound cannot be computed at the initial state
         // (a division by zero, a bound beyond the clocks' range) is an error
         // of the model at that bound, like a constant bound out of range.
-        checker = nullptr;
-        state.currentSystem.reset();
         const QAMO::position_t position = error.getPosition();
         model->addError(position.start, position.end, error.what());
+        checker = nullptr;
+        state.currentSystem.reset();
         writeRejected(out, *model);
         return;
     }
 
+    // The answer is made whole before the model is taken: memory that runs
+    // out while it is made leaves the previous model in place.
+    std::ostringstream answer = wholeAnswer();
+    answer << "ok\n";
+    writeErrorRecords(answer, "warning", model->getWarnings());
+    answer << ".\n1\n";
+    writeNames(answer, *checker->getSystem());
+
     positions.accept();
     state.currentSystem = std::move(model);
     state.cachedChecker = checker;
-    out << "ok\n";
-    writeErrorRecords(out, "warning", state.currentSystem->getWarnings());
-    out << ".\n1\n";
-    writeNames(out, *checker->getSystem());
+    out << answer.view();
 }

@@ -111,12 +111,7 @@ void modelCheck(ServerState& state, std::istream& in, std::ostream& out) {
         path = rebuildJobPath(*checker, *job, *joined);
     }
 
-    // The answer is made whole before any of it is written: memory that
-    // runs out while the trace is printed is then answered alone, never
-    // after the start of a verdict. The stream raises what its buffer
-    // raises instead of keeping a cut answer.
-    std::ostringstream answer;
-    answer.exceptions(std::ios::badbit);
+    std::ostringstream answer = wholeAnswer();
     answer << "ok\n" << letter << '\n';
     if (path) {
         writePath(answer, path.get(), joined->size(), job->getTrace2()->size());

@@ -1,9 +1,11 @@
 #include "server/simulation_commands.h"
 
+#include <sstream>
 #include <stdexcept>
 
 #include "pipeline/connectable_collection.h"
 #include "pipeline/property_keys.h"
+#include "server/answer_format.h"
 #include "server/client_state_input.h"
 #include "server/server_state.h"
 #include "server/transition_printing.h"
@@ -87,8 +89,10 @@ void getInitialState(ServerState& state, std::istream&, std::ostream& out) {
     HeldState initial{checker.getSystem()->getInitialState()};
     if (timeMayPass(*initial.state)) initial.state->delay();
     if (!initial.state->checkInvariants()) throw std::runtime_error("Initial state is not defined");
-    out << "ok\n";
-    writeState(out, *initial.state, state.zoneFormat);
+    std::ostringstream answer = wholeAnswer();
+    answer << "ok\n";
+    writeState(answer, *initial.state, state.zoneFormat);
+    out << answer.view();
 }
 
 void getTransitions(ServerState& state, std::istream& in, std::ostream& out) {
@@ -105,14 +109,16 @@ void getTransitions(ServerState& state, std::istream& in, std::ostream& out) {
     }
     System& system = *checker->getSystem();
     HeldState given{readClientState(system, in, state.stateTextResync)};
-    out << "ok\n";
+    std::ostringstream answer = wholeAnswer();
+    answer << "ok\n";
     // The client's state may hold values no search reaches.
     [[maybe_unused]] const bound_values::ClientStates clientState;
     try {
-        writeSuccessors(system, *given.state, out, state.zoneFormat);
-        writeDeadlocks(system, *given.state, out, state.zoneFormat);
+        writeSuccessors(system, *given.state, answer, state.zoneFormat);
+        writeDeadlocks(system, *given.state, answer, state.zoneFormat);
     } catch (const CannotEvaluateExpression&) {
-        out << "3\n";
+        answer << "3\n";
     }
-    out << ".\n";
+    answer << ".\n";
+    out << answer.view();
 }

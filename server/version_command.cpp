@@ -9,6 +9,8 @@ std::string versionText() {
 }
 
 void version(ServerState&, std::istream&, std::ostream& out) {
+    // Made before anything is written, like every answer.
+    const std::string text = versionText();
     out << "ok\n";
-    writeDotStuffed(out, versionText());
+    writeDotStuffed(out, text);
 }

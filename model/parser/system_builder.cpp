@@ -4,6 +4,7 @@
 
 #include "model/parser/system_builder.h"
 
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -317,7 +318,9 @@ void SystemBuilder::blockBegin() {
     currentBlock();  // a block outside a function body is a defect of the caller
     frame_t scope = frame_t::createFrame(frames.back());
     pushFrame(scope);
-    blocks.push_back(new BlockStatement(scope));
+    auto block = std::make_unique<BlockStatement>(scope);
+    blocks.push_back(block.get());
+    block.release();
 }
 
 void SystemBuilder::blockEnd() {
@@ -387,9 +390,13 @@ void SystemBuilder::ifElse() {}
 
 void SystemBuilder::ifEnd(bool hasElse) {
     expression_t condition = popExpression();
-    Statement* otherwise = hasElse ? popStatement() : nullptr;
-    Statement* then = popStatement();
-    pushStatement(new IfStatement(condition, then, otherwise));
+    // The branches are ours until the statement that takes them exists.
+    std::unique_ptr<Statement> otherwise(hasElse ? popStatement() : nullptr);
+    std::unique_ptr<Statement> then(popStatement());
+    auto* statement = new IfStatement(condition, then.get(), otherwise.get());
+    then.release();
+    otherwise.release();
+    pushStatement(statement);
 }
 
 void SystemBuilder::exprStatement() {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/classic_models.h"
 #include "bench/whole_search.h"
 #include "model/typechecker/parse_and_check.h"
 #include "server/build_settings.h"
@@ -338,16 +339,21 @@ TEST(RepeatedQueries, ACompilationOutOfMemoryAnywhereLeavesNothingBehind) {
 
 // The commands with which a test's session makes the next allocations of
 // the command after them fail, at the k-th one from the start of that
-// command: "arm" arms the count that `armed` holds, "disarm" disarms it and
-// notes whether the armed allocation failed.
+// command and at the armedLater-th one after that (0: none): "arm" arms
+// the counts that `armed` and `armedLater` hold, "disarm" disarms them and
+// notes whether the armed allocation failed and how many allocations were
+// asked for after it.
 int64_t armed = 0;
+int64_t armedLater = 0;
 bool armedFailed = false;
+int64_t allocationsAfter = 0;
 
 void armFailure(ServerState&, std::istream&, std::ostream&) {
-    heap_test::failAllocation(armed);
+    heap_test::failAllocations(armed, armedLater);
 }
 
 void disarmFailure(ServerState&, std::istream&, std::ostream&) {
+    allocationsAfter = heap_test::allocationsAfterFailure();
     heap_test::failAllocation(0);
     armedFailed = heap_test::allocationFailed();
 }
@@ -363,95 +369,212 @@ const Command* withFailures(const char* word, std::size_t length) {
 const char* const kOutOfMemory =
     "error\nOut of memory. See \n" TESSEL_ISSUE_TRACKER_URL "\nfor more information.\n.\n";
 
-// How many allocations of a query apart the failures of the sweep below
-// are: every one in the release build, a sample where the sanitizers make
-// each run many times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int64_t kFailureStride = 7;
-#else
-constexpr int64_t kFailureStride = 1;
-#endif
-
-// A whole query (its block read, parsed, type-checked, compiled, searched,
-// its trace rebuilt and printed) that runs out of memory at any one of its
-// allocations is answered with the out-of-memory answer alone, after the
-// rest of its block was read, and gives back everything it took: the heap
-// holds what it held before the query, and the same query asked next gets
-// the answer it gets without the failure, leaving the heap as that answer
-// does. Each session starts without a compilation (the failure drops it),
-// so every allocation of the query's own compilation of the model fails
-// once too.
-TEST(RepeatedQueries, AQueryOutOfMemoryAnywhereIsAnsweredAndLeavesNothingBehind) {
-    struct Case {
-        const char* name;
-        const char* query;
-        const char* verdict;
-    };
-    const std::vector<Case> cases = {
-        {"reachability with a trace", "E<> P.b && add(v, g()) == 5", "ok\nT\n1 0\n"},
-        {"calls", "E<> W(n).f() == 0 && r(v) == P.f() && a[g() - 4] == 0", "ok\nT\n0 0\n"},
-        {"liveness", "E[] (P.a || P.b) && r(v) == 1", "ok\nT\n1 0\n"},
-        {"leads-to", "P.a --> P.b && W(n).f() == 0", "ok\nT\n-1 0 \n"},
-        {"deadlock", "E<> deadlock && P.f() == 1", "ok\nT\n1 0\n"},
-    };
-    ServerState state;
-    {
-        std::istringstream in(loading("trace 1", queryModel(3)));
-        std::ostringstream out;
-        ASSERT_EQ(serveClient(state, in, out, lookupCommand), 0);
-        ASSERT_EQ(out.str().rfind("ok\n.\nok\n.\nok\n.\n1\n", 0), 0u) << out.str();
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // The session's text: the heap before the query, the query that may
-        // fail, the heap after it, the same query again, the heap after it.
-        const std::string check = "modelCheck\n" + std::string(c.query) + "\n.\n";
-        const std::string session =
-            "footprint\narm\n" + check + "disarm\nfootprint\n" + check + "footprint\n";
-        auto run = [&state, &session](int64_t k) {
-            armed = k;
-            armedFailed = false;
-            footprints.clear();
-            footprints.reserve(3);
-            std::istringstream in(session);
-            Answers buffer(1 << 16);
-            std::ostream out(&buffer);
-            EXPECT_EQ(serveClient(state, in, out, withFailures), 0);
-            EXPECT_TRUE(out.good());
-            EXPECT_EQ(footprints.size(), 3u);
-            return answersOf(buffer.str());
-        };
-        // Once failing and twice without a failure first: these also make
-        // what stays for later sessions (the interned names and arrays of
-        // the model, what the answer to a failure makes once).
-        run(1);
-        run(0);
-        const std::vector<std::string> plain = run(0);
-        ASSERT_EQ(plain.size(), 3u);
-        ASSERT_EQ(plain[1].rfind(c.verdict, 0), 0u) << plain[1];
-        ASSERT_EQ(plain[2], plain[1]);
-        const int64_t answered = footprints[1].heap - footprints[0].heap;
-        int64_t failures = 0;
-        for (int64_t k = 1;; k += kFailureStride) {
-            ASSERT_LT(k, 10000000) << "the query never ran without failing";
-            const std::vector<std::string> answers = run(k);
-            ASSERT_EQ(answers.size(), 3u) << "allocation " << k;
-            if (!armedFailed) {
-                ASSERT_EQ(answers[1], plain[1]) << "allocation " << k;
-                break;
-            }
-            ++failures;
-            // No failure is papered over: the query ends with the answer
-            // alone, and its block was read to its end.
-            ASSERT_EQ(answers[1], kOutOfMemory) << "allocation " << k;
-            // What the failed query took is back; the model's compilation,
-            // which the failure drops, is made again by the next one.
-            ASSERT_EQ(footprints[1].heap, footprints[0].heap) << "allocation " << k;
-            ASSERT_EQ(answers[2], plain[1]) << "allocation " << k;
-            ASSERT_EQ(footprints[2].heap - footprints[0].heap, answered) << "allocation " << k;
-        }
-        EXPECT_GT(failures * kFailureStride, 200);
-    }
+std::string check(const std::string& query) {
+    return "modelCheck\n" + query + "\n.\n";
 }
+
+// Counts from s to t and back six times; the guard to t compares two clocks
+// with a variable bound that the loop raises, so the search splits zones
+// along each value the bound takes.
+const std::string kDifferenceGuards =
+    "<nta><declaration>int v = 1; int cnt;</declaration><template><name>T</name>"
+    "<declaration>clock x, y;</declaration>"
+    "<location id='s'><name>s</name></location><location id='t'><name>t</name></location>"
+    "<init ref='s'/><transition><source ref='s'/><target ref='t'/>"
+    "<label kind='guard'>x - y &lt;= v</label>"
+    "<label kind='assignment'>v = v + cnt * 2, y = 0</label></transition>"
+    "<transition><source ref='t'/><target ref='s'/><label kind='guard'>cnt &lt; 6</label>"
+    "<label kind='assignment'>cnt = cnt + 1, x = 0</label></transition>"
+    "</template><system>P1 = T(); system P1;</system></nta>";
+
+// S broadcasts go after a time unit, which every R(id) in w takes, adding
+// its id to n; from the committed c it then synchronises with all of them
+// on b, which adds ten and has the priority over a.
+const std::string kPrioritiesAndBroadcast =
+    "<nta><declaration>broadcast chan go; chan a, b; chan priority a &lt; b; int n;"
+    "</declaration><template><name>S</name><declaration>clock x;</declaration>"
+    "<location id='i'><name>i</name><label kind='invariant'>x &lt;= 3</label></location>"
+    "<location id='c'><name>c</name><committed/></location>"
+    "<location id='d'><name>d</name></location><init ref='i'/>"
+    "<transition><source ref='i'/><target ref='c'/><label kind='guard'>x &gt;= 1</label>"
+    "<label kind='synchronisation'>go!</label></transition>"
+    "<transition><source ref='c'/><target ref='d'/>"
+    "<label kind='synchronisation'>a!</label></transition>"
+    "<transition><source ref='c'/><target ref='d'/><label kind='synchronisation'>b!</label>"
+    "<label kind='assignment'>n = n + 10</label></transition></template>"
+    "<template><name>R</name><parameter>const int[0,2] id</parameter>"
+    "<location id='w'><name>w</name></location><location id='g'><name>g</name></location>"
+    "<init ref='w'/><transition><source ref='w'/><target ref='g'/>"
+    "<label kind='synchronisation'>go?</label><label kind='assignment'>n = n + id</label>"
+    "</transition><transition><source ref='g'/><target ref='w'/>"
+    "<label kind='synchronisation'>a?</label></transition>"
+    "<transition><source ref='g'/><target ref='g'/><label kind='synchronisation'>b?</label>"
+    "</transition></template><system>system S, R;</system></nta>";
+
+// The model with the progress measure cnt: its searches keep their states
+// layer by layer.
+std::string withProgress(std::string model) {
+    const std::string system = "system P1;";
+    return model.replace(model.find(system), system.size(), system + " progress { cnt; }");
+}
+
+// The state of queryModel(3) with every process where it starts, every
+// variable 0 and x any value.
+const char* const kStepFromTheStart =
+    "getTransitions\n0\n0\n0\n0\n.\n0\n1\n0\n.\n.\n0\n0\n0\n0\n.\n";
+
+// A request that may run out of memory, on a server that `setup` brought to
+// where the request is sent, and the commands sent after it.
+struct FailingRequest {
+    const char* name;
+    std::string setup;
+    std::string request;
+    std::string next;
+    // The start of the request's answer when nothing fails.
+    std::string answer;
+    // How many allocations of the request apart the failures of the sweep
+    // are: every one in the release build, a sample where the sanitizers
+    // make each run many times slower.
+    int64_t sanitizedStride;
+};
+
+void PrintTo(const FailingRequest& request, std::ostream* out) {
+    *out << request.name;
+}
+
+std::vector<FailingRequest> failingRequests() {
+    const std::string calls = loading("trace 1", queryModel(3));
+    const std::string fischer = loading("trace 1", classic_models::fischer(4));
+    return {
+        {"ReachabilityWithATrace", calls, check("E<> P.b && add(v, g()) == 5"),
+         check("E<> P.b && add(v, g()) == 5"), "ok\nT\n1 0\n", 7},
+        {"Calls", calls, check("E<> W(n).f() == 0 && r(v) == P.f() && a[g() - 4] == 0"),
+         check("E<> W(n).f() == 0 && r(v) == P.f() && a[g() - 4] == 0"), "ok\nT\n0 0\n", 7},
+        {"Liveness", calls, check("E[] (P.a || P.b) && r(v) == 1"),
+         check("E[] (P.a || P.b) && r(v) == 1"), "ok\nT\n1 0\n", 7},
+        {"LeadsTo", calls, check("P.a --> P.b && W(n).f() == 0"),
+         check("P.a --> P.b && W(n).f() == 0"), "ok\nT\n-1 0 \n", 7},
+        {"Deadlock", calls, check("E<> deadlock && P.f() == 1"),
+         check("E<> deadlock && P.f() == 1"), "ok\nT\n1 0\n", 7},
+        {"Simulation", calls, kStepFromTheStart, kStepFromTheStart, "ok\n", 7},
+        {"PrioritiesAndBroadcast", loading("trace 1", kPrioritiesAndBroadcast),
+         check("E<> S.d && n == 13"), check("E<> S.d && n == 3") + check("E<> S.d && n == 13"),
+         "ok\nT\n2 0\n", 13},
+        {"DifferenceGuards", loading("", kDifferenceGuards), check("E<> P1.t && cnt == 6"),
+         check("E<> P1.t && cnt == 6"), "ok\nT\n-1 0 \n", 11},
+        {"FischerReachable", fischer, check("E<> P(1).cs && P(3).cs == 0"), check("E<> P(1).cs"),
+         "ok\nT\n3 0\n", 23},
+        {"FischerMutualExclusion", fischer, check("A[] !(P(1).cs && P(2).cs)"),
+         check("A[] !(P(2).cs && P(4).cs)"), "ok\nT\n-1 0 \n", 23},
+        {"FischerDeadlock", loading("trace 1", classic_models::fischer(3)), check("E<> deadlock"),
+         check("E<> deadlock"), "ok\nF\n-1 0 \n", 37},
+        // A list that stores one bit per state, and one that keeps states
+        // layer by layer along a progress measure.
+        {"BitStateList", loading("representation 2", classic_models::fischer(3)),
+         check("A[] !(P(1).cs && P(2).cs)"), check("E<> P(3).cs"), "ok\nM\n", 23},
+        {"SweepLine", loading("trace 1", withProgress(kDifferenceGuards)),
+         check("E<> P1.t && cnt == 6"), check("A[] cnt < 7"), "ok\nT\n", 11},
+        {"LivenessWithPriorities", loading("trace 1", kPrioritiesAndBroadcast), check("E[] !S.d"),
+         check("S.i --> S.d"), "ok\nF\n", 13},
+        // A load replaces the model only once it is set up: one that fails
+        // leaves the one before in place, without its compilation.
+        {"LoadWithATrace", loading("trace 1", queryModel(2)),
+         loading("", classic_models::fischer(4)),
+         loading("", classic_models::fischer(4)) + check("E<> P(2).cs && P(4).cs == 0"),
+         "ok\n.\n1\n", 23},
+        {"LoadOfCalls", fischer, loading("", queryModel(3)),
+         check("E<> P(2).cs") + loading("", queryModel(3)) + check("E<> W(n).f() == 2"),
+         "ok\n.\n1\n", 23},
+    };
+}
+
+class OutOfMemory : public testing::TestWithParam<FailingRequest> {};
+
+// A request (a model's load and set-up, or a whole query: its block read,
+// parsed, type-checked, compiled, searched, its trace rebuilt and printed)
+// that runs out of memory at any one of its allocations is answered with
+// the out-of-memory answer alone, after the rest of its block was read,
+// and gives back everything it took: the heap holds what it held before
+// the request, and the commands sent next get the answers they get on a
+// server that never saw the request, leaving the heap as they leave it
+// there. Nothing that runs after the failure (the unwinding, the
+// rollbacks, the handler, the answer) asks for memory: each sweep also
+// arms a second failure one to three allocations after the first, which
+// therefore never comes. The server under each request holds no
+// compilation (the end of a session drops it, as a failure does), so every
+// allocation of a query's own compilation of the model fails once too.
+TEST_P(OutOfMemory, AnywhereIsAnsweredAloneAndLeavesNothingBehind) {
+    const FailingRequest& request = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    const int64_t stride = request.sanitizedStride;
+#else
+    const int64_t stride = 1;
+#endif
+    // The text of a session: the heap before the request, the request that
+    // may fail (or none), the heap after it, the next commands, the heap
+    // after them.
+    const std::string armedSession =
+        "footprint\narm\n" + request.request + "disarm\nfootprint\n" + request.next + "footprint\n";
+    const std::string sessionWithout = "footprint\nfootprint\n" + request.next + "footprint\n";
+    // A fresh server each time, with the options and the model of the set-up.
+    auto run = [&request](const std::string& session, int64_t k) {
+        ServerState state;
+        {
+            std::istringstream in(request.setup);
+            std::ostringstream out;
+            EXPECT_EQ(serveClient(state, in, out, lookupCommand), 0);
+            EXPECT_EQ(out.str().find("error"), std::string::npos) << out.str();
+        }
+        armed = k;
+        armedLater = 1 + k % 3;
+        armedFailed = false;
+        footprints.clear();
+        footprints.reserve(3);
+        std::istringstream in(session);
+        Answers buffer(1 << 16);
+        std::ostream out(&buffer);
+        EXPECT_EQ(serveClient(state, in, out, withFailures), 0);
+        EXPECT_TRUE(out.good());
+        EXPECT_EQ(footprints.size(), 3u);
+        return answersOf(buffer.str());
+    };
+    // Once failing and twice without a failure first: these also make what
+    // stays for later sessions (the interned names of the model, what the
+    // answer to a failure makes once).
+    run(armedSession, 1);
+    run(armedSession, 0);
+    const std::vector<std::string> plain = run(armedSession, 0);
+    ASSERT_EQ(plain.size(), 3u);
+    ASSERT_EQ(plain[1].rfind(request.answer, 0), 0u) << plain[1];
+    const std::vector<std::string> without = run(sessionWithout, 0);
+    ASSERT_EQ(without.size(), 3u);
+    ASSERT_EQ(without[1], "");
+    const int64_t answered = footprints[2].heap - footprints[1].heap;
+    int64_t failures = 0;
+    for (int64_t k = 1;; k += stride) {
+        ASSERT_LT(k, 10000000) << "the request never ran without failing";
+        const std::vector<std::string> answers = run(armedSession, k);
+        ASSERT_EQ(answers.size(), 3u) << "allocation " << k;
+        if (!armedFailed) {
+            ASSERT_EQ(answers[1], plain[1]) << "allocation " << k;
+            break;
+        }
+        ++failures;
+        ASSERT_EQ(allocationsAfter, 0) << "allocation " << k;
+        // No failure is papered over: the request ends with the answer
+        // alone, and its block was read to its end.
+        ASSERT_EQ(answers[1], kOutOfMemory) << "allocation " << k;
+        ASSERT_EQ(footprints[1].heap, footprints[0].heap) << "allocation " << k;
+        ASSERT_EQ(answers[2], without[2]) << "allocation " << k;
+        ASSERT_EQ(footprints[2].heap - footprints[0].heap, answered) << "allocation " << k;
+    }
+    EXPECT_GT(failures * stride, 200);
+}
+
+std::string requestName(const testing::TestParamInfo<FailingRequest>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, OutOfMemory, testing::ValuesIn(failingRequests()), requestName);
 
 }  // namespace

@@ -68,28 +68,39 @@ std::string query(const std::string& formula) {
 // The state of T in a with no variables and every clock at any value.
 const std::string kStateInA = "getTransitions\n0\n.\n.\n.\n";
 
+// A script that runs the server under an address-space limit in KiB where
+// limits work (0: none), or ends with status 99 when the limit cannot be set;
+// the server's standard error joins its output when asked.
+class LimitScript {
+  public:
+    LimitScript(unsigned long limit, bool joinErrors) {
+        // Tests run in parallel processes, each with its own scripts.
+        static int count = 0;
+        path = testing::TempDir() + "tessel-limited-" + std::to_string(getpid()) + "-" +
+               std::to_string(++count) + ".sh";
+        std::ofstream out(path);
+        out << "#!/bin/sh\n";
+        if (limit != 0 && kLimitsWork) out << "ulimit -v " << limit << " || exit 99\n";
+        out << "exec '" << kServer << "'" << (joinErrors ? " 2>&1" : "") << "\n";
+        out.close();
+        chmod(path.c_str(), 0700);
+    }
+    ~LimitScript() { std::remove(path.c_str()); }
+    LimitScript(const LimitScript&) = delete;
+    LimitScript& operator=(const LimitScript&) = delete;
+
+    std::string path;
+};
+
 // A server, under an address-space limit in KiB where limits work (0: none),
 // with its standard error joined to its output.
 class LimitedServer {
   public:
-    explicit LimitedServer(unsigned long limit) {
-        // Tests run in parallel processes, each with its own scripts.
-        static int count = 0;
-        script = testing::TempDir() + "tessel-limited-" + std::to_string(getpid()) + "-" +
-                 std::to_string(++count) + ".sh";
-        std::ofstream out(script);
-        out << "#!/bin/sh\n";
-        if (limit != 0 && kLimitsWork) out << "ulimit -v " << limit << " || exit 99\n";
-        out << "exec '" << kServer << "' 2>&1\n";
-        out.close();
-        chmod(script.c_str(), 0700);
-        server = std::make_unique<ServerProcess>(script.c_str());
+    explicit LimitedServer(unsigned long limit) : script(limit, true) {
+        server = std::make_unique<ServerProcess>(script.path.c_str());
         greeting = server->read(5);
     }
-    ~LimitedServer() {
-        server.reset();
-        std::remove(script.c_str());
-    }
+    ~LimitedServer() { server.reset(); }
     LimitedServer(const LimitedServer&) = delete;
     LimitedServer& operator=(const LimitedServer&) = delete;
 
@@ -118,7 +129,7 @@ class LimitedServer {
     std::string greeting;
 
   private:
-    std::string script;
+    LimitScript script;
     std::unique_ptr<ServerProcess> server;
 };
 
@@ -281,6 +292,97 @@ TEST(ServerLimits, SmallModelsUnderAddressSpaceLimits) {
         server.expectAlive();
         EXPECT_EQ(server.ask(kStateInA).substr(0, 3), "ok\n");
         EXPECT_EQ(server.ask(query("E[] T.a")), kHolds);
+    }
+}
+
+// `templates` templates T0, T1, ..., each with a clock of its own and a
+// cycle of eight locations, whose edges all count up one of sixteen shared
+// variables: a model whose set-up takes much of the memory it needs.
+std::string manyTemplates(int templates) {
+    std::string text = "<nta><declaration>int v[16];</declaration>";
+    std::string system = "system ";
+    for (int t = 0; t < templates; ++t) {
+        const std::string name = "T" + std::to_string(t);
+        const std::string counter = "v[" + std::to_string(t % 16) + "]";
+        text += "<template><name>" + name + "</name><declaration>clock x;</declaration>";
+        for (int l = 0; l < 8; ++l) {
+            text += "<location id='" + name + "l" + std::to_string(l) + "'><name>L" +
+                    std::to_string(l) +
+                    "</name><label kind='invariant'>x &lt;= " + std::to_string(l + 1) +
+                    "</label></location>";
+        }
+        text += "<init ref='" + name + "l0'/>";
+        for (int l = 0; l < 8; ++l) {
+            text += "<transition><source ref='" + name + "l" + std::to_string(l) +
+                    "'/><target ref='" + name + "l" + std::to_string((l + 1) % 8) +
+                    "'/><label kind='guard'>x &gt;= " + std::to_string(l) + " &amp;&amp; " +
+                    counter + " &lt; 3</label><label kind='assignment'>x = 0, " + counter +
+                    "++</label></transition>";
+        }
+        text += "</template>";
+        system += (t == 0 ? "" : ", ") + name;
+    }
+    return text + "<system>" + system + ";</system></nta>";
+}
+
+// The release server under address-space limits from below what it needs to
+// start to more than a large model needs, loading such a model twice: it
+// either says on its standard error that it cannot start and ends with a
+// failure status, or answers every load, with the out-of-memory answer
+// alone or the model's names, and the request after them. It never ends by
+// a signal. (Under a limit smaller than its program the system itself
+// refuses to start it: the limits begin above that.)
+TEST(ServerLimits, LoadsUnderAddressSpaceLimitsAreAlwaysAnswered) {
+    if (!kLimitsWork) GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
+    for (const int templates : {60, 300}) {
+        SCOPED_TRACE(templates);
+        const std::string session =
+            load(manyTemplates(templates)) + load(manyTemplates(templates)) + query("E<> T1.L0");
+        const ServerRun free = runServer(kServer, session, ServerErrors::Captured);
+        ASSERT_EQ(free.status, 0);
+        const std::string loaded =
+            free.output.substr(5, (free.output.size() - 5 - kHolds.size()) / 2);
+        ASSERT_EQ(free.output, "ok\n.\n" + loaded + loaded + kHolds);
+        ASSERT_EQ(loaded.substr(0, 7), "ok\n.\n1\n");
+        int started = 0;
+        int refused = 0;
+        int answered = 0;
+        for (const unsigned long mebibytes : {8, 12, 16, 24, 32, 48, 64}) {
+            const unsigned long limit = mebibytes * 1024;
+            SCOPED_TRACE(limit);
+            const LimitScript script(limit, false);
+            const ServerRun run = runServer(script.path.c_str(), session, ServerErrors::Captured);
+            if (run.status == 99) GTEST_SKIP() << "the address-space limit cannot be set";
+            if (run.output.empty()) {
+                EXPECT_EQ(run.errors, "tessel-server: cannot start: out of memory\n");
+                EXPECT_EQ(run.status, 1);
+                continue;
+            }
+            ++started;
+            EXPECT_EQ(run.status, 0) << run.errors;
+            std::string rest = run.output;
+            ASSERT_EQ(rest.substr(0, 5), "ok\n.\n");
+            rest.erase(0, 5);
+            for (int k = 0; k < 2; ++k) {
+                if (rest.rfind(loaded, 0) == 0) {
+                    ++answered;
+                    rest.erase(0, loaded.size());
+                } else {
+                    ASSERT_EQ(rest.substr(0, kOutOfMemory.size()), kOutOfMemory) << "load " << k;
+                    ++refused;
+                    rest.erase(0, kOutOfMemory.size());
+                }
+            }
+            // The query is on the model that loaded last, or on none.
+            if (rest != kHolds && rest != kOutOfMemory) {
+                EXPECT_EQ(rest, errorAnswer("No system received"));
+            }
+        }
+        // The limits reach from where the model does not fit to where both
+        // loads do.
+        EXPECT_GT(started, 0);
+        EXPECT_GT(refused, 0);
+        EXPECT_GT(answered, 0);
     }
 }
 

@@ -68,8 +68,14 @@ void ActiveClockReductionFilter::markActive(const SymbolicState& state, uint8_t*
 bool ActiveClockReductionFilter::put(SuccessorPair* item) {
     SymbolicState* state = item->first;
     const uint32_t n = region::dimension(state->zone);
-    if (marks.size() < n) marks.resize(n);
-    markActive(*state, marks.data(), n);
+    try {
+        if (marks.size() < n) marks.resize(n);
+        markActive(*state, marks.data(), n);
+    } catch (...) {
+        // The item is ours until it is passed on.
+        SymbolicState::release(state);
+        throw;
+    }
     for (uint32_t clock = 1; clock < n; ++clock) {
         if (marks[clock] == 0) dbm_free_clock(region::matrix(state->zone), n, clock);
     }

@@ -22,6 +22,19 @@ bool BasicNormFilter::put(SuccessorPair* item) {
     int32_t* zone = item->first->zone;
     const uint32_t n = region::dimension(zone);
     dbm_bound_t* d = region::matrix(zone);
+    try {
+        record(d, n);
+    } catch (...) {
+        // The item is ours until it is passed on.
+        SymbolicState::release(item->first);
+        throw;
+    }
+    dbm_extrapolate_max(d, n, maxConstants.data());
+    for (const dbm_constraint_t& side : sides) dbm_constrain(d, n, side.i, side.j, side.bound);
+    return next->put(item);
+}
+
+void BasicNormFilter::record(const dbm_bound_t* d, uint32_t n) {
     if (maxConstants.size() < n) maxConstants.resize(n, dbm_no_max_constant);
     sides.clear();
     // Every bound of a pair the zone satisfies is recorded as it is, every
@@ -40,7 +53,4 @@ bool BasicNormFilter::put(SuccessorPair* item) {
             sides.push_back({j, i, 1 - *b});
         }
     }
-    dbm_extrapolate_max(d, n, maxConstants.data());
-    for (const dbm_constraint_t& side : sides) dbm_constrain(d, n, side.i, side.j, side.bound);
-    return next->put(item);
 }

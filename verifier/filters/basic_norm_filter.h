@@ -24,6 +24,10 @@ class BasicNormFilter : public pipeline::AbstractFilter<SuccessorPair, Successor
     const std::vector<int32_t>& getMaxConstants() const { return maxConstants; }
 
   private:
+    // The constants' room and the sides of the zone: what may fail, before
+    // the zone changes.
+    void record(const dbm_bound_t* d, uint32_t n);
+
     NormalisationInfo info;
     // max(lower, upper) per clock of the clock table.
     std::vector<int32_t> maxConstants;

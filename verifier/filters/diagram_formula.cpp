@@ -53,9 +53,11 @@ void DiagramFormula::filter(StateList& list) {
             list[k] = nullptr;
         }
     } catch (...) {
-        // The parts made so far and the states not yet split stay, owned.
-        result.insert(result.end(), list.begin() + static_cast<std::ptrdiff_t>(k), list.end());
-        list.swap(result);
+        // The list keeps the states not yet split, owned; the parts made so
+        // far go. Nothing here allocates: this may run because memory ran
+        // out.
+        for (SymbolicState* part : result) SymbolicState::release(part);
+        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(k));
         throw;
     }
     list.swap(result);

@@ -71,7 +71,13 @@ void LocalNormalisationFilter::initialise() {
 bool LocalNormalisationFilter::put(SuccessorPair* item) {
     SymbolicState* state = item->first;
     const uint32_t n = region::dimension(state->zone);
-    if (scratch.size() < n) scratch.resize(n);
+    try {
+        if (scratch.size() < n) scratch.resize(n);
+    } catch (...) {
+        // The item is ours until it is passed on.
+        SymbolicState::release(state);
+        throw;
+    }
     scratch[0] = 0;
     std::fill(scratch.begin() + 1, scratch.end(), dbm_no_max_constant);
     for (uint32_t p = 0; p < state->processCount; ++p) {

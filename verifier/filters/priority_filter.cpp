@@ -235,32 +235,33 @@ void PriorityFilter::passZones(SymbolicState* state) {
             remainingZones(zone, consistent ? parts : enabled, blocking);
         for (const DBMHandle& part : remaining) {
             SymbolicState* successor = SymbolicState::cloneWithoutZone(state);
-            bool holds = true;
+            // Ours until it is handed on.
             try {
                 part.copyTo(region::matrix(successor->zone), dim);
+                bool holds = true;
                 for (Edge* edge : transitions[t].edges) {
                     if (!edge->constrainGuard(*successor)) {
                         holds = false;
                         break;
                     }
                 }
+                if (!holds) {
+                    SymbolicState::release(successor);
+                    continue;
+                }
+                const dbm_bound_t* bounds = region::matrix(successor->zone);
+                // A part that is the whole zone shares its node, which tells
+                // the lower transitions that nothing is left for them.
+                if (part.word() == zone.word() && dbm_is_subset(zone.bounds(), bounds, dim)) {
+                    parts.push_back(zone);
+                } else {
+                    parts.emplace_back(bounds, dim);
+                }
+                partOwners.push_back(static_cast<uint32_t>(t));
             } catch (...) {
                 SymbolicState::release(successor);
                 throw;
             }
-            if (!holds) {
-                SymbolicState::release(successor);
-                continue;
-            }
-            const dbm_bound_t* bounds = region::matrix(successor->zone);
-            // A part that is the whole zone shares its node, which tells the
-            // lower transitions that nothing is left for them.
-            if (part.word() == zone.word() && dbm_is_subset(zone.bounds(), bounds, dim)) {
-                parts.push_back(zone);
-            } else {
-                parts.emplace_back(bounds, dim);
-            }
-            partOwners.push_back(static_cast<uint32_t>(t));
             SuccessorPair pair(successor, transitions[t].edges);
             next->put(&pair);
         }

@@ -87,7 +87,11 @@ void ReachabilityFilter::setProperty(const char* key, const void* value) {
 }
 
 void ReachabilityFilter::initialise() {
-    if (!list) throw Bug("Reachability search without a passed/waiting list");
+    if (!list) {
+        if (factory == nullptr) throw Bug("Reachability search without a passed/waiting list");
+        // A search that ended with an exception dropped its list.
+        replaceList();
+    }
     if (transitionFilter == nullptr) throw Bug("Reachability search without a transition filter");
     // States stored under one way of covering do not go on under the other.
     auto* lu = dynamic_cast<LULocalNormalisationFilter*>(normalisationFilter);
@@ -152,14 +156,16 @@ void ReachabilityFilter::finish() {
 }
 
 bool ReachabilityFilter::put(SymbolicState* state) {
+    if (!list) initialise();
     stopped = false;
     try {
         search(state);
     } catch (...) {
-        // The list may hold a half-expanded state: go on with a fresh one.
-        replaceList();
-        wire();
-        list->initialise();
+        // The list may hold a half-expanded state: the next search starts on
+        // a fresh one, made by the next initialise, since this may run
+        // because memory ran out. Until then the chain is not used.
+        list.reset();
+        listUsed = false;
         throw;
     }
     return true;
@@ -187,22 +193,24 @@ void ReachabilityFilter::search(SymbolicState* state) {
         expansionFilter != nullptr ? static_cast<pipeline::Sink<SymbolicState>*>(expansionFilter)
                                    : queryFilter;
     SymbolicStateReference* reference = nullptr;
-    while (stored && !stopped && stored->get(&reference)) {
-        SymbolicState* replayed = SymbolicState::allocate(*system);
-        reference->getState(replayed);
-        reference->release(false);
-        replay->put(replayed);
-    }
+    // A state taken from the list is ours until the stage it enters has it.
+    auto take = [this](SymbolicStateReference* taken, bool replaying) {
+        SymbolicState* state = SymbolicState::allocate(*system);
+        try {
+            taken->getState(state);
+            taken->release(!replaying && state->storeFlag == 0);
+        } catch (...) {
+            SymbolicState::release(state);
+            throw;
+        }
+        return state;
+    };
+    while (stored && !stopped && stored->get(&reference)) replay->put(take(reference, true));
     if (stopped) return;
 
     SymbolicState* initial = SymbolicState::clone(state);
     initial->storeFlag = 1;
     SuccessorPair item(initial, ConstEdgeArray::empty);
     initialEntry->put(&item);
-    while (!stopped && list->get(&reference)) {
-        SymbolicState* waiting = SymbolicState::allocate(*system);
-        reference->getState(waiting);
-        reference->release(waiting->storeFlag == 0);
-        entry->put(waiting);
-    }
+    while (!stopped && list->get(&reference)) entry->put(take(reference, false));
 }

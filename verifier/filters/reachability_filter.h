@@ -50,16 +50,20 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     explicit ReachabilityFilter(const FilterConfiguration& configuration);
     ~ReachabilityFilter() override;
 
-    // Wires the chain afresh, then initialises every member; needs the list.
+    // Wires the chain afresh, then initialises every member; needs the list
+    // factory, and makes a fresh list when a failed search dropped its own.
     void initialise() override;
     // Reads STOP, SILENT, SYSTEM, PWLISTFACTORY (the first only) and
     // TRACESTORE, then hands every key to every member.
     void setProperty(const char* key, const void* value) override;
-    // One whole search; the state stays the caller's. True.
+    // One whole search; the state stays the caller's. True. A search that
+    // ends with an exception drops its list.
     bool put(SymbolicState* state) override;
 
     void finish() override;
 
+    // Null from a search that ended with an exception to the next
+    // initialise.
     PassedWaitingList* getList() const { return list.get(); }
     // Whether a search whose extrapolation keeps lower and upper constants
     // apart may cover by simulation (the default); without, it covers by

@@ -64,16 +64,16 @@ bool SplitFilter::put(SuccessorPair* item) {
     // Every part has the item's locations, so one set of marks serves them
     // all; its place, not its address, survives nested calls.
     const std::size_t marks = activeMarks.size();
-    const uint32_t dimension = region::dimension(item->first->zone);
-    if (activity != nullptr) {
-        activeMarks.resize(marks + dimension);
-        activity->markActive(*item->first, activeMarks.data() + marks, dimension);
-    }
     Pending part{item->first, 0, kNoLimit};
     // The part being looked at: ours until it is handed on.
     SymbolicState* current = part.state;
     bool taken = false;
     try {
+        if (activity != nullptr) {
+            const uint32_t dimension = region::dimension(current->zone);
+            activeMarks.resize(marks + dimension);
+            activity->markActive(*current, activeMarks.data() + marks, dimension);
+        }
         for (;;) {
             uint32_t pair;
             dbm_bound_t bound;

@@ -10,7 +10,12 @@ bool WaitingStack::put(SuccessorPair* item) {
 }
 
 void WaitingStack::push(SymbolicState* state, ConstEdgeArray edges, SymbolicState* part) {
-    items.push_back({state, ConstEdgeArray::intern(edges), part});
+    try {
+        items.push_back({state, ConstEdgeArray::intern(edges), part});
+    } catch (...) {
+        SymbolicState::release(part);
+        throw;
+    }
 }
 
 bool WaitingStack::take(Item& out) {

@@ -27,7 +27,8 @@ class WaitingStack : public pipeline::Buffer<SuccessorPair, SuccessorPair> {
 
     // Keeps a transition (not an end marker); true.
     bool put(SuccessorPair* item) override;
-    // A transition of `state` that may be taken from `part` only.
+    // A transition of `state` that may be taken from `part` only; the part
+    // is the stack's from the call on, also when it fails.
     void push(SymbolicState* state, ConstEdgeArray edges, SymbolicState* part);
     // The last item's state and edges (a part is released); false when empty.
     bool get(SuccessorPair* out) override;

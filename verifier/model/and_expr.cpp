@@ -1,5 +1,6 @@
 #include "verifier/model/and_expr.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <ostream>
 #include <utility>
@@ -91,16 +92,15 @@ void AndExpr::filter(StateList& list) {
             releaseAll(right);
         }
     } catch (...) {
-        // The parts made so far and the states not yet filtered stay, owned;
-        // the state at hand is released with its pieces.
+        // The states not yet filtered stay, owned; the state at hand goes
+        // with its pieces, and the parts made so far go too. Nothing here
+        // allocates: this may run because memory ran out.
         releaseAll(left);
         releaseAll(right);
+        releaseAll(result);
         const std::size_t rest = k < list.size() && list[k] != nullptr ? k : k + 1;
-        if (rest < list.size()) {
-            result.insert(result.end(), list.begin() + static_cast<std::ptrdiff_t>(rest),
-                          list.end());
-        }
-        list.swap(result);
+        list.erase(list.begin(),
+                   list.begin() + static_cast<std::ptrdiff_t>(std::min(rest, list.size())));
         throw;
     }
     list.swap(result);

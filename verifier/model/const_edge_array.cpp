@@ -18,16 +18,19 @@ Edge** arrayOf(HashTable::Node* node) {
     return reinterpret_cast<Edge**>(node + 1);
 }
 
-// Set once the table is gone: a network destroyed after it, at the end of
-// the process, has nothing left to release.
-bool internTableGone = false;
+// The table while it exists: a network destroyed before it was made (it
+// allocates) or after it is gone, at the end of the process, has nothing
+// to release.
+class InternTable;
+InternTable* madeTable = nullptr;
 
 // The interning table. Its arrays stay valid until the process ends, when
 // the table frees them, or until their edges go.
 class InternTable {
   public:
+    InternTable() { madeTable = this; }
     ~InternTable() {
-        internTableGone = true;
+        madeTable = nullptr;
         for (uint32_t b = 0; b < table.getBucketCount(); ++b) {
             for (HashTable::Node* node = table.takeBucket(b); node != nullptr;) {
                 HashTable::Node* following = node->next;
@@ -144,10 +147,8 @@ ConstEdgeArray ConstEdgeArray::lookUp(ConstEdgeArray array) {
     return ConstEdgeArray(arrayOf(node));
 }
 
-void ConstEdgeArray::releaseArraysOf(const std::vector<Edge*>& edges) {
-    if (internTableGone || edges.empty()) return;
-    std::vector<Edge*> sorted(edges);
-    std::sort(sorted.begin(), sorted.end());
+void ConstEdgeArray::releaseArraysOf(const std::vector<Edge*>& sorted) noexcept {
+    if (madeTable == nullptr || sorted.empty()) return;
     auto names = [&sorted](ConstEdgeArray array) {
         for (Edge* edge : array) {
             if (std::binary_search(sorted.begin(), sorted.end(), edge)) return true;
@@ -158,7 +159,7 @@ void ConstEdgeArray::releaseArraysOf(const std::vector<Edge*>& edges) {
         edge->internedAlone = ConstEdgeArray(nullptr);
         edge->internedPairs.clear();
     }
-    InternTable& interned = internTable();
+    InternTable& interned = *madeTable;
     for (ConstEdgeArray& slot : interned.recent) {
         if (names(slot)) slot = ConstEdgeArray();
     }

@@ -51,8 +51,10 @@ class ConstEdgeArray {
     // Frees every interned array that names one of the edges, and what the
     // edges remember of interning: a network compiled again for every query
     // would otherwise leave the arrays of each compilation behind. The
-    // edges are those of one network (no array names edges of two).
-    static void releaseArraysOf(const std::vector<Edge*>& edges);
+    // edges are those of one network (no array names edges of two), sorted
+    // by address. Allocates nothing: a network may go after an allocation
+    // failed.
+    static void releaseArraysOf(const std::vector<Edge*>& sortedEdges) noexcept;
     // Arrays in the longest chain of the interning table: the most
     // comparisons one interning can cost.
     static uint32_t longestChain();

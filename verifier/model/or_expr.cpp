@@ -100,7 +100,12 @@ void OrExpr::filter(StateList& list) {
         }
         copies.resize(keptCopies);
     }
-    list.insert(list.end(), copies.begin(), copies.end());
+    try {
+        list.insert(list.end(), copies.begin(), copies.end());
+    } catch (...) {
+        releaseAll(copies);
+        throw;
+    }
 }
 
 void OrExpr::collectDisjuncts(Disjuncts& disjuncts) {

@@ -1,5 +1,6 @@
 #include "verifier/model/system.h"
 
+#include <algorithm>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -14,11 +15,7 @@ System::System(uint32_t locationCount) : locations(locationCount) {}
 
 System::~System() {
     freeAllBlocks();
-    std::vector<Edge*> edges;
-    for (const base::Ref<Process>& process : processes) {
-        for (const base::Ref<Edge>& edge : process->getEdges()) edges.push_back(edge.get());
-    }
-    ConstEdgeArray::releaseArraysOf(edges);
+    ConstEdgeArray::releaseArraysOf(sortedEdges);
 }
 
 void System::addProcess(Process* process) {
@@ -54,7 +51,13 @@ void System::addDepthCounter() {
 }
 
 void System::finalise() {
+    std::vector<Edge*> edges;
+    for (const base::Ref<Process>& process : processes) {
+        for (const base::Ref<Edge>& edge : process->getEdges()) edges.push_back(edge.get());
+    }
+    std::sort(edges.begin(), edges.end());
     for (const base::Ref<Process>& process : processes) process->finalise();
+    sortedEdges = std::move(edges);
 }
 
 uint32_t System::stateSizeInBytes() const {

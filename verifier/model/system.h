@@ -45,7 +45,8 @@ class System : public base::Object, public ModelElement {
     // Adds the hidden meta variable "#depth" and an after-update that counts
     // it up, unless "#depth" is already there.
     void addDepthCounter();
-    // Finalises every process.
+    // Finalises every process, and notes the edges whose interned arrays go
+    // with the network.
     void finalise();
 
     // Every process in its initial location, every clock 0, the initial
@@ -93,6 +94,11 @@ class System : public base::Object, public ModelElement {
     uint32_t blockWords = 0;
     ExpressionRef initialUpdate;
     std::shared_ptr<DifferenceBoundLog> boundLog = std::make_shared<DifferenceBoundLog>();
+    // Every edge, by address: what the destructor releases the interned
+    // arrays of. Listed when the network is finalised, since the destructor
+    // may run after an allocation failed and must not allocate; a network
+    // never finalised was never searched, so no array names its edges.
+    std::vector<Edge*> sortedEdges;
 };
 
 #endif

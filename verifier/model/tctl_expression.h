@@ -39,7 +39,9 @@ class TCTLExpression : public base::Object {
     // zone, also when it becomes empty.
     virtual bool evaluate(PublicState& state) = 0;
     // Keeps the satisfying parts of the list's states in the list and
-    // releases the rest.
+    // releases the rest. When it throws, the list holds only states the
+    // caller still owns (some of them, or their parts), and nothing was
+    // allocated on the way out.
     virtual void filter(StateList& list) = 0;
     // Appends the formula as a disjunction of conjunctions.
     virtual void collectDisjuncts(Disjuncts& disjuncts) = 0;

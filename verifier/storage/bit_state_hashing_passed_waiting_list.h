@@ -12,6 +12,7 @@
 // 0x10000 bits until "old-quellant:PASSEDSIZE" sets its size.
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "pipeline/property_keys.h"
@@ -35,8 +36,10 @@ class BitStateHashingPassedWaitingList : public CompoundPassedWaitingList,
 
     BitStateHashingPassedWaitingList(StateSet<Key>* set, StateOrder<Waiting>* order)
         : set(set), order(order) {
+        // Both are ours from the call on, also when the constructor fails.
+        std::unique_ptr<StateOrder<Waiting>> heldOrder(order);
         if (set != nullptr) parts.add(set);
-        if (order != nullptr) parts.add(order);
+        if (order != nullptr) parts.add(heldOrder.release());
     }
     ~BitStateHashingPassedWaitingList() override {
         if (set != nullptr && order != nullptr) clearWaiting();
@@ -44,9 +47,15 @@ class BitStateHashingPassedWaitingList : public CompoundPassedWaitingList,
 
     bool put(SuccessorPair* item) override {
         Key key{};
-        const uint32_t result = set->add(item->first, true, key, false);
-        if ((result & StateSet<Key>::kKeyHandedOut) != 0) {
-            order->put(item->first, Waiting(bits.indexOf(bitStateHash(*item->first)), key));
+        uint32_t result;
+        try {
+            result = set->add(item->first, true, key, false);
+            if ((result & StateSet<Key>::kKeyHandedOut) != 0) {
+                order->put(item->first, Waiting(bits.indexOf(bitStateHash(*item->first)), key));
+            }
+        } catch (...) {
+            SymbolicState::release(item->first);
+            throw;
         }
         if ((result & StateSet<Key>::kStored) != 0) {
             successor->put(item);

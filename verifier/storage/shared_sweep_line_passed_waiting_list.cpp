@@ -1,5 +1,8 @@
 #include "verifier/storage/shared_sweep_line_passed_waiting_list.h"
 
+#include <memory>
+#include <utility>
+
 #include "pipeline/property_keys.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/symbolic_state.h"
@@ -22,18 +25,17 @@ SharedSweepLinePassedWaitingList<Key>::SharedSweepLinePassedWaitingList(
     clearWaiting();
 }
 
+// The set goes with the list, and every state and key in it: nothing is
+// given back one by one, which would take memory the list may be going for
+// want of.
 template <typename Key>
-SharedSweepLinePassedWaitingList<Key>::~SharedSweepLinePassedWaitingList() {
-    for (Layer& layer : layers) retire(layer);
-    layers.clear();
-    delete prototype;
-    delete set;
-}
+SharedSweepLinePassedWaitingList<Key>::~SharedSweepLinePassedWaitingList() = default;
 
 template <typename Key>
 typename SharedSweepLinePassedWaitingList<Key>::Layer
 SharedSweepLinePassedWaitingList<Key>::newLayer(const ProgressVector& key) {
-    return Layer{key, prototype->clone(), set, {}};
+    std::unique_ptr<StateOrder<Key>> order(prototype->clone());
+    return Layer{key, std::move(order), set.get(), {}};
 }
 
 template <typename Key>
@@ -47,8 +49,7 @@ void SharedSweepLinePassedWaitingList<Key>::retire(Layer& layer) {
         if (set->isStored(held) && !set->isMarked(held)) set->remove(held);
     }
     for (Key held : keys) set->release(held);
-    delete layer.order;
-    layer.order = nullptr;
+    layer.order.reset();
 }
 
 template <typename Key>
@@ -62,20 +63,27 @@ void SharedSweepLinePassedWaitingList<Key>::clearWaiting() {
 template <typename Key>
 bool SharedSweepLinePassedWaitingList<Key>::put(SuccessorPair* item) {
     SymbolicState* state = item->first;
-    progress.evaluate(state, measures);
-    const bool behind = !(progress >= currentLayer->key);
-    LayerPosition target = behind ? layers.begin() : currentLayer;
-    const LayerPosition end = behind ? currentLayer : layers.end();
-    while (target != end && !(target->key >= progress)) ++target;
-    if (target == layers.end() || target->key != progress) {
-        target = layers.insert(target, newLayer(progress));
-        target->order->initialise();
-    }
-    Key key{};
-    const uint32_t result = set->add(state, true, key, behind);
-    if ((result & StateSet<Key>::kKeyHandedOut) != 0 ||
-        ((result & StateSet<Key>::kStored) != 0 && target->explored.erase(key) != 0)) {
-        target->order->put(state, key);
+    uint32_t result;
+    try {
+        progress.evaluate(state, measures);
+        const bool behind = !(progress >= currentLayer->key);
+        LayerPosition target = behind ? layers.begin() : currentLayer;
+        const LayerPosition end = behind ? currentLayer : layers.end();
+        while (target != end && !(target->key >= progress)) ++target;
+        if (target == layers.end() || target->key != progress) {
+            target = layers.insert(target, newLayer(progress));
+            target->order->initialise();
+        }
+        Key key{};
+        result = set->add(state, true, key, behind);
+        if ((result & StateSet<Key>::kKeyHandedOut) != 0 ||
+            ((result & StateSet<Key>::kStored) != 0 && target->explored.erase(key) != 0)) {
+            target->order->put(state, key);
+        }
+    } catch (...) {
+        // The item is ours until it is passed on.
+        SymbolicState::release(state);
+        throw;
     }
     if ((result & StateSet<Key>::kStored) != 0) {
         successor->put(item);
@@ -180,13 +188,13 @@ template class SharedSweepLinePassedWaitingList<StateKey>;
 PassedWaitingList* createSharedSweepLinePassedWaitingList(
     uint32_t orderCode, uint32_t setKind, const std::vector<ProgressMeasure>& progressMeasures) {
     if (setKind > 1) return nullptr;
-    StateOrder<StateKey>* order = createStateOrder<StateKey>(orderCode);
-    if (order == nullptr) return nullptr;
-    StateSet<StateKey>* set;
-    if (setKind == 0) {
-        set = StorageStateSet::create();
-    } else {
-        set = ConvexHullStateSet::create();
-    }
-    return new SharedSweepLinePassedWaitingList<StateKey>(order, set, progressMeasures);
+    std::unique_ptr<StateOrder<StateKey>> order(createStateOrder<StateKey>(orderCode));
+    if (!order) return nullptr;
+    std::unique_ptr<StateSet<StateKey>> set(
+        setKind == 0 ? static_cast<StateSet<StateKey>*>(StorageStateSet::create())
+                     : ConvexHullStateSet::create());
+    // The list's memory is taken before the arguments let go of the parts,
+    // and the constructor owns them once it runs.
+    return new SharedSweepLinePassedWaitingList<StateKey>(order.release(), set.release(),
+                                                          progressMeasures);
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -37,16 +38,16 @@ class SharedSweepLinePassedWaitingList : public PassedWaitingList,
   public:
     struct Layer {
         ProgressVector key;
-        // A clone of the prototype, owned; deleted when the layer retires.
-        StateOrder<Key>* order;
+        // A clone of the prototype; deleted when the layer retires.
+        std::unique_ptr<StateOrder<Key>> order;
         // The list's shared set.
         StateSet<Key>* set;
         // Keys explored from the layer and still held by it.
         std::set<Key> explored;
     };
 
-    // Takes the order as prototype and the set; one layer, keyed by minus
-    // infinity, to start with.
+    // Takes the order as prototype and the set, also when it throws; one
+    // layer, keyed by minus infinity, to start with.
     SharedSweepLinePassedWaitingList(StateOrder<Key>* order, StateSet<Key>* set,
                                      const std::vector<ProgressMeasure>& progressMeasures);
     ~SharedSweepLinePassedWaitingList() override;
@@ -67,7 +68,7 @@ class SharedSweepLinePassedWaitingList : public PassedWaitingList,
     pipeline::Source<SymbolicStateReference*>* enumerate() override { return nullptr; }
 
     const std::list<Layer>& getLayers() const { return layers; }
-    StateSet<Key>* getSet() const { return set; }
+    StateSet<Key>* getSet() const { return set.get(); }
 
   private:
     using LayerPosition = typename std::list<Layer>::iterator;
@@ -79,8 +80,8 @@ class SharedSweepLinePassedWaitingList : public PassedWaitingList,
     bool scan(SymbolicStateReference** out);
 
     Key current{};
-    StateOrder<Key>* prototype;
-    StateSet<Key>* set;
+    std::unique_ptr<StateOrder<Key>> prototype;
+    std::unique_ptr<StateSet<Key>> set;
     std::vector<ExpressionRef> measures;
     std::list<Layer> layers;
     LayerPosition currentLayer;

@@ -12,7 +12,13 @@ void TraceStoreFilter::setProperty(const char* key, const void* value) {
 bool TraceStoreFilter::put(SuccessorPair* item) {
     if (!store) return next->put(item);
     SymbolicState* state = item->first;
-    state->traceId = store->push(item->second, state->getTraceId());
+    try {
+        state->traceId = store->push(item->second, state->getTraceId());
+    } catch (...) {
+        // The item is ours until it is passed on.
+        SymbolicState::release(state);
+        throw;
+    }
     const bool taken = next->put(item);
     if (!taken) store->pop();
     return taken;

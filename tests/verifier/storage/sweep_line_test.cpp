@@ -121,8 +121,9 @@ TEST_F(SweepLine, UnsupportedOperationsAndFailingMeasures) {
     EXPECT_EQ(list->enumerate(), nullptr);
     EXPECT_EQ(list->storedCount(), 0u);
     EXPECT_THROW(list->getStatistic(3), Bug);
-    SymbolicState* state = make({});
-    SuccessorPair item(state, ConstEdgeArray::empty);
+    // The list takes the state with the call, also when it fails: the
+    // search that offered it has let go of it.
+    SuccessorPair item(fresh({}), ConstEdgeArray::empty);
     EXPECT_THROW(list->put(&item), CannotEvaluateExpression);
     EXPECT_EQ(stored(), 0);
     EXPECT_EQ(createSharedSweepLinePassedWaitingList(0, 2, {}), nullptr);
