@@ -9,6 +9,7 @@
 #include <boost/format.hpp>
 
 #include "pipeline/property_keys.h"
+#include "server/held_state.h"
 #include "server/model_checker.h"
 #include "server/stop_sink.h"
 #include "server/trace_stop_sink.h"
@@ -30,12 +31,6 @@ void addModelError(QAMO::TimedAutomataSystem& model, const Exception& error) {
     const QAMO::position_t position = error.getPosition();
     model.addError(position.start, position.end, error.what());
 }
-
-// Releases the initial state of a run however the run ends.
-struct StateHolder {
-    SymbolicState* state;
-    ~StateHolder() { SymbolicState::release(state); }
-};
 
 // The searches split states by a formula's normal form, which can be
 // exponentially larger than the formula: it is refused before it is built.
@@ -261,7 +256,7 @@ std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
         default:
             throw Bug("Cannot handle the requested trace type.");
     }
-    StateHolder initial{initialState()};
+    HeldState initial{initialState()};
     if (StatisticsCollector* statistics = job.getStatisticsCollector()) {
         reachability->setProperty(pipeline::KEY_STATISTICS, statistics);
     }
@@ -297,7 +292,7 @@ std::tuple<bool, int32_t, int32_t> ModelChecker::searchWitness(
     pipeline::CompoundFilter<SymbolicState, WitnessPair>& checker, AbstractJob& job,
     TCTLExpression* formula) {
     TraceStopSink sink(&checker);
-    StateHolder initial{initialState()};
+    HeldState initial{initialState()};
     if (StatisticsCollector* statistics = job.getStatisticsCollector()) {
         checker.setProperty(pipeline::KEY_STATISTICS, statistics);
     }

@@ -9,6 +9,7 @@
 #include "server/active_checker_state.h"
 #include "server/checker_environment.h"
 #include "server/cost_functions.h"
+#include "server/held_state.h"
 #include "server/job_progress_filter.h"
 #include "server/system_exception.h"
 #include "server/trace_rebuild.h"
@@ -308,18 +309,12 @@ PassedWaitingList* ModelChecker::reachabilityList() const {
 bool ModelChecker::witnessReplays(int32_t traceId, TCTLExpression* formula) {
     if (!traceStore || symmetryReduces()) return false;
     TraceRef trace = traceStore->createFullTrace(traceId);
-    SymbolicState* initial = system->getInitialState();
+    const HeldState initial{system->getInitialState()};
     try {
-        const bool replays = ::replaysExactly(*configuration, initial, *trace, formula);
-        SymbolicState::release(initial);
-        return replays;
+        return ::replaysExactly(*configuration, initial.state, *trace, formula);
     } catch (const CannotEvaluateExpression&) {
         // Not a witness to keep: the caller searches again.
-        SymbolicState::release(initial);
         return false;
-    } catch (...) {
-        SymbolicState::release(initial);
-        throw;
     }
 }
 

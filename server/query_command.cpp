@@ -7,6 +7,7 @@
 #include "model/parser/text_positions.h"
 #include "server/answer_format.h"
 #include "server/client_input.h"
+#include "server/held_state.h"
 #include "server/input_error.h"
 #include "server/job.h"
 #include "server/protocol_error.h"
@@ -39,11 +40,6 @@ class QueryScope {
     QAMO::TimedAutomataSystem& model;
     size_t positions;
     uint32_t count;
-};
-
-struct HeldState {
-    SymbolicState* state;
-    ~HeldState() { SymbolicState::release(state); }
 };
 
 // The path of states along the job's traces, or null when it cannot be

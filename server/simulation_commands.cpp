@@ -7,6 +7,7 @@
 #include "pipeline/property_keys.h"
 #include "server/answer_format.h"
 #include "server/client_state_input.h"
+#include "server/held_state.h"
 #include "server/server_state.h"
 #include "server/transition_printing.h"
 #include "verifier/filters/cdd_deadlock_expr.h"
@@ -23,12 +24,7 @@
 
 namespace {
 
-// Gives a state back to its System however the command ends.
-struct HeldState {
-    SymbolicState* state;
-    ~HeldState() { SymbolicState::release(state); }
-};
-
+// Gives every state of the list back however the command ends.
 struct HeldStates {
     StateList states;
     ~HeldStates() {
