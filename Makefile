@@ -10,7 +10,7 @@ export ASAN_OPTIONS := detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS := exitcode=23
 
-.PHONY: test run example deps sanitize release bench fuzz clean
+.PHONY: test run example deps sanitize release bench interpreter-cost fuzz clean
 
 test: deps sanitize release
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
@@ -38,6 +38,12 @@ example: deps release
 
 bench: deps release
 	@for b in $(RELEASE_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+
+# Machine instructions of the byte code's interpreter per byte-code
+# instruction, counted in the release server on the sorting belt.
+interpreter-cost: deps release
+	@./scripts/install-deps valgrind python3 binutils
+	@./scripts/interpreter-cost
 
 # Fuzzes the parser for FUZZ_SECONDS per part code, then the XML model reader and
 # whole protocol sessions for FUZZ_SECONDS each, with libFuzzer (clang); the corpus

@@ -12,3 +12,10 @@ tessel_benchmark(server_bench
 target_compile_definitions(server_bench PRIVATE
   TESSEL_SERVER_PATH="$<TARGET_FILE:tessel-server>")
 add_dependencies(server_bench tessel-server)
+
+# The belt's session as text, for counting the interpreter's instructions
+# in any server (scripts/interpreter-cost).
+add_executable(belt_session
+  ${CMAKE_CURRENT_SOURCE_DIR}/belt_session.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/classic_models.cpp)
+target_include_directories(belt_session PRIVATE ${PROJECT_SOURCE_DIR})

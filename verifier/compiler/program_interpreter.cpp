@@ -107,8 +107,12 @@ int32_t Program::run(PublicState* state, int32_t start) {
 
     try {
         for (;;) {
-            if (pc >= codeSize) throw Bug("Program counter out of range");
+            // `at` is set before anything can throw: a throw ahead of it would
+            // reach the handler below, which reads `at`, with the previous
+            // instruction's address, and keep that alive across the loop's
+            // head as a second copy, reloaded after every instruction.
             at = pc;
+            if (pc >= codeSize) throw Bug("Program counter out of range");
             const int32_t op = words[pc++];
             switch (op) {
                 case opcode(Operation::PUSH):

@@ -115,6 +115,10 @@ TEST_F(Interpreter, MalformedCodeIsABugNeverAStrayAccess) {
     EXPECT_THROW(evaluate(), Bug);
 
     program = new Program(table.get());
+    assemble(*program, {{O::PUSH, {1}}, {O::JMP, {1000}}, {O::HALT}});  // jumps past the end
+    EXPECT_THROW(evaluate(), Bug);
+
+    program = new Program(table.get());
     assemble(*program, {{O::LID, {5}}, {O::HALT}});  // no such cell
     EXPECT_THROW(evaluate(), Bug);
 
