@@ -19,8 +19,9 @@ std::string differenceLoops();
 
 // One process P0 with clocks x and y and a counter c (int[0,79]) that its
 // loops move by 11, 2 or 3 modulo 80: every value of c is reached on paths
-// of many lengths. With `differenceGuards`, the loops through L1 and L2
-// compare x - y with c modulo 4; without, only single clocks are compared.
+// of many lengths. With `differenceGuards`, the two edges out of L1 compare
+// the difference of x and y with c modulo 4; without, they compare single
+// clocks with constants.
 // P0.L3 is unreachable: its only edge needs x > 3 in L2, whose invariant is
 // x <= 3. w (int[0,2]) counts P0's visits to L2 modulo 3.
 std::string counterModulo(bool differenceGuards);
