@@ -3,6 +3,7 @@ tessel_benchmark(server_bench
     ${CMAKE_CURRENT_SOURCE_DIR}/server_bench.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/classic_models.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/diagonal_and_priority_models.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/least_cost_models.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/small_models.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/whole_search.cpp
     ${PROJECT_SOURCE_DIR}/tests/server/server_process.cpp

@@ -31,6 +31,7 @@
 
 #include "bench/classic_models.h"
 #include "bench/diagonal_and_priority_models.h"
+#include "bench/least_cost_models.h"
 #include "bench/small_models.h"
 #include "bench/whole_search.h"
 #include "model/parser/xml_attribute_limit.h"
@@ -213,7 +214,11 @@ void BM_ManyZonesOfOneDiscretePart(benchmark::State& state) {
         static_cast<double>(counts.stored),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ManyZonesOfOneDiscretePart)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyZonesOfOneDiscretePart)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond);
 
 // Difference guards whose bound is a variable (shape_models::boundByVariable),
 // declared narrow, wide or as plain int, under breadth-first, depth-first and
@@ -252,6 +257,86 @@ void BM_BoundByVariable(benchmark::State& state) {
 BENCHMARK(BM_BoundByVariable)
     ->ArgNames({"query", "declared", "order"})
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+// Searches for a trace of least length (trace 2) or least time (trace 3)
+// under breadth-first (0), depth-first (1) and random (2) order, row by row
+// on the networks where a shorter path to a state turns up late and on the
+// classic models. Every order must cost at most 1.5 times what breadth
+// first costs on the same row and trace, with the same verdict and a trace
+// of the same length. Counters give the states expanded and stored and the
+// trace's length (-1 without one).
+struct LeastCostQuestion {
+    std::string document;
+    std::string query;
+    int32_t verdict;
+    std::string label;
+};
+
+LeastCostQuestion leastCostQuestion(int64_t row) {
+    using namespace classic_models;
+    const std::string unreachableL3 = "E<> (P0.L3 && (w == 0 || P0.L3))";
+    switch (row) {
+        case 0:
+            return {least_cost_models::differenceLoops(), "P0.L1 --> P0.L1", JobHolds,
+                    "difference loops, leads-to"};
+        case 1:
+            return {least_cost_models::differenceLoops(), "E<> deadlock", JobFails,
+                    "difference loops, deadlock"};
+        case 2:
+            return {least_cost_models::counterModulo(true), unreachableL3, JobFails,
+                    "counter modulo 80, difference guards"};
+        case 3:
+            return {least_cost_models::counterModulo(false), unreachableL3, JobFails,
+                    "counter modulo 80"};
+        case 4:
+            return {fischer(6), fischerMutexViolation(), JobFails, "fischer 6"};
+        case 5:
+            return {fischer(6), "E<> P(6).cs", JobHolds, "fischer 6, reachable"};
+        case 6:
+            return {csmacd(8), csmacdUnreachable(), JobFails, "csma/cd 8"};
+        case 7:
+            return {csmacd(8), "E<> Station(2).Retry && Station(3).Transm", JobHolds,
+                    "csma/cd 8, reachable"};
+        case 8:
+            return {fddi(8), fddiTwoAsynchronous(), JobFails, "fddi 8"};
+        case 9:
+            return {fddi(8), "E<> Station(3).q7", JobHolds, "fddi 8, reachable"};
+        case 10:
+            return {corsso(3), "A[] true", JobHolds, "corsso 3"};
+        case 11:
+            return {diningPhilosophers(6), "A[] true", JobHolds, "dining philosophers 6"};
+        case 12:
+            return {parallelLock(5), "A[] true", JobHolds, "parallel lock 5"};
+        default:
+            return {sortingBelt(4, 3), "A[] not deadlock", JobHolds, "sorting belt 4"};
+    }
+}
+
+void BM_LeastCostTraceOrders(benchmark::State& state) {
+    const LeastCostQuestion asked = leastCostQuestion(state.range(0));
+    CheckerOptions options;
+    options.trace = static_cast<int32_t>(state.range(1));
+    options.order = static_cast<int32_t>(state.range(2));
+    WholeSearch search(asked.document, options);
+    if (!search.loaded()) {
+        state.SkipWithError("model refused");
+        return;
+    }
+    SearchCounts counts;
+    for (auto _ : state) {
+        counts = search.check(asked.query);
+        if (counts.status != asked.verdict) state.SkipWithError("wrong verdict");
+    }
+    state.counters["expanded"] = static_cast<double>(counts.expanded);
+    state.counters["stored"] = static_cast<double>(counts.stored);
+    state.counters["length"] = counts.traceLength;
+    state.SetLabel(asked.label + (options.trace == 2 ? ", shortest" : ", fastest"));
+}
+BENCHMARK(BM_LeastCostTraceOrders)
+    ->ArgNames({"row", "trace", "order"})
+    ->ArgsProduct({{0, 1, 2}, {2}, {0, 1, 2}})
+    ->ArgsProduct({{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, {2, 3}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_FischerAgainWithReuse(benchmark::State& state) {

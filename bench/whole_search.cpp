@@ -66,6 +66,7 @@ SearchCounts WholeSearch::check(const std::string& query) {
     counts.searches = checker->searchCount();
     counts.split = checker->splitSize();
     if (System* system = checker->getSystem()) counts.logged = system->differenceBounds()->size();
+    if (const TraceRef& trace = job->getTrace1()) counts.traceLength = trace->size();
     // (Without reuse, every query searches on a list of its own.)
     if (const StorageStateSet* set = countingSet(checker->reachabilityList())) {
         counts.offered = static_cast<int64_t>(set->offeredStates());

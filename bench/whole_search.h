@@ -2,7 +2,7 @@
 
 // Whole searches through the model checker, as the server runs them, with
 // what a search did counted: the states it expanded and the states its
-// passed/waiting list holds at the end.
+// passed/waiting list holds at the end, and the length of the trace found.
 
 #include <cstdint>
 #include <memory>
@@ -32,6 +32,8 @@ struct SearchCounts {
     uint32_t searches = 0;
     uint64_t split = 0;
     uint64_t logged = 0;
+    // Transitions of the trace to the state found; -1 without one.
+    int32_t traceLength = -1;
 };
 
 class WholeSearch {

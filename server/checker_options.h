@@ -22,6 +22,18 @@ struct CheckerOptions {
     // 0 automatic, 1 difference, 2 local, 3 lower/upper local, 4 none.
     int32_t normalisationKind = 0;
 
+    // Whether the search takes its waiting states first in, first out. A
+    // search for a trace of least length or least time keeps a state that a
+    // stored one covers only at a higher cost, so it explores a state again
+    // whenever a cheaper path to it turns up. Breadth first meets every state
+    // first on a path of fewest transitions, its least length, and elapsed
+    // time mostly grows with the transitions; depth first meets states on
+    // long paths first and explores them again for every shorter path found
+    // after, often tens to hundreds of times over. So these searches go
+    // breadth first whatever the order; random order still shuffles the
+    // successors of each state.
+    bool breadthFirst() const { return order == 0 || trace == 2 || trace == 3; }
+
     bool reuse() const { return flagByte(1) != 0; }
     void setReuse(bool on) { setFlagByte(1, on ? 1 : 0); }
     bool verbose() const { return flagByte(2) != 0; }

@@ -42,7 +42,7 @@ PassedWaitingList* ModelChecker::createPassedWaitingList() {
     if (representation > 3) throw Bug("Representation not supported");
     if (order < 0 || order > 2) throw Bug("Order not supported");
     if (representation < 0) throw Bug("Representation not supported");
-    const uint32_t orderCode = order == 0 ? 0 : 1;
+    const uint32_t orderCode = activeOptions().breadthFirst() ? 0 : 1;
     if (representation == 2) return createBitStateHashingPassedWaitingList(orderCode);
 
     const uint32_t storeKind = representation == 3 ? 1 : 0;

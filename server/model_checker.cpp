@@ -286,7 +286,7 @@ void ModelChecker::setProperties(pipeline::Connectable* element) {
     element->setProperty(pipeline::KEY_EXPRESSION_INFO, &normalisationInfo);
     const bool silent = !options.verbose();
     element->setProperty(pipeline::KEY_SILENT, &silent);
-    const bool reuseKeys = options.order == 0;
+    const bool reuseKeys = options.breadthFirst();
     element->setProperty(pipeline::KEY_REUSE_KEYS, &reuseKeys);
     element->setProperty(pipeline::KEY_PRUNING, reinterpret_cast<const void*>(pruningFunction));
     element->setProperty(pipeline::KEY_INFCOST, reinterpret_cast<const void*>(infCostFunction));
