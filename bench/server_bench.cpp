@@ -158,6 +158,41 @@ BENCHMARK(BM_CoveringSearch)
     ->ArgsProduct({{Corsso}, {3, 4}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
+// FDDI at 12, 14 and 16 stations covering by simulation, where each part
+// holds many zones side by side and most new states replace one of them:
+// the zones compared per offered state and the CPU time per expanded state
+// show how the cost of a state grows with the ring. A whole process is
+// timed with a filter for one row and a minimum time of 0.
+void BM_CoveringGrowth(benchmark::State& state) {
+    const Question asked = question(Fddi, state.range(0));
+    WholeSearch search(asked.document, CheckerOptions());
+    if (!search.loaded()) {
+        state.SkipWithError("model refused");
+        return;
+    }
+    SearchCounts counts;
+    for (auto _ : state) {
+        counts = search.check(asked.query);
+        if (counts.status != asked.verdict) state.SkipWithError("wrong verdict");
+    }
+    const auto expanded = static_cast<double>(counts.expanded);
+    state.counters["expanded"] = expanded;
+    state.counters["offered"] = static_cast<double>(counts.offered);
+    state.counters["compared/offered"] =
+        static_cast<double>(counts.comparisons) / static_cast<double>(counts.offered);
+    // CPU seconds per expanded state.
+    state.counters["CPU/state"] =
+        benchmark::Counter(expanded * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(asked.label + ", simulation");
+}
+BENCHMARK(BM_CoveringGrowth)
+    ->ArgName("stations")
+    ->Arg(12)
+    ->Arg(14)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond);
+
 // Three periodic threads and a scheduler: the convex hull over-approximates
 // the timing so far that jobs appear to pile up, and explores a hundred
 // times the states the exact representation does.

@@ -6,8 +6,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "dbm/lane_choice.h"
 #include "dbm/lanes.h"
 #include "dbm/scratch.h"
+#include "dbm/wide_lanes.h"
 
 namespace {
 
@@ -141,6 +143,29 @@ inline void note_implied_lanes(int16_t* implied, const int16_t* row_a, const int
     store_lanes16(implied, found);
 }
 
+// Every function taking or giving sixteen lanes is inlined into code
+// compiled for them, so no such value crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Sixteen columns at once, in 16 bits, on processors with 256-bit vectors.
+typedef int16_t WideLanes16 __attribute__((vector_size(32)));
+typedef uint16_t WideLaneWords16 __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline void note_implied_lanes(int16_t* implied, const int16_t* row_a,
+                                                      const int16_t* row_k, WideLanes16 ak) {
+    WideLanes16 kb;
+    WideLanes16 bound;
+    WideLanes16 found;
+    std::memcpy(&kb, row_k, sizeof kb);
+    std::memcpy(&bound, row_a, sizeof bound);
+    std::memcpy(&found, implied, sizeof found);
+    const auto sum = reinterpret_cast<WideLanes16>(reinterpret_cast<WideLaneWords16>(ak) +
+                                                   reinterpret_cast<WideLaneWords16>(kb) -
+                                                   reinterpret_cast<WideLaneWords16>((ak | kb) & 1));
+    found |= (sum <= bound) & ~(kb == kNarrowInfinity);
+    std::memcpy(implied, &found, sizeof found);
+}
+
 // The path bound of two finite bounds, without overflow (a 32-bit sum with
 // infinity is formed and then discarded; 16-bit ones add as ints).
 inline dbm_bound_t add_finite(dbm_bound_t a, dbm_bound_t b) {
@@ -161,12 +186,21 @@ inline Lanes16 broadcast(int16_t ak) {
     return reinterpret_cast<Lanes16>(words);
 }
 
+template <typename V, typename T>
+[[gnu::always_inline]] inline V broadcast_as(T ak) {
+    if constexpr (sizeof(V) == 32) {
+        return V{} + ak;
+    } else {
+        return broadcast(ak);
+    }
+}
+
 // Every column b: implied[b] is set when a -> k -> b is as tight as (a, b).
 // Rows as wide as a vector or wider go a vector of columns at a time; a last
 // group that does not fill one overlaps the one before, which setting flags
 // makes harmless.
 template <typename T, typename V>
-inline void note_implied(T* __restrict implied, const T* __restrict row_a,
+[[gnu::always_inline]] inline void note_implied(T* __restrict implied, const T* __restrict row_a,
                          const T* __restrict row_k, T ak, uint32_t n, T infinity) {
     constexpr uint32_t width = sizeof(V) / sizeof(T);
     if (n < width) {
@@ -176,7 +210,7 @@ inline void note_implied(T* __restrict implied, const T* __restrict row_a,
         }
         return;
     }
-    const V lanes = broadcast(ak);
+    const V lanes = broadcast_as<V>(ak);
     uint32_t b = 0;
     for (; b + width <= n; b += width) note_implied_lanes(implied + b, row_a + b, row_k + b, lanes);
     if (b < n) note_implied_lanes(implied + n - width, row_a + n - width, row_k + n - width, lanes);
@@ -184,7 +218,7 @@ inline void note_implied(T* __restrict implied, const T* __restrict row_a,
 
 // The non-redundant edges between representatives, as bits; their number.
 template <typename T, typename V>
-uint32_t edges_between_reps(const T* dbm, uint32_t n, ZeroCycleClasses& classes, uint32_t* matrix,
+[[gnu::always_inline]] inline uint32_t edges_between_reps(const T* dbm, uint32_t n, ZeroCycleClasses& classes, uint32_t* matrix,
                             T infinity) {
     uint32_t count = 0;
     // Row by row: implied[b] notes that some representative k other than a
@@ -276,13 +310,29 @@ uint32_t edges_between_reps_by_masks(const int16_t* dbm, uint32_t n, ZeroCycleCl
 }
 #endif
 
-// The edges of a 16-bit matrix, by masks where they fit in one.
+__attribute__((target("avx2"), noinline)) uint32_t edges_between_reps16_wide(
+    const int16_t* dbm, uint32_t n, ZeroCycleClasses& classes, uint32_t* matrix) {
+    return edges_between_reps<int16_t, WideLanes16>(dbm, n, classes, matrix, kNarrowInfinity);
+}
+
+__attribute__((noinline)) uint32_t edges_between_reps16_narrow(const int16_t* dbm, uint32_t n,
+                                                               ZeroCycleClasses& classes,
+                                                               uint32_t* matrix) {
+    return edges_between_reps<int16_t, Lanes16>(dbm, n, classes, matrix, kNarrowInfinity);
+}
+
+// The edges of a 16-bit matrix, by masks where they fit in one, else a row
+// of sixteen columns at a time where the processor has the vectors for it
+// (packing a zone of some fifty clocks costs half as much).
 uint32_t edges_between_reps16(const int16_t* dbm, uint32_t n, ZeroCycleClasses& classes,
                               uint32_t* matrix) {
 #if defined(__SSE2__)
     if (n <= kMaskedDimension) return edges_between_reps_by_masks(dbm, n, classes, matrix);
 #endif
-    return edges_between_reps<int16_t, Lanes16>(dbm, n, classes, matrix, kNarrowInfinity);
+    if (n >= 16 && dbm_detail::wide_lanes()) {
+        return edges_between_reps16_wide(dbm, n, classes, matrix);
+    }
+    return edges_between_reps16_narrow(dbm, n, classes, matrix);
 }
 
 }  // namespace

@@ -516,19 +516,24 @@ dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, con
     //
     // Where x may be the x of a witness, F[y][x] >= Z[0][x] >= (<= -U(x))
     // already (Z[y][x] >= Z[0][x] in a closed zone), so only the floors of
-    // clocks that may not be one are raised. Row 0, column 0, the entries
-    // above the diagonal and those below it are summed apart, as the
-    // inclusion keys sum them: a zone cut into slices by one constraint has
-    // its bounds on a difference rise as those of its clocks fall.
+    // clocks that may not be one are raised. The entries are summed by
+    // column, and the columns in four runs of neighbouring clocks: the
+    // zones that a discrete part holds side by side mostly differ in the
+    // clocks of different processes (one zone lets one process's clocks
+    // reach further, the next another's), and a process declares its
+    // clocks together, so each key follows the clocks of a few processes
+    // and the rises of one do not make up for the falls of another in a
+    // sum.
     //
     // Per column x: whether x may be the x of a witness (all ones), R(Z[0][x])
     // there (Z[0][0] = (<= 0) gives (< 1)), and what the entries of a column
     // whose clock may not be one add: (< -U(x)), or nothing for a clock
     // without U(x). Each entry is clamped to +-kTermLimit (which keeps the
-    // order), so that a row's sums fit four 32-bit lanes.
+    // order), so that a column's sum fits 32 bits below kLaneRows rows.
     dbm_detail::ScratchArray<int32_t, 128> witness(n);
     dbm_detail::ScratchArray<dbm_bound_t, 128> terms(n);
     dbm_detail::ScratchArray<int32_t, 128> fixed(n);
+    dbm_detail::ScratchArray<int32_t, 128> columns(n);
     auto clamp = [](int64_t b) {
         return static_cast<int32_t>(std::clamp<int64_t>(b, -kTermLimit, kTermLimit));
     };
@@ -538,58 +543,50 @@ dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, con
         witness[x] = may ? -1 : 0;
         terms[x] = may ? (dbm[x] + 1) & ~1 : 0;
         fixed[x] = u >= 0 && !may ? clamp(dbm_lt(-u)) : 0;
+        columns[x] = 0;
     }
     auto entry = [&](const dbm_bound_t* row, uint32_t x, int32_t twiceLower) {
         return witness[x] != 0 ? clamp(std::min(row[x], terms[x] + twiceLower)) : fixed[x];
     };
     int64_t sums[4] = {0, 0, 0, 0};
-    const Lanes limit{kTermLimit, kTermLimit, kTermLimit, kTermLimit};
-    for (uint32_t y = 0; y < n; ++y) {
-        const int32_t l = y == 0 ? 0 : lower[y];
-        if (l < 0) continue;
-        const dbm_bound_t* row = dbm + y * n;
-        if (y != 0) sums[1] += entry(row, 0, 2 * l);
-        // x >= 1: below the diagonal (x < y) and above it (x > y) apart.
-        const Lanes add{2 * l, 2 * l, 2 * l, 2 * l};
-        const Lanes diagonal{static_cast<int32_t>(y), static_cast<int32_t>(y),
-                             static_cast<int32_t>(y), static_cast<int32_t>(y)};
-        Lanes below{0, 0, 0, 0};
-        Lanes above{0, 0, 0, 0};
-        // The group of lanes from x, its lanes before `from` left out.
-        auto group = [&](uint32_t x, int32_t from) {
-            const Lanes bound = load_lanes(row + x);
-            const Lanes reach = load_lanes(terms.get() + x) + add;
-            Lanes v = bound < reach ? bound : reach;
-            v = v > limit ? limit : v;
-            v = v < -limit ? -limit : v;
-            v = (v & load_lanes(witness.get() + x)) | load_lanes(fixed.get() + x);
-            const Lanes at = Lanes{0, 1, 2, 3} + static_cast<int32_t>(x);
-            v &= at >= from;
-            below += v & (at < diagonal);
-            above += v & (at > diagonal);
-        };
-        int64_t belowSum = 0;
-        int64_t aboveSum = 0;
-        if (n >= 5) {
-            uint32_t x = 1;
+    auto run = [n](uint32_t x) { return static_cast<uint32_t>((uint64_t{x} * 4) / n); };
+    constexpr uint32_t kLaneRows = 1u << 14;
+    if (n < 4 || n >= kLaneRows) {
+        for (uint32_t y = 0; y < n; ++y) {
+            const int32_t l = y == 0 ? 0 : lower[y];
+            if (l < 0) continue;
+            for (uint32_t x = 0; x < n; ++x) {
+                if (x != y) sums[run(x)] += entry(dbm + y * n, x, 2 * l);
+            }
+        }
+    } else {
+        const Lanes limit{kTermLimit, kTermLimit, kTermLimit, kTermLimit};
+        for (uint32_t y = 0; y < n; ++y) {
+            const int32_t l = y == 0 ? 0 : lower[y];
+            if (l < 0) continue;
+            const dbm_bound_t* row = dbm + y * n;
+            const Lanes add{2 * l, 2 * l, 2 * l, 2 * l};
+            const Lanes diagonal{static_cast<int32_t>(y), static_cast<int32_t>(y),
+                                 static_cast<int32_t>(y), static_cast<int32_t>(y)};
+            // The group of lanes from x, its lanes before `from` left out.
+            auto group = [&](uint32_t x, int32_t from) {
+                const Lanes bound = load_lanes(row + x);
+                const Lanes reach = load_lanes(terms.get() + x) + add;
+                Lanes v = bound < reach ? bound : reach;
+                v = v > limit ? limit : v;
+                v = v < -limit ? -limit : v;
+                v = (v & load_lanes(witness.get() + x)) | load_lanes(fixed.get() + x);
+                const Lanes at = Lanes{0, 1, 2, 3} + static_cast<int32_t>(x);
+                v &= (at >= from) & (at != diagonal);
+                dbm_detail::store_lanes(columns.get() + x, load_lanes(columns.get() + x) + v);
+            };
+            uint32_t x = 0;
             for (; x + 4 <= n; x += 4) group(x, 0);
             // A last group that does not fill the lanes overlaps the one
             // before, whose lanes it leaves out.
             if (x < n) group(n - 4, static_cast<int32_t>(x));
-            belowSum = int64_t{below[0]} + below[1] + below[2] + below[3];
-            aboveSum = int64_t{above[0]} + above[1] + above[2] + above[3];
-        } else {
-            for (uint32_t x = 1; x < n; ++x) {
-                if (x < y) belowSum += entry(row, x, 2 * l);
-                if (x > y) aboveSum += entry(row, x, 2 * l);
-            }
         }
-        if (y == 0) {
-            sums[0] += aboveSum;
-        } else {
-            sums[2] += aboveSum;
-            sums[3] += belowSum;
-        }
+        for (uint32_t x = 0; x < n; ++x) sums[run(x)] += columns[x];
     }
     auto saturate = [](int64_t sum) {
         return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));

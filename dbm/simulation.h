@@ -97,10 +97,11 @@ dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_la
 // a is simulated by b (under the same constants), no key of a exceeds that
 // of b. They sum the entries of the zone's floor, which follows simulation
 // entry by entry, over the pairs of clocks that may be a witness, each
-// raised to (< -U(x)) where x may not be the x of one: row 0 (the lower
-// bounds of the clocks with an upper constant), column 0 (the upper bounds
-// of the clocks with a lower constant, cut to (< L(y) + 1)), the
-// differences above the diagonal and those below it.
+// raised to (< -U(x)) where x may not be the x of one, by the column x of
+// the entry: the first key sums the columns of the first quarter of the
+// clocks (the reference clock's among them), each other key those of the
+// next quarter, so that zones whose clocks of one process reach further
+// while those of another reach less are told apart.
 dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                          const int32_t* upper);
 

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "dbm/closure.h"
 #include "dbm/constrain.h"
 #include "dbm/minimal_graph.h"
 #include "dbm/unconstrained.h"
+#include "tests/dbm/lane_widths.h"
 #include "tests/dbm/zone_oracle.h"
 
 namespace {
@@ -121,12 +123,13 @@ TEST(MinimalGraph, WideMatricesOfSmallAndLargeConstants) {
 
 // A zone with every constant scaled keeps its graph: the same paths are
 // tight. Small bounds run in 16 bits (up to 32 clocks with the rows' columns
-// taken from masks), scaled ones beyond the 16-bit range in 32 bits; every
-// dimension from 8 to 40 gives both the same graph, zero cycles included.
+// taken from masks, beyond on eight or sixteen lanes), scaled ones beyond
+// the 16-bit range in 32 bits; every dimension from 8 to 52 gives both the
+// same graph, zero cycles included, with each lane width.
 TEST(MinimalGraph, SmallBoundsGiveTheGraphOfTheirScaledZone) {
     ZoneGenerator gen(23);
     int with_classes = 0;
-    for (uint32_t n = 8; n <= 40; ++n) {
+    for (uint32_t n = 8; n <= 52; ++n) {
         for (int c = 0; c < 120; ++c) {
             Zone zone = gen.random_zone(n, c % 3 != 0);
             Matrix small(n * n);
@@ -137,10 +140,13 @@ TEST(MinimalGraph, SmallBoundsGiveTheGraphOfTheirScaledZone) {
             SCOPED_TRACE(testing::Message() << "n = " << n << ", case " << c);
             Bits narrow(dbm_bit_matrix_words(n), 0xdeadbeef);
             Bits wide(dbm_bit_matrix_words(n), 0xdeadbeef);
-            const uint32_t count = dbm_minimal_graph(small.data(), n, narrow.data());
-            ASSERT_EQ(dbm_minimal_graph(large.data(), n, wide.data()), count);
-            ASSERT_EQ(narrow, wide);
-            ASSERT_EQ(count, popcount(narrow));
+            const uint32_t count = dbm_minimal_graph(large.data(), n, wide.data());
+            ASSERT_EQ(count, popcount(wide));
+            on_each_lane_width([&] {
+                std::fill(narrow.begin(), narrow.end(), 0xdeadbeef);
+                ASSERT_EQ(dbm_minimal_graph(small.data(), n, narrow.data()), count);
+                ASSERT_EQ(narrow, wide);
+            });
             for (uint32_t i = 1; i < n; ++i) {
                 with_classes +=
                     small[i] != dbm_infinity && small[i * n] != dbm_infinity &&

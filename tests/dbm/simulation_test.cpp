@@ -373,6 +373,53 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
     }
 }
 
+// The zones a discrete part holds side by side: from one zone, one copy in
+// which the clocks of one process have run longer (their lower bounds
+// raised) and one in which those of another process have (each process
+// with three clocks declared together). Where neither simulates the other,
+// the keys rule out nearly every pair: the rises of one process's clocks
+// are not summed with those of another's.
+TEST(SimulationKeys, TellApartZonesWhereDifferentProcessesRanLonger) {
+    smallConstants = false;
+    constexpr uint32_t kProcesses = 4;
+    constexpr uint32_t kClocks = 3;
+    constexpr uint32_t n = 1 + kProcesses * kClocks;
+    ZoneGenerator gen(4242);
+    const Constants lower(n, 24);
+    const Constants upper(n, 24);
+    // The base zone with the lower bounds of process p's clocks raised.
+    auto later = [&](const Matrix& base, uint32_t p, Matrix& out) {
+        out = base;
+        for (uint32_t c = 0; c < kClocks; ++c) {
+            const uint32_t x = 1 + p * kClocks + c;
+            const dbm_bound_t raised = out[x] - 2 * gen.uniform(1, 4);
+            if (!dbm_constrain(out.data(), n, 0, x, raised)) return false;
+        }
+        return true;
+    };
+    int unrelated = 0;
+    int ruledOut = 0;
+    for (int pair = 0; pair < 400; ++pair) {
+        const Matrix base = randomZone(gen, n);
+        const auto p = static_cast<uint32_t>(gen.uniform(0, kProcesses - 1));
+        const uint32_t q = (p + static_cast<uint32_t>(gen.uniform(1, kProcesses - 1))) % kProcesses;
+        Matrix z;
+        Matrix other;
+        if (!later(base, p, z) || !later(base, q, other)) continue;
+        const bool simulated =
+            dbm_is_simulated_lu(z.data(), other.data(), n, lower.data(), upper.data());
+        const bool back =
+            dbm_is_simulated_lu(other.data(), z.data(), n, lower.data(), upper.data());
+        const KeyCheck keys = checkKeys(z, other, n, lower, upper, simulated, back);
+        ASSERT_FALSE(keys.failure) << "pair " << pair;
+        if (simulated || back) continue;
+        ++unrelated;
+        ruledOut += keys.ruledOut ? 1 : 0;
+    }
+    EXPECT_GT(unrelated, 100);
+    EXPECT_GE(ruledOut * 10, unrelated * 9);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dimensions, Simulation,
                          ::testing::Values(Size{2, 400, false}, Size{3, 800, false},
                                            Size{4, 150, false}, Size{3, 800, true},
