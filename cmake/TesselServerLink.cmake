@@ -33,9 +33,10 @@ endif()
 # in, it made five sixths of the server's image, and a client that runs the
 # server under an address-space limit below that saw it killed before its
 # first instruction, with nothing said. The static server links an empty
-# data package in its place and is pointed at the data as a file of its
-# own, which the library maps the first time it needs it. The file is cut
-# from the data archive's one object: its read-only section is the package.
+# data package in its place and is given the data as a file of its own,
+# which the server maps the first time a document needs it (see
+# model/parser/unicode_data.h). The file is cut from the data archive's one
+# object: its read-only section is the package.
 set(TESSEL_ICU_DATA_DIR "")
 if(TESSEL_STATIC_SERVER AND CMAKE_OBJCOPY)
   execute_process(COMMAND ${CMAKE_AR} t ${TESSEL_ARCHIVE_icudata}
@@ -72,7 +73,7 @@ function(tessel_separate_icu_data target)
   add_dependencies(${target} ${target}_icu_data)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/server/empty_icu_data.cpp)
   target_compile_definitions(${target} PRIVATE TESSEL_ICU_DATA_ENTRY=${TESSEL_ICU_DATA_ENTRY}
-                             TESSEL_ICU_DATA_DIR="${TESSEL_ICU_DATA_DIR}")
+                             TESSEL_ICU_DATA_FILE="${data}")
 endfunction()
 
 # The release server is optimised across its libraries as a whole: the

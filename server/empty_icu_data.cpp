@@ -1,8 +1,8 @@
 // The data package that the static server links in place of the Unicode
 // library's own (cmake/TesselServerLink.cmake): a common-data header with
-// a table of no items. The library finds nothing in it, and then maps the
-// full package from the file in the directory that main names, the first
-// time libxml2 asks it for a converter.
+// a table of no items. The library finds nothing in it until the server
+// maps the full package from the file that main names and hands it over,
+// the first time a document's encoding needs it (model/parser/unicode_data.h).
 
 #include <cstdint>
 

@@ -11,11 +11,9 @@
 #include <iostream>
 #include <new>
 
-#ifdef TESSEL_ICU_DATA_DIR
-#include <unicode/putil.h>
-#endif
-
 #include "dbm/dbm_pool.h"
+#include "model/parser/unicode_data.h"
+#include "model/parser/xml_memory.h"
 #include "server/checker_environment.h"
 #include "server/command_loop.h"
 #include "server/server_state.h"
@@ -87,10 +85,13 @@ int main() {
     // small query costs no longer depends on what came before it.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#ifdef TESSEL_ICU_DATA_DIR
-    u_setDataDirectory(TESSEL_ICU_DATA_DIR);
+#ifdef TESSEL_ICU_DATA_FILE
+    QAMO::setUnicodeDataFile(TESSEL_ICU_DATA_FILE);
 #endif
     try {
+        // Before anything of libxml2 allocates: every later allocation of
+        // it, and of the library that converts encodings for it, is seen.
+        QAMO::prepareXMLLibraries();
         // The environment is read once, before any command.
         checkerEnvironment();
         std::srand(static_cast<unsigned>(std::time(nullptr)));

@@ -19,6 +19,7 @@ namespace {
 struct Fault {
     const char* message;
     long limit = 0;
+    bool encoding = false;
 };
 
 // libxml2's limits (documents are read without its option for huge ones)
@@ -45,7 +46,7 @@ std::optional<Fault> faultOf(const xmlError& error) {
             // A name with no converter behind it, also of a family that the
             // attribute count reads. The declaration that names an encoding
             // always stands at the start of the document.
-            return Fault{"Unsupported encoding in XML document at line 1"};
+            return Fault{"Unsupported encoding in XML document at line 1", 0, true};
         case XML_ERR_NAME_TOO_LONG:
             return Fault{"Name longer than %2% characters in XML document at line %1%",
                          XML_MAX_NAME_LENGTH};
@@ -118,24 +119,35 @@ void XMLFaults::attach(xmlTextReaderPtr reader) {
 
 void XMLFaults::record(void* context, xmlErrorPtr error) {
     auto* faults = static_cast<XMLFaults*>(context);
-    if (error == nullptr || error->level == XML_ERR_WARNING || !faults->message.empty()) return;
+    // After a failed allocation nothing is worded: the document is refused
+    // as out of memory, and nothing may allocate.
+    if (error == nullptr || error->level == XML_ERR_WARNING || !faults->message.empty() ||
+        faults->allocations.failed()) {
+        return;
+    }
     // Called from inside libxml2: nothing may leave it.
     try {
         if (const std::optional<Fault> fault = faultOf(*error)) {
             boost::format message(fault->message);
             message.exceptions(boost::io::no_error_bits);
             faults->message = (message % error->line % fault->limit).str();
+            faults->unsupportedEncoding = fault->encoding;
         } else if (error->code == XML_ERR_NO_MEMORY) {
             faults->outOfMemory = true;
         }
     } catch (...) {
-        faults->outOfMemory = true;
+        // Only the wording allocates.
+        faults->allocations.noteFailure();
     }
 }
 
 void XMLFaults::ignore(void*, const char*, ...) {}
 
 void XMLFaults::raise() const {
+    // A converter or a table that could not be allocated looks to libxml2
+    // like an encoding without a converter, or like a broken document.
+    checkMemory();
+    if (unsupportedEncoding) throw UnsupportedEncoding(message);
     if (!message.empty()) throw std::runtime_error(message);
     if (outOfMemory) throw std::bad_alloc();
     throw std::runtime_error("Unexpected end of XML document");

@@ -14,8 +14,10 @@
 #include "model/parser/parser.h"
 #include "model/parser/parser_builder.h"
 #include "model/parser/text_positions.h"
+#include "model/parser/unicode_data.h"
 #include "model/parser/xml_attribute_limit.h"
 #include "model/parser/xml_faults.h"
+#include "model/parser/xml_memory.h"
 #include "model/type_exception.h"
 
 namespace QAMO {
@@ -34,8 +36,13 @@ struct XmlFree {
 };
 using XmlString = std::unique_ptr<xmlChar, XmlFree>;
 
-XmlString attribute(xmlTextReaderPtr reader, const char* name) {
-    return XmlString(xmlTextReaderGetAttribute(reader, reinterpret_cast<const xmlChar*>(name)));
+
+// A missing attribute and one libxml2 could not copy look alike: the
+// latter is out of memory.
+XmlString attribute(xmlTextReaderPtr reader, const XMLFaults& faults, const char* name) {
+    XmlString value(xmlTextReaderGetAttribute(reader, reinterpret_cast<const xmlChar*>(name)));
+    faults.checkMemory();
+    return value;
 }
 
 const char* chars(const XmlString& text) {
@@ -99,16 +106,15 @@ void appendBlanks(std::string& text, const char* markup) {
 
 }  // namespace
 
+// The members allocate too (the element levels): the reader is freed
+// whatever of the construction fails.
 XMLReader::XMLReader(xmlTextReaderPtr reader, ParserBuilder* builder, bool newSyntax,
-                     XMLFaults& faults)
+                     XMLFaults& faults) try
     : reader(reader), builder(builder), newSyntax(newSyntax), faults(faults) {
-    try {
-        faults.attach(reader);
-        read();
-    } catch (...) {
-        xmlFreeTextReader(reader);
-        throw;
-    }
+    faults.attach(reader);
+    read();
+} catch (...) {
+    xmlFreeTextReader(reader);
 }
 
 XMLReader::~XMLReader() {
@@ -117,6 +123,7 @@ XMLReader::~XMLReader() {
 
 int32_t XMLReader::currentCode() const {
     const xmlChar* name = xmlTextReaderConstLocalName(reader);
+    faults.checkMemory();
     int32_t code = lookupXMLElement(reinterpret_cast<const char*>(name));
     if (code < 0) throw std::runtime_error("Unknown tag in XML file");
     return code;
@@ -137,6 +144,7 @@ bool XMLReader::advance(bool enter) {
         }
     }
     const int result = xmlTextReaderRead(reader);
+    faults.checkMemory();
     if (result != 1) {
         ended = true;
         failed = result < 0;
@@ -180,6 +188,7 @@ XMLReader::ElementText XMLReader::readText() {
     for (;;) {
         int type = xmlTextReaderNodeType(reader);
         const char* value = reinterpret_cast<const char*>(xmlTextReaderConstValue(reader));
+        faults.checkMemory();
         if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA) {
             result.hasText = true;
             if (value != nullptr) result.text += value;
@@ -192,6 +201,7 @@ XMLReader::ElementText XMLReader::readText() {
             appendBlanks(result.text, "-->");
         } else if (type == XML_READER_TYPE_PROCESSING_INSTRUCTION) {
             const char* target = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader));
+            faults.checkMemory();
             appendBlanks(result.text, "<?");
             appendBlanks(result.text, target);
             if (value != nullptr && *value != '\0') appendBlanks(result.text, " ");
@@ -200,9 +210,10 @@ XMLReader::ElementText XMLReader::readText() {
         } else if (type == XML_READER_TYPE_ENTITY_REFERENCE) {
             // Entities are never substituted; the text goes on behind the
             // reference, and the reference is reported rather than dropped.
+            const char* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader));
+            faults.checkMemory();
             appendBlanks(result.text, "&");
-            appendBlanks(result.text,
-                         reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader)));
+            appendBlanks(result.text, name);
             appendBlanks(result.text, ";");
             hasReference = true;
         } else {
@@ -297,7 +308,7 @@ std::string XMLReader::readName() {
 
 bool XMLReader::readInvariant() {
     if (!begin(XML_LABEL, true)) return false;
-    XmlString kind = attribute(reader, "kind");
+    XmlString kind = attribute(reader, faults, "kind");
     read();
     bool isInvariant = labelPart(chars(kind)) == PART_INVARIANT;
     ElementText text = readText();
@@ -308,7 +319,7 @@ bool XMLReader::readLocation() {
     if (!begin(XML_LOCATION, false)) return false;
     try {
         std::string path = levels.text(XML_LOCATION);
-        XmlString id = attribute(reader, "id");
+        XmlString id = attribute(reader, faults, "id");
         read();
         std::string name = readName();
         bool hasInvariant = readInvariant();
@@ -351,7 +362,7 @@ void XMLReader::readInit() {
         report("Missing initial state");
         return;
     }
-    XmlString ref = attribute(reader, "ref");
+    XmlString ref = attribute(reader, faults, "ref");
     if (ref) {
         const std::string& name = lookupReference(chars(ref));
         try {
@@ -367,7 +378,7 @@ void XMLReader::readInit() {
 
 std::string XMLReader::readReference(int32_t code, const char* missing) {
     if (!begin(code, false)) throw std::runtime_error(missing);
-    XmlString ref = attribute(reader, "ref");
+    XmlString ref = attribute(reader, faults, "ref");
     std::string name = lookupReference(chars(ref));
     read();
     return name;
@@ -406,7 +417,7 @@ bool XMLReader::readTransition() {
 
 bool XMLReader::readLabel() {
     if (!begin(XML_LABEL, true)) return false;
-    XmlString kind = attribute(reader, "kind");
+    XmlString kind = attribute(reader, faults, "kind");
     read();
     int32_t part = labelPart(chars(kind));
     ElementText text = readText();
@@ -457,10 +468,32 @@ namespace {
 
 int readDocument(xmlTextReaderPtr reader, ParserBuilder* builder, bool newSyntax,
                  XMLFaults& faults) {
-    if (reader == nullptr) return -1;
+    if (reader == nullptr) {
+        // Creating the reader failed for want of memory, or the file is not there.
+        faults.checkMemory();
+        return -1;
+    }
     XMLReader document(reader, builder, newSyntax, faults);
     document.readNTA();
+    faults.checkMemory();
     return 0;
+}
+
+// Reads a document with `read`, and once more when its encoding had no
+// converter only because the Unicode library's data was not in place yet.
+// The encoding is taken from the document's first line, so nothing of the
+// document has reached the builder when that fault ends the first reading.
+template <typename Read>
+int readWithUnicodeData(Read read) {
+    prepareXMLLibraries();
+    try {
+        XMLFaults faults;
+        return read(faults);
+    } catch (const UnsupportedEncoding&) {
+        if (!provideUnicodeData()) throw;
+    }
+    XMLFaults faults;
+    return read(faults);
 }
 
 // No entity substitution, no DTD loading, no network: a document is read as
@@ -498,18 +531,19 @@ int readXMLBuffer(const char* text, size_t length, ParserBuilder* builder, bool 
     if (text == nullptr || length > static_cast<size_t>(INT_MAX)) return -1;
     refuseNulBytes(text, length);
     checkAttributeCounts(text, length);
-    xmlInitParser();
-    XMLFaults faults;
-    return readDocument(
-        xmlReaderForMemory(text, static_cast<int>(length), nullptr, nullptr, BUFFER_OPTIONS),
-        builder, newSyntax, faults);
+    return readWithUnicodeData([&](XMLFaults& faults) {
+        return readDocument(
+            xmlReaderForMemory(text, static_cast<int>(length), nullptr, nullptr, BUFFER_OPTIONS),
+            builder, newSyntax, faults);
+    });
 }
 
 int readXMLFile(const char* path, ParserBuilder* builder, bool newSyntax) {
     if (path == nullptr) return -1;
-    xmlInitParser();
-    XMLFaults faults;
-    return readDocument(xmlReaderForFile(path, nullptr, FILE_OPTIONS), builder, newSyntax, faults);
+    return readWithUnicodeData([&](XMLFaults& faults) {
+        return readDocument(xmlReaderForFile(path, nullptr, FILE_OPTIONS), builder, newSyntax,
+                            faults);
+    });
 }
 
 }  // namespace QAMO

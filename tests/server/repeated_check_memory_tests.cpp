@@ -423,6 +423,16 @@ std::string withProgress(std::string model) {
 const char* const kStepFromTheStart =
     "getTransitions\n0\n0\n0\n0\n.\n0\n1\n0\n.\n.\n0\n0\n0\n0\n.\n";
 
+// A model declared in an encoding that only the Unicode library converts,
+// with a word of it in a comment: its load allocates in libxml2 and in that
+// library too.
+const std::string kUnicodeLibraryEncoding =
+    "<?xml version='1.0' encoding='ISO-8859-8-I'?>\n<nta><declaration>// \xf9\xec\xe5\xed\n"
+    "int v;</declaration><template><name>P</name><location id='a'/><location id='b'/>"
+    "<init ref='a'/><transition><source ref='a'/><target ref='b'/>"
+    "<label kind='assignment'>v = 2</label></transition></template>"
+    "<system>system P;</system></nta>";
+
 // A request that may run out of memory, on a server that `setup` brought to
 // where the request is sent, and the commands sent after it.
 struct FailingRequest {
@@ -485,6 +495,13 @@ std::vector<FailingRequest> failingRequests() {
         {"LoadOfCalls", fischer, loading("", queryModel(3)),
          check("E<> P(2).cs") + loading("", queryModel(3)) + check("E<> W(n).f() == 2"),
          "ok\n.\n1\n", 23},
+        // libxml2 and the library that converts the document's encoding
+        // for it allocate through the server's allocator: a failure of
+        // theirs (the reader, the converter, their tables) is out of
+        // memory too, never an encoding without a converter.
+        {"LoadInAnEncodingOfTheUnicodeLibrary", fischer, loading("", kUnicodeLibraryEncoding),
+         check("E<> P(2).cs") + loading("", kUnicodeLibraryEncoding) + check("E<> P.b && v == 2"),
+         "ok\n.\n1\n", 7},
     };
 }
 

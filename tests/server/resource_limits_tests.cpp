@@ -12,6 +12,7 @@
 // run without a limit.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,17 +71,20 @@ const std::string kStateInA = "getTransitions\n0\n.\n.\n.\n";
 
 // A script that runs the server under an address-space limit in KiB where
 // limits work (0: none), or ends with status 99 when the limit cannot be set;
-// the server's standard error joins its output when asked.
+// the server's standard error joins its output when asked. A soft limit
+// can be raised while the server runs.
 class LimitScript {
   public:
-    LimitScript(unsigned long limit, bool joinErrors) {
+    LimitScript(unsigned long limit, bool joinErrors, bool soft = false) {
         // Tests run in parallel processes, each with its own scripts.
         static int count = 0;
         path = testing::TempDir() + "tessel-limited-" + std::to_string(getpid()) + "-" +
                std::to_string(++count) + ".sh";
         std::ofstream out(path);
         out << "#!/bin/sh\n";
-        if (limit != 0 && kLimitsWork) out << "ulimit -v " << limit << " || exit 99\n";
+        if (limit != 0 && kLimitsWork) {
+            out << "ulimit " << (soft ? "-S " : "") << "-v " << limit << " || exit 99\n";
+        }
         out << "exec '" << kServer << "'" << (joinErrors ? " 2>&1" : "") << "\n";
         out.close();
         chmod(path.c_str(), 0700);
@@ -96,7 +100,7 @@ class LimitScript {
 // with its standard error joined to its output.
 class LimitedServer {
   public:
-    explicit LimitedServer(unsigned long limit) : script(limit, true) {
+    explicit LimitedServer(unsigned long limit, bool soft = false) : script(limit, true, soft) {
         server = std::make_unique<ServerProcess>(script.path.c_str());
         greeting = server->read(5);
     }
@@ -117,6 +121,14 @@ class LimitedServer {
             text += more;
         }
         return text.substr(0, text.rfind("ok\nTESSEL version "));
+    }
+
+    // Lifts a soft address-space limit up to the hard one.
+    bool raiseLimit() {
+        rlimit limit{};
+        if (prlimit(server->pid(), RLIMIT_AS, nullptr, &limit) != 0) return false;
+        limit.rlim_cur = limit.rlim_max;
+        return prlimit(server->pid(), RLIMIT_AS, &limit, nullptr) == 0;
     }
 
     // Loads a small model and checks it: what a session that goes on can do.
@@ -384,6 +396,101 @@ TEST(ServerLimits, LoadsUnderAddressSpaceLimitsAreAlwaysAnswered) {
         EXPECT_GT(refused, 0);
         EXPECT_GT(answered, 0);
     }
+}
+
+// A model declared in `encoding`, with a word of Hebrew in a comment.
+std::string inEncoding(const std::string& encoding) {
+    return "<?xml version=\"1.0\" encoding=\"" + encoding +
+           "\"?>\n<nta><declaration>// \xf9\xec\xe5\xed\nint v;</declaration><template><name>P"
+           "</name><location id=\"a\"/><init ref=\"a\"/></template><system>system P;</system>"
+           "</nta>";
+}
+
+// Only the Unicode library converts this encoding; the release server maps
+// the library's data (30 MiB) the first time a document needs it.
+const std::string kUnicodeOnly = inEncoding("ISO-8859-8-I");
+const std::string kNoConverter = inEncoding("ISO-8859-99");
+const std::string kUnsupported = errorAnswer("Unsupported encoding in XML document at line 1");
+
+// A document whose encoding needs the Unicode library, under address-space
+// limits from below what the server needs to start to more than the
+// library's data takes: every load is answered, with the out-of-memory
+// answer alone or the model, and nothing is written on standard error; a
+// document in an encoding that has no converter keeps its answer wherever
+// its converter could be looked for.
+TEST(ServerLimits, LoadsInAnEncodingOfTheUnicodeLibraryAreAlwaysAnswered) {
+    if (!kLimitsWork) GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
+    const ServerRun alone = runServer(kServer, load(kUnicodeOnly), ServerErrors::Captured);
+    ASSERT_EQ(alone.status, 0);
+    ASSERT_EQ(alone.errors, "");
+    const std::string loaded = alone.output.substr(5);
+    ASSERT_EQ(loaded.substr(0, 7), "ok\n.\n1\n");
+    const std::string session =
+        load(kUnicodeOnly) + load(kNoConverter) + load(kUnicodeOnly) + query("E<> v == 0");
+    const ServerRun free = runServer(kServer, session, ServerErrors::Captured);
+    ASSERT_EQ(free.output, "ok\n.\n" + loaded + kUnsupported + loaded + kHolds);
+    int refused = 0;
+    int answered = 0;
+    for (const unsigned long mebibytes : {8, 12, 16, 24, 32, 36, 40, 48, 64, 96}) {
+        const unsigned long limit = mebibytes * 1024;
+        SCOPED_TRACE(limit);
+        const LimitScript script(limit, false);
+        const ServerRun run = runServer(script.path.c_str(), session, ServerErrors::Captured);
+        if (run.status == 99) GTEST_SKIP() << "the address-space limit cannot be set";
+        if (run.output.empty()) {
+            EXPECT_EQ(run.errors, "tessel-server: cannot start: out of memory\n");
+            EXPECT_EQ(run.status, 1);
+            continue;
+        }
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, "");
+        std::string rest = run.output;
+        ASSERT_EQ(rest.substr(0, 5), "ok\n.\n");
+        rest.erase(0, 5);
+        bool any = false;
+        for (int k = 0; k < 3; ++k) {
+            const std::string& expected = k == 1 ? kUnsupported : loaded;
+            if (rest.rfind(expected, 0) == 0) {
+                if (k != 1) ++answered;
+                any = any || k != 1;
+                rest.erase(0, expected.size());
+            } else {
+                ASSERT_EQ(rest.substr(0, kOutOfMemory.size()), kOutOfMemory) << "load " << k;
+                if (k != 1) ++refused;
+                rest.erase(0, kOutOfMemory.size());
+            }
+        }
+        if (rest != kOutOfMemory) {
+            EXPECT_EQ(rest, any ? kHolds : errorAnswer("No system received"));
+        }
+    }
+    EXPECT_GT(answered, 0);
+    if (TESSEL_SERVER_MAPS_UNICODE_DATA) {
+        EXPECT_GT(refused, 0);
+    }
+}
+
+// A server whose first document in such an encoding did not get the
+// Unicode library's data for want of address space maps it for the next
+// one once there is room: nothing of the failure is remembered.
+TEST(ServerLimits, TheUnicodeDataIsMappedOnceThereIsRoom) {
+    if (!kLimitsWork) GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
+    if (!TESSEL_SERVER_MAPS_UNICODE_DATA) GTEST_SKIP() << "the server links the Unicode data in";
+    const ServerRun alone = runServer(kServer, load(kUnicodeOnly), ServerErrors::Captured);
+    const std::string loaded = alone.output.substr(5);
+    // Room to start and load small models, not for the data.
+    LimitedServer server(24 * 1024, true);
+    ASSERT_EQ(server.greeting, "ok\n.\n");
+    EXPECT_EQ(server.ask(load(kUnicodeOnly)), kOutOfMemory);
+    EXPECT_EQ(server.ask(load(kUnicodeOnly)), kOutOfMemory);
+    // (A deadlock check would not fit: its diagrams reserve 16 MiB.)
+    EXPECT_EQ(server.ask(load(model("clock x;", "x &gt; 1"))).substr(0, 9), "ok\n.\n1\n.\n");
+    EXPECT_EQ(server.ask(query("E<> T.b")), kHolds);
+    ASSERT_TRUE(server.raiseLimit());
+    EXPECT_EQ(server.ask(load(kUnicodeOnly)), loaded);
+    EXPECT_EQ(server.ask(query("E<> v == 0")), kHolds);
+    EXPECT_EQ(server.ask(load(kNoConverter)), kUnsupported);
+    server.expectAlive();
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ class ServerProcess {
     // What the server wrote to its standard error so far, when captured.
     std::string errors();
 
+    // The process (the server itself when the path is a script that execs it).
+    pid_t pid() const { return pid_; }
+
   private:
     pid_t pid_ = -1;
     int input_ = -1;
