@@ -6,6 +6,7 @@
 #include "verifier/filters/delay_filter.h"
 #include "verifier/filters/filter_names.h"
 #include "verifier/filters/lu_local_normalisation_filter.h"
+#include "verifier/filters/successor_filter.h"
 #include "verifier/filters/successor_to_symbolic_state_filter.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/cannot_evaluate_expression.h"
@@ -146,6 +147,9 @@ void ReachabilityFilter::wire() {
     chain(sortingFilter);
     chain(successorFilter);
     chain(copyFilter);
+    if (auto* successor = dynamic_cast<SuccessorFilter*>(successorFilter)) {
+        successor->setErrorPolicy(this);
+    }
     transitionFilter->connect(sink);
 
     // New states.

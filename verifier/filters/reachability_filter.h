@@ -40,6 +40,7 @@
 #include "pipeline/compound_filter.h"
 #include "pipeline/filter.h"
 #include "pipeline/observable_filter.h"
+#include "verifier/filters/evaluation_error_policy.h"
 #include "verifier/filters/filter_configuration.h"
 #include "verifier/filters/list_factories.h"
 #include "verifier/filters/list_settings.h"
@@ -51,7 +52,8 @@ class SuccessorToSymbolicStateFilter;
 class SymbolicStateReference;
 class SortingFilter;
 
-class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, SymbolicState> {
+class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, SymbolicState>,
+                           private EvaluationErrorPolicy {
   public:
     static ReachabilityFilter* create(const FilterConfiguration& configuration) {
         return new ReachabilityFilter(configuration);
@@ -109,8 +111,9 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     // state put back into the waiting order is given up by the list.
     SymbolicState* take(SymbolicStateReference* taken, bool replaying);
     // Whether an evaluation error raised while expanding may be passed
-    // over; if so, the search surveys from then on.
-    bool passOver();
+    // over; if so, the search surveys from then on. Asked by the successor
+    // stage too, for the errors of guards and updates.
+    bool passOver() override;
     // Connects the chain around the current list.
     void wire();
     // Replaces the list by a fresh one from the factory, with the settings
