@@ -68,6 +68,7 @@ class ModelChecker : public base::Object {
     // How many searches the last query took: more than one when a search
     // met difference constraints that its normalisation did not split along
     // and found a witness that does not replay exactly, or ran into an error.
+    // A survey of a dropped search's over-approximation counts as one.
     uint32_t searchCount() const { return searches; }
     // The difference constraints the normalisation of the last query's last
     // search split along, the network's own included (0 when it took every
