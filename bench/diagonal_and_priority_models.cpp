@@ -97,4 +97,37 @@ std::string boundByVariable(int shape, const std::string& type) {
     }
 }
 
+std::string counterAgainstDifference(int top, bool edgeToL2, int counters, int counterTop) {
+    const std::string last = std::to_string(top);
+    std::string instances = "P = T(); ";
+    std::string system = "system P";
+    for (int k = 0; k < counters; ++k) {
+        const std::string name = "Q" + std::to_string(k);
+        instances += name + " = N(); ";
+        system += ", " + name;
+    }
+    const std::string others = std::to_string(counterTop);
+    return "<nta><declaration>int[0," + last +
+           "] c; int[0,2] w;</declaration><template><name>T</name><declaration>clock x, y;"
+           "</declaration><location id='l0'><name>L0</name><label kind='invariant'>x &lt;= 1"
+           "</label></location><location id='l1'><name>L1</name></location><location id='l2'>"
+           "<name>L2</name></location><init ref='l0'/><transition><source ref='l0'/><target "
+           "ref='l0'/><label kind='guard'>x == 1 &amp;&amp; c &lt; " +
+           last +
+           "</label><label kind='assignment'>x = 0, c = c + 1</label></transition><transition>"
+           "<source ref='l0'/><target ref='l1'/><label kind='guard'>y - x &gt; c</label>"
+           "</transition>" +
+           (edgeToL2 ? "<transition><source ref='l1'/><target ref='l2'/><label "
+                       "kind='assignment'>w = 3</label></transition>"
+                     : "") +
+           "</template><template><name>N</name><declaration>clock z; int[0," + others +
+           "] n;</declaration><location id='m0'><name>M0</name><label kind='invariant'>z &lt;= 2"
+           "</label></location><init ref='m0'/><transition><source ref='m0'/><target ref='m0'/>"
+           "<label kind='guard'>z &gt;= 1 &amp;&amp; n &lt; " +
+           others +
+           "</label><label kind='assignment'>z = 0, n = n + 1</label></transition></template>"
+           "<system>" +
+           instances + system + ";</system></nta>";
+}
+
 }  // namespace shape_models

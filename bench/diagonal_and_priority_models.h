@@ -36,4 +36,16 @@ std::string priorityChain(int processes, bool clockEach = false);
 //      grow (A[] v <= 300 and E<> P.b hold).
 std::string boundByVariable(int shape, const std::string& type);
 
+// A counter against a clock difference: P, clocks x and y, loops on L0
+// (invariant x <= 1) every time unit while c < top, resetting x and
+// counting c (declared int[0, top]), so y - x == c holds all along;
+// with `edgeToL2`, L0 -> L1 through y - x > c, which never holds, then
+// L1 -> L2 storing 3 into int[0,2] w, which would be an error; without it,
+// L1 is a dead end. `counters` processes Q0, Q1, ... count n from 0 to
+// `counterTop` on a clock of their own (z <= 2, loop z >= 1).
+// E<> w == 2, E<> P.L1, A[] !P.L1 and E<> (deadlock && P.L0) hold or fail
+// whatever the top.
+std::string counterAgainstDifference(int top, bool edgeToL2, int counters = 0,
+                                     int counterTop = 0);
+
 }  // namespace shape_models

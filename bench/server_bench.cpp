@@ -374,6 +374,80 @@ BENCHMARK(BM_LeastCostTraceOrders)
     ->ArgsProduct({{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, {2, 3}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
+// A counter against a clock difference
+// (shape_models::counterAgainstDifference), counting to 100 up to 100,000,
+// with the edge from L1 to L2 and without it, under every kind of query:
+// the searches must stay as few whatever the values, and the time follow
+// the states of one search. Counters give the searches, the states
+// expanded by all of them and the values logged.
+void BM_CounterAgainstDifference(benchmark::State& state) {
+    struct Query {
+        const char* text;
+        int32_t verdict;
+    };
+    static const Query kQueries[] = {
+        {"E<> w == 2", JobFails},
+        {"A[] !P.L1", JobHolds},
+        {"E<> (deadlock && P.L0)", JobHolds},
+        {"E[] P.L0", JobHolds},
+        {"A<> P.L2", JobFails},
+        {"P.L0 --> P.L1", JobFails},
+    };
+    const Query& query = kQueries[state.range(2)];
+    WholeSearch search(shape_models::counterAgainstDifference(static_cast<int>(state.range(0)),
+                                                              state.range(1) != 0),
+                       CheckerOptions());
+    if (!search.loaded()) {
+        state.SkipWithError("model refused");
+        return;
+    }
+    SearchCounts counts;
+    for (auto _ : state) {
+        counts = search.check(query.text);
+        if (counts.status != query.verdict) state.SkipWithError("wrong verdict");
+    }
+    state.counters["searches"] = counts.searches;
+    state.counters["expanded"] = static_cast<double>(counts.expanded);
+    state.counters["logged"] = static_cast<double>(counts.logged);
+    state.SetLabel(query.text);
+}
+BENCHMARK(BM_CounterAgainstDifference)
+    ->ArgNames({"top", "edge_to_L2", "query"})
+    ->ArgsProduct({{100, 1000, 10000, 100000}, {1, 0}, {0, 1, 2, 3, 4, 5}})
+    ->Unit(benchmark::kMillisecond);
+
+// The same counter to 60 beside processes that count on clocks of their
+// own: three to 12, three to 20, four to 15; E<> w == 2 and E<> P.L1.
+void BM_CounterBesideCounters(benchmark::State& state) {
+    struct Network {
+        int counters;
+        int top;
+    };
+    static const Network kNetworks[] = {{3, 12}, {3, 20}, {4, 15}};
+    const Network& network = kNetworks[state.range(0)];
+    const char* query = state.range(1) == 0 ? "E<> w == 2" : "E<> P.L1";
+    WholeSearch search(
+        shape_models::counterAgainstDifference(60, true, network.counters, network.top),
+        CheckerOptions());
+    if (!search.loaded()) {
+        state.SkipWithError("model refused");
+        return;
+    }
+    SearchCounts counts;
+    for (auto _ : state) {
+        counts = search.check(query);
+        if (counts.status != JobFails) state.SkipWithError("wrong verdict");
+    }
+    state.counters["searches"] = counts.searches;
+    state.counters["expanded"] = static_cast<double>(counts.expanded);
+    state.counters["stored"] = static_cast<double>(counts.stored);
+    state.counters["logged"] = static_cast<double>(counts.logged);
+}
+BENCHMARK(BM_CounterBesideCounters)
+    ->ArgNames({"network", "query"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_FischerAgainWithReuse(benchmark::State& state) {
     CheckerOptions options;
     options.setReuse(true);

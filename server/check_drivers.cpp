@@ -174,11 +174,19 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     // perhaps smaller constants, than its discrete states call for. Both
     // only add valuations: the explored graph covers every run of the
     // network, so finding nothing, without an error, is the network's
-    // answer. A witness it found may rest on valuations that the network
-    // never reaches: the witness of a reachability search is kept when it
-    // replays exactly, any other, and any error, is dropped, and a fresh
-    // search splits along everything met so far. Each search again has met
-    // something new, so their number follows the values the searches reach.
+    // answer. A witness of a reachability search is kept when it replays
+    // exactly. Any other answer, and any error met after the log grew, is
+    // dropped, and the next search splits along everything met so far.
+    // Before it, the dropped search's over-approximation is explored to its
+    // end (surveyed), logging every bound it evaluates: a reachability
+    // search from the second on goes on past what it cannot keep (the
+    // first stops, as its successor often keeps a witness with little
+    // logged), a liveness or leads-to search is followed by a survey of
+    // its own. The next search then meets nothing new unless its finer
+    // split reaches what the coarser one did not, so the number of
+    // searches does not follow the number of values. Where every value of
+    // every bound adds few constraints, the search after a dropped one
+    // takes them all instead, which leaves nothing to meet.
     DifferenceBoundLog& evaluated = *system->differenceBounds();
     evaluated.clear();
     // Whatever searches the network without searching again takes every value.
@@ -188,15 +196,19 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     } afterwards{evaluated};
     searches = 0;
     split = 0;
+    bool everyValue = false;
     for (;;) {
         ++searches;
-        evaluated.beginSearch(false);
+        evaluated.beginSearch(everyValue);
         bool failed = false;
+        reachabilityOutcome = ReachabilityOutcome();
         try {
             switch (kind) {
                 case 0:
                 case 1:
-                    std::tie(found, first) = checkReachability(job, formula.get());
+                    std::tie(found, first) = checkReachability(
+                        job, formula.get(), !overApproximation, searches > 1);
+                    failed = reachabilityOutcome.passedOverErrors;
                     break;
                 case 2:
                 case 3:
@@ -217,9 +229,14 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
         if (!evaluated.grewAfterRead() || (!failed && !found)) break;
         // An over-approximating search answers "maybe" for what it finds;
         // a finer split may find nothing.
-        if (!failed && (kind == 0 || kind == 1) && !overApproximation &&
-            witnessReplays(first, formula.get())) {
-            break;
+        if (!failed && reachabilityOutcome.replayed) break;
+        if (everyValueSplit <= kSplitEveryValue) {
+            everyValue = true;
+        } else if (kind >= 2 && !reachabilityOutcome.surveyed) {
+            setUp(info, lu);
+            ++searches;
+            evaluated.beginSearch(false);
+            survey(job);
         }
         setUp(info, lu);
     }
@@ -242,7 +259,8 @@ SymbolicState* ModelChecker::initialState() {
 }
 
 std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
-                                                          TCTLExpression* formula) {
+                                                          TCTLExpression* formula,
+                                                          bool replayWitness, bool goOn) {
     std::unique_ptr<StopSink> sink;
     switch (options.trace) {
         case 0:
@@ -266,13 +284,61 @@ std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
     const bool extrapolateLu = luAllowed && options.normalisationKind != 2;
     reachability->setProperty(pipeline::KEY_EXTRAPOLATE_LU, &extrapolateLu);
     reachability->allowSimulation(simulationAllowed);
+    // The search stays for later queries; only this one judges its errors.
+    struct Judged {
+        ReachabilityFilter* search;
+        ~Judged() { search->surveyAfterUnsplitErrors(false); }
+    } judged{reachability};
+    reachability->surveyAfterUnsplitErrors(goOn);
     reachability->initialise();
     reachability->put(initial.state);
-    reachability->finish();
 
     SymbolicState* kept = sink->getState();
+    reachabilityOutcome.passedOverErrors = reachability->passedOverErrors();
+    const DifferenceBoundLog& evaluated = *system->differenceBounds();
+    if (kept != nullptr && !reachability->passedOverErrors() && evaluated.grewAfterRead()) {
+        // Judged before the search goes on, while the sink holds the state.
+        if (replayWitness && witnessReplays(kept->getTraceId(), formula)) {
+            reachabilityOutcome.replayed = true;
+        } else if (goOn) {
+            reachability->goOn();
+        }
+    }
+    reachabilityOutcome.surveyed = reachability->surveyed();
+    reachability->finish();
+    if (reachabilityOutcome.surveyed) {
+        // Whatever the sink kept last is dropped with the search.
+        return {kept != nullptr, -1};
+    }
     if (kept == nullptr) return {false, -1};
     return {true, kept->getTraceId()};
+}
+
+void ModelChecker::survey(AbstractJob& job) {
+    // Nothing reaches the sink: the survey asks no query.
+    struct Nothing : pipeline::Sink<SymbolicState> {
+        bool put(SymbolicState*) override { return true; }
+    } nothing;
+    HeldState initial{system->getInitialState()};
+    reachability->setProperty(pipeline::KEY_TRACESTORE, nullptr);
+    reachability->connect(&nothing);
+    reachability->setProperty(pipeline::KEY_JOB, &job);
+    reachability->setProperty(pipeline::KEY_EXPRESSION, nullptr);
+    const bool extrapolateLu = luAllowed && options.normalisationKind != 2;
+    reachability->setProperty(pipeline::KEY_EXTRAPOLATE_LU, &extrapolateLu);
+    reachability->allowSimulation(simulationAllowed);
+    reachability->setSurvey(true);
+    reachability->initialise();
+    try {
+        reachability->put(initial.state);
+    } catch (const CompileError&) {
+        // Raised before any expansion (the initial state's invariant): the
+        // survey ends there. The search after it judges the error anew.
+        return;
+    } catch (const CannotEvaluateExpression&) {
+        return;
+    }
+    reachability->finish();
 }
 
 std::tuple<bool, int32_t, int32_t> ModelChecker::checkLiveness(AbstractJob& job,

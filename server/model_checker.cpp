@@ -185,6 +185,7 @@ void ModelChecker::setUpSearch(const NormalisationInfo& info, bool lu) {
     // symmetry reduction follow representatives, and such searches are
     // judged without them.
     ownTraceStore = options.trace == 0 && constants.hasBoundsByEvaluation() && !symmetryReduces();
+    everyValueSplit = constants.everyValueSize();
     traceStore = options.trace == 0 && !ownTraceStore ? nullptr : new MemoryTraceStore();
     reachability = ReachabilityFilter::create(*configuration);
     setProperties(reachability);

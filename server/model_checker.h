@@ -68,11 +68,18 @@ class ModelChecker : public base::Object {
     // How many searches the last query took: more than one when a search
     // met difference constraints that its normalisation did not split along
     // and found a witness that does not replay exactly, or ran into an error.
+    // A survey of a dropped search's over-approximation counts as one.
     uint32_t searchCount() const { return searches; }
     // The difference constraints the normalisation of the last query's last
     // search split along, the network's own included (0 when it took every
     // value or did not split).
     std::size_t splitSize() const { return split; }
+    // A search that cannot keep its answer is followed by one that takes
+    // every value of every bound when these add at most this many
+    // difference constraints (what every value of one comparison with 64
+    // values adds, in both directions): one exact search costs less than
+    // exploring what the dropped one over-approximated.
+    static constexpr uint64_t kSplitEveryValue = 128;
     // Passes the fourteen checker properties to a pipeline element.
     void setProperties(pipeline::Connectable* element);
 
@@ -144,8 +151,17 @@ class ModelChecker : public base::Object {
     void configureRegistry(int32_t normalisation);
     void run(const NormalisationInfo& info, AbstractJob& job);
     void runSearch(AbstractJob& job, const NormalisationInfo& info);
-    // (found, trace id of the state found)
-    std::tuple<bool, int32_t> checkReachability(AbstractJob& job, TCTLExpression* formula);
+    // (found, trace id of the state found). A search that met a difference
+    // bound outside its split judges what it found: with `replayWitness`
+    // a witness that replays exactly is kept; otherwise, and after an
+    // evaluation error, it goes on as a survey with `goOn`
+    // (reachabilityOutcome).
+    std::tuple<bool, int32_t> checkReachability(AbstractJob& job, TCTLExpression* formula,
+                                                bool replayWitness, bool goOn);
+    // Explores the network from the initial state to the end of the
+    // search's over-approximation, asking no query, passing over
+    // evaluation errors: it only logs the difference bounds it meets.
+    void survey(AbstractJob& job);
     // (found, first, second) of the witness
     std::tuple<bool, int32_t, int32_t> checkLiveness(AbstractJob& job, TCTLExpression* formula);
     std::tuple<bool, int32_t, int32_t> checkLeadsTo(AbstractJob& job, TCTLExpression* formula);
@@ -173,6 +189,20 @@ class ModelChecker : public base::Object {
     uint32_t compilations = 0;
     uint32_t searches = 0;
     std::size_t split = 0;
+    // How the last reachability search of a query ended, for the loop that
+    // decides whether to search again.
+    struct ReachabilityOutcome {
+        // It passed over evaluation errors met once its log grew.
+        bool passedOverErrors = false;
+        // Its witness replays exactly.
+        bool replayed = false;
+        // It went on to the end of its over-approximation.
+        bool surveyed = false;
+    };
+    ReachabilityOutcome reachabilityOutcome;
+    // The difference constraints a search that takes every value of every
+    // bound adds to the network's own.
+    uint64_t everyValueSplit = 0;
     bool luAllowed = true;
     bool simulationAllowed = true;
     bool unsupported = false;

@@ -2,8 +2,10 @@
 // possible value: the difference normalisation splits zones only along the
 // values the search meets (DifferenceBoundLog). A search that meets a value
 // it did not split along keeps its answer when it found nothing or its
-// witness replays exactly, and is run again with what it met otherwise. The
-// tables count the searches and the difference constraints split along,
+// witness replays exactly, and is run again with what it met otherwise,
+// after the dropped search's over-approximation has been explored to its
+// end for every value it reaches (or, where every value of every bound adds
+// few constraints, with all of them). The tables count the searches and the difference constraints split along,
 // which follow the values reached, not the declared range of the bound's
 // variable, under every declaration and order; the verdicts are those of
 // the same models split along every value.
@@ -53,6 +55,9 @@ struct Shape {
     uint64_t differences;
     // Whether the model stays within int[0,63], which is then declared too.
     bool fitsNarrow = true;
+    // Whether every value of int[0,63] adds few enough constraints that the
+    // search after a dropped one takes them all (then the second and last).
+    bool narrowTakesEveryValue = false;
 };
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -123,9 +128,12 @@ TEST(DifferenceBoundSearch, ShapesOfAManyValuedBoundSplitAlongTheValuesReached) 
         // At t with cnt == 6 nothing is ever enabled again. Without a
         // constant for x and y, the first search takes the initial state,
         // where x - y is 0, for one where x - y <= 1 may fail.
-        {"a deadlock query", counting, "E<> deadlock", JobHolds, 2, 6},
-        {"liveness", counting, "A<> P1.t", JobFails, 2, 1},
-        {"leads-to", counting, "P1.s --> P1.t", JobFails, 2, 1},
+        {"a deadlock query", counting, "E<> deadlock", JobHolds, 2, 6, true, true},
+        // The liveness and leads-to witnesses are dropped; a survey of the
+        // first search's over-approximation meets every value of v, and the
+        // third search splits along all of them.
+        {"liveness", counting, "A<> P1.t", JobFails, 3, 6, true, true},
+        {"leads-to", counting, "P1.s --> P1.t", JobFails, 3, 6, true, true},
         // v reaches 97 with two processes adding to it.
         {"two processes", twoProcesses, "A[] P1.x >= 0", JobHolds, 1, 44, false},
         // A call's result is taken as any value of int, whatever it returns.
@@ -151,6 +159,11 @@ TEST(DifferenceBoundSearch, ShapesOfAManyValuedBoundSplitAlongTheValuesReached) 
             SCOPED_TRACE(std::string(shape.what) + ": " + shape.query + " with " + type);
             Checked checked(typed(shape.model, type).c_str(), CheckerOptions());
             EXPECT_EQ(checked.check(shape.query), shape.verdict);
+            if (std::string(type) == "int[0,63]" && shape.narrowTakesEveryValue) {
+                EXPECT_EQ(checked.checker->searchCount(), 2u);
+                EXPECT_EQ(checked.checker->splitSize(), 0u);
+                continue;
+            }
             EXPECT_EQ(checked.checker->searchCount(), shape.searches);
             EXPECT_EQ(splitAlong(checked), shape.differences);
         }
@@ -255,6 +268,98 @@ TEST(DifferenceBoundSearch, TheSearchesFollowTheValuesReachedUnderEveryDeclarati
                     EXPECT_EQ(counts.logged, untraced.logged);
                 }
             }
+        }
+    }
+}
+
+// A counter c against y - x, which equals it all along
+// (shape_models::counterAgainstDifference): a search split along the values
+// of c met so far takes y - x > c to hold at the next value, and either
+// runs into the out-of-range store behind it or finds a witness it cannot
+// keep. From the second such search on (a liveness or leads-to search: the
+// first), the rest of its over-approximation is explored, logging every
+// value of c, and the search after it splits along all of them. So the
+// searches stay as few from a hundred values to a thousand, for every kind
+// of query, order and trace option; with ten values, every value of every
+// bound adds few constraints, and the search after a dropped one takes
+// them all. The verdicts are the network's.
+TEST(DifferenceBoundSearch, ACounterAgainstADifferenceTakesAFewSearchesWhateverItsValues) {
+    struct Query {
+        const char* text;
+        int32_t verdict;
+        // Searches under breadth- and depth-first order, with and without
+        // the edge to L2; a random order may take fewer, never more.
+        uint32_t searches;
+        uint32_t searchesWithoutL2;
+    };
+    const Query queries[] = {
+        {"E<> w == 2", JobFails, 3, 1},
+        {"E<> P.L1", JobFails, 3, 3},
+        {"A[] !P.L1", JobHolds, 3, 3},
+        {"E<> (deadlock && P.L0)", JobHolds, 3, 1},
+        {"E[] P.L0", JobHolds, 3, 3},
+        {"A<> P.L2", JobFails, 3, 3},
+        {"P.L0 --> P.L1", JobFails, 3, 3},
+    };
+    for (const bool edgeToL2 : {true, false}) {
+        for (const int top : {10, 100, 1000}) {
+            const std::string document = shape_models::counterAgainstDifference(top, edgeToL2);
+            for (const Query& query : queries) {
+                for (int32_t order = 0; order <= 2; ++order) {
+                    for (int32_t trace = 0; trace <= 1; ++trace) {
+                        SCOPED_TRACE(std::string(query.text) + " to " + std::to_string(top) +
+                                     (edgeToL2 ? "" : " without L2") + ", order " +
+                                     std::to_string(order) + ", trace " + std::to_string(trace));
+                        CheckerOptions options;
+                        options.order = order;
+                        options.trace = trace;
+                        WholeSearch search(document, options);
+                        ASSERT_TRUE(search.loaded());
+                        const SearchCounts counts = search.check(query.text);
+                        EXPECT_EQ(counts.status, query.verdict);
+                        // Every value of c is met, and nothing more.
+                        EXPECT_LE(counts.logged, static_cast<uint64_t>(top) + 1);
+                        if (top == 10) {
+                            EXPECT_LE(counts.searches, 2u);
+                            // The second search took every value.
+                            if (counts.searches == 2) EXPECT_EQ(counts.split, 0u);
+                            continue;
+                        }
+                        const uint32_t expected =
+                            edgeToL2 ? query.searches : query.searchesWithoutL2;
+                        EXPECT_LE(counts.searches, expected);
+                        if (order != 2) EXPECT_EQ(counts.searches, expected);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// An error that lies beyond the values a search split along is passed over
+// while the search explores on, and judged again by the search that splits
+// along everything: where the network really stores the out-of-range value
+// (y - x >= c holds once c is 3), a query whose search explores the whole
+// network answers that error, under every order, as with every value split
+// along; one that finds L1 first answers before it meets the store.
+TEST(DifferenceBoundSearch, AnErrorPassedOverIsAnsweredWhenTheNetworkMeetsIt) {
+    std::string document = shape_models::counterAgainstDifference(100, true);
+    const std::string never = "y - x &gt; c";
+    document.replace(document.find(never), never.size(), "y - x &gt;= c &amp;&amp; c &gt;= 3");
+    for (const char* query : {"E<> w == 2", "A[] w <= 2", "A[] !P.L1"}) {
+        for (int32_t order = 0; order <= 2; ++order) {
+            SCOPED_TRACE(std::string(query) + ", order " + std::to_string(order));
+            CheckerOptions options;
+            options.order = order;
+            WholeSearch search(document, options);
+            ASSERT_TRUE(search.loaded());
+            const SearchCounts counts = search.check(query);
+            if (std::string(query) == "A[] !P.L1") {
+                EXPECT_EQ(counts.status, JobFails);
+            } else {
+                EXPECT_EQ(counts.status, JobError);
+            }
+            EXPECT_LE(counts.searches, 3u);
         }
     }
 }

@@ -78,6 +78,9 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
     bool hasDifferences() const { return !differences.empty() || !byEvaluation.empty(); }
     // Some difference constraint's bound is taken by evaluation.
     bool hasBoundsByEvaluation() const { return !byEvaluation.empty(); }
+    // The difference constraints that the comparisons whose bounds are
+    // taken by evaluation give with every value of their bounds.
+    uint64_t everyValueSize() const { return byEvaluation.size(); }
     uint32_t size() const { return static_cast<uint32_t>(lower.size()); }
     // The constants of a clock, the no-constant value beyond the vectors.
     int32_t lowerOf(uint32_t clock) const;

@@ -6,8 +6,12 @@
 #include "verifier/filters/delay_filter.h"
 #include "verifier/filters/filter_names.h"
 #include "verifier/filters/lu_local_normalisation_filter.h"
+#include "verifier/filters/successor_filter.h"
 #include "verifier/filters/successor_to_symbolic_state_filter.h"
 #include "verifier/model/bug.h"
+#include "verifier/model/cannot_evaluate_expression.h"
+#include "verifier/model/compile_error.h"
+#include "verifier/model/difference_bound_log.h"
 #include "verifier/storage/sorting_filter.h"
 #include "verifier/storage/symbolic_state_reference.h"
 
@@ -67,6 +71,8 @@ ReachabilityFilter::~ReachabilityFilter() = default;
 
 void ReachabilityFilter::setProperty(const char* key, const void* value) {
     if (key == pipeline::KEY_STOP) {
+        // A survey goes on whatever its sink finds.
+        if (surveying || erred) return;
         stopped = true;
     } else if (key == pipeline::KEY_SILENT && value != nullptr) {
         silent = *static_cast<const bool*>(value);
@@ -141,6 +147,9 @@ void ReachabilityFilter::wire() {
     chain(sortingFilter);
     chain(successorFilter);
     chain(copyFilter);
+    if (auto* successor = dynamic_cast<SuccessorFilter*>(successorFilter)) {
+        successor->setErrorPolicy(this);
+    }
     transitionFilter->connect(sink);
 
     // New states.
@@ -158,6 +167,7 @@ void ReachabilityFilter::finish() {
 bool ReachabilityFilter::put(SymbolicState* state) {
     if (!list) initialise();
     stopped = false;
+    erred = false;
     try {
         search(state);
     } catch (...) {
@@ -169,6 +179,46 @@ bool ReachabilityFilter::put(SymbolicState* state) {
         throw;
     }
     return true;
+}
+
+void ReachabilityFilter::goOn() {
+    if (!list) throw Bug("A search goes on without its list");
+    surveying = true;
+    stopped = false;
+    try {
+        expandWaiting();
+    } catch (...) {
+        list.reset();
+        listUsed = false;
+        throw;
+    }
+}
+
+bool ReachabilityFilter::passOver() {
+    if (!surveying && !erred) {
+        const DifferenceBoundLog* log = system ? system->differenceBounds().get() : nullptr;
+        if (!surveyOnError || log == nullptr || !log->grewAfterRead()) return false;
+    }
+    erred = true;
+    stopped = false;
+    return true;
+}
+
+void ReachabilityFilter::expandWaiting() {
+    SymbolicStateReference* reference = nullptr;
+    while (!stopped && list->get(&reference)) {
+        SymbolicState* state = take(reference, false);
+        // The state is the stages' once put; each releases it when an
+        // exception passes, and what the expansion put into the list so far
+        // are whole successors.
+        try {
+            entry->put(state);
+        } catch (const CannotEvaluateExpression&) {
+            if (!passOver()) throw;
+        } catch (const CompileError&) {
+            if (!passOver()) throw;
+        }
+    }
 }
 
 void ReachabilityFilter::replaceList() {
@@ -193,18 +243,6 @@ void ReachabilityFilter::search(SymbolicState* state) {
         expansionFilter != nullptr ? static_cast<pipeline::Sink<SymbolicState>*>(expansionFilter)
                                    : queryFilter;
     SymbolicStateReference* reference = nullptr;
-    // A state taken from the list is ours until the stage it enters has it.
-    auto take = [this](SymbolicStateReference* taken, bool replaying) {
-        SymbolicState* state = SymbolicState::allocate(*system);
-        try {
-            taken->getState(state);
-            taken->release(!replaying && state->storeFlag == 0);
-        } catch (...) {
-            SymbolicState::release(state);
-            throw;
-        }
-        return state;
-    };
     while (stored && !stopped && stored->get(&reference)) replay->put(take(reference, true));
     if (stopped) return;
 
@@ -212,5 +250,18 @@ void ReachabilityFilter::search(SymbolicState* state) {
     initial->storeFlag = 1;
     SuccessorPair item(initial, ConstEdgeArray::empty);
     initialEntry->put(&item);
-    while (!stopped && list->get(&reference)) entry->put(take(reference, false));
+    expandWaiting();
+}
+
+SymbolicState* ReachabilityFilter::take(SymbolicStateReference* taken, bool replaying) {
+    // A state taken from the list is ours until the stage it enters has it.
+    SymbolicState* state = SymbolicState::allocate(*system);
+    try {
+        taken->getState(state);
+        taken->release(!replaying && state->storeFlag == 0);
+    } catch (...) {
+        SymbolicState::release(state);
+        throw;
+    }
+    return state;
 }

@@ -25,6 +25,14 @@
 // enumerate its states (bit-state hashing, the sweep-line method) cannot be
 // replayed, and the states it holds would hide the ones the new query looks
 // for: a later search starts on a fresh list too.
+//
+// A survey explores everything the search reaches, only for the bounds its
+// guards, invariants and query evaluate (DifferenceBoundLog): it ignores
+// stops, and an evaluation error ends the expansion of the waiting state
+// that raised it, no more. A search may turn into one on an evaluation
+// error raised once it has met a difference bound its split left out
+// (surveyAfterUnsplitErrors): the error may lie beyond what the network
+// reaches, and the caller searches again, split along what the survey met.
 
 #include <cstdint>
 #include <memory>
@@ -32,6 +40,7 @@
 #include "pipeline/compound_filter.h"
 #include "pipeline/filter.h"
 #include "pipeline/observable_filter.h"
+#include "verifier/filters/evaluation_error_policy.h"
 #include "verifier/filters/filter_configuration.h"
 #include "verifier/filters/list_factories.h"
 #include "verifier/filters/list_settings.h"
@@ -40,9 +49,11 @@
 #include "verifier/storage/successor_pair.h"
 
 class SuccessorToSymbolicStateFilter;
+class SymbolicStateReference;
 class SortingFilter;
 
-class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, SymbolicState> {
+class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, SymbolicState>,
+                           private EvaluationErrorPolicy {
   public:
     static ReachabilityFilter* create(const FilterConfiguration& configuration) {
         return new ReachabilityFilter(configuration);
@@ -71,6 +82,21 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     // initialise.
     void allowSimulation(bool allowed) { simulationAllowed = allowed; }
     bool isStopped() const { return stopped; }
+    // Whether searches from now on are surveys; set by the caller between
+    // searches. Read by put and goOn.
+    void setSurvey(bool on) { surveying = on; }
+    // Whether an evaluation error raised after the search met a difference
+    // bound outside its split turns the search into a survey instead of
+    // leaving it. Off by default: only a caller that then judges the search
+    // as failed may turn it on.
+    void surveyAfterUnsplitErrors(bool on) { surveyOnError = on; }
+    // The last search passed over an evaluation error (it then surveyed).
+    bool passedOverErrors() const { return erred; }
+    // The last search went on as a survey, by setSurvey or after an error.
+    bool surveyed() const { return surveying || erred; }
+    // Goes on with the search that stopped, from the states still waiting,
+    // as a survey. The list must be the one that search left.
+    void goOn();
     // The stage states taken from the waiting order enter.
     pipeline::Sink<SymbolicState>* getEntry() const { return entry; }
 
@@ -78,6 +104,16 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     template <typename T>
     T* stage(const FilterConfiguration& configuration, const char* name);
     void search(SymbolicState* state);
+    // Expands the states waiting until the order is empty or the search
+    // stops; a survey passes over evaluation errors.
+    void expandWaiting();
+    // A copy of the state a list entry holds, for the stages to own; a
+    // state put back into the waiting order is given up by the list.
+    SymbolicState* take(SymbolicStateReference* taken, bool replaying);
+    // Whether an evaluation error raised while expanding may be passed
+    // over; if so, the search surveys from then on. Asked by the successor
+    // stage too, for the errors of guards and updates.
+    bool passOver() override;
     // Connects the chain around the current list.
     void wire();
     // Replaces the list by a fresh one from the factory, with the settings
@@ -99,6 +135,9 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     // bounds (lower and upper constants apart, no costs).
     bool simulating = false;
     bool simulationAllowed = true;
+    bool surveying = false;
+    bool surveyOnError = false;
+    bool erred = false;
 
     using StateFilter = pipeline::Filter<SymbolicState, SymbolicState>;
     using PairFilter = pipeline::Filter<SuccessorPair, SuccessorPair>;

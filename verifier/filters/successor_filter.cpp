@@ -1,6 +1,8 @@
 #include "verifier/filters/successor_filter.h"
 
 #include "pipeline/property_keys.h"
+#include "verifier/model/cannot_evaluate_expression.h"
+#include "verifier/model/compile_error.h"
 #include "verifier/model/edge.h"
 #include "verifier/model/location.h"
 #include "verifier/model/process.h"
@@ -56,6 +58,14 @@ bool SuccessorFilter::put(SuccessorPair* item) {
         } else {
             state->storeFlag = state->noLoopEntryTargets(edges) ? 0 : 1;
         }
+    } catch (const CannotEvaluateExpression&) {
+        SymbolicState::release(state);
+        if (errorPolicy != nullptr && errorPolicy->passOver()) return false;
+        throw;
+    } catch (const CompileError&) {
+        SymbolicState::release(state);
+        if (errorPolicy != nullptr && errorPolicy->passOver()) return false;
+        throw;
     } catch (...) {
         SymbolicState::release(state);
         throw;

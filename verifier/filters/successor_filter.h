@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "pipeline/abstract_filter.h"
+#include "verifier/filters/evaluation_error_policy.h"
 #include "verifier/model/expression.h"
 #include "verifier/model/symbolic_state.h"
 #include "verifier/model/system.h"
@@ -30,6 +31,11 @@ class SuccessorFilter : public pipeline::AbstractFilter<SuccessorPair, Successor
     // False when the successor is dropped, else the successor sink's answer.
     bool put(SuccessorPair* item) override;
 
+    // Asked about an evaluation error of a guard or an update: passed
+    // over, the successor is dropped. Not owned; null ends the call with
+    // the error.
+    void setErrorPolicy(EvaluationErrorPolicy* policy) { errorPolicy = policy; }
+
     int32_t getCostBound() const { return costBound; }
     int32_t getSpaceOptimisation() const { return spaceOptimisation; }
 
@@ -38,6 +44,7 @@ class SuccessorFilter : public pipeline::AbstractFilter<SuccessorPair, Successor
     SymbolicState::CostFunction pruningFunction = nullptr;
     int32_t costBound = 0x7fffffff;
     int32_t spaceOptimisation = 1;
+    EvaluationErrorPolicy* errorPolicy = nullptr;
     ExpressionRef beforeUpdate;
     ExpressionRef afterUpdate;
     // Whether the system has a committed location at all: without one no

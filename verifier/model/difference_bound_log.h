@@ -19,7 +19,9 @@
 // it found nothing (a coarser split only adds valuations, so the explored
 // graph covers every run of the network), or when the model checker
 // replays the witness it found without extrapolation; otherwise the model
-// checker searches again with what was logged.
+// checker searches again with what was logged, once the over-approximation
+// of the dropped search has been explored to its end for every bound it
+// evaluates (a survey), so that the next search splits along them all.
 //
 // One log per compiled network; the compiled comparisons of its guards,
 // invariants and queries record into it as they are evaluated.
