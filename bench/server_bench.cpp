@@ -44,6 +44,25 @@
 
 namespace {
 
+// Skips a benchmark whose model was refused; true when it did.
+bool refused(benchmark::State& state, const WholeSearch& search) {
+    if (search.loaded()) return false;
+    state.SkipWithError("model refused");
+    return true;
+}
+
+// Asks the query once an iteration and gives what the last search did; a
+// verdict other than the one expected skips the benchmark.
+SearchCounts checkEachIteration(benchmark::State& state, WholeSearch& search,
+                                const std::string& query, int32_t verdict) {
+    SearchCounts counts;
+    for (auto _ : state) {
+        counts = search.check(query);
+        if (counts.status != verdict) state.SkipWithError("wrong verdict");
+    }
+    return counts;
+}
+
 enum ModelKind {
     Fischer = 0,
     Csmacd = 1,
@@ -96,15 +115,8 @@ void BM_WholeSearch(benchmark::State& state) {
     CheckerOptions options;
     options.representation = static_cast<int32_t>(state.range(2));
     WholeSearch search(asked.document, options);
-    if (!search.loaded()) {
-        state.SkipWithError("model refused");
-        return;
-    }
-    SearchCounts counts;
-    for (auto _ : state) {
-        counts = search.check(asked.query);
-        if (counts.status != asked.verdict) state.SkipWithError("wrong verdict");
-    }
+    if (refused(state, search)) return;
+    const SearchCounts counts = checkEachIteration(state, search, asked.query, asked.verdict);
     const auto expanded = static_cast<double>(counts.expanded);
     state.counters["expanded"] = expanded;
     state.counters["stored"] = static_cast<double>(counts.stored);
@@ -131,16 +143,9 @@ BENCHMARK(BM_WholeSearch)
 void BM_CoveringSearch(benchmark::State& state) {
     const Question asked = question(state.range(0), state.range(1));
     WholeSearch search(asked.document, CheckerOptions());
-    if (!search.loaded()) {
-        state.SkipWithError("model refused");
-        return;
-    }
+    if (refused(state, search)) return;
     search.allowSimulation(state.range(2) != 0);
-    SearchCounts counts;
-    for (auto _ : state) {
-        counts = search.check(asked.query);
-        if (counts.status != asked.verdict) state.SkipWithError("wrong verdict");
-    }
+    const SearchCounts counts = checkEachIteration(state, search, asked.query, asked.verdict);
     state.counters["expanded"] = static_cast<double>(counts.expanded);
     state.counters["offered"] = static_cast<double>(counts.offered);
     state.counters["stored"] = static_cast<double>(counts.stored);
@@ -166,15 +171,8 @@ BENCHMARK(BM_CoveringSearch)
 void BM_CoveringGrowth(benchmark::State& state) {
     const Question asked = question(Fddi, state.range(0));
     WholeSearch search(asked.document, CheckerOptions());
-    if (!search.loaded()) {
-        state.SkipWithError("model refused");
-        return;
-    }
-    SearchCounts counts;
-    for (auto _ : state) {
-        counts = search.check(asked.query);
-        if (counts.status != asked.verdict) state.SkipWithError("wrong verdict");
-    }
+    if (refused(state, search)) return;
+    const SearchCounts counts = checkEachIteration(state, search, asked.query, asked.verdict);
     const auto expanded = static_cast<double>(counts.expanded);
     state.counters["expanded"] = expanded;
     state.counters["offered"] = static_cast<double>(counts.offered);
@@ -200,11 +198,8 @@ void BM_SchedulingSearch(benchmark::State& state) {
     CheckerOptions options;
     options.representation = static_cast<int32_t>(state.range(0));
     WholeSearch search(classic_models::scheduling({9, 21, 33}, {3, 6, 9}, 30), options);
-    SearchCounts counts;
-    for (auto _ : state) {
-        counts = search.check(classic_models::schedulingIdleWithWork());
-        if (counts.status != JobFails) state.SkipWithError("wrong verdict");
-    }
+    const SearchCounts counts =
+        checkEachIteration(state, search, classic_models::schedulingIdleWithWork(), JobFails);
     state.counters["expanded"] = static_cast<double>(counts.expanded);
     state.counters["stored"] = static_cast<double>(counts.stored);
 }
@@ -239,11 +234,7 @@ void BM_ManyZonesOfOneDiscretePart(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     WholeSearch search(manyZonesOfOneDiscretePart(n), CheckerOptions());
     const std::string query = "A[] v <= " + std::to_string(n);
-    SearchCounts counts;
-    for (auto _ : state) {
-        counts = search.check(query);
-        if (counts.status != JobHolds) state.SkipWithError("wrong verdict");
-    }
+    const SearchCounts counts = checkEachIteration(state, search, query, JobHolds);
     state.counters["stored"] = static_cast<double>(counts.stored);
     state.counters["per_stored"] = benchmark::Counter(
         static_cast<double>(counts.stored),
@@ -277,15 +268,8 @@ void BM_BoundByVariable(benchmark::State& state) {
     options.order = static_cast<int32_t>(state.range(2));
     WholeSearch search(shape_models::boundByVariable(query.shape, query.types[state.range(1)]),
                        options);
-    if (!search.loaded()) {
-        state.SkipWithError("model refused");
-        return;
-    }
-    SearchCounts counts;
-    for (auto _ : state) {
-        counts = search.check(query.text);
-        if (counts.status != JobHolds) state.SkipWithError("wrong verdict");
-    }
+    if (refused(state, search)) return;
+    const SearchCounts counts = checkEachIteration(state, search, query.text, JobHolds);
     state.counters["searches"] = counts.searches;
     state.counters["stored"] = static_cast<double>(counts.stored);
 }
@@ -354,15 +338,8 @@ void BM_LeastCostTraceOrders(benchmark::State& state) {
     options.trace = static_cast<int32_t>(state.range(1));
     options.order = static_cast<int32_t>(state.range(2));
     WholeSearch search(asked.document, options);
-    if (!search.loaded()) {
-        state.SkipWithError("model refused");
-        return;
-    }
-    SearchCounts counts;
-    for (auto _ : state) {
-        counts = search.check(asked.query);
-        if (counts.status != asked.verdict) state.SkipWithError("wrong verdict");
-    }
+    if (refused(state, search)) return;
+    const SearchCounts counts = checkEachIteration(state, search, asked.query, asked.verdict);
     state.counters["expanded"] = static_cast<double>(counts.expanded);
     state.counters["stored"] = static_cast<double>(counts.stored);
     state.counters["length"] = counts.traceLength;
@@ -397,15 +374,8 @@ void BM_CounterAgainstDifference(benchmark::State& state) {
     WholeSearch search(shape_models::counterAgainstDifference(static_cast<int>(state.range(0)),
                                                               state.range(1) != 0),
                        CheckerOptions());
-    if (!search.loaded()) {
-        state.SkipWithError("model refused");
-        return;
-    }
-    SearchCounts counts;
-    for (auto _ : state) {
-        counts = search.check(query.text);
-        if (counts.status != query.verdict) state.SkipWithError("wrong verdict");
-    }
+    if (refused(state, search)) return;
+    const SearchCounts counts = checkEachIteration(state, search, query.text, query.verdict);
     state.counters["searches"] = counts.searches;
     state.counters["expanded"] = static_cast<double>(counts.expanded);
     state.counters["logged"] = static_cast<double>(counts.logged);
@@ -429,15 +399,8 @@ void BM_CounterBesideCounters(benchmark::State& state) {
     WholeSearch search(
         shape_models::counterAgainstDifference(60, true, network.counters, network.top),
         CheckerOptions());
-    if (!search.loaded()) {
-        state.SkipWithError("model refused");
-        return;
-    }
-    SearchCounts counts;
-    for (auto _ : state) {
-        counts = search.check(query);
-        if (counts.status != JobFails) state.SkipWithError("wrong verdict");
-    }
+    if (refused(state, search)) return;
+    const SearchCounts counts = checkEachIteration(state, search, query, JobFails);
     state.counters["searches"] = counts.searches;
     state.counters["expanded"] = static_cast<double>(counts.expanded);
     state.counters["stored"] = static_cast<double>(counts.stored);
@@ -583,16 +546,9 @@ void BM_ShapeSearch(benchmark::State& state) {
     WholeSearch search(diagonal ? shape_models::diagonalGuard(size, true)
                                 : shape_models::priorityChain(size, shape == ClockedPriorityChain),
                        CheckerOptions());
-    if (!search.loaded()) {
-        state.SkipWithError("model refused");
-        return;
-    }
+    if (refused(state, search)) return;
     const std::string query = diagonal ? "A[] true" : "E<> Q0.b";
-    SearchCounts counts;
-    for (auto _ : state) {
-        counts = search.check(query);
-        if (counts.status != JobHolds) state.SkipWithError("wrong verdict");
-    }
+    const SearchCounts counts = checkEachIteration(state, search, query, JobHolds);
     const auto expanded = static_cast<double>(counts.expanded);
     state.counters["expanded"] = expanded;
     state.counters["stored"] = static_cast<double>(counts.stored);
@@ -642,10 +598,7 @@ std::string variableBoundSearch(int64_t n) {
 
 void shapeSearch(benchmark::State& state, std::string (*model)(int64_t), const char* query) {
     WholeSearch search(model(state.range(0)), CheckerOptions());
-    if (!search.loaded()) {
-        state.SkipWithError("model refused");
-        return;
-    }
+    if (refused(state, search)) return;
     SearchCounts counts;
     for (auto _ : state) counts = search.check(query);
     const auto stored = static_cast<double>(counts.stored);
