@@ -59,6 +59,9 @@ class MemberSeats {
 }  // namespace
 
 Symbol* Compiler::emitCall(const QAMO::expression_t& e) {
+    // The function may store into any cell before what follows the call
+    // reads it.
+    guardedReads.clear();
     const QAMO::expression_t& callee = e[0];
     if (callee.getKind() != QAMO::DOT) {
         Symbol* function = scope->lookup(callee.getSymbol());

@@ -29,11 +29,14 @@
 //   compile_driver.cpp         the whole compilation and its dumps
 //   store_recording.cpp        the stores of the compiled code, described
 //                              to the stored-value analysis
+//   guarded_reads.cpp          reads in an edge's update that its guard
+//                              bounds, for that analysis
 
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -280,6 +283,21 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // `truth` a single slot takes the value's truth value.
     void describeStore(const CellSet& cells, int32_t size, const QAMO::expression_t& value,
                        bool truth);
+    // ---- reads an edge's guard bounds (guarded_reads.cpp)
+    // Called before the update of the edge is compiled: the cells that the
+    // conjuncts of the guard (`c op k`, k a constant) bound, for as long as
+    // nothing in the update may have stored into them.
+    void boundReadsByGuard(const QAMO::edge_t& edge, const QAMO::expression_t& guard);
+    void addGuardConjunct(const QAMO::expression_t& conjunct);
+    // Whether e denotes exactly one scalar cell, and which.
+    bool singleScalarCell(const QAMO::expression_t& e, int32_t& cell);
+    // A read of the cell, by `read`, kept to what the guard allows.
+    StoredValues::Term guardedRead(int32_t cell, StoredValues::Term read);
+    // The cells may have been stored into: the guard no longer bounds them.
+    void forgetGuardedReads(const CellSet& cells);
+    // Whether evaluating e may store anything (a call may).
+    static bool mayStore(const QAMO::expression_t& e);
+
     // How completely the cells a reference may denote are known. Ordered
     // from best to worst.
     enum class Storage {
@@ -395,6 +413,9 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     bool compilingModel = false;
     QAMO::position_t formulaPosition;
     StoredValues storedValues;
+    // While an edge's update is compiled: the values its guard allows each
+    // cell it bounds (boundReadsByGuard).
+    std::map<int32_t, ValueSet::Run> guardedReads;
     // Values being evaluated at compile time: their code never runs on a
     // state.
     uint32_t evaluationDepth = 0;

@@ -4,6 +4,7 @@
 // and writes. Its code lies in the program in the order guard, update,
 // synchronisation.
 
+#include <map>
 #include <set>
 
 #include "verifier/compiler/compile_modes.h"
@@ -33,7 +34,15 @@ base::Ref<Edge> Compiler::compileEdge(Process* process, const QAMO::edge_t& edge
 
     const QAMO::expression_t update = edge.assignment.empty() ? one : edge.assignment;
     const int32_t updateAddress = program->label();
-    compiled->setUpdate(compileExpression(update), update.toString(true));
+    {
+        // The guard bounds the update's reads only while it is compiled.
+        struct Unbound {
+            std::map<int32_t, ValueSet::Run>& reads;
+            ~Unbound() { reads.clear(); }
+        } unbound{guardedReads};
+        boundReadsByGuard(edge, guard);
+        compiled->setUpdate(compileExpression(update), update.toString(true));
+    }
 
     std::set<int32_t> reads;
     std::set<int32_t> writes;

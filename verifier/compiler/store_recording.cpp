@@ -21,6 +21,7 @@
 #include <limits>
 #include <vector>
 
+#include "verifier/compiler/analyser_in_scope.h"
 #include "verifier/compiler/arithmetic_operator.h"
 #include "verifier/compiler/compiler.h"
 #include "verifier/compiler/expression_analyser.h"
@@ -56,23 +57,6 @@ bool isUnboundReference(const Symbol* node) {
 }
 
 }  // namespace
-
-// The analyser looks names up from its own scope, which the compilation of
-// a function body does not move; a description is made in the compiler's.
-class Compiler::AnalyserInScope {
-  public:
-    explicit AnalyserInScope(Compiler& compiler)
-        : analyser(*compiler.analyser), outer(analyser.getScope()) {
-        analyser.setScope(compiler.scope);
-    }
-    ~AnalyserInScope() { analyser.setScope(outer); }
-    AnalyserInScope(const AnalyserInScope&) = delete;
-    AnalyserInScope& operator=(const AnalyserInScope&) = delete;
-
-  private:
-    ExpressionAnalyser& analyser;
-    Symbol* outer;
-};
 
 bool Compiler::describingStores() const {
     return compilingModel && evaluationDepth == 0;
@@ -182,7 +166,8 @@ StoredValues::Term Compiler::valueTerm(const QAMO::expression_t& e, int depth) {
                 if (cell.symbol->size != 1) return byInterval();
                 indices.push_back(cell.offset);
             }
-            return storedValues.cells(indices);
+            const StoredValues::Term read = storedValues.cells(indices);
+            return indices.size() == 1 ? guardedRead(indices[0], read) : read;
         }
         case QAMO::NOT:
         case QAMO::UNARY_MINUS:
@@ -299,11 +284,15 @@ void Compiler::describeAssignment(const QAMO::expression_t& target,
     // Clocks hold no integer values.
     if (target.getType().is(QAMO::TYPE_CLOCK)) return;
     describing([&] {
+        // What the target and the value store comes before the store and
+        // may come before a read of the value.
+        if (mayStore(target) || mayStore(value)) guardedReads.clear();
         CellSet cells;
         if (!targetCells(target, cells) || cells.empty()) return;
         // A bool takes the truth value of what is assigned.
         describeStore(cells, cells.begin()->symbol->size, value,
                       target.getType().is(QAMO::TYPE_BOOL));
+        forgetGuardedReads(cells);
     });
 }
 
@@ -311,6 +300,7 @@ void Compiler::describeAnyStore(const QAMO::expression_t& target) {
     describing([&] {
         CellSet cells;
         if (!targetCells(target, cells)) return;
+        forgetGuardedReads(cells);
         for (const Cell& cell : cells) {
             for (int32_t k = 0; k < cell.symbol->size; ++k) {
                 storedValues.storeAnything(cell.offset + k);

@@ -93,6 +93,12 @@ StoredValues::Term StoredValues::either(Term first, Term second) {
                     nodes[static_cast<std::size_t>(second)].closed});
 }
 
+StoredValues::Term StoredValues::within(Term operand, int32_t first, int32_t last) {
+    const Term limits = range(first, last);
+    return add({Form::Within, QAMO::CONSTANT, operand, limits,
+                nodes[static_cast<std::size_t>(operand)].closed});
+}
+
 std::vector<ValueSet::Run>& StoredValues::knownRuns(Place place) {
     std::vector<std::vector<ValueSet::Run>>& known = place >= 0 ? knownByCell : knownByResult;
     const auto index = static_cast<std::size_t>(place >= 0 ? place : -place - 1);
@@ -201,6 +207,11 @@ ValueSet StoredValues::evaluate(Term term) const {
             set.add(evaluate(static_cast<Term>(node.b)));
             return set;
         }
+        case Form::Within: {
+            const Node& limits = nodes[static_cast<std::size_t>(node.b)];
+            return evaluate(static_cast<Term>(node.a))
+                .within(static_cast<int32_t>(limits.a), static_cast<int32_t>(limits.b));
+        }
     }
     return ValueSet::range(kMin, kMax);
 }
@@ -218,6 +229,7 @@ void StoredValues::readsOf(Term term, std::vector<Place>& places) const {
             places.push_back(-(node.a + 1));
             return;
         case Form::Unary:
+        case Form::Within:
             readsOf(static_cast<Term>(node.a), places);
             return;
         case Form::Binary:

@@ -53,6 +53,9 @@ class StoredValues {
     Term binary(QAMO::kind_t kind, Term left, Term right);
     // Either term's values.
     Term either(Term first, Term second);
+    // The operand's values within [first, last]: a read that a condition
+    // holding on the same state bounds.
+    Term within(Term operand, int32_t first, int32_t last);
 
     // Names no cell and no result: a store of it is worked out at once.
     bool isClosed(Term term) const { return nodes[static_cast<std::size_t>(term)].closed; }
@@ -101,12 +104,13 @@ class StoredValues {
     static constexpr uint32_t kChangesBeforeWidening = 8;
 
   private:
-    enum class Form : uint8_t { Constant, Range, Cells, Result, Unary, Binary, Either };
+    enum class Form : uint8_t { Constant, Range, Cells, Result, Unary, Binary, Either, Within };
     struct Node {
         Form form;
         QAMO::kind_t kind;
         // Constant: a. Range: [a, b]. Cells: cellLists[a .. a + b). Result:
         // result number a. Unary: operand a. Binary and Either: a and b.
+        // Within: operand a, kept within the Range term b.
         int64_t a;
         int64_t b;
         // Names no cell and no result: its values are known at once.

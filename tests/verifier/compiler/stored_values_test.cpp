@@ -113,6 +113,78 @@ TEST(StoredValues, BoundsTakeTheValuesTheirCellsCanHold) {
     }
 }
 
+// An edge is taken only where its guard holds, and its update reads the
+// state the guard was tested on: a counter that a guard `v < k` stops
+// takes the values up to k, not every value of its type. Where something
+// may store into the cell between the test and the read (an earlier store
+// of the update, a call, the sender's update before a receiver's, the
+// update hook) or the bound is no constant, the read is not bounded.
+TEST(StoredValues, GuardsBoundTheReadsOfTheirUpdates) {
+    struct Case {
+        std::string declarations;
+        std::string edges;
+        std::string bound;
+        std::string values;
+    };
+    const Case cases[] = {
+        {"int v;", "A -> A { guard v < 4; assign v = v + 1; }", "v", "0..4"},
+        {"int[-100000,100000] v;", "A -> A { guard x >= v && y >= 1 && v < 4; assign v = v + 1; }",
+         "v", "0..4"},
+        {"int v;", "A -> A { guard 4 > v; assign v = v + 1; }", "v", "0..4"},
+        {"int v; const int N = 3;", "A -> A { guard v <= N + 1; assign v = v + 1; }", "v", "0..5"},
+        {"int v = 10;", "A -> A { guard v > 3; assign v = v - 1; }", "v", "3..10"},
+        {"int v = 10;", "A -> A { guard 3 <= v && v <= 12; assign v = v - 1; }", "v", "2..10"},
+        {"int v = 2;", "A -> A { guard v == 2; assign v = v * 10; }", "v", "2,20"},
+        {"int v; int[0,100] w;", "A -> A { guard v < 4; assign w = v + 50, v = v + 1; }", "w",
+         "0,50..53"},
+        {"int a[2];", "A -> A { guard a[1] < 4; assign a[1] = a[1] + 1; }", "a[1]", "0..4"},
+        // Not bounded: a read after a store into the cell by the same
+        // update (also one inside the stored value), through a varying
+        // index, after a call, inside a function, or by a bound that is no
+        // constant.
+        {"int[0,100] v;", "A -> A { guard v < 4; assign v = 9, v = v + 1; }", "v", "0..100"},
+        {"int[0,100] a[2]; int[0,1] k;", "A -> A { guard a[k] < 4; assign a[k] = a[k] + 1; }",
+         "a[1]", "0..100"},
+        {"int[0,100] v; void f() { v = 50; }", "A -> A { guard v < 4; assign f(), v = v + 1; }",
+         "v", "0..100"},
+        {"int[0,100] v; void f() { v = v + 1; }", "A -> A { guard v < 4; assign f(); }", "v",
+         "0..100"},
+        {"int[0,100] v; int[0,100] w = 9;", "A -> A { guard v < w; assign v = v + 1; }", "v",
+         "0..100"},
+        {"int[0,100] v;", "A -> A { guard v < 4; assign v = ((v = 50) > 0) + v; }", "v",
+         "0..100"},
+        // The update hook runs between the guard and the update.
+        {"int[0,100] v; before_update { v = 50 }", "A -> A { guard v < 4; assign v = v + 1; }",
+         "v", "0..100"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.declarations + " " + k.edges + " x - y < " + k.bound);
+        clearTables();
+        CompiledModel m = compileModel(model(k.declarations, k.edges));
+        EXPECT_EQ(runs(firstConstraint(m.predicate("x - y < " + k.bound))), k.values);
+    }
+}
+
+// A receiving edge's update runs after the sender's, which may store into
+// what the receiver's guard tested: the receiver's reads are not bounded.
+TEST(StoredValues, AReceiversGuardDoesNotBoundItsReads) {
+    CompiledModel m = compileModel(
+        "clock x, y; int[0,100] v; chan c;\n"
+        "process S() { state A; init A; trans A -> A { sync c!; assign v = 50; }; }\n"
+        "process R() { state A; init A; trans A -> A { guard v < 4; sync c?; assign v = v + 1; "
+        "}; }\n"
+        "system S, R;\n");
+    EXPECT_EQ(runs(firstConstraint(m.predicate("x - y < v"))), "0..100");
+    // The sender's own update reads the state its guard was tested on.
+    CompiledModel sender = compileModel(
+        "clock x, y; int v; chan c;\n"
+        "process S() { state A; init A; trans A -> A { guard v < 4; sync c!; assign v = v + 1; "
+        "}; }\n"
+        "process R() { state A; init A; trans A -> A { sync c?; }; }\n"
+        "system S, R;\n");
+    EXPECT_EQ(runs(firstConstraint(sender.predicate("x - y < v"))), "0..4");
+}
+
 // The bounds of the model's own guards are settled once every store is
 // known, also those compiled before a later process stores into the cell;
 // a comparison the other way round takes the negated values.
