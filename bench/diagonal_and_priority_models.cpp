@@ -130,4 +130,25 @@ std::string counterAgainstDifference(int top, bool edgeToL2, int counters, int c
            instances + system + ";</system></nta>";
 }
 
+std::string clockAgainstCounter(const std::string& type, int processes) {
+    std::string instances;
+    std::string system = "system ";
+    for (int k = 0; k < processes; ++k) {
+        const std::string name = "P" + std::to_string(k);
+        instances += name + " = PT(); ";
+        system += (k == 0 ? "" : ", ") + name;
+    }
+    return "<nta><declaration></declaration><template><name>PT</name><declaration>clock x, y; " +
+           type +
+           " v = 0;</declaration><location id='a'><name>L0</name><label kind='invariant'>y &lt;= "
+           "3</label></location><location id='b'><name>L1</name></location><init ref='a'/>"
+           "<transition><source ref='a'/><target ref='a'/><label kind='guard'>x &gt;= v &amp;&amp;"
+           " y &gt;= 1 &amp;&amp; v &lt; 4</label><label kind='assignment'>v = v + 1, y = 0"
+           "</label></transition><transition><source ref='a'/><target ref='a'/><label "
+           "kind='guard'>y &gt;= 1 &amp;&amp; v &gt;= 4</label><label kind='assignment'>v = 0, y "
+           "= 0</label></transition><transition><source ref='a'/><target ref='b'/><label "
+           "kind='guard'>x &lt; v</label></transition></template><system>" +
+           instances + system + ";</system></nta>";
+}
+
 }  // namespace shape_models

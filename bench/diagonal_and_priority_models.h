@@ -45,7 +45,15 @@ std::string boundByVariable(int shape, const std::string& type);
 // `counterTop` on a clock of their own (z <= 2, loop z >= 1).
 // E<> w == 2, E<> P.L1, A[] !P.L1 and E<> (deadlock && P.L0) hold or fail
 // whatever the top.
-std::string counterAgainstDifference(int top, bool edgeToL2, int counters = 0,
-                                     int counterTop = 0);
+std::string counterAgainstDifference(int top, bool edgeToL2, int counters = 0, int counterTop = 0);
+
+// A clock against a counter: `processes` copies P0, P1, ... of a template
+// with clocks x, y (y <= 3 in L0) and a counter v declared as `type` (such
+// as "int[0,4]" or "int"), starting at 0. L0 loops through x >= v && y >= 1
+// && v < 4 counting v and resetting y, and through y >= 1 && v >= 4 back to
+// v = 0; x is never reset, and x < v leads to L1. v takes 0 to 4 whatever
+// its declared range. E<> P0.L1, P0.L0 --> P0.L1 and A<> P0.L1 fail,
+// A[] not deadlock and E[] P0.L0 hold.
+std::string clockAgainstCounter(const std::string& type, int processes);
 
 }  // namespace shape_models

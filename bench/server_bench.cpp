@@ -411,6 +411,40 @@ BENCHMARK(BM_CounterBesideCounters)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// A clock compared with a counter (shape_models::clockAgainstCounter), the
+// counter declared int[0,4], as plain int and as int[-100000,100000], side
+// by side, with one and two processes, under breadth-first and depth-first
+// order and every kind of query: the counter takes 0 to 4 however it is
+// declared, so the three must cost alike. Counters give the searches, the
+// states expanded by all of them and the states the last one stored.
+void BM_ClockAgainstCounter(benchmark::State& state) {
+    struct Query {
+        const char* text;
+        int32_t verdict;
+    };
+    static const Query kQueries[] = {
+        {"E<> P0.L1", JobFails}, {"A[] not deadlock", JobHolds}, {"P0.L0 --> P0.L1", JobFails},
+        {"E[] P0.L0", JobHolds}, {"A<> P0.L1", JobFails},
+    };
+    static const char* const kTypes[] = {"int[0,4]", "int", "int[-100000,100000]"};
+    const Query& query = kQueries[state.range(0)];
+    CheckerOptions options;
+    options.order = static_cast<int32_t>(state.range(3));
+    WholeSearch search(
+        shape_models::clockAgainstCounter(kTypes[state.range(1)], static_cast<int>(state.range(2))),
+        options);
+    if (refused(state, search)) return;
+    const SearchCounts counts = checkEachIteration(state, search, query.text, query.verdict);
+    state.counters["searches"] = counts.searches;
+    state.counters["expanded"] = static_cast<double>(counts.expanded);
+    state.counters["stored"] = static_cast<double>(counts.stored);
+    state.SetLabel(std::string(kTypes[state.range(1)]) + " v, " + query.text);
+}
+BENCHMARK(BM_ClockAgainstCounter)
+    ->ArgNames({"query", "declared", "processes", "order"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}, {1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_FischerAgainWithReuse(benchmark::State& state) {
     CheckerOptions options;
     options.setReuse(true);

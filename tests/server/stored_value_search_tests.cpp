@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench/diagonal_and_priority_models.h"
 #include "bench/whole_search.h"
 #include "dbm/bound.h"
 #include "dbm/max_constants.h"
@@ -314,6 +316,64 @@ TEST(StoredValueSearch, AnUnchangedVariableBoundExploresAsItsConstant) {
     }
 }
 
+// A clock compared with a counter that a guard stops at 4
+// (shape_models::clockAgainstCounter): declared int[0,4], as plain int or
+// as int[-100000,100000], the counter takes the same values, so every kind
+// of query explores the same states in as many searches with the same
+// verdict and trace, with one process and two, under every order and trace
+// option. (Random order draws the same numbers for each declaration.)
+TEST(StoredValueSearch, AGuardedCounterExploresAsItsNarrowDeclaration) {
+    struct Query {
+        const char* text;
+        int32_t verdict;
+    };
+    const Query queries[] = {
+        {"E<> P0.L1", JobFails}, {"A[] not deadlock", JobHolds}, {"P0.L0 --> P0.L1", JobFails},
+        {"E[] P0.L0", JobHolds}, {"A<> P0.L1", JobFails},        {"E<> P0.L0 && P0.v == 4", JobHolds},
+    };
+    // One checker at a time: the diagram package that deadlock and
+    // liveness searches use is shared.
+    auto searchAll = [&](const std::string& type, int processes, const CheckerOptions& options) {
+        std::vector<SearchCounts> all;
+        WholeSearch checker(shape_models::clockAgainstCounter(type, processes), options);
+        EXPECT_TRUE(checker.loaded());
+        if (!checker.loaded()) return all;
+        for (const Query& query : queries) {
+            std::srand(7);
+            all.push_back(checker.check(query.text));
+        }
+        return all;
+    };
+    for (int processes = 1; processes <= 2; ++processes) {
+        for (int32_t order = 0; order <= 2; ++order) {
+            for (int32_t trace = 0; trace <= 3; ++trace) {
+                CheckerOptions options;
+                options.order = order;
+                options.trace = trace;
+                SCOPED_TRACE(std::to_string(processes) + " processes, order " +
+                             std::to_string(order) + ", trace " + std::to_string(trace));
+                const std::vector<SearchCounts> expected =
+                    searchAll("int[0,4]", processes, options);
+                ASSERT_EQ(expected.size(), std::size(queries));
+                for (const char* type : {"int", "int[-100000,100000]"}) {
+                    SCOPED_TRACE(type);
+                    const std::vector<SearchCounts> counts = searchAll(type, processes, options);
+                    ASSERT_EQ(counts.size(), std::size(queries));
+                    for (std::size_t k = 0; k < std::size(queries); ++k) {
+                        SCOPED_TRACE(queries[k].text);
+                        EXPECT_EQ(expected[k].status, queries[k].verdict);
+                        EXPECT_EQ(counts[k].status, expected[k].status);
+                        EXPECT_EQ(counts[k].searches, expected[k].searches);
+                        EXPECT_EQ(counts[k].expanded, expected[k].expanded);
+                        EXPECT_EQ(counts[k].stored, expected[k].stored);
+                        EXPECT_EQ(counts[k].traceLength, expected[k].traceLength);
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // A value parameter the process writes holds more than its argument: a
@@ -337,11 +397,11 @@ TEST(StoredValueSearch, AWrittenValueParameterIndexesBeyondItsArgument) {
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const Case& k = cases[row];
-        const std::string text =
-            "clock x[2];\n" + k.declarations + "\nvoid set(int[0,1] &r) { r = 1; }\nprocess P(" +
-            k.parameters + ") { state A { x[1] <= 1 }, B, C; init A; trans A -> B { assign " +
-            k.store + ", x[0] = 0; }, B -> C { guard x[v] - x[0] > 1; }; }\n" + k.instance +
-            "\nsystem Q;\n";
+        const std::string text = "clock x[2];\n" + k.declarations +
+                                 "\nvoid set(int[0,1] &r) { r = 1; }\nprocess P(" + k.parameters +
+                                 ") { state A { x[1] <= 1 }, B, C; init A; trans A -> B { assign " +
+                                 k.store + ", x[0] = 0; }, B -> C { guard x[v] - x[0] > 1; }; }\n" +
+                                 k.instance + "\nsystem Q;\n";
         SCOPED_TRACE(text);
         Checked checked(text.c_str(), CheckerOptions());
         EXPECT_EQ(checked.check("E<> Q.C"), JobFails);

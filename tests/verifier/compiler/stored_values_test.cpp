@@ -151,11 +151,10 @@ TEST(StoredValues, GuardsBoundTheReadsOfTheirUpdates) {
          "0..100"},
         {"int[0,100] v; int[0,100] w = 9;", "A -> A { guard v < w; assign v = v + 1; }", "v",
          "0..100"},
-        {"int[0,100] v;", "A -> A { guard v < 4; assign v = ((v = 50) > 0) + v; }", "v",
-         "0..100"},
+        {"int[0,100] v;", "A -> A { guard v < 4; assign v = ((v = 50) > 0) + v; }", "v", "0..100"},
         // The update hook runs between the guard and the update.
-        {"int[0,100] v; before_update { v = 50 }", "A -> A { guard v < 4; assign v = v + 1; }",
-         "v", "0..100"},
+        {"int[0,100] v; before_update { v = 50 }", "A -> A { guard v < 4; assign v = v + 1; }", "v",
+         "0..100"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.declarations + " " + k.edges + " x - y < " + k.bound);
