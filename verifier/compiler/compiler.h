@@ -288,6 +288,7 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // conjuncts of the guard (`c op k`, k a constant) bound, for as long as
     // nothing in the update may have stored into them.
     void boundReadsByGuard(const QAMO::edge_t& edge, const QAMO::expression_t& guard);
+    // One conjunct that is no conjunction.
     void addGuardConjunct(const QAMO::expression_t& conjunct);
     // Whether e denotes exactly one scalar cell, and which.
     bool singleScalarCell(const QAMO::expression_t& e, int32_t& cell);
@@ -295,7 +296,8 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     StoredValues::Term guardedRead(int32_t cell, StoredValues::Term read);
     // The cells may have been stored into: the guard no longer bounds them.
     void forgetGuardedReads(const CellSet& cells);
-    // Whether evaluating e may store anything (a call may).
+    // Whether evaluating e may store anything: it assigns, increments,
+    // decrements or calls.
     static bool mayStore(const QAMO::expression_t& e);
 
     // How completely the cells a reference may denote are known. Ordered

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "verifier/compiler/analyser_in_scope.h"
 #include "verifier/compiler/compiler.h"
@@ -96,11 +97,6 @@ bool Compiler::singleScalarCell(const QAMO::expression_t& e, int32_t& cell) {
 
 void Compiler::addGuardConjunct(const QAMO::expression_t& conjunct) {
     const QAMO::kind_t kind = conjunct.getKind();
-    if (kind == QAMO::AND) {
-        addGuardConjunct(conjunct[0]);
-        addGuardConjunct(conjunct[1]);
-        return;
-    }
     if (kind != QAMO::LT && kind != QAMO::LEQ && kind != QAMO::GEQ && kind != QAMO::GT &&
         kind != QAMO::EQ) {
         return;
@@ -136,7 +132,19 @@ void Compiler::boundReadsByGuard(const QAMO::edge_t& edge, const QAMO::expressio
     // A receiving edge's update runs after its sender's.
     if (!edge.synchronisation.empty() && edge.synchronisation.getSync() != 1) return;
     AnalyserInScope inScope(*this);
-    addGuardConjunct(guard);
+    // A chain of conjunctions is as long as the guard's text: taken apart
+    // without recursion.
+    std::vector<const QAMO::expression_t*> open{&guard};
+    while (!open.empty()) {
+        const QAMO::expression_t& e = *open.back();
+        open.pop_back();
+        if (e.getKind() == QAMO::AND) {
+            open.push_back(&e[1]);
+            open.push_back(&e[0]);
+        } else {
+            addGuardConjunct(e);
+        }
+    }
 }
 
 StoredValues::Term Compiler::guardedRead(int32_t cell, StoredValues::Term read) {
@@ -153,6 +161,17 @@ void Compiler::forgetGuardedReads(const CellSet& cells) {
 }
 
 bool Compiler::mayStore(const QAMO::expression_t& e) {
-    return !e.empty() && e.findChange([](const QAMO::symbol_t&) { return true; },
-                                      [](const QAMO::function_t&) { return true; });
+    std::vector<const QAMO::expression_t*> open{&e};
+    while (!open.empty()) {
+        const QAMO::expression_t& node = *open.back();
+        open.pop_back();
+        if (node.empty()) continue;
+        const QAMO::kind_t kind = node.getKind();
+        if ((kind >= QAMO::ASSIGN && kind <= QAMO::ASSRSHIFT) ||
+            (kind >= QAMO::POSTINCREMENT && kind <= QAMO::PREDECREMENT) || kind == QAMO::FUNCALL) {
+            return true;
+        }
+        for (uint32_t k = 0; k < node.getSize(); ++k) open.push_back(&node[k]);
+    }
+    return false;
 }

@@ -282,6 +282,8 @@ void StoredValues::solve(const VariableTable& table) {
         values[slot] = ValueSet::range(bounds[slot].first, bounds[slot].last);
     }
     solved = true;
+    // What each place holds before any store that waits for other values.
+    const std::vector<ValueSet> base = values;
 
     // Each store is worked out once, and again whenever a place its value
     // reads has changed.
@@ -314,7 +316,7 @@ void StoredValues::solve(const VariableTable& table) {
             grown.add(value.within(within.first, within.last));
             if (grown == values[slot]) continue;
             values[slot] = ++changes[slot] > kChangesBeforeWidening
-                               ? ValueSet::range(within.first, within.last)
+                               ? widened(values[slot], grown, within)
                                : std::move(grown);
             for (uint32_t reader : readers[slot]) {
                 if (!queued[reader]) {
@@ -324,11 +326,42 @@ void StoredValues::solve(const VariableTable& table) {
             }
         }
     }
+    narrow(base);
     pending = {};
     pendingPlaces = {};
 
     for (auto& [term, target] : waiting) settle(term, std::move(target));
     waiting.clear();
+}
+
+ValueSet StoredValues::widened(const ValueSet& before, const ValueSet& grown,
+                               ValueSet::Run within) {
+    const bool lower = before.empty() || grown.lowest() < before.lowest();
+    const bool higher = before.empty() || grown.highest() > before.highest();
+    return ValueSet::range(lower ? within.first : grown.lowest(),
+                           higher ? within.last : grown.highest());
+}
+
+void StoredValues::narrow(const std::vector<ValueSet>& base) {
+    // Every value a place ever holds is its initial one or one a store puts
+    // there, computed from values the places hold at that moment; so where
+    // the places' values cover all they ever hold, so do the values worked
+    // out again from them. A store a guard bounds then keeps the bound a
+    // widening lost.
+    for (uint32_t round = 0; round < kNarrowingRounds; ++round) {
+        std::vector<ValueSet> next = base;
+        for (const Pending& stored : pending) {
+            const ValueSet value = evaluate(stored.value);
+            for (std::size_t p = stored.first; p < stored.first + stored.count; ++p) {
+                const Place place = pendingPlaces[p];
+                if (!isSlot(place)) continue;
+                const std::size_t slot = slotOf(place);
+                next[slot].add(value.within(bounds[slot].first, bounds[slot].last));
+            }
+        }
+        if (next == values) return;
+        values = std::move(next);
+    }
 }
 
 ValueSet StoredValues::valuesOf(Term term) const {

@@ -17,9 +17,11 @@
 //
 // A store is refused when the value lies outside the cell's bounds, so a
 // cell's values stay within them. A store the compiler cannot describe
-// counts as one of any value within the bounds; so does every store into a
-// cell whose values keep growing while the values are solved for (a
-// counter), which bounds the work.
+// counts as one of any value within the bounds. A cell whose values keep
+// growing while the values are solved for (a counter) is taken to reach the
+// end of its bounds on each side it grows on, which bounds the work; every
+// store is then worked out again from the values found, which takes back
+// what went beyond a bound a guard keeps the counter within.
 //
 // The sanitizer and debug builds check every bound a search evaluates
 // against the values found here (verifier/model/bound_value_check.h).
@@ -99,9 +101,12 @@ class StoredValues {
     ValueSet valuesOfCell(int32_t cell) const;
 
     // Changes of one cell's (or result's) values while the solver works
-    // the stores out again; after more, the values are taken to be every
-    // value of its bounds.
+    // the stores out again; after more, the values are taken to reach the
+    // end of its bounds on each side they grow on.
     static constexpr uint32_t kChangesBeforeWidening = 8;
+    // Rounds of working every store out again from the values so found,
+    // which takes back what a widening added beyond a guard's bound.
+    static constexpr uint32_t kNarrowingRounds = 3;
 
   private:
     enum class Form : uint8_t { Constant, Range, Cells, Result, Unary, Binary, Either, Within };
@@ -135,6 +140,14 @@ class StoredValues {
     ValueSet evaluate(Term term) const;
     // The places a term reads, appended.
     void readsOf(Term term, std::vector<Place>& places) const;
+    // The values of a place that changed too often: `grown` as one
+    // interval, reaching the end of `within` on each side it grew on from
+    // `before`.
+    static ValueSet widened(const ValueSet& before, const ValueSet& grown, ValueSet::Run within);
+    // Works every store out again from the values found, kNarrowingRounds
+    // times at most, each place starting from `base`: what it holds before
+    // any such store.
+    void narrow(const std::vector<ValueSet>& base);
     // Index of a place into `values`: cells first, then results.
     std::size_t slotOf(Place place) const;
     bool isSlot(Place place) const;

@@ -138,6 +138,11 @@ TEST(StoredValues, GuardsBoundTheReadsOfTheirUpdates) {
         {"int v; int[0,100] w;", "A -> A { guard v < 4; assign w = v + 50, v = v + 1; }", "w",
          "0,50..53"},
         {"int a[2];", "A -> A { guard a[1] < 4; assign a[1] = a[1] + 1; }", "a[1]", "0..4"},
+        // A counter that grows too long to be followed value by value keeps
+        // its guard's bound, and so does what is computed from it.
+        {"int v;", "A -> A { guard v < 100; assign v = v + 1; }, A -> A { assign v = 0; }", "v",
+         "0..100"},
+        {"int v; int w;", "A -> A { guard v > -50; assign v = v - 1, w = v + 1; }", "w", "-49..1"},
         // Not bounded: a read after a store into the cell by the same
         // update (also one inside the stored value), through a varying
         // index, after a call, inside a function, or by a bound that is no
