@@ -189,6 +189,26 @@ TEST(StoredValues, AReceiversGuardDoesNotBoundItsReads) {
     EXPECT_EQ(runs(firstConstraint(sender.predicate("x - y < v"))), "0..4");
 }
 
+// A process's value parameter is a variable of the process, which may
+// change it: a guard comparing with it bounds nothing. A constant
+// parameter does.
+TEST(StoredValues, AGuardOnAProcessParameterBoundsOnlyWhenItIsConstant) {
+    CompiledModel written = compileModel(
+        "clock x, y; int[0,100] v;\n"
+        "process P(int p) { state A; init A; trans A -> A { guard v < p; assign v = v + 1; }, "
+        "A -> A { assign p = 50; }; }\n"
+        "Q = P(2);\n"
+        "system Q;\n");
+    EXPECT_EQ(runs(firstConstraint(written.predicate("x - y < v"))), "0..100");
+    CompiledModel constant = compileModel(
+        "clock x, y; int[0,100] v;\n"
+        "process P(const int p) { state A; init A; trans A -> A { guard v < p; "
+        "assign v = v + 1; }; }\n"
+        "Q = P(2);\n"
+        "system Q;\n");
+    EXPECT_EQ(runs(firstConstraint(constant.predicate("x - y < v"))), "0..2");
+}
+
 // The bounds of the model's own guards are settled once every store is
 // known, also those compiled before a later process stores into the cell;
 // a comparison the other way round takes the negated values.
