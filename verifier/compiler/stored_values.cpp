@@ -282,8 +282,18 @@ void StoredValues::solve(const VariableTable& table) {
         values[slot] = ValueSet::range(bounds[slot].first, bounds[slot].last);
     }
     solved = true;
-    // What each place holds before any store that waits for other values.
-    const std::vector<ValueSet> base = values;
+    // The places the stores that wait for other values go to, and what
+    // each holds before them.
+    std::vector<std::size_t> targets;
+    for (Place place : pendingPlaces) {
+        if (isSlot(place)) targets.push_back(slotOf(place));
+    }
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    std::vector<ValueSet> base;
+    base.reserve(targets.size());
+    for (std::size_t slot : targets) base.push_back(values[slot]);
+    bool widening = false;
 
     // Each store is worked out once, and again whenever a place its value
     // reads has changed.
@@ -315,9 +325,12 @@ void StoredValues::solve(const VariableTable& table) {
             ValueSet grown = values[slot];
             grown.add(value.within(within.first, within.last));
             if (grown == values[slot]) continue;
-            values[slot] = ++changes[slot] > kChangesBeforeWidening
-                               ? widened(values[slot], grown, within)
-                               : std::move(grown);
+            if (++changes[slot] > kChangesBeforeWidening) {
+                values[slot] = widened(values[slot], grown, within);
+                widening = true;
+            } else {
+                values[slot] = std::move(grown);
+            }
             for (uint32_t reader : readers[slot]) {
                 if (!queued[reader]) {
                     queued[reader] = true;
@@ -326,7 +339,8 @@ void StoredValues::solve(const VariableTable& table) {
             }
         }
     }
-    narrow(base);
+    // Without a widening the values are the least that hold every store.
+    if (widening) narrow(targets, base);
     pending = {};
     pendingPlaces = {};
 
@@ -342,7 +356,8 @@ ValueSet StoredValues::widened(const ValueSet& before, const ValueSet& grown,
                            higher ? within.last : grown.highest());
 }
 
-void StoredValues::narrow(const std::vector<ValueSet>& base) {
+void StoredValues::narrow(const std::vector<std::size_t>& targets,
+                          const std::vector<ValueSet>& base) {
     // Every value a place ever holds is its initial one or one a store puts
     // there, computed from values the places hold at that moment; so where
     // the places' values cover all they ever hold, so do the values worked
@@ -356,11 +371,17 @@ void StoredValues::narrow(const std::vector<ValueSet>& base) {
                 const Place place = pendingPlaces[p];
                 if (!isSlot(place)) continue;
                 const std::size_t slot = slotOf(place);
-                next[slot].add(value.within(bounds[slot].first, bounds[slot].last));
+                const auto at = static_cast<std::size_t>(
+                    std::lower_bound(targets.begin(), targets.end(), slot) - targets.begin());
+                next[at].add(value.within(bounds[slot].first, bounds[slot].last));
             }
         }
-        if (next == values) return;
-        values = std::move(next);
+        bool same = true;
+        for (std::size_t k = 0; k < targets.size() && same; ++k) {
+            same = next[k] == values[targets[k]];
+        }
+        if (same) return;
+        for (std::size_t k = 0; k < targets.size(); ++k) values[targets[k]] = std::move(next[k]);
     }
 }
 

@@ -144,10 +144,11 @@ class StoredValues {
     // interval, reaching the end of `within` on each side it grew on from
     // `before`.
     static ValueSet widened(const ValueSet& before, const ValueSet& grown, ValueSet::Run within);
-    // Works every store out again from the values found, kNarrowingRounds
-    // times at most, each place starting from `base`: what it holds before
-    // any such store.
-    void narrow(const std::vector<ValueSet>& base);
+    // Works every store that waited for other values out again from the
+    // values found, kNarrowingRounds times at most: each of the places
+    // they go to (`targets`, ascending) from what it holds before them
+    // (`base`, by target).
+    void narrow(const std::vector<std::size_t>& targets, const std::vector<ValueSet>& base);
     // Index of a place into `values`: cells first, then results.
     std::size_t slotOf(Place place) const;
     bool isSlot(Place place) const;
