@@ -235,7 +235,10 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // makes; nothing while a value is evaluated at compile time or a query
     // is compiled.
     void describeAssignment(const QAMO::expression_t& target, const QAMO::expression_t& value);
-    // A compound assignment, increment or decrement: any value.
+    // A compound assignment, increment or decrement `e`: the target takes
+    // the operator's value of what it held and the operand.
+    void describeCompoundAssignment(const QAMO::expression_t& e);
+    // A store of any value the target's cells may hold.
     void describeAnyStore(const QAMO::expression_t& target);
     // An argument stored into the `parameter` of a call, whose slots start
     // at `first`; `storage` when the argument denotes storage.

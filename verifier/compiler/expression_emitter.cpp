@@ -246,7 +246,7 @@ Symbol* Compiler::emitForm(const QAMO::expression_t& e) {
             return emitAssignment(e);
         case QAMO::ASSPLUS:
         case QAMO::ASSMINUS: {
-            describeAnyStore(e[0]);
+            describeCompoundAssignment(e);
             Symbol* target = emitReference(e[0]);
             emitValue(e[1]);
             if (kind == QAMO::ASSMINUS) program->emit(at, Operation::UMINUS);
@@ -261,7 +261,7 @@ Symbol* Compiler::emitForm(const QAMO::expression_t& e) {
         case QAMO::ASSXOR:
         case QAMO::ASSLSHIFT:
         case QAMO::ASSRSHIFT: {
-            describeAnyStore(e[0]);
+            describeCompoundAssignment(e);
             Symbol* target = emitReference(e[0]);
             program->emit(at, Operation::COPY);
             program->emit(at, Operation::LOAD);
@@ -276,7 +276,7 @@ Symbol* Compiler::emitForm(const QAMO::expression_t& e) {
         }
         case QAMO::PREINCREMENT:
         case QAMO::PREDECREMENT: {
-            describeAnyStore(e[0]);
+            describeCompoundAssignment(e);
             Symbol* target = emitReference(e[0]);
             program->emit(at, Operation::COPY);
             program->emit(at, Operation::LOAD);
@@ -287,7 +287,7 @@ Symbol* Compiler::emitForm(const QAMO::expression_t& e) {
         }
         case QAMO::POSTINCREMENT:
         case QAMO::POSTDECREMENT:
-            describeAnyStore(e[0]);
+            describeCompoundAssignment(e);
             emitReference(e[0]);
             program->emit(at, Operation::COPY);
             program->emit(at, Operation::LOAD);

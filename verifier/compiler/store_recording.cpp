@@ -26,6 +26,7 @@
 #include "verifier/compiler/compiler.h"
 #include "verifier/compiler/expression_analyser.h"
 #include "verifier/compiler/undefined_range_exception.h"
+#include "verifier/model/bug.h"
 #include "verifier/model/cannot_evaluate_expression.h"
 
 namespace {
@@ -294,6 +295,55 @@ void Compiler::describeAssignment(const QAMO::expression_t& target,
                       target.getType().is(QAMO::TYPE_BOOL));
         forgetGuardedReads(cells);
     });
+}
+
+namespace {
+
+// The operator a compound assignment applies to its target's value.
+QAMO::kind_t compoundOperator(QAMO::kind_t kind) {
+    switch (kind) {
+        case QAMO::ASSPLUS:
+        case QAMO::PREINCREMENT:
+        case QAMO::POSTINCREMENT:
+            return QAMO::PLUS;
+        case QAMO::ASSMINUS:
+        case QAMO::PREDECREMENT:
+        case QAMO::POSTDECREMENT:
+            return QAMO::MINUS;
+        case QAMO::ASSMULT:
+            return QAMO::MULT;
+        case QAMO::ASSDIV:
+            return QAMO::DIV;
+        case QAMO::ASSMOD:
+            return QAMO::MOD;
+        case QAMO::ASSAND:
+            return QAMO::BIT_AND;
+        case QAMO::ASSOR:
+            return QAMO::BIT_OR;
+        case QAMO::ASSXOR:
+            return QAMO::BIT_XOR;
+        case QAMO::ASSLSHIFT:
+            return QAMO::BIT_LSHIFT;
+        case QAMO::ASSRSHIFT:
+            return QAMO::BIT_RSHIFT;
+        default:
+            throw Bug("Not a compound assignment");
+    }
+}
+
+}  // namespace
+
+void Compiler::describeCompoundAssignment(const QAMO::expression_t& e) {
+    // `v += k` stores what `v = v + k` stores, and `v++` what `v = v + 1`
+    // does: the target's own read goes through the same rules as any
+    // other (a guard that bounds it bounds the store).
+    const QAMO::kind_t kind = e.getKind();
+    const bool step = kind >= QAMO::POSTINCREMENT && kind <= QAMO::PREDECREMENT;
+    const QAMO::expression_t operand =
+        step ? QAMO::expression_t::createConstant(1, e.getPosition()) : e[1];
+    describeAssignment(e[0], QAMO::expression_t::createBinary(compoundOperator(kind), e[0],
+                                                              operand, e.getPosition(),
+                                                              e[0].getType()));
 }
 
 void Compiler::describeAnyStore(const QAMO::expression_t& target) {

@@ -54,9 +54,12 @@ TEST(StoredValues, BoundsTakeTheValuesTheirCellsCanHold) {
         {"int v = 3; int w = 10;", "A -> A { assign w = 12, v = w; }", "v", "3,10,12"},
         {"int v = 3; int[1,2] w = 1;", "A -> A { assign w = 2, v = w * 4; }", "v", "3..4,8"},
         {"int v = 3; bool c;", "A -> A { assign v = c ? 4 : 6; }", "v", "3..4,6"},
-        // Increments and compound assignments may reach every value in range.
-        {"int[0,5] v = 3;", "A -> A { assign v++; }", "v", "0..5"},
-        {"int[0,9] v = 3;", "A -> A { assign v += 2; }", "v", "0..9"},
+        // Increments and compound assignments store what the operator
+        // makes of the target's values.
+        {"int[0,5] v = 3;", "A -> A { assign v++; }", "v", "3..5"},
+        {"int[0,9] v = 3;", "A -> A { assign v += 2; }", "v", "3,5,7,9"},
+        {"int[0,9] v = 3;", "A -> A { assign --v; }", "v", "0..3"},
+        {"int[0,99] v = 3;", "A -> A { assign v *= 2; }", "v", "3,6,12,24,48,96"},
         // A store that fails its range check stores nothing.
         {"int[0,9] v = 3;", "A -> A { assign v = 20; }", "v", "3"},
         // Through an array cell whose index varies: every cell it may be.
@@ -88,7 +91,7 @@ TEST(StoredValues, BoundsTakeTheValuesTheirCellsCanHold) {
         {"int[0,200] g[2] = {3, 3}, h[2]; void f(int[0,200] &r[2], bool c) { (c ? r : g)[1] = 9; }",
          "A -> A { assign f(h, false); }", "g[1]", "3,9"},
         {"int[0,200] g = 3, h; void f(int[0,200] &r, bool c) { (c ? r : g)++; }",
-         "A -> A { assign f(h, false); }", "g", "0..200"},
+         "A -> A { assign f(h, false); }", "g", "1..200"},
         {"int[0,200] g = 3, h; void s(int[0,200] &q) { q = 9; }\n"
          "void f(int[0,200] &r, bool c) { s(c ? g : r); }",
          "A -> A { assign f(h, false); }", "g", "0..200"},
@@ -138,6 +141,10 @@ TEST(StoredValues, GuardsBoundTheReadsOfTheirUpdates) {
         {"int v; int[0,100] w;", "A -> A { guard v < 4; assign w = v + 50, v = v + 1; }", "w",
          "0,50..53"},
         {"int a[2];", "A -> A { guard a[1] < 4; assign a[1] = a[1] + 1; }", "a[1]", "0..4"},
+        {"int v;", "A -> A { guard v < 4; assign v++; }", "v", "0..4"},
+        {"int v;", "A -> A { guard v < 4; assign ++v; }", "v", "0..4"},
+        {"int v;", "A -> A { guard v < 4; assign v += 2; }", "v", "0,2,4"},
+        {"int v = 10;", "A -> A { guard v > 3; assign v--; }", "v", "3..10"},
         // A counter that grows too long to be followed value by value keeps
         // its guard's bound, and so does what is computed from it.
         {"int v;", "A -> A { guard v < 100; assign v = v + 1; }, A -> A { assign v = 0; }", "v",
@@ -148,6 +155,7 @@ TEST(StoredValues, GuardsBoundTheReadsOfTheirUpdates) {
         // index, after a call, inside a function, or by a bound that is no
         // constant.
         {"int[0,100] v;", "A -> A { guard v < 4; assign v = 9, v = v + 1; }", "v", "0..100"},
+        {"int[0,100] v;", "A -> A { guard v < 4; assign v++, v++; }", "v", "0..100"},
         {"int[0,100] a[2]; int[0,1] k;", "A -> A { guard a[k] < 4; assign a[k] = a[k] + 1; }",
          "a[1]", "0..100"},
         {"int[0,100] v; void f() { v = 50; }", "A -> A { guard v < 4; assign f(), v = v + 1; }",
