@@ -37,6 +37,9 @@ class ProgramExpression : public Expression {
     // Lets CannotEvaluateExpression pass.
     int32_t evaluate(PublicState* state) override;
     int32_t evaluateSymbolic(SymbolicState& state) override;
+    // Tells an assignment out of range of the stores the code is recognised
+    // as (after its first evaluation) instead of raising it.
+    bool update(SymbolicState& state, RefusedAssignment& refused) override;
     // True for a constant (PUSH c; HALT).
     bool isStateIndependent() const override;
 
@@ -165,6 +168,9 @@ class ProgramExpression : public Expression {
     // the whole server otherwise left calling it.
     [[gnu::always_inline]] int32_t test(const Part& part, SymbolicState& state);
     int32_t store(PublicState* state) const;
+    // The stores in order, up to the first whose value is out of its
+    // variable's range: its index, or partCount when every one was made.
+    uint32_t storeInRange(PublicState* state) const;
     [[gnu::noinline]] int32_t store(SymbolicState& state) const;
     [[gnu::noinline]] int32_t storeAll(SymbolicState& state) const;
     [[gnu::noinline]] int32_t testFirst(SymbolicState& state);

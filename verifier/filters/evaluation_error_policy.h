@@ -4,7 +4,9 @@
 // Whether a search may pass over an evaluation error raised while it
 // computes a successor, dropping that successor, instead of ending. Asked
 // by the stage that caught the error, as close to where it was raised as
-// can be: an exception costs the unwinding of every frame it leaves.
+// can be: an exception costs the unwinding of every frame it leaves. The
+// successor stage asks before raising an assignment out of range that the
+// update told it of (RefusedAssignment), so passing over one raises nothing.
 
 class EvaluationErrorPolicy {
   public:

@@ -6,6 +6,7 @@
 #include "verifier/model/edge.h"
 #include "verifier/model/location.h"
 #include "verifier/model/process.h"
+#include "verifier/model/refused_assignment.h"
 
 void SuccessorFilter::setProperty(const char* key, const void* value) {
     if (key == pipeline::KEY_MINCOST) {
@@ -33,6 +34,8 @@ bool SuccessorFilter::put(SuccessorPair* item) {
     const ConstEdgeArray edges = item->second;
     Edge* const* const first = edges.begin();
     Edge* const* const last = edges.end();
+    RefusedAssignment refused;
+    bool refusedUpdate = false;
     try {
         for (Edge* const* edge = first; edge != last; ++edge) {
             if (!(*edge)->constrainGuard(*state)) {
@@ -44,7 +47,21 @@ bool SuccessorFilter::put(SuccessorPair* item) {
             state->setLocation(static_cast<uint32_t>((*edge)->process->index), (*edge)->target);
         }
         if (beforeUpdate) beforeUpdate->evaluate(state);
-        for (Edge* const* edge = first; edge != last; ++edge) (*edge)->applyUpdate(*state);
+        for (Edge* const* edge = first; edge != last; ++edge) {
+            if (!(*edge)->applyUpdate(*state, refused)) {
+                refusedUpdate = true;
+                break;
+            }
+        }
+        if (refusedUpdate) {
+            // Told, not raised: passing over it unwinds nothing. An error
+            // that is not passed over is raised as the store would raise it.
+            if (errorPolicy != nullptr && errorPolicy->passOver()) {
+                SymbolicState::release(state);
+                return false;
+            }
+            throw CannotEvaluateExpression(refused.message, refused.position);
+        }
         if (afterUpdate) afterUpdate->evaluate(state);
         if (pruningFunction != nullptr && pruningFunction(state) >= costBound) {
             SymbolicState::release(state);
@@ -60,7 +77,8 @@ bool SuccessorFilter::put(SuccessorPair* item) {
         }
     } catch (const CannotEvaluateExpression&) {
         SymbolicState::release(state);
-        if (errorPolicy != nullptr && errorPolicy->passOver()) return false;
+        // A refused assignment was already judged.
+        if (!refusedUpdate && errorPolicy != nullptr && errorPolicy->passOver()) return false;
         throw;
     } catch (const CompileError&) {
         SymbolicState::release(state);
