@@ -168,6 +168,7 @@ bool ReachabilityFilter::put(SymbolicState* state) {
     if (!list) initialise();
     stopped = false;
     erred = false;
+    expanded = 0;
     try {
         search(state);
     } catch (...) {
@@ -184,6 +185,11 @@ bool ReachabilityFilter::put(SymbolicState* state) {
 void ReachabilityFilter::goOn() {
     if (!list) throw Bug("A search goes on without its list");
     surveying = true;
+    resume();
+}
+
+void ReachabilityFilter::resume() {
+    if (!list) throw Bug("A search goes on without its list");
     stopped = false;
     try {
         expandWaiting();
@@ -208,6 +214,7 @@ void ReachabilityFilter::expandWaiting() {
     SymbolicStateReference* reference = nullptr;
     while (!stopped && list->get(&reference)) {
         SymbolicState* state = take(reference, false);
+        ++expanded;
         // The state is the stages' once put; each releases it when an
         // exception passes, and what the expansion put into the list so far
         // are whole successors.

@@ -97,6 +97,13 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     // Goes on with the search that stopped, from the states still waiting,
     // as a survey. The list must be the one that search left.
     void goOn();
+    // Goes on with the search that stopped, from the states still waiting,
+    // as the search it was: its sink may stop it again. The list must be
+    // the one that search left.
+    void resume();
+    // The states the last search (with what resume and goOn added) took
+    // from the waiting order to expand.
+    uint64_t expandedCount() const { return expanded; }
     // The stage states taken from the waiting order enter.
     pipeline::Sink<SymbolicState>* getEntry() const { return entry; }
 
@@ -138,6 +145,7 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     bool surveying = false;
     bool surveyOnError = false;
     bool erred = false;
+    uint64_t expanded = 0;
 
     using StateFilter = pipeline::Filter<SymbolicState, SymbolicState>;
     using PairFilter = pipeline::Filter<SuccessorPair, SuccessorPair>;
