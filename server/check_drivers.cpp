@@ -288,9 +288,12 @@ std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
     // The search stays for later queries; only this one judges its errors.
     struct Judged {
         ReachabilityFilter* search;
-        ~Judged() { search->surveyAfterUnsplitErrors(false); }
+        ~Judged() { search->onUnsplitErrors(ReachabilityFilter::UnsplitErrors::Raise); }
     } judged{reachability};
-    reachability->surveyAfterUnsplitErrors(goOn);
+    // An error the first search meets once its log grew ends it as a stop
+    // does (raising costs the unwinding), the search counting as failed.
+    reachability->onUnsplitErrors(goOn ? ReachabilityFilter::UnsplitErrors::Survey
+                                       : ReachabilityFilter::UnsplitErrors::End);
     reachability->initialise();
     reachability->put(initial.state);
 

@@ -47,7 +47,7 @@ bool ProgramExpression::isStateIndependent() const {
 }
 
 bool ProgramExpression::isComputedDirectly() {
-    if (shape == Shape::Unknown) shape = recognise();
+    if (shape == Shape::Unknown) settle(recognise());
     return shape != Shape::Code;
 }
 
@@ -386,7 +386,13 @@ int32_t ProgramExpression::store(PublicState* state) const {
     return parts[partCount - 1].left.cell;
 }
 
+void ProgramExpression::settle(Shape recognised) {
+    shape = recognised;
+    tellsRefused = recognised == Shape::Stores;
+}
+
 bool ProgramExpression::update(SymbolicState& state, RefusedAssignment& refused) {
+    if (shape == Shape::Unknown) settle(recognise());
     if (shape != Shape::Stores) {
         ProgramExpression::evaluateSymbolic(state);
         return true;
@@ -455,7 +461,7 @@ int32_t ProgramExpression::testBoth(SymbolicState& state) {
 
 int32_t ProgramExpression::evaluateOtherwise(PublicState* state) {
     if (shape == Shape::Unknown) {
-        shape = recognise();
+        settle(recognise());
         return evaluate(state);
     }
     switch (shape) {

@@ -30,7 +30,10 @@ class Variable;
 
 class ProgramExpression : public Expression {
   public:
-    ProgramExpression(Program* program, int32_t start) : program(program), start(start) {}
+    ProgramExpression(Program* program, int32_t start) : program(program), start(start) {
+        // Until its shape is known, any code may be stores.
+        tellsRefused = true;
+    }
 
     void accept(ExpressionVisitor&) override {}
     // The value HALT leaves (0 when nothing is left on the stack below it).
@@ -140,6 +143,8 @@ class ProgramExpression : public Expression {
     };
 
     Shape recognise();
+    // Takes the shape recognised.
+    void settle(Shape recognised);
     // Code that calls functions whose results are fixed (no parameters, no
     // jumps, nothing read but constants) and then tests or writes the state
     // as one of the shapes above does: that shape, with the calls' results

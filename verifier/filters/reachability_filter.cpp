@@ -203,10 +203,13 @@ void ReachabilityFilter::resume() {
 bool ReachabilityFilter::passOver() {
     if (!surveying && !erred) {
         const DifferenceBoundLog* log = system ? system->differenceBounds().get() : nullptr;
-        if (!surveyOnError || log == nullptr || !log->grewAfterRead()) return false;
+        if (unsplitErrors == UnsplitErrors::Raise || log == nullptr || !log->grewAfterRead()) {
+            return false;
+        }
     }
     erred = true;
-    stopped = false;
+    // Only the search that erred ends: a survey goes on.
+    stopped = !surveying && unsplitErrors == UnsplitErrors::End;
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include "verifier/model/edge.h"
 #include "verifier/model/location.h"
 #include "verifier/model/process.h"
-#include "verifier/model/refused_assignment.h"
 
 void SuccessorFilter::setProperty(const char* key, const void* value) {
     if (key == pipeline::KEY_MINCOST) {
@@ -34,7 +33,6 @@ bool SuccessorFilter::put(SuccessorPair* item) {
     const ConstEdgeArray edges = item->second;
     Edge* const* const first = edges.begin();
     Edge* const* const last = edges.end();
-    RefusedAssignment refused;
     bool refusedUpdate = false;
     try {
         for (Edge* const* edge = first; edge != last; ++edge) {
@@ -48,12 +46,12 @@ bool SuccessorFilter::put(SuccessorPair* item) {
         }
         if (beforeUpdate) beforeUpdate->evaluate(state);
         for (Edge* const* edge = first; edge != last; ++edge) {
-            if (!(*edge)->applyUpdate(*state, refused)) {
+            if (!(*edge)->applyUpdate(*state, refused)) [[unlikely]] {
                 refusedUpdate = true;
                 break;
             }
         }
-        if (refusedUpdate) {
+        if (refusedUpdate) [[unlikely]] {
             // Told, not raised: passing over it unwinds nothing. An error
             // that is not passed over is raised as the store would raise it.
             if (errorPolicy != nullptr && errorPolicy->passOver()) {

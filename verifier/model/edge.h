@@ -67,7 +67,12 @@ class Edge : public base::Object, public ModelElement {
     // The same, telling an assignment out of range instead of raising it
     // where the update's form lets it (Expression::update): false then.
     bool applyUpdate(SymbolicState& state, RefusedAssignment& refused) {
-        return !updateExpression || updateExpression->update(state, refused);
+        if (!updateExpression) return true;
+        if (updateExpression->tellsRefusedAssignments()) {
+            return updateExpression->update(state, refused);
+        }
+        updateExpression->evaluateSymbolic(state);
+        return true;
     }
     // values[clock] becomes the last value the update assigns to each clock
     // (below count); the state and other entries stay as they are.

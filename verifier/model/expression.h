@@ -35,8 +35,14 @@ class Expression : public base::Object {
     // the error would have, and the assignments after it are not made; the
     // state is then only fit to be dropped. Every other error is raised.
     virtual bool update(SymbolicState& state, RefusedAssignment& refused);
+    // Whether update may tell a refused assignment; where not, it is
+    // evaluateSymbolic, and the successor path calls that instead.
+    bool tellsRefusedAssignments() const { return tellsRefused; }
     // evaluate gives the same value on every state and on none.
     virtual bool isStateIndependent() const { return false; }
+
+  protected:
+    bool tellsRefused = false;
 };
 
 using ExpressionRef = base::Ref<Expression>;
