@@ -175,8 +175,11 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     // only add valuations: the explored graph covers every run of the
     // network, so finding nothing, without an error, is the network's
     // answer. A witness of a reachability search is kept when it replays
-    // exactly. Any other answer, and any error met after the log grew, is
-    // dropped, and the next search splits along everything met so far.
+    // exactly, whether or not the search passed by witnesses that do not:
+    // a witness that replays is a run of the network. Any other answer,
+    // and any error met after the log grew, is dropped (a reachability
+    // search ends on such an error as on a stop, without raising it), and
+    // the next search splits along everything met so far.
     // Before it, the dropped search's over-approximation is explored to its
     // end (surveyed), logging every bound it evaluates: a reachability
     // search from the second on goes on past what it cannot keep (the
