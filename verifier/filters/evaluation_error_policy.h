@@ -10,7 +10,8 @@
 
 class EvaluationErrorPolicy {
   public:
-    // True when the error is passed over; the search then only surveys.
+    // True when the error is passed over; the search then only surveys or
+    // ends. A false answer changes nothing: asking again answers the same.
     virtual bool passOver() = 0;
 
   protected:

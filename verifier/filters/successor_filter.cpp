@@ -28,12 +28,22 @@ void SuccessorFilter::setProperty(const char* key, const void* value) {
     }
 }
 
+bool SuccessorFilter::dropRefused(SymbolicState* state) {
+    // Told, not raised: passing over it unwinds nothing. An error that is
+    // not passed over is raised as the store would raise it, and put
+    // releases the state (asking the policy again changes nothing).
+    if (errorPolicy != nullptr && errorPolicy->passOver()) {
+        SymbolicState::release(state);
+        return false;
+    }
+    throw CannotEvaluateExpression(refused.message, refused.position);
+}
+
 bool SuccessorFilter::put(SuccessorPair* item) {
     SymbolicState* state = item->first;
     const ConstEdgeArray edges = item->second;
     Edge* const* const first = edges.begin();
     Edge* const* const last = edges.end();
-    bool refusedUpdate = false;
     try {
         for (Edge* const* edge = first; edge != last; ++edge) {
             if (!(*edge)->constrainGuard(*state)) {
@@ -46,19 +56,7 @@ bool SuccessorFilter::put(SuccessorPair* item) {
         }
         if (beforeUpdate) beforeUpdate->evaluate(state);
         for (Edge* const* edge = first; edge != last; ++edge) {
-            if (!(*edge)->applyUpdate(*state, refused)) [[unlikely]] {
-                refusedUpdate = true;
-                break;
-            }
-        }
-        if (refusedUpdate) [[unlikely]] {
-            // Told, not raised: passing over it unwinds nothing. An error
-            // that is not passed over is raised as the store would raise it.
-            if (errorPolicy != nullptr && errorPolicy->passOver()) {
-                SymbolicState::release(state);
-                return false;
-            }
-            throw CannotEvaluateExpression(refused.message, refused.position);
+            if (!(*edge)->applyUpdate(*state, refused)) [[unlikely]] return dropRefused(state);
         }
         if (afterUpdate) afterUpdate->evaluate(state);
         if (pruningFunction != nullptr && pruningFunction(state) >= costBound) {
@@ -75,8 +73,7 @@ bool SuccessorFilter::put(SuccessorPair* item) {
         }
     } catch (const CannotEvaluateExpression&) {
         SymbolicState::release(state);
-        // A refused assignment was already judged.
-        if (!refusedUpdate && errorPolicy != nullptr && errorPolicy->passOver()) return false;
+        if (errorPolicy != nullptr && errorPolicy->passOver()) return false;
         throw;
     } catch (const CompileError&) {
         SymbolicState::release(state);

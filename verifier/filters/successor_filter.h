@@ -41,6 +41,11 @@ class SuccessorFilter : public pipeline::AbstractFilter<SuccessorPair, Successor
     int32_t getSpaceOptimisation() const { return spaceOptimisation; }
 
   private:
+    // An assignment out of range that an update told (refused): the state
+    // is released and false answered when the policy passes it over; the
+    // error is raised otherwise, the state still the caller's.
+    [[gnu::cold, gnu::noinline]] bool dropRefused(SymbolicState* state);
+
     base::Ref<System> system;
     SymbolicState::CostFunction pruningFunction = nullptr;
     int32_t costBound = 0x7fffffff;
