@@ -175,14 +175,18 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     // only add valuations: the explored graph covers every run of the
     // network, so finding nothing, without an error, is the network's
     // answer. A witness of a reachability search is kept when it replays
-    // exactly. Any other answer, and any error met after the log grew, is
-    // dropped, and the next search splits along everything met so far.
+    // exactly, whether or not the search passed by witnesses that do not:
+    // a witness that replays is a run of the network. Any other answer,
+    // and any error met after the log grew, is dropped (a reachability
+    // search ends on such an error as on a stop, without raising it), and
+    // the next search splits along everything met so far.
     // Before it, the dropped search's over-approximation is explored to its
     // end (surveyed), logging every bound it evaluates: a reachability
     // search from the second on goes on past what it cannot keep (the
     // first stops, as its successor often keeps a witness with little
-    // logged), a liveness or leads-to search is followed by a survey of
-    // its own. The next search then meets nothing new unless its finer
+    // logged), first looking on for a witness that replays while replaying
+    // costs little, a liveness or leads-to search is followed by a survey
+    // of its own. The next search then meets nothing new unless its finer
     // split reaches what the coarser one did not, so the number of
     // searches does not follow the number of values. Where every value of
     // every bound adds few constraints, the search after a dropped one
@@ -287,25 +291,52 @@ std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
     // The search stays for later queries; only this one judges its errors.
     struct Judged {
         ReachabilityFilter* search;
-        ~Judged() { search->surveyAfterUnsplitErrors(false); }
+        ~Judged() { search->onUnsplitErrors(ReachabilityFilter::UnsplitErrors::Raise); }
     } judged{reachability};
-    reachability->surveyAfterUnsplitErrors(goOn);
+    // An error the first search meets once its log grew ends it as a stop
+    // does (raising costs the unwinding), the search counting as failed.
+    reachability->onUnsplitErrors(goOn ? ReachabilityFilter::UnsplitErrors::Survey
+                                       : ReachabilityFilter::UnsplitErrors::End);
     reachability->initialise();
     reachability->put(initial.state);
 
     SymbolicState* kept = sink->getState();
-    reachabilityOutcome.passedOverErrors = reachability->passedOverErrors();
     const DifferenceBoundLog& evaluated = *system->differenceBounds();
-    if (kept != nullptr && !reachability->passedOverErrors() && evaluated.grewAfterRead()) {
+    // A search from the second on whose witness does not replay looks on
+    // for one that does, as long as the steps replayed stay within what the
+    // search has expanded (and a few more, for a witness found early): any
+    // witness that replays is a run of the network, whatever the search
+    // passed by on its way. Past that budget,
+    // or once an error is passed over, it goes on as a survey. Only the
+    // plain sink stops at each state it keeps; the sinks of the shortest
+    // and fastest traces have searched to the end already.
+    const bool lookOn = goOn && replayWitness && options.trace <= 1;
+    uint64_t replayedSteps = 0;
+    bool unkept = false;
+    while (kept != nullptr && !reachability->passedOverErrors() && evaluated.grewAfterRead()) {
         // Judged before the search goes on, while the sink holds the state.
-        if (replayWitness && witnessReplays(kept->getTraceId(), formula)) {
+        if (replayWitness && witnessReplays(kept->getTraceId(), formula, replayedSteps)) {
             reachabilityOutcome.replayed = true;
+            break;
+        }
+        unkept = true;
+        if (lookOn && replayedSteps <= reachability->expandedCount() + kReplaySlack) {
+            const uint64_t keeps = sink->keptCount();
+            reachability->resume();
+            if (sink->keptCount() != keeps) {
+                kept = sink->getState();
+                continue;
+            }
+            // Searched to the end without another witness: a survey.
         } else if (goOn) {
             reachability->goOn();
         }
+        break;
     }
-    reachabilityOutcome.surveyed = reachability->surveyed();
+    reachabilityOutcome.passedOverErrors = reachability->passedOverErrors();
+    reachabilityOutcome.surveyed = reachability->surveyed() || (unkept && lookOn);
     reachability->finish();
+    if (reachabilityOutcome.replayed) return {true, kept->getTraceId()};
     if (reachabilityOutcome.surveyed) {
         // Whatever the sink kept last is dropped with the search.
         return {kept != nullptr, -1};

@@ -1,5 +1,6 @@
 #include "server/model_checker.h"
 
+#include <algorithm>
 #include <new>
 
 #include "cdd/hooks.h"
@@ -307,9 +308,10 @@ PassedWaitingList* ModelChecker::reachabilityList() const {
     return reachability != nullptr ? reachability->getList() : nullptr;
 }
 
-bool ModelChecker::witnessReplays(int32_t traceId, TCTLExpression* formula) {
+bool ModelChecker::witnessReplays(int32_t traceId, TCTLExpression* formula, uint64_t& steps) {
     if (!traceStore || symmetryReduces()) return false;
     TraceRef trace = traceStore->createFullTrace(traceId);
+    steps += static_cast<uint64_t>(std::max(trace->size(), 1));
     const HeldState initial{system->getInitialState()};
     try {
         return ::replaysExactly(*configuration, initial.state, *trace, formula);

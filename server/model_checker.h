@@ -80,6 +80,10 @@ class ModelChecker : public base::Object {
     // values adds, in both directions): one exact search costs less than
     // exploring what the dropped one over-approximated.
     static constexpr uint64_t kSplitEveryValue = 128;
+    // The steps of witnesses that do not replay that a reachability search
+    // may replay beyond the states it has expanded, looking on for one
+    // that does (checkReachability).
+    static constexpr uint64_t kReplaySlack = 64;
     // Passes the fourteen checker properties to a pipeline element.
     void setProperties(pipeline::Connectable* element);
 
@@ -173,8 +177,9 @@ class ModelChecker : public base::Object {
     SymbolicState* initialState();
     // Whether the state that a reachability search found, by its trace id,
     // is reached by the network along the search's trace, the formula
-    // holding there for some valuation (replaysExactly).
-    bool witnessReplays(int32_t traceId, TCTLExpression* formula);
+    // holding there for some valuation (replaysExactly). The trace's steps
+    // are added to `steps`.
+    bool witnessReplays(int32_t traceId, TCTLExpression* formula, uint64_t& steps);
     // The symmetry filter reduces the search: its traces follow
     // representatives, not the network's runs.
     bool symmetryReduces() const;

@@ -12,6 +12,7 @@ void StopSink::keep(const SymbolicState* state) {
     SymbolicState* copy = SymbolicState::clone(state);
     SymbolicState::release(kept);
     kept = copy;
+    ++keeps;
 }
 
 bool StopSink::put(SymbolicState* state) {

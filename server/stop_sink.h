@@ -24,6 +24,8 @@ class StopSink : public pipeline::Sink<SymbolicState> {
 
     // The copy kept, owned by the sink; null when nothing arrived.
     SymbolicState* getState() const { return kept; }
+    // How many states were kept so far, each replacing the one before.
+    uint64_t keptCount() const { return keeps; }
     int32_t getCost() const { return cost; }
 
   protected:
@@ -31,6 +33,7 @@ class StopSink : public pipeline::Sink<SymbolicState> {
     void keep(const SymbolicState* state);
 
     SymbolicState* kept = nullptr;
+    uint64_t keeps = 0;
     int32_t cost = 0;
     pipeline::Connectable* owner;
     SymbolicState::CostFunction costFunction;

@@ -365,3 +365,39 @@ TEST(DifferenceBoundSearch, AnErrorPassedOverIsAnsweredWhenTheNetworkMeetsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reachability search from the second on whose witness does not replay
+// looks on for one that does before it surveys: on the select shape, where
+// b reached right after the select is no run of the network but b reached
+// after the loop on a always is, a random order keeps a witness of its
+// second search, the one that split along what the first met, instead of
+// surveying every value and searching a third time; with the trace option
+// the kept witness is the trace. The other orders keep the first witness of
+// their second search, as before.
+TEST(DifferenceBoundSearch, ASearchLooksOnForAWitnessThatReplaysBeforeItSurveys) {
+    for (const char* type : {"int[0,300]", "int[0,100000]", "int"}) {
+        for (int32_t order = 0; order <= 2; ++order) {
+            for (int32_t trace = 0; trace <= 1; ++trace) {
+                CheckerOptions options;
+                options.order = order;
+                options.trace = trace;
+                WholeSearch search(shape_models::boundByVariable(2, type), options);
+                ASSERT_TRUE(search.loaded());
+                // Random order meets the values in an order of its own each time.
+                for (int run = 0; run < (order == 2 ? 10 : 1); ++run) {
+                    SCOPED_TRACE(std::string(type) + ", order " + std::to_string(order) +
+                                 ", trace " + std::to_string(trace) + ", run " +
+                                 std::to_string(run));
+                    const SearchCounts counts = search.check("E<> P.b");
+                    EXPECT_EQ(counts.status, JobHolds);
+                    EXPECT_EQ(counts.searches, 2u);
+                    if (trace == 1) EXPECT_GE(counts.traceLength, 3);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "verifier/compiler/variable.h"
 #include "verifier/model/cannot_evaluate_expression.h"
 #include "verifier/model/clock_constant_limit.h"
+#include "verifier/model/refused_assignment.h"
 #include "verifier/model/region.h"
 #include "verifier/model/symbolic_state.h"
 
@@ -46,7 +47,7 @@ bool ProgramExpression::isStateIndependent() const {
 }
 
 bool ProgramExpression::isComputedDirectly() {
-    if (shape == Shape::Unknown) shape = recognise();
+    if (shape == Shape::Unknown) settle(recognise());
     return shape != Shape::Code;
 }
 
@@ -355,7 +356,7 @@ int32_t ProgramExpression::conjunction(State state) {
     return value;
 }
 
-int32_t ProgramExpression::store(PublicState* state) const {
+uint32_t ProgramExpression::storeInRange(PublicState* state) const {
     Variable* const* cells = program->getVariableTable()->data();
     for (uint32_t k = 0; k < partCount; ++k) {
         const Part& part = parts[k];
@@ -367,14 +368,40 @@ int32_t ProgramExpression::store(PublicState* state) const {
                     state->assignClock(part.left.index, part.right.index);
                 }
             } else if (!cells[part.left.cell]->setValue(state, part.right.index)) {
-                throw CannotEvaluateExpression("Assignment is out of range",
-                                               program->getPosition(part.address));
+                return k;
             }
         } catch (const CannotEvaluateExpression& error) {
             placed(error, program->getPosition(part.address));
         }
     }
+    return partCount;
+}
+
+int32_t ProgramExpression::store(PublicState* state) const {
+    const uint32_t refused = storeInRange(state);
+    if (refused != partCount) {
+        throw CannotEvaluateExpression("Assignment is out of range",
+                                       program->getPosition(parts[refused].address));
+    }
     return parts[partCount - 1].left.cell;
+}
+
+void ProgramExpression::settle(Shape recognised) {
+    shape = recognised;
+    tellsRefused = recognised == Shape::Stores;
+}
+
+bool ProgramExpression::update(SymbolicState& state, RefusedAssignment& refused) {
+    if (shape == Shape::Unknown) settle(recognise());
+    if (shape != Shape::Stores) {
+        ProgramExpression::evaluateSymbolic(state);
+        return true;
+    }
+    const uint32_t k = storeInRange(&state);
+    if (k == partCount) return true;
+    refused.message = "Assignment is out of range";
+    refused.position = program->getPosition(parts[k].address);
+    return false;
 }
 
 int32_t ProgramExpression::store(SymbolicState& state) const {
@@ -434,7 +461,7 @@ int32_t ProgramExpression::testBoth(SymbolicState& state) {
 
 int32_t ProgramExpression::evaluateOtherwise(PublicState* state) {
     if (shape == Shape::Unknown) {
-        shape = recognise();
+        settle(recognise());
         return evaluate(state);
     }
     switch (shape) {

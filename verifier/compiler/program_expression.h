@@ -30,13 +30,19 @@ class Variable;
 
 class ProgramExpression : public Expression {
   public:
-    ProgramExpression(Program* program, int32_t start) : program(program), start(start) {}
+    ProgramExpression(Program* program, int32_t start) : program(program), start(start) {
+        // Until its shape is known, any code may be stores.
+        tellsRefused = true;
+    }
 
     void accept(ExpressionVisitor&) override {}
     // The value HALT leaves (0 when nothing is left on the stack below it).
     // Lets CannotEvaluateExpression pass.
     int32_t evaluate(PublicState* state) override;
     int32_t evaluateSymbolic(SymbolicState& state) override;
+    // Tells an assignment out of range of the stores the code is recognised
+    // as (after its first evaluation) instead of raising it.
+    bool update(SymbolicState& state, RefusedAssignment& refused) override;
     // True for a constant (PUSH c; HALT).
     bool isStateIndependent() const override;
 
@@ -137,6 +143,8 @@ class ProgramExpression : public Expression {
     };
 
     Shape recognise();
+    // Takes the shape recognised.
+    void settle(Shape recognised);
     // Code that calls functions whose results are fixed (no parameters, no
     // jumps, nothing read but constants) and then tests or writes the state
     // as one of the shapes above does: that shape, with the calls' results
@@ -165,6 +173,9 @@ class ProgramExpression : public Expression {
     // the whole server otherwise left calling it.
     [[gnu::always_inline]] int32_t test(const Part& part, SymbolicState& state);
     int32_t store(PublicState* state) const;
+    // The stores in order, up to the first whose value is out of its
+    // variable's range: its index, or partCount when every one was made.
+    uint32_t storeInRange(PublicState* state) const;
     [[gnu::noinline]] int32_t store(SymbolicState& state) const;
     [[gnu::noinline]] int32_t storeAll(SymbolicState& state) const;
     [[gnu::noinline]] int32_t testFirst(SymbolicState& state);

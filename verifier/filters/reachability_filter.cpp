@@ -168,6 +168,7 @@ bool ReachabilityFilter::put(SymbolicState* state) {
     if (!list) initialise();
     stopped = false;
     erred = false;
+    expanded = 0;
     try {
         search(state);
     } catch (...) {
@@ -184,6 +185,11 @@ bool ReachabilityFilter::put(SymbolicState* state) {
 void ReachabilityFilter::goOn() {
     if (!list) throw Bug("A search goes on without its list");
     surveying = true;
+    resume();
+}
+
+void ReachabilityFilter::resume() {
+    if (!list) throw Bug("A search goes on without its list");
     stopped = false;
     try {
         expandWaiting();
@@ -197,10 +203,13 @@ void ReachabilityFilter::goOn() {
 bool ReachabilityFilter::passOver() {
     if (!surveying && !erred) {
         const DifferenceBoundLog* log = system ? system->differenceBounds().get() : nullptr;
-        if (!surveyOnError || log == nullptr || !log->grewAfterRead()) return false;
+        if (unsplitErrors == UnsplitErrors::Raise || log == nullptr || !log->grewAfterRead()) {
+            return false;
+        }
     }
     erred = true;
-    stopped = false;
+    // Only the search that erred ends: a survey goes on.
+    stopped = !surveying && unsplitErrors == UnsplitErrors::End;
     return true;
 }
 
@@ -208,6 +217,7 @@ void ReachabilityFilter::expandWaiting() {
     SymbolicStateReference* reference = nullptr;
     while (!stopped && list->get(&reference)) {
         SymbolicState* state = take(reference, false);
+        ++expanded;
         // The state is the stages' once put; each releases it when an
         // exception passes, and what the expansion put into the list so far
         // are whole successors.

@@ -31,8 +31,10 @@
 // stops, and an evaluation error ends the expansion of the waiting state
 // that raised it, no more. A search may turn into one on an evaluation
 // error raised once it has met a difference bound its split left out
-// (surveyAfterUnsplitErrors): the error may lie beyond what the network
+// (UnsplitErrors::Survey): the error may lie beyond what the network
 // reaches, and the caller searches again, split along what the survey met.
+// Or such an error may end the search as a stop does, raising nothing
+// (UnsplitErrors::End), for a caller that then searches again all the same.
 
 #include <cstdint>
 #include <memory>
@@ -85,18 +87,29 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     // Whether searches from now on are surveys; set by the caller between
     // searches. Read by put and goOn.
     void setSurvey(bool on) { surveying = on; }
-    // Whether an evaluation error raised after the search met a difference
-    // bound outside its split turns the search into a survey instead of
-    // leaving it. Off by default: only a caller that then judges the search
-    // as failed may turn it on.
-    void surveyAfterUnsplitErrors(bool on) { surveyOnError = on; }
-    // The last search passed over an evaluation error (it then surveyed).
+    // What an evaluation error raised after the search met a difference
+    // bound outside its split does: it leaves the search (Raise, the
+    // default), ends it as a stop would (End) or turns it into a survey
+    // (Survey). Only a caller that then judges the search as failed may
+    // choose End or Survey.
+    enum class UnsplitErrors { Raise, End, Survey };
+    void onUnsplitErrors(UnsplitErrors choice) { unsplitErrors = choice; }
+    // The last search passed over an evaluation error (it then surveyed or
+    // ended).
     bool passedOverErrors() const { return erred; }
-    // The last search went on as a survey, by setSurvey or after an error.
+    // The last search went on as a survey, by setSurvey or after an error,
+    // or ended on an error: either way its answer is not the network's.
     bool surveyed() const { return surveying || erred; }
     // Goes on with the search that stopped, from the states still waiting,
     // as a survey. The list must be the one that search left.
     void goOn();
+    // Goes on with the search that stopped, from the states still waiting,
+    // as the search it was: its sink may stop it again. The list must be
+    // the one that search left.
+    void resume();
+    // The states the last search (with what resume and goOn added) took
+    // from the waiting order to expand.
+    uint64_t expandedCount() const { return expanded; }
     // The stage states taken from the waiting order enter.
     pipeline::Sink<SymbolicState>* getEntry() const { return entry; }
 
@@ -136,8 +149,9 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     bool simulating = false;
     bool simulationAllowed = true;
     bool surveying = false;
-    bool surveyOnError = false;
+    UnsplitErrors unsplitErrors = UnsplitErrors::Raise;
     bool erred = false;
+    uint64_t expanded = 0;
 
     using StateFilter = pipeline::Filter<SymbolicState, SymbolicState>;
     using PairFilter = pipeline::Filter<SuccessorPair, SuccessorPair>;

@@ -28,6 +28,17 @@ void SuccessorFilter::setProperty(const char* key, const void* value) {
     }
 }
 
+bool SuccessorFilter::dropRefused(SymbolicState* state) {
+    // Told, not raised: passing over it unwinds nothing. An error that is
+    // not passed over is raised as the store would raise it, and put
+    // releases the state (asking the policy again changes nothing).
+    if (errorPolicy != nullptr && errorPolicy->passOver()) {
+        SymbolicState::release(state);
+        return false;
+    }
+    throw CannotEvaluateExpression(refused.message, refused.position);
+}
+
 bool SuccessorFilter::put(SuccessorPair* item) {
     SymbolicState* state = item->first;
     const ConstEdgeArray edges = item->second;
@@ -44,7 +55,9 @@ bool SuccessorFilter::put(SuccessorPair* item) {
             state->setLocation(static_cast<uint32_t>((*edge)->process->index), (*edge)->target);
         }
         if (beforeUpdate) beforeUpdate->evaluate(state);
-        for (Edge* const* edge = first; edge != last; ++edge) (*edge)->applyUpdate(*state);
+        for (Edge* const* edge = first; edge != last; ++edge) {
+            if (!(*edge)->applyUpdate(*state, refused)) [[unlikely]] return dropRefused(state);
+        }
         if (afterUpdate) afterUpdate->evaluate(state);
         if (pruningFunction != nullptr && pruningFunction(state) >= costBound) {
             SymbolicState::release(state);

@@ -15,6 +15,7 @@
 #include "pipeline/abstract_filter.h"
 #include "verifier/filters/evaluation_error_policy.h"
 #include "verifier/model/expression.h"
+#include "verifier/model/refused_assignment.h"
 #include "verifier/model/symbolic_state.h"
 #include "verifier/model/system.h"
 #include "verifier/storage/successor_pair.h"
@@ -40,11 +41,18 @@ class SuccessorFilter : public pipeline::AbstractFilter<SuccessorPair, Successor
     int32_t getSpaceOptimisation() const { return spaceOptimisation; }
 
   private:
+    // An assignment out of range that an update told (refused): the state
+    // is released and false answered when the policy passes it over; the
+    // error is raised otherwise, the state still the caller's.
+    [[gnu::cold, gnu::noinline]] bool dropRefused(SymbolicState* state);
+
     base::Ref<System> system;
     SymbolicState::CostFunction pruningFunction = nullptr;
     int32_t costBound = 0x7fffffff;
     int32_t spaceOptimisation = 1;
     EvaluationErrorPolicy* errorPolicy = nullptr;
+    // Where an update tells an assignment out of range; read only then.
+    RefusedAssignment refused;
     ExpressionRef beforeUpdate;
     ExpressionRef afterUpdate;
     // Whether the system has a committed location at all: without one no

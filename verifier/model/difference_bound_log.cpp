@@ -7,16 +7,46 @@ bool DifferenceBoundLog::Entry::operator<(const Entry& other) const {
     return std::tie(i, j, bound) < std::tie(other.i, other.j, other.bound);
 }
 
-bool DifferenceBoundLog::contains(const Entry& entry) const {
-    return std::binary_search(entries_.begin(), entries_.end(), entry);
+uint64_t DifferenceBoundLog::hash(const Entry& entry) {
+    uint64_t h = (uint64_t{entry.i} << 32 | entry.j) * 0x9e3779b97f4a7c15ULL;
+    h ^= static_cast<uint32_t>(entry.bound) * 0xc2b2ae3d27d4eb4fULL;
+    return h ^ (h >> 29);
+}
+
+const std::vector<DifferenceBoundLog::Entry>& DifferenceBoundLog::entries() const {
+    if (!sorted_) {
+        std::sort(entries_.begin(), entries_.end());
+        sorted_ = true;
+    }
+    return entries_;
+}
+
+void DifferenceBoundLog::place(const Entry& entry) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t k = hash(entry) & mask;
+    while (slots_[k].i != kEmpty) k = (k + 1) & mask;
+    slots_[k] = entry;
 }
 
 void DifferenceBoundLog::insert(const Entry& entry) {
-    entries_.insert(std::lower_bound(entries_.begin(), entries_.end(), entry), entry);
+    if (2 * (entries_.size() + 1) > slots_.size()) {
+        std::vector<Entry> grown(std::max<std::size_t>(16, 2 * slots_.size()),
+                                 Entry{kEmpty, kEmpty, 0});
+        slots_.swap(grown);
+        for (const Entry& old : grown) {
+            if (old.i != kEmpty) place(old);
+        }
+    }
+    // Grown first: an allocation that fails leaves the log as it was.
+    entries_.push_back(entry);
+    place(entry);
+    if (entries_.size() > 1 && entry < entries_[entries_.size() - 2]) sorted_ = false;
 }
 
 void DifferenceBoundLog::clear() {
     entries_.clear();
+    sorted_ = true;
+    slots_.clear();
     read_ = false;
     readSize_ = 0;
     splitSize_ = 0;

@@ -47,14 +47,17 @@ class DifferenceBoundLog {
     };
 
     // x_i - x_j < constant (strict) or <= constant, as one evaluation found
-    // it. Met again, it costs a look-up and allocates nothing.
+    // it. Met again, it costs a look-up and allocates nothing; a new one
+    // costs the same however many came before it (a bound that runs through
+    // its values downwards would otherwise move every entry once per value).
     void record(uint32_t i, uint32_t j, int32_t constant, bool strict) {
         const Entry entry{i, j, dbm_bound(constant, strict)};
         if (!contains(entry)) insert(entry);
     }
 
-    // Ordered by (i, j, bound).
-    const std::vector<Entry>& entries() const { return entries_; }
+    // Ordered by (i, j, bound); sorted here when something was logged since
+    // the last call.
+    const std::vector<Entry>& entries() const;
     std::size_t size() const { return entries_.size(); }
 
     // Forgets every entry: what one query's searches split along never
@@ -77,10 +80,27 @@ class DifferenceBoundLog {
     bool grewAfterRead() const { return read_ && entries_.size() > readSize_; }
 
   private:
-    bool contains(const Entry& entry) const;
+    static uint64_t hash(const Entry& entry);
+    bool contains(const Entry& entry) const {
+        if (slots_.empty()) return false;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t k = hash(entry) & mask;; k = (k + 1) & mask) {
+            if (slots_[k] == entry) return true;
+            if (slots_[k].i == kEmpty) return false;
+        }
+    }
     [[gnu::noinline]] void insert(const Entry& entry);
+    // Puts the entry into a free slot of the table.
+    void place(const Entry& entry);
 
-    std::vector<Entry> entries_;
+    // Marks a free slot: no clock has this index.
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+    // Every entry, in the order logged until entries() sorts them.
+    mutable std::vector<Entry> entries_;
+    mutable bool sorted_ = true;
+    // The entries again, open addressed by hash for the look-up of record;
+    // a power of two in size, at most half full.
+    std::vector<Entry> slots_;
     bool read_ = false;
     std::size_t readSize_ = 0;
     std::size_t splitSize_ = 0;

@@ -64,6 +64,16 @@ class Edge : public base::Object, public ModelElement {
     void applyUpdate(SymbolicState& state) {
         if (updateExpression) updateExpression->evaluateSymbolic(state);
     }
+    // The same, telling an assignment out of range instead of raising it
+    // where the update's form lets it (Expression::update): false then.
+    bool applyUpdate(SymbolicState& state, RefusedAssignment& refused) {
+        if (!updateExpression) return true;
+        if (updateExpression->tellsRefusedAssignments()) {
+            return updateExpression->update(state, refused);
+        }
+        updateExpression->evaluateSymbolic(state);
+        return true;
+    }
     // values[clock] becomes the last value the update assigns to each clock
     // (below count); the state and other entries stay as they are.
     template <typename T>

@@ -5,3 +5,8 @@
 int32_t Expression::evaluateSymbolic(SymbolicState& state) {
     return evaluate(&state);
 }
+
+bool Expression::update(SymbolicState& state, RefusedAssignment&) {
+    evaluateSymbolic(state);
+    return true;
+}

@@ -16,6 +16,7 @@
 class ExpressionVisitor;
 class PublicState;
 class SymbolicState;
+struct RefusedAssignment;
 
 class Expression : public base::Object {
   public:
@@ -28,8 +29,20 @@ class Expression : public base::Object {
     // successor pipeline): an expression that reads a symbolic state's
     // storage directly need not ask the state what it is.
     virtual int32_t evaluateSymbolic(SymbolicState& state);
+    // evaluateSymbolic of an update. Where the expression's form lets it, an
+    // assignment of a value out of its variable's range is told in
+    // `refused` (false) instead of raised, with the message and position
+    // the error would have, and the assignments after it are not made; the
+    // state is then only fit to be dropped. Every other error is raised.
+    virtual bool update(SymbolicState& state, RefusedAssignment& refused);
+    // Whether update may tell a refused assignment; where not, it is
+    // evaluateSymbolic, and the successor path calls that instead.
+    bool tellsRefusedAssignments() const { return tellsRefused; }
     // evaluate gives the same value on every state and on none.
     virtual bool isStateIndependent() const { return false; }
+
+  protected:
+    bool tellsRefused = false;
 };
 
 using ExpressionRef = base::Ref<Expression>;

@@ -8,6 +8,7 @@
 #include "verifier/model/cannot_evaluate_expression.h"
 #include "verifier/model/edge.h"
 #include "verifier/model/process.h"
+#include "verifier/model/refused_assignment.h"
 
 namespace compiler_testing {
 namespace {
@@ -124,6 +125,60 @@ TEST(Expressions, RunTimeErrorsCarryTheirPositions) {
              {"5 / zero", "Division by zero @ 5 / zero"},
          }) {
         EXPECT_EQ(runTimeError(globals, text), error);
+    }
+}
+
+// An update told to tell an assignment out of range (as a search that
+// passes over the error asks) tells the message and position the error is
+// raised with, and leaves the state as the raised error leaves it; forms it
+// cannot tell raise the error itself.
+TEST(Expressions, UpdatesTellAnAssignmentOutOfRangeAsItIsRaised) {
+    struct Case {
+        std::string update;
+        // The form is told (not raised) once the update has run once.
+        bool told;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"w = 3", true},
+             {"a = 1, w = 3, a = 2", true},
+             {"w = 2, a = 5", true},
+             {"w = a + 3", false},
+         }) {
+        SCOPED_TRACE(c.update);
+        CompiledModel m = compileModel(
+            "int[0,2] w; int a;\nprocess P() { state A; init A; trans A -> A { assign " +
+            c.update + "; }; }\nsystem P;");
+        Edge* edge = m.system->processes[0]->edges[0].get();
+        StateHolder raisedOn(m.system->getInitialState());
+        std::string raised = "no error";
+        QAMO::position_t at;
+        try {
+            edge->applyUpdate(*raisedOn);
+        } catch (const CannotEvaluateExpression& error) {
+            raised = error.what();
+            at = error.getPosition();
+        }
+        StateHolder toldOn(m.system->getInitialState());
+        RefusedAssignment refused;
+        std::string told = "no error";
+        QAMO::position_t toldAt;
+        try {
+            if (!edge->applyUpdate(*toldOn, refused)) {
+                EXPECT_TRUE(c.told);
+                told = refused.message;
+                toldAt = refused.position;
+            }
+        } catch (const CannotEvaluateExpression& error) {
+            EXPECT_FALSE(c.told);
+            told = error.what();
+            toldAt = error.getPosition();
+        }
+        EXPECT_EQ(told, raised);
+        EXPECT_EQ(toldAt.start, at.start);
+        EXPECT_EQ(toldAt.end, at.end);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(toldOn->getVariables()[k], raisedOn->getVariables()[k]);
+        }
     }
 }
 

@@ -14,6 +14,8 @@
 #include "verifier/filters/filter_names.h"
 #include "verifier/filters/reachability_filter.h"
 #include "verifier/model/and_expr.h"
+#include "verifier/model/difference_bound_log.h"
+#include "verifier/model/refused_assignment.h"
 #include "verifier/storage/bit_state_hashing_passed_waiting_list.h"
 #include "verifier/storage/random_sorting_filter.h"
 #include "verifier/storage/shared_sweep_line_passed_waiting_list.h"
@@ -336,6 +338,71 @@ TEST_F(Reachability, AFailedSearchLeavesNoHalfExpandedList) {
     const StopSink& found = run(*system, at(0, d));
     ASSERT_NE(found.kept, nullptr);
     EXPECT_EQ(found.kept->locations()[0], d);
+}
+
+// An update whose assignment is out of range once the search has logged a
+// bound it did not split along (it logs one itself, then tells the
+// refusal): the search raises the error, ends as a stop would, or goes on
+// as a survey, as its caller chose; in neither of the last two is anything
+// raised, and the search counts as having passed over an error.
+TEST_F(Reachability, AnErrorOnceTheLogGrewIsRaisedEndsTheSearchOrIsSurveyedPast) {
+    class LogsAndRefuses : public Expression {
+      public:
+        explicit LogsAndRefuses(System*& system) : system(system) {}
+        void accept(ExpressionVisitor&) override {}
+        int32_t evaluate(PublicState*) override {
+            system->differenceBounds()->record(1, 2, 5, false);
+            throw CannotEvaluateExpression("Assignment is out of range", 3, 4);
+        }
+        bool update(SymbolicState&, RefusedAssignment& refused) override {
+            system->differenceBounds()->record(1, 2, 5, false);
+            refused.message = "Assignment is out of range";
+            refused.position = QAMO::position_t(3, 4);
+            return false;
+        }
+        System*& system;
+    };
+    // A --(refused)--> C, A --> B --> D.
+    System* built = nullptr;
+    NetworkBuilder builder(4);
+    Process* p = builder.process("P", 4);
+    Location* a = builder.location(p, 0, "A");
+    Location* b = builder.location(p, 1, "B");
+    Location* c = builder.location(p, 2, "C");
+    Location* d = builder.location(p, 3, "D");
+    builder.edge(p, a, c, {}, 0, ExpressionRef(new LogsAndRefuses(built)));
+    builder.edge(p, a, b);
+    builder.edge(p, b, d);
+    base::Ref<System> system = builder.finish();
+    built = system.get();
+    const std::shared_ptr<DifferenceBoundLog>& log = system->differenceBounds();
+
+    using Choice = ReachabilityFilter::UnsplitErrors;
+    for (Choice choice : {Choice::Raise, Choice::End, Choice::Survey}) {
+        SCOPED_TRACE(static_cast<int>(choice));
+        build(system.get());
+        log->clear();
+        log->beginSearch(false);
+        log->markRead(0);
+        filter->onUnsplitErrors(choice);
+        if (choice == Choice::Raise) {
+            EXPECT_THROW(run(*system, at(0, d)), CannotEvaluateExpression);
+            continue;
+        }
+        const StopSink& found = run(*system, at(0, d));
+        EXPECT_TRUE(log->grewAfterRead());
+        EXPECT_TRUE(filter->passedOverErrors());
+        EXPECT_TRUE(filter->surveyed());
+        if (choice == Choice::End) {
+            // Stopped after A's expansion, before B's.
+            EXPECT_EQ(found.kept, nullptr);
+            EXPECT_EQ(filter->expandedCount(), 1u);
+        } else {
+            ASSERT_NE(found.kept, nullptr);
+            EXPECT_EQ(found.kept->locations()[0], d);
+        }
+    }
+    log->beginSearch(true);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "verifier/filters/successor_filter.h"
 #include "verifier/filters/successor_to_symbolic_state_filter.h"
 #include "verifier/filters/transition_filter.h"
+#include "verifier/model/cannot_evaluate_expression.h"
 #include "verifier/model/or_expr.h"
+#include "verifier/model/refused_assignment.h"
 
 namespace {
 
@@ -86,6 +88,81 @@ TEST_F(SuccessorPipeline, GuardsTargetsHooksAndUpdatesInOrder) {
     EXPECT_FALSE(filter.put(&refused));
     EXPECT_EQ(system->freeStateCount(), free + 1);
     EXPECT_EQ(out.states.size(), 1u);
+}
+
+// An assignment out of range that the update tells instead of raising is
+// judged by the error policy: passed over, the successor is dropped and
+// nothing is raised; otherwise, and without a policy, the error the store
+// would raise leaves the call. Either way the state is released once and
+// the updates after it do not run.
+TEST_F(SuccessorPipeline, AToldAssignmentOutOfRangeIsPassedOverOrRaised) {
+    struct Refusing : Expression {
+        void accept(ExpressionVisitor&) override {}
+        int32_t evaluate(PublicState*) override {
+            throw CannotEvaluateExpression("Assignment is out of range", 3, 8);
+        }
+        bool update(SymbolicState&, RefusedAssignment& refused) override {
+            refused.message = "Assignment is out of range";
+            refused.position = QAMO::position_t(3, 8);
+            return false;
+        }
+    };
+    struct Policy : EvaluationErrorPolicy {
+        bool answer = false;
+        int asked = 0;
+        bool passOver() override {
+            ++asked;
+            return answer;
+        }
+    };
+    const int32_t a = ChannelInfo::add(false, false, "a", 0);
+    NetworkBuilder builder(4);
+    Process* p = builder.process("P", 2);
+    Process* q = builder.process("Q", 2);
+    Location* p0 = builder.location(p, 0, "p0");
+    Location* p1 = builder.location(p, 1, "p1");
+    Location* q0 = builder.location(q, 0, "q0");
+    Location* q1 = builder.location(q, 1, "q1");
+    Edge* send = builder.edge(p, p0, p1, {}, a, ExpressionRef(new Refusing()));
+    struct Counting : Expression {
+        int runs = 0;
+        void accept(ExpressionVisitor&) override {}
+        int32_t evaluate(PublicState*) override { return ++runs; }
+    };
+    auto* after = new Counting();
+    Edge* receive = builder.edge(q, q0, q1, {}, -a, ExpressionRef(after));
+    base::Ref<System> system = builder.finish();
+    Edge* edges[] = {send, receive, nullptr};
+
+    PairRecorder out(true);
+    SuccessorFilter filter;
+    filter.setProperty(pipeline::KEY_SYSTEM, system.get());
+    filter.connect(&out);
+    Policy policy;
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        policy.answer = k == 0;
+        filter.setErrorPolicy(k == 2 ? nullptr : &policy);
+        const int asked = policy.asked;
+        SuccessorPair item(system->getInitialState(), ConstEdgeArray(edges));
+        const uint32_t free = system->freeStateCount();
+        if (k == 0) {
+            EXPECT_FALSE(filter.put(&item));
+        } else {
+            try {
+                filter.put(&item);
+                ADD_FAILURE() << "nothing raised";
+            } catch (const CannotEvaluateExpression& error) {
+                EXPECT_STREQ(error.what(), "Assignment is out of range");
+                EXPECT_EQ(error.getPosition().start, 3u);
+                EXPECT_EQ(error.getPosition().end, 8u);
+            }
+        }
+        EXPECT_EQ(policy.asked, asked + (k == 2 ? 0 : 1));
+        EXPECT_EQ(system->freeStateCount(), free + 1);
+        EXPECT_TRUE(out.states.empty());
+        EXPECT_EQ(after->runs, 0);
+    }
 }
 
 TEST_F(SuccessorPipeline, EndMarkerRunsTheHooksAndPruningUsesTheCopiedBound) {
