@@ -25,17 +25,28 @@ inline bool test_bit(const uint32_t* matrix, uint32_t k) {
 // chained in increasing clock order.
 class ZeroCycleClasses {
   public:
+    // A zero cycle (i, j) reads column i, a load per row: it is looked for
+    // only where row i and row 0 allow one. In a closed zone the paths
+    // 0 -> j -> i and 0 -> i -> j give c(0, i) - c(0, j) <= c(j, i) and
+    // c(0, j) - c(0, i) <= c(i, j) on the constants, so where c(i, j) +
+    // c(j, i) = 0, c(i, j) = c(0, j) - c(0, i). For i = 0 that always
+    // holds, so column 0 is read whole once.
     ZeroCycleClasses(const dbm_bound_t* dbm, uint32_t n) : reps_(n), next_(n) {
         // next_: 0 = not placed yet (clock 0 is never a member), -1 = last.
         std::memset(next_.get(), 0, n * sizeof(int32_t));
+        dbm_detail::ScratchArray<int32_t, 256> rowZero(n);
+        for (uint32_t j = 0; j < n; ++j) rowZero[j] = dbm_bound_constant(dbm[j]);
         for (uint32_t i = 0; i < n; ++i) {
             if (next_[i] != 0) continue;
             reps_[count_++] = i;
             next_[i] = -1;
             uint32_t tail = i;
+            const dbm_bound_t* row = dbm + i * n;
             for (uint32_t j = i + 1; j < n; ++j) {
+                const int32_t forth = dbm_bound_constant(row[j]);
+                if (i != 0 && forth != rowZero[j] - rowZero[i]) continue;
                 if (next_[j] != 0) continue;
-                if (dbm_bound_constant(dbm[i * n + j]) + dbm_bound_constant(dbm[j * n + i]) == 0) {
+                if (forth + dbm_bound_constant(dbm[j * n + i]) == 0) {
                     next_[tail] = static_cast<int32_t>(j);
                     next_[j] = -1;
                     tail = j;
