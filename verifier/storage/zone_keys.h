@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dbm/inclusion_keys.h"
 #include "dbm/lanes.h"
 #include "dbm/simulation.h"
@@ -95,7 +99,13 @@ template <KeyForm form>
 // No key of a exceeds that of b.
 template <KeyForm form>
 [[gnu::always_inline]] inline bool keysAtMost(const ZoneKeys& a, const ZoneKeys& b) {
+#if defined(__SSE2__)
+    // One mask of the byte signs: a group scans its members' keys two
+    // comparisons each.
+    return _mm_movemask_epi8(reinterpret_cast<__m128i>(exceeding<form>(a, b))) == 0;
+#else
     return !dbm_detail::any_lane(exceeding<form>(a, b));
+#endif
 }
 
 inline bool keysAtMost(KeyForm form, const ZoneKeys& a, const ZoneKeys& b) {
