@@ -7,8 +7,8 @@
 // the group's base mapped to 16 bits by a map that keeps their order (a <= b
 // gives f(a - base) <= f(b - base)): where f makes two keys equal that were
 // not, they no longer tell the zones apart, but they never rule a related
-// pair out. The form is the group's, as the relation its
-// entries are compared by is fixed while the set holds any.
+// pair out. The form is the group's, as the relation its entries are
+// compared by is fixed while the set holds any.
 
 #include <algorithm>
 #include <cstdint>
@@ -29,14 +29,6 @@ struct ZoneKeys {
 };
 
 enum class KeyForm : uint8_t { kInclusion, kSimulation };
-
-// Keys that no zone's are below in the form: a zone with them may lie
-// inside, or be simulated by, any other.
-inline ZoneKeys leastKeys(KeyForm form) {
-    const auto word = form == KeyForm::kInclusion ? 0x80000000u : 0x80008000u;
-    const auto least = static_cast<int32_t>(word);
-    return {{least, least, least, least}};
-}
 
 // The inclusion keys as a group keeps them.
 inline ZoneKeys zoneKeysOf(const dbm_inclusion_keys_t& keys) {

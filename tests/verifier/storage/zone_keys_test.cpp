@@ -46,9 +46,9 @@ TEST(ZoneKeys, DifferencesKeepTheirOrder) {
 }
 
 // Pairs of simulation keys, one below the other or unordered: the group's
-// form keeps every ordered pair ordered, and keeps most unordered pairs
-// whose keys lie within a few thousand of the base apart; the least keys
-// lie below every kept form.
+// form keeps every ordered pair ordered, keeps apart every unordered pair
+// whose keys lie within a few thousand of the base, and the range of a
+// block holds both of a pair.
 TEST(ZoneKeys, SimulationKeysRelativeToABaseRuleOutNoOrderedPair) {
     std::mt19937 rng(7);
     dbm_simulation_keys_t base;
@@ -76,8 +76,6 @@ TEST(ZoneKeys, SimulationKeysRelativeToABaseRuleOutNoOrderedPair) {
         const ZoneKeys ka = storage::zoneKeysOf(a, base);
         const ZoneKeys kb = storage::zoneKeysOf(b, base);
         ASSERT_EQ(dbm_simulation_keys_at_most(a, b), ordered);
-        ASSERT_TRUE(storage::keysAtMost<KeyForm::kSimulation>(
-            storage::leastKeys(KeyForm::kSimulation), ka));
         // The range of a block over both holds both.
         ZoneKeys least = ka;
         ZoneKeys greatest = ka;
@@ -106,8 +104,6 @@ TEST(ZoneKeys, InclusionKeysAreKeptWhole) {
     const ZoneKeys kb = storage::zoneKeysOf(b);
     EXPECT_TRUE(storage::keysAtMost(KeyForm::kInclusion, ka, kb));
     EXPECT_FALSE(storage::keysAtMost(KeyForm::kInclusion, kb, ka));
-    EXPECT_TRUE(
-        storage::keysAtMost(KeyForm::kInclusion, storage::leastKeys(KeyForm::kInclusion), ka));
     ZoneKeys least = ka;
     ZoneKeys greatest = ka;
     storage::widenKeys<KeyForm::kInclusion>(least, greatest, kb);
