@@ -25,17 +25,28 @@ inline bool test_bit(const uint32_t* matrix, uint32_t k) {
 // chained in increasing clock order.
 class ZeroCycleClasses {
   public:
+    // A zero cycle (i, j) reads column i, a load per row: it is looked for
+    // only where row i and row 0 allow one. In a closed zone the paths
+    // 0 -> j -> i and 0 -> i -> j give c(0, i) - c(0, j) <= c(j, i) and
+    // c(0, j) - c(0, i) <= c(i, j) on the constants, so where c(i, j) +
+    // c(j, i) = 0, c(i, j) = c(0, j) - c(0, i). For i = 0 that always
+    // holds, so column 0 is read whole once.
     ZeroCycleClasses(const dbm_bound_t* dbm, uint32_t n) : reps_(n), next_(n) {
         // next_: 0 = not placed yet (clock 0 is never a member), -1 = last.
         std::memset(next_.get(), 0, n * sizeof(int32_t));
+        dbm_detail::ScratchArray<int32_t, 256> rowZero(n);
+        for (uint32_t j = 0; j < n; ++j) rowZero[j] = dbm_bound_constant(dbm[j]);
         for (uint32_t i = 0; i < n; ++i) {
             if (next_[i] != 0) continue;
             reps_[count_++] = i;
             next_[i] = -1;
             uint32_t tail = i;
+            const dbm_bound_t* row = dbm + i * n;
             for (uint32_t j = i + 1; j < n; ++j) {
+                const int32_t forth = dbm_bound_constant(row[j]);
+                if (i != 0 && forth != rowZero[j] - rowZero[i]) continue;
                 if (next_[j] != 0) continue;
-                if (dbm_bound_constant(dbm[i * n + j]) + dbm_bound_constant(dbm[j * n + i]) == 0) {
+                if (forth + dbm_bound_constant(dbm[j * n + i]) == 0) {
                     next_[tail] = static_cast<int32_t>(j);
                     next_[j] = -1;
                     tail = j;
@@ -159,9 +170,9 @@ typedef uint16_t WideLaneWords16 __attribute__((vector_size(32)));
     std::memcpy(&kb, row_k, sizeof kb);
     std::memcpy(&bound, row_a, sizeof bound);
     std::memcpy(&found, implied, sizeof found);
-    const auto sum = reinterpret_cast<WideLanes16>(reinterpret_cast<WideLaneWords16>(ak) +
-                                                   reinterpret_cast<WideLaneWords16>(kb) -
-                                                   reinterpret_cast<WideLaneWords16>((ak | kb) & 1));
+    const auto sum = reinterpret_cast<WideLanes16>(
+        reinterpret_cast<WideLaneWords16>(ak) + reinterpret_cast<WideLaneWords16>(kb) -
+        reinterpret_cast<WideLaneWords16>((ak | kb) & 1));
     found |= (sum <= bound) & ~(kb == kNarrowInfinity);
     std::memcpy(implied, &found, sizeof found);
 }
@@ -201,7 +212,8 @@ template <typename V, typename T>
 // makes harmless.
 template <typename T, typename V>
 [[gnu::always_inline]] inline void note_implied(T* __restrict implied, const T* __restrict row_a,
-                         const T* __restrict row_k, T ak, uint32_t n, T infinity) {
+                                                const T* __restrict row_k, T ak, uint32_t n,
+                                                T infinity) {
     constexpr uint32_t width = sizeof(V) / sizeof(T);
     if (n < width) {
         for (uint32_t b = 0; b < n; ++b) {
@@ -218,8 +230,9 @@ template <typename T, typename V>
 
 // The non-redundant edges between representatives, as bits; their number.
 template <typename T, typename V>
-[[gnu::always_inline]] inline uint32_t edges_between_reps(const T* dbm, uint32_t n, ZeroCycleClasses& classes, uint32_t* matrix,
-                            T infinity) {
+[[gnu::always_inline]] inline uint32_t edges_between_reps(const T* dbm, uint32_t n,
+                                                          ZeroCycleClasses& classes,
+                                                          uint32_t* matrix, T infinity) {
     uint32_t count = 0;
     // Row by row: implied[b] notes that some representative k other than a
     // and b gives a path a -> k -> b as tight as (a, b). The paths are
@@ -236,7 +249,13 @@ template <typename T, typename V>
         for (uint32_t rk = 0; rk < classes.count(); ++rk) {
             const uint32_t k = classes.rep(rk);
             const T ak = row_a[k];
-            if (k == a || ak == infinity) continue;
+            // A pivot whose own edge (a, k) an earlier pivot k' implied
+            // adds nothing: wherever a -> k -> b is as tight as (a, b), so
+            // is a -> k' -> k -> b, and k' -> b is as tight as k' -> k -> b
+            // in a closed zone, so k' implied (a, b) already (k' is not b,
+            // or b and k would be one class). In most rows the first few
+            // pivots, clock 0 first, imply nearly all the others.
+            if (k == a || ak == infinity || implied[k] != 0) continue;
             const T* row_k = dbm + k * n;
             // Column k keeps its flag: (k, k) would make (a, k) imply itself.
             const T kept = implied[k];
@@ -294,6 +313,8 @@ uint32_t edges_between_reps_by_masks(const int16_t* dbm, uint32_t n, ZeroCycleCl
         const uint32_t finite = ~equal_lanes(row_a, n, kNarrowInfinity) & columns & ~(1u << a);
         for (uint32_t pivots = finite & reps; pivots != 0; pivots &= pivots - 1) {
             const auto k = static_cast<uint32_t>(__builtin_ctz(pivots));
+            // As in edges_between_reps: an implied pivot adds nothing.
+            if (implied[k] != 0) continue;
             // Column k keeps its flag: (k, k) would make (a, k) imply itself.
             const int16_t kept = implied[k];
             note_implied<int16_t, Lanes16>(implied, row_a, dbm + k * n, row_a[k], n,

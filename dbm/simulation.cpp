@@ -501,8 +501,8 @@ dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_la
     return dbm_relation_undecided;
 }
 
-dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
-                                         const int32_t* upper) {
+dbm_simulation_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
+                                          const int32_t* upper) {
     // The keys sum the floor's entries (dbm_simulation_floor), each raised
     // to (< -U(x)), over the pairs (y, x) where y has L(y) and x has U(x):
     // the entries of other pairs are below every bound in every floor.
@@ -517,7 +517,7 @@ dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, con
     // Where x may be the x of a witness, F[y][x] >= Z[0][x] >= (<= -U(x))
     // already (Z[y][x] >= Z[0][x] in a closed zone), so only the floors of
     // clocks that may not be one are raised. The entries are summed by
-    // column, and the columns in four runs of neighbouring clocks: the
+    // column, and the columns in eight runs of neighbouring clocks: the
     // zones that a discrete part holds side by side mostly differ in the
     // clocks of different processes (one zone lets one process's clocks
     // reach further, the next another's), and a process declares its
@@ -548,8 +548,10 @@ dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, con
     auto entry = [&](const dbm_bound_t* row, uint32_t x, int32_t twiceLower) {
         return witness[x] != 0 ? clamp(std::min(row[x], terms[x] + twiceLower)) : fixed[x];
     };
-    int64_t sums[4] = {0, 0, 0, 0};
-    auto run = [n](uint32_t x) { return static_cast<uint32_t>((uint64_t{x} * 4) / n); };
+    int64_t sums[dbm_simulation_key_count] = {};
+    auto run = [n](uint32_t x) {
+        return static_cast<uint32_t>((uint64_t{x} * dbm_simulation_key_count) / n);
+    };
     constexpr uint32_t kLaneRows = 1u << 14;
     if (n < 4 || n >= kLaneRows) {
         for (uint32_t y = 0; y < n; ++y) {
@@ -591,5 +593,7 @@ dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, con
     auto saturate = [](int64_t sum) {
         return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
     };
-    return {{saturate(sums[0]), saturate(sums[1]), saturate(sums[2]), saturate(sums[3])}};
+    dbm_simulation_keys_t keys;
+    for (uint32_t k = 0; k < dbm_simulation_key_count; ++k) keys.key[k] = saturate(sums[k]);
+    return keys;
 }

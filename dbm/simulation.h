@@ -29,7 +29,7 @@
 
 #include "dbm/bound.h"
 #include "dbm/encoded_relation.h"
-#include "dbm/inclusion_keys.h"
+#include "dbm/lanes.h"
 #include "dbm/relation.h"
 
 // Whether z is simulated by other (both closed, of dimension n).
@@ -98,11 +98,30 @@ dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_la
 // of b. They sum the entries of the zone's floor, which follows simulation
 // entry by entry, over the pairs of clocks that may be a witness, each
 // raised to (< -U(x)) where x may not be the x of one, by the column x of
-// the entry: the first key sums the columns of the first quarter of the
+// the entry: the first key sums the columns of the first eighth of the
 // clocks (the reference clock's among them), each other key those of the
-// next quarter, so that zones whose clocks of one process reach further
+// next eighth, so that zones whose clocks of one process reach further
 // while those of another reach less are told apart.
-dbm_inclusion_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
-                                         const int32_t* upper);
+constexpr uint32_t dbm_simulation_key_count = 8;
+struct dbm_simulation_keys_t {
+    int32_t key[dbm_simulation_key_count];
+};
+
+dbm_simulation_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
+                                          const int32_t* upper);
+
+// No key of a exceeds that of b.
+inline bool dbm_simulation_keys_at_most(const dbm_simulation_keys_t& a,
+                                        const dbm_simulation_keys_t& b) {
+    using dbm_detail::load_lanes;
+    return !dbm_detail::any_lane((load_lanes(a.key) > load_lanes(b.key)) |
+                                 (load_lanes(a.key + 4) > load_lanes(b.key + 4)));
+}
+
+// False when the keys prove that neither zone simulates the other.
+inline bool dbm_simulation_keys_may_relate(const dbm_simulation_keys_t& a,
+                                           const dbm_simulation_keys_t& b) {
+    return dbm_simulation_keys_at_most(a, b) || dbm_simulation_keys_at_most(b, a);
+}
 
 #endif

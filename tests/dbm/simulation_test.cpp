@@ -176,8 +176,9 @@ KeyCheck checkKeys(const Matrix& z, const Matrix& other, uint32_t n, const Const
     Matrix otherFloor(n * n);
     dbm_simulation_floor(z.data(), n, lower.data(), upper.data(), zFloor.data());
     dbm_simulation_floor(other.data(), n, lower.data(), upper.data(), otherFloor.data());
-    const dbm_inclusion_keys_t zKeys = dbm_simulation_keys(z.data(), n, lower.data(), upper.data());
-    const dbm_inclusion_keys_t otherKeys =
+    const dbm_simulation_keys_t zKeys =
+        dbm_simulation_keys(z.data(), n, lower.data(), upper.data());
+    const dbm_simulation_keys_t otherKeys =
         dbm_simulation_keys(other.data(), n, lower.data(), upper.data());
     auto floorFollows = [n](const Matrix& below, const Matrix& above) {
         for (uint32_t y = 0; y < n; ++y) {
@@ -189,16 +190,17 @@ KeyCheck checkKeys(const Matrix& z, const Matrix& other, uint32_t n, const Const
     };
     if (simulated) {
         EXPECT_TRUE(floorFollows(zFloor, otherFloor));
-        EXPECT_TRUE(dbm_keys_at_most(zKeys, otherKeys));
-        check.failure = !floorFollows(zFloor, otherFloor) || !dbm_keys_at_most(zKeys, otherKeys);
+        EXPECT_TRUE(dbm_simulation_keys_at_most(zKeys, otherKeys));
+        check.failure =
+            !floorFollows(zFloor, otherFloor) || !dbm_simulation_keys_at_most(zKeys, otherKeys);
     }
     if (simulatedBack) {
         EXPECT_TRUE(floorFollows(otherFloor, zFloor)) << "back";
-        EXPECT_TRUE(dbm_keys_at_most(otherKeys, zKeys)) << "back";
+        EXPECT_TRUE(dbm_simulation_keys_at_most(otherKeys, zKeys)) << "back";
         check.failure = check.failure || !floorFollows(otherFloor, zFloor) ||
-                        !dbm_keys_at_most(otherKeys, zKeys);
+                        !dbm_simulation_keys_at_most(otherKeys, zKeys);
     }
-    check.ruledOut = !dbm_keys_may_relate(zKeys, otherKeys);
+    check.ruledOut = !dbm_simulation_keys_may_relate(zKeys, otherKeys);
     return check;
 }
 

@@ -170,6 +170,22 @@ TEST(ExplorationCountsOfCorsso, ThreeProcessesStoreWhatSimulationKeeps) {
     EXPECT_EQ(counts.stored, 8746);
 }
 
+// The zones that FDDI keeps in one discrete part mostly differ in how far
+// the clocks of one station reached against those of another; the keys of
+// simulation, summed by runs of neighbouring clocks, tell such zones apart
+// without comparing them. At twelve stations a state is compared with fewer
+// than 2.5 stored zones on average (1.82; keys by four runs of clocks let
+// 5.8 through).
+TEST(ExplorationCountsOfFddi, TwelveStationsCompareFewZonesPerOfferedState) {
+    WholeSearch search(classic_models::fddi(12), CheckerOptions{});
+    ASSERT_TRUE(search.loaded());
+    const SearchCounts counts = search.check(classic_models::fddiTwoAsynchronous());
+    EXPECT_EQ(counts.status, JobFails);
+    EXPECT_EQ(counts.expanded, 40291u);
+    EXPECT_EQ(counts.offered, 55645);
+    EXPECT_LT(counts.comparisons * 2, counts.offered * 5);
+}
+
 // Where simulation covers no more than inclusion (lower and upper constants
 // that keep the same zones apart), both coverings expand and offer the same
 // states, and the keys of simulation rule out about as many comparisons as

@@ -10,7 +10,7 @@ namespace storage {
 namespace {
 
 constexpr uint32_t kMemberWords = wordsOf<GroupMember>();
-constexpr uint32_t kRangeWords = 2 * wordsOf<dbm_inclusion_keys_t>();
+constexpr uint32_t kRangeWords = 2 * wordsOf<ZoneKeys>();
 // Member blocks beyond this many words are the allocator's large blocks: a
 // pool holds only so much, and a block given back waits on its free list
 // for a group of just its size.
@@ -44,26 +44,16 @@ void deallocateWords(DataAllocator& memory, uint32_t* block, uint32_t words) {
 
 }  // namespace
 
-void DiscreteGroup::KeyRange::widen(const dbm_inclusion_keys_t& keys) {
-    for (int k = 0; k < 4; ++k) {
-        least.key[k] = std::min(least.key[k], keys.key[k]);
-        greatest.key[k] = std::max(greatest.key[k], keys.key[k]);
-    }
-}
-
-void DiscreteGroup::KeyRange::widen(const KeyRange& range) {
-    widen(range.least);
-    widen(range.greatest);
-}
-
 DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash, DiscreteHandle locations,
-                                     DiscreteHandle variables) {
+                                     DiscreteHandle variables, KeyForm form) {
     auto* group = new (allocateEven(memory, wordsOf<DiscreteGroup>())) DiscreteGroup;
     group->next = nullptr;
     group->hash = hash;
     group->flags = kGroup;
     group->locationVector = locations;
     group->variableVector = variables;
+    group->form = form;
+    group->base = {};
     group->count = 0;
     group->capacity = 0;
     group->members = nullptr;
@@ -109,18 +99,27 @@ void DiscreteGroup::resize(DataAllocator& memory, uint32_t grown) {
 
 void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
     if (count == capacity) resize(memory, 2 * capacity);
-    if (count % kBlock == 0) {
-        ranges[count / kBlock].start(member.keys);
+    if (form == KeyForm::kInclusion) {
+        appendKeys<KeyForm::kInclusion>(member.keys);
     } else {
-        ranges[count / kBlock].widen(member.keys);
-    }
-    if (count % (kBlock * kRun) == 0) {
-        runRanges[count / (kBlock * kRun)].start(member.keys);
-    } else {
-        runRanges[count / (kBlock * kRun)].widen(member.keys);
+        appendKeys<KeyForm::kSimulation>(member.keys);
     }
     members[count] = member;
     insertSlot(count++);
+}
+
+template <KeyForm form>
+void DiscreteGroup::appendKeys(const ZoneKeys& keys) {
+    if (count % kBlock == 0) {
+        ranges[count / kBlock].start(keys);
+    } else {
+        ranges[count / kBlock].widen<form>(keys);
+    }
+    if (count % (kBlock * kRun) == 0) {
+        runRanges[count / (kBlock * kRun)].start(keys);
+    } else {
+        runRanges[count / (kBlock * kRun)].widen<form>(keys);
+    }
 }
 
 void DiscreteGroup::insertSlot(uint32_t k) {
@@ -160,15 +159,24 @@ void DiscreteGroup::erase(uint32_t k) {
 }
 
 void DiscreteGroup::recompute(uint32_t block) {
+    if (form == KeyForm::kInclusion) {
+        recomputeRanges<KeyForm::kInclusion>(block);
+    } else {
+        recomputeRanges<KeyForm::kSimulation>(block);
+    }
+}
+
+template <KeyForm form>
+void DiscreteGroup::recomputeRanges(uint32_t block) {
     const uint32_t first = block * kBlock;
     if (first >= count) return;
     const uint32_t last = std::min(first + kBlock, count);
     ranges[block].start(members[first].keys);
-    for (uint32_t k = first + 1; k < last; ++k) ranges[block].widen(members[k].keys);
+    for (uint32_t k = first + 1; k < last; ++k) ranges[block].widen<form>(members[k].keys);
     const uint32_t run = block / kRun;
     const uint32_t lastBlock = std::min((run + 1) * kRun, (count + kBlock - 1) / kBlock);
     runRanges[run] = ranges[run * kRun];
-    for (uint32_t b = run * kRun + 1; b < lastBlock; ++b) runRanges[run].widen(ranges[b]);
+    for (uint32_t b = run * kRun + 1; b < lastBlock; ++b) runRanges[run].widen<form>(ranges[b]);
 }
 
 uint32_t DiscreteGroup::indexOf(const StateSetEntry* entry) const {

@@ -3,9 +3,9 @@
 
 // The entries of one discrete part (location vector and variables) that has
 // many zones. A state is only ever compared with the zones of its own
-// discrete part; here they are kept together, each beside the inclusion keys
-// of its zone (dbm/inclusion_keys.h), in blocks of 16 that know the range of
-// each key over their members, and those in runs of 4 blocks that know the
+// discrete part; here they are kept together, each beside the keys of its
+// zone (inclusion or simulation keys, kept as zone_keys.h says), in blocks
+// of 16 that know the range of each key over their members, and those in runs of 4 blocks that know the
 // range over theirs. A run or a block whose ranges show that none of its
 // zones can contain the state's, nor lie inside it, is passed over without
 // reading what it holds, and a member whose keys rule both out is passed
@@ -18,15 +18,15 @@
 #include <cstdint>
 
 #include "base/data_allocator.h"
-#include "dbm/inclusion_keys.h"
 #include "verifier/storage/discrete_storage.h"
 #include "verifier/storage/state_set_entry.h"
+#include "verifier/storage/zone_keys.h"
 
 namespace storage {
 
 struct GroupMember {
     StateSetEntry* entry;
-    dbm_inclusion_keys_t keys;
+    ZoneKeys keys;
     // base_quick_hash_words of the zone's bounds.
     uint32_t zoneHash;
     uint32_t unused;
@@ -42,13 +42,25 @@ class DiscreteGroup : public StateSetEntry {
     static constexpr uint32_t kBlock = 16;
     static constexpr uint32_t kRun = 4;
 
-    // A new, empty group in the allocator's memory, not linked.
+    // A new, empty group in the allocator's memory, not linked, whose
+    // members' keys take the form given.
     static DiscreteGroup* create(DataAllocator& memory, uint32_t hash, DiscreteHandle locations,
-                                 DiscreteHandle variables);
+                                 DiscreteHandle variables, KeyForm form);
     static void destroy(DataAllocator& memory, DiscreteGroup* group);
 
     DiscreteHandle locations() const { return locationVector; }
     DiscreteHandle variables() const { return variableVector; }
+
+    KeyForm keyForm() const { return form; }
+    // The keys of a zone as the group keeps them. The simulation keys of
+    // its first zone, given before any other, are the base of the group's.
+    ZoneKeys keysOf(const dbm_inclusion_keys_t& keys) const { return zoneKeysOf(keys); }
+    ZoneKeys keysOf(const dbm_simulation_keys_t& keys) const { return zoneKeysOf(keys, base); }
+    void setBase(const dbm_simulation_keys_t& keys) { base = keys; }
+    // No key of a exceeds that of b.
+    bool keysAtMost(const ZoneKeys& a, const ZoneKeys& b) const {
+        return storage::keysAtMost(form, a, b);
+    }
 
     uint32_t size() const { return count; }
     GroupMember* begin() { return members; }
@@ -80,15 +92,46 @@ class DiscreteGroup : public StateSetEntry {
     // neither containing nor lying inside a zone with these keys, in member
     // order, until a call returns true; true then.
     template <typename Visit>
-    bool anyCandidate(const dbm_inclusion_keys_t& keys, Visit&& visit) {
+    bool anyCandidate(const ZoneKeys& keys, Visit&& visit) {
+        if (form == KeyForm::kInclusion) return candidates<KeyForm::kInclusion>(keys, visit);
+        return candidates<KeyForm::kSimulation>(keys, visit);
+    }
+
+  private:
+    // The least and the greatest value of each key over a block's members.
+    struct KeyRange {
+        ZoneKeys least;
+        ZoneKeys greatest;
+
+        void start(const ZoneKeys& keys) { least = greatest = keys; }
+        template <KeyForm form>
+        void widen(const ZoneKeys& keys) {
+            widenKeys<form>(least, greatest, keys);
+        }
+        template <KeyForm form>
+        void widen(const KeyRange& range) {
+            widenKeys<form>(least, greatest, range.least);
+            widenKeys<form>(least, greatest, range.greatest);
+        }
+        // Whether some member may contain, or lie inside, a zone with these
+        // keys.
+        template <KeyForm form>
+        bool mayHold(const ZoneKeys& keys) const {
+            return storage::keysAtMost<form>(keys, greatest) ||
+                   storage::keysAtMost<form>(least, keys);
+        }
+    };
+
+    template <KeyForm form, typename Visit>
+    [[gnu::always_inline]] bool candidates(const ZoneKeys& keys, Visit& visit) {
         for (uint32_t first = 0; first < count; first += kBlock * kRun) {
-            if (!runRanges[first / (kBlock * kRun)].mayHold(keys)) continue;
+            if (!runRanges[first / (kBlock * kRun)].template mayHold<form>(keys)) continue;
             const uint32_t runEnd = first + kBlock * kRun < count ? first + kBlock * kRun : count;
             for (uint32_t block = first; block < runEnd; block += kBlock) {
-                if (!ranges[block / kBlock].mayHold(keys)) continue;
+                if (!ranges[block / kBlock].template mayHold<form>(keys)) continue;
                 const uint32_t last = block + kBlock < count ? block + kBlock : count;
                 for (uint32_t k = block; k < last; ++k) {
-                    if (dbm_keys_may_relate(keys, members[k].keys) && visit(members[k])) {
+                    if (keysMayRelate<form>(keys, members[k].keys) && visit(members[k])) {
                         return true;
                     }
                 }
@@ -96,22 +139,10 @@ class DiscreteGroup : public StateSetEntry {
         }
         return false;
     }
-
-  private:
-    // The least and the greatest value of each key over a block's members.
-    struct KeyRange {
-        dbm_inclusion_keys_t least;
-        dbm_inclusion_keys_t greatest;
-
-        void start(const dbm_inclusion_keys_t& keys) { least = greatest = keys; }
-        void widen(const dbm_inclusion_keys_t& keys);
-        void widen(const KeyRange& range);
-        // Whether some member may contain, or lie inside, a zone with these
-        // keys.
-        bool mayHold(const dbm_inclusion_keys_t& keys) const {
-            return dbm_keys_at_most(keys, greatest) || dbm_keys_at_most(least, keys);
-        }
-    };
+    template <KeyForm form>
+    void appendKeys(const ZoneKeys& keys);
+    template <KeyForm form>
+    void recomputeRanges(uint32_t block);
 
     void resize(DataAllocator& memory, uint32_t grown);
     // The slot that holds member k (by its index plus one).
@@ -124,6 +155,8 @@ class DiscreteGroup : public StateSetEntry {
 
     DiscreteHandle locationVector;
     DiscreteHandle variableVector;
+    KeyForm form;
+    dbm_simulation_keys_t base;
     uint32_t count;
     uint32_t capacity;
     // capacity members, capacity / kBlock block ranges and the run ranges,

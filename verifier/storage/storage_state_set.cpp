@@ -18,6 +18,8 @@
 
 using storage::DiscreteGroup;
 using storage::GroupMember;
+using storage::KeyForm;
+using storage::ZoneKeys;
 
 // The hash word of the header is the key of the discrete part, by which the
 // table chains it (for a group member too); the store flag is a flag.
@@ -54,8 +56,8 @@ void prefetchBytes(const void* begin, uint32_t bytes) {
 static_assert(kEntryWords % 2 == 0);
 static_assert((DiscreteGroup::kGroup & (Entry::kMatrix | Entry::kMember)) == 0);
 
-// Keys that rule nothing out.
-constexpr dbm_inclusion_keys_t kUnknownKeys = dbm_least_keys;
+// The keys of an entry outside a group, which nothing compares.
+constexpr ZoneKeys kUnknownKeys{{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}};
 
 Entry* entryOf(StateSetEntry* entry) {
     return static_cast<Entry*>(entry);
@@ -222,16 +224,19 @@ DiscreteGroup* StorageStateSet::groupOf(const StateSetEntry* entry) {
     }
 }
 
-dbm_inclusion_keys_t StorageStateSet::zoneKeys(const dbm_bound_t* bounds) {
-    if (simulating()) {
+ZoneKeys StorageStateSet::zoneKeys(const dbm_bound_t* bounds, DiscreteGroup& group, bool founding) {
+    if (group.keyForm() == KeyForm::kSimulation) {
         followBounds();
-        return dbm_simulation_keys(bounds, clockCount, simulation->lower(), simulation->upper());
+        const dbm_simulation_keys_t keys =
+            dbm_simulation_keys(bounds, clockCount, simulation->lower(), simulation->upper());
+        if (founding) group.setBase(keys);
+        return group.keysOf(keys);
     }
-    return dbm_inclusion_keys(bounds, clockCount);
+    return group.keysOf(dbm_inclusion_keys(bounds, clockCount));
 }
 
 uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bounds,
-                                       const dbm_inclusion_keys_t* storedKeys) {
+                                       const ZoneKeys* storedKeys) {
     ++comparisons;
     if (simulating()) return simulationRelation(entry, bounds, storedKeys);
     if (entry.has(Entry::kMatrix)) {
@@ -287,10 +292,11 @@ void StorageStateSet::startFollowing(const SymbolicState* state) {
 }
 
 uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
-                                             const dbm_inclusion_keys_t* storedKeys) {
+                                             const ZoneKeys* storedKeys) {
     // Whether the stored zone may be simulated by the state's: the keys of
     // a group's member tell when it cannot.
-    const bool maybeAround = storedKeys == nullptr || dbm_keys_at_most(*storedKeys, placement.keys);
+    const bool maybeAround = storedKeys == nullptr ||
+                             storage::keysAtMost<KeyForm::kSimulation>(*storedKeys, placement.keys);
     if (entry.has(Entry::kMatrix)) {
         return compareMatrix(reinterpret_cast<const dbm_bound_t*>(entry.zone), bounds, maybeAround);
     }
@@ -368,7 +374,7 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
                 return 1;
             }
         }
-        p.keys = zoneKeys(bounds);
+        p.keys = zoneKeys(bounds, *part.group);
     }
     if (costs || marking()) return placeInChainOrder(state, decisive);
     // Without costs the zones of a part are pairwise incomparable: a state
@@ -455,7 +461,7 @@ bool StorageStateSet::contains(SymbolicState* state) {
         nullptr) {
         return true;
     }
-    return lookup.group->anyCandidate(zoneKeys(bounds), covers);
+    return lookup.group->anyCandidate(zoneKeys(bounds, *lookup.group), covers);
 }
 
 StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
@@ -471,7 +477,8 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
     if (formsGroup(part)) {
         placement.replaced.reserve(part.candidates.size());
         placement.newGroup =
-            DiscreteGroup::create(memory, placement.hash, part.locations, part.variables);
+            DiscreteGroup::create(memory, placement.hash, part.locations, part.variables,
+                                  simulating() ? KeyForm::kSimulation : KeyForm::kInclusion);
     }
     auto* entry = reinterpret_cast<Entry*>(storage::allocateEven(memory, kEntryWords));
     try {
@@ -536,9 +543,10 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
         entry.zone = zones->store(bounds, clockCount, zoneHash);
     }
     taken.count = 0;
-    // A part with many zones gets the keys and the hash of its new one.
+    // A part with many zones gets the keys and the hash of its new one,
+    // whose keys are the base of the group's.
     if (formsGroup(part)) {
-        placement.keys = zoneKeys(bounds);
+        placement.keys = zoneKeys(bounds, *placement.newGroup, true);
         placement.zoneHash = zoneHash;
     }
 }
@@ -605,7 +613,7 @@ void StorageStateSet::formGroup(StateSetEntry* entry, uint32_t h) {
             zones->read(scratch.data(), e->zone);
             bounds = scratch.data();
         }
-        group->append(memory, {member, zoneKeys(bounds),
+        group->append(memory, {member, zoneKeys(bounds, *group),
                                base_quick_hash_words(bounds, clockCount * clockCount), 0});
         member->flags |= Entry::kMember;
     }

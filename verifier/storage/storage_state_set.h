@@ -49,6 +49,7 @@
 #include "verifier/storage/discrete_storage.h"
 #include "verifier/storage/location_lu_bounds.h"
 #include "verifier/storage/matrix_queue.h"
+#include "verifier/storage/zone_keys.h"
 #include "verifier/storage/zone_storage.h"
 
 class StorageStateSet : public AbstractStateSet {
@@ -127,7 +128,7 @@ class StorageStateSet : public AbstractStateSet {
     // storedKeys, when given, are those of the entry's zone in the part's
     // group, placement.keys those of the state's.
     uint32_t zoneRelation(const Entry& entry, const dbm_bound_t* bounds,
-                          const dbm_inclusion_keys_t* storedKeys = nullptr);
+                          const storage::ZoneKeys* storedKeys = nullptr);
     // Brings the bounds to the locations of the state being added or looked
     // up, unless done.
     void followBounds();
@@ -143,9 +144,11 @@ class StorageStateSet : public AbstractStateSet {
     // whether or not its zone also simulates the entry's: without costs the
     // two answers mean the same.
     uint32_t simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
-                                const dbm_inclusion_keys_t* storedKeys);
-    // The keys of a zone of the state's part, for the relation in use.
-    dbm_inclusion_keys_t zoneKeys(const dbm_bound_t* bounds);
+                                const storage::ZoneKeys* storedKeys);
+    // The keys of a zone of the state's part, for the relation in use, as
+    // its group keeps them; the zone that founds the group gives their base.
+    storage::ZoneKeys zoneKeys(const dbm_bound_t* bounds, storage::DiscreteGroup& group,
+                               bool founding = false);
     bool simulating() const { return simulation != nullptr && !costs; }
     // place's walk over the candidates when its order decides something.
     uint32_t placeInChainOrder(SymbolicState* state, StateSetEntry*& decisive);
@@ -228,7 +231,7 @@ class StorageStateSet : public AbstractStateSet {
         uint32_t hash = 0;
         Part part;
         // The keys and the hash of the state's zone, once computed.
-        dbm_inclusion_keys_t keys{};
+        storage::ZoneKeys keys{};
         uint32_t zoneHash = 0;
         // The group the new entry forms with its part's entries, made by
         // pack so that linking allocates nothing.
