@@ -22,32 +22,6 @@ Symbol* shapeOf(Symbol* node) {
     return node != nullptr && node->reference ? node->firstChild.get() : node;
 }
 
-// The operator a compound assignment applies.
-QAMO::kind_t operatorOf(QAMO::kind_t assignment) {
-    switch (assignment) {
-        case QAMO::ASSPLUS:
-            return QAMO::PLUS;
-        case QAMO::ASSMINUS:
-            return QAMO::MINUS;
-        case QAMO::ASSDIV:
-            return QAMO::DIV;
-        case QAMO::ASSMOD:
-            return QAMO::MOD;
-        case QAMO::ASSMULT:
-            return QAMO::MULT;
-        case QAMO::ASSAND:
-            return QAMO::BIT_AND;
-        case QAMO::ASSOR:
-            return QAMO::BIT_OR;
-        case QAMO::ASSXOR:
-            return QAMO::BIT_XOR;
-        case QAMO::ASSLSHIFT:
-            return QAMO::BIT_LSHIFT;
-        default:
-            return QAMO::BIT_RSHIFT;
-    }
-}
-
 // Parameters and locals of a function live in its static frame and get
 // their values when it runs, constants among them too: at compile time their
 // slots hold nothing of them.
@@ -280,7 +254,7 @@ range_t ExpressionAnalyser::formRange(const expression_t& expression) {
             auto stored = [&] {
                 return kind == QAMO::ASSIGN
                            ? valueRange(expression[1])
-                           : binaryRange(operatorOf(kind), expression, target, expression[1]);
+                           : binaryRange(compoundOperator(kind), expression, target, expression[1]);
             };
             // A boolean target stores the truth value of what is assigned.
             const Symbol* node = getSymbol(target);

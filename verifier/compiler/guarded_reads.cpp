@@ -23,6 +23,7 @@
 
 #include "verifier/compiler/analyser_in_scope.h"
 #include "verifier/compiler/compiler.h"
+#include "verifier/compiler/scalar_type.h"
 #include "verifier/compiler/undefined_range_exception.h"
 #include "verifier/model/cannot_evaluate_expression.h"
 
@@ -30,10 +31,6 @@ namespace {
 
 constexpr int32_t kMinInt = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
-
-bool isScalar(const QAMO::type_t& type) {
-    return type.is(QAMO::TYPE_INT) || type.is(QAMO::TYPE_BOOL) || type.is(QAMO::TYPE_SCALAR);
-}
 
 // The comparison read the other way round: k < c is c > k.
 QAMO::kind_t mirrored(QAMO::kind_t kind) {

@@ -25,8 +25,8 @@
 #include "verifier/compiler/arithmetic_operator.h"
 #include "verifier/compiler/compiler.h"
 #include "verifier/compiler/expression_analyser.h"
+#include "verifier/compiler/scalar_type.h"
 #include "verifier/compiler/undefined_range_exception.h"
-#include "verifier/model/bug.h"
 #include "verifier/model/cannot_evaluate_expression.h"
 
 namespace {
@@ -43,10 +43,6 @@ constexpr int kTermDepth = 32;
 // array, by a varying index) is taken by its interval: the solver works a
 // term out again whenever one of its cells changes.
 constexpr std::size_t kCellsPerTerm = 256;
-
-bool isScalar(const QAMO::type_t& type) {
-    return type.is(QAMO::TYPE_INT) || type.is(QAMO::TYPE_BOOL) || type.is(QAMO::TYPE_SCALAR);
-}
 
 bool hasValueRule(QAMO::kind_t kind) {
     return isArithmeticOperator(kind) || kind == QAMO::AND || kind == QAMO::OR ||
@@ -296,42 +292,6 @@ void Compiler::describeAssignment(const QAMO::expression_t& target,
         forgetGuardedReads(cells);
     });
 }
-
-namespace {
-
-// The operator a compound assignment applies to its target's value.
-QAMO::kind_t compoundOperator(QAMO::kind_t kind) {
-    switch (kind) {
-        case QAMO::ASSPLUS:
-        case QAMO::PREINCREMENT:
-        case QAMO::POSTINCREMENT:
-            return QAMO::PLUS;
-        case QAMO::ASSMINUS:
-        case QAMO::PREDECREMENT:
-        case QAMO::POSTDECREMENT:
-            return QAMO::MINUS;
-        case QAMO::ASSMULT:
-            return QAMO::MULT;
-        case QAMO::ASSDIV:
-            return QAMO::DIV;
-        case QAMO::ASSMOD:
-            return QAMO::MOD;
-        case QAMO::ASSAND:
-            return QAMO::BIT_AND;
-        case QAMO::ASSOR:
-            return QAMO::BIT_OR;
-        case QAMO::ASSXOR:
-            return QAMO::BIT_XOR;
-        case QAMO::ASSLSHIFT:
-            return QAMO::BIT_LSHIFT;
-        case QAMO::ASSRSHIFT:
-            return QAMO::BIT_RSHIFT;
-        default:
-            throw Bug("Not a compound assignment");
-    }
-}
-
-}  // namespace
 
 void Compiler::describeCompoundAssignment(const QAMO::expression_t& e) {
     // `v += k` stores what `v = v + k` stores, and `v++` what `v = v + 1`
