@@ -65,7 +65,10 @@ SearchCounts WholeSearch::check(const std::string& query) {
     SearchCounts counts{job->getStatus(), job->expandedStates(), job->storedStates()};
     counts.searches = checker->searchCount();
     counts.split = checker->splitSize();
-    if (System* system = checker->getSystem()) counts.logged = system->differenceBounds()->size();
+    if (System* system = checker->getSystem()) {
+        counts.logged = system->differenceBounds()->size();
+        counts.lossless = checker->answeredLossless();
+    }
     if (const TraceRef& trace = job->getTrace1()) counts.traceLength = trace->size();
     // (Without reuse, every query searches on a list of its own.)
     if (const StorageStateSet* set = countingSet(checker->reachabilityList())) {

@@ -32,6 +32,10 @@ struct SearchCounts {
     uint32_t searches = 0;
     uint64_t split = 0;
     uint64_t logged = 0;
+    // The answer came from a search that grew its split as it logged, none
+    // of whose extrapolations added a valuation
+    // (ModelChecker::answeredLossless).
+    bool lossless = false;
     // Transitions of the trace to the state found; -1 without one.
     int32_t traceLength = -1;
 };

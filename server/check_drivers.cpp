@@ -180,17 +180,18 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     // and any error met after the log grew, is dropped (a reachability
     // search ends on such an error as on a stop, without raising it), and
     // the next search splits along everything met so far.
-    // Before it, the dropped search's over-approximation is explored to its
-    // end (surveyed), logging every bound it evaluates: a reachability
-    // search from the second on goes on past what it cannot keep (the
-    // first stops, as its successor often keeps a witness with little
-    // logged), first looking on for a witness that replays while replaying
-    // costs little, a liveness or leads-to search is followed by a survey
-    // of its own. The next search then meets nothing new unless its finer
-    // split reaches what the coarser one did not, so the number of
-    // searches does not follow the number of values. Where every value of
-    // every bound adds few constraints, the search after a dropped one
-    // takes them all instead, which leaves nothing to meet.
+    // Past a growing search (below) that cannot keep its answer, the
+    // dropped search's over-approximation is explored to its end
+    // (surveyed), logging every bound it evaluates: a reachability search
+    // from the second on goes on past what it cannot keep (the first
+    // stops, as its successor often keeps a witness with little logged),
+    // first looking on for a witness that replays while replaying costs
+    // little, a liveness or leads-to search is followed by a survey of its
+    // own. The next search then meets nothing new unless its finer split
+    // reaches what the coarser one did not, so the number of searches does
+    // not follow the number of values. Where every value of every bound
+    // adds few constraints, the search after a dropped one takes them all
+    // instead, which leaves nothing to meet.
     DifferenceBoundLog& evaluated = *system->differenceBounds();
     evaluated.clear();
     // Whatever searches the network without searching again takes every value.
@@ -199,11 +200,34 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
         ~EveryValueAfterwards() { log.beginSearch(true); }
     } afterwards{evaluated};
     searches = 0;
+    lossless = false;
     split = 0;
     bool everyValue = false;
+    // Where every value would split too finely, the search after a dropped
+    // first one grows its split as it logs, the bounds of a successor's
+    // guards logged before the successor is extrapolated
+    // (DifferenceBoundLog::beginGrowingSearch): a bound that follows the
+    // discrete state is split along before a zone reaches it, and the
+    // dropped search's over-approximation is not surveyed first. When none
+    // of its extrapolations added a valuation, the growing search explored
+    // zones of the network's own runs only, and its answer is the
+    // network's, witness or not. Otherwise it is judged as any search from
+    // the second on, surveyed past what it cannot keep.
+    const bool mayGrow = everyValueSplit > kSplitEveryValue && !underApproximation &&
+                         !overApproximation && !symmetryReduces() &&
+                         options.normalisationKind <= 1;
+    bool growNext = false;
+    bool grew = false;
     for (;;) {
         ++searches;
-        evaluated.beginSearch(everyValue);
+        const bool growing = growNext;
+        growNext = false;
+        if (growing) {
+            grew = true;
+            evaluated.beginGrowingSearch();
+        } else {
+            evaluated.beginSearch(everyValue);
+        }
         bool failed = false;
         reachabilityOutcome = ReachabilityOutcome();
         try {
@@ -217,9 +241,11 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
                 case 2:
                 case 3:
                     std::tie(found, first, second) = checkLiveness(job, formula.get());
+                    failed = stoppedOnLoss;
                     break;
                 default:
                     std::tie(found, first, second) = checkLeadsTo(job, formula.get());
+                    failed = stoppedOnLoss;
                     break;
             }
         } catch (const CompileError&) {
@@ -230,12 +256,17 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
             failed = true;
         }
         split = evaluated.splitSize();
+        lossless = evaluated.lossless();
         if (!evaluated.grewAfterRead() || (!failed && !found)) break;
         // An over-approximating search answers "maybe" for what it finds;
         // a finer split may find nothing.
         if (!failed && reachabilityOutcome.replayed) break;
+        // A liveness or leads-to search whose zones are the network's own.
+        if (!failed && kind >= 2 && evaluated.lossless()) break;
         if (everyValueSplit <= kSplitEveryValue) {
             everyValue = true;
+        } else if (mayGrow && !grew) {
+            growNext = true;
         } else if (kind >= 2 && !reachabilityOutcome.surveyed) {
             setUp(info, lu);
             ++searches;
@@ -390,6 +421,25 @@ std::tuple<bool, int32_t, int32_t> ModelChecker::searchWitness(
     TCTLExpression* formula) {
     TraceStopSink sink(&checker);
     HeldState initial{initialState()};
+    // A growing search that has both logged after its first read and had
+    // an extrapolation add a valuation can keep no witness: it stops, and
+    // is dropped.
+    stoppedOnLoss = false;
+    struct StopOnLoss {
+        pipeline::Connectable* search;
+        bool* stopped;
+        DifferenceBoundLog& log;
+        ~StopOnLoss() { log.onLoss(nullptr, nullptr); }
+    } stopOnLoss{&checker, &stoppedOnLoss, *system->differenceBounds()};
+    if (stopOnLoss.log.growing()) {
+        stopOnLoss.log.onLoss(
+            [](void* context) {
+                auto* stop = static_cast<StopOnLoss*>(context);
+                *stop->stopped = true;
+                stop->search->setProperty(pipeline::KEY_STOP, nullptr);
+            },
+            &stopOnLoss);
+    }
     if (StatisticsCollector* statistics = job.getStatisticsCollector()) {
         checker.setProperty(pipeline::KEY_STATISTICS, statistics);
     }

@@ -70,6 +70,10 @@ class ModelChecker : public base::Object {
     // and found a witness that does not replay exactly, or ran into an error.
     // A survey of a dropped search's over-approximation counts as one.
     uint32_t searchCount() const { return searches; }
+    // The last query's answer came from a search that grew its split as it
+    // logged and whose extrapolations added no valuation
+    // (DifferenceBoundLog::lossless).
+    bool answeredLossless() const { return lossless; }
     // The difference constraints the normalisation of the last query's last
     // search split along, the network's own included (0 when it took every
     // value or did not split).
@@ -193,6 +197,10 @@ class ModelChecker : public base::Object {
     bool diagramClocks = false;
     uint32_t compilations = 0;
     uint32_t searches = 0;
+    bool lossless = false;
+    // The last liveness or leads-to search grew its split and was stopped
+    // at its first extrapolation that added a valuation.
+    bool stoppedOnLoss = false;
     std::size_t split = 0;
     // How the last reachability search of a query ended, for the loop that
     // decides whether to search again.

@@ -2,13 +2,15 @@
 // possible value: the difference normalisation splits zones only along the
 // values the search meets (DifferenceBoundLog). A search that meets a value
 // it did not split along keeps its answer when it found nothing or its
-// witness replays exactly, and is run again with what it met otherwise,
-// after the dropped search's over-approximation has been explored to its
-// end for every value it reaches (or, where every value of every bound adds
-// few constraints, with all of them). The tables count the searches and the difference constraints split along,
-// which follow the values reached, not the declared range of the bound's
-// variable, under every declaration and order; the verdicts are those of
-// the same models split along every value.
+// witness replays exactly. Otherwise the next search grows its split as it
+// logs and keeps its answer also when no extrapolation of it added a
+// valuation; failing that, the dropped search's over-approximation is
+// explored to its end for every value it reaches and searched again (or,
+// where every value of every bound adds few constraints, the search after
+// a dropped one takes all of them). The tables count the searches and the
+// difference constraints split along, which follow the values reached, not
+// the declared range of the bound's variable, under every declaration and
+// order; the verdicts are those of the same models split along every value.
 
 #include <gtest/gtest.h>
 
@@ -129,11 +131,12 @@ TEST(DifferenceBoundSearch, ShapesOfAManyValuedBoundSplitAlongTheValuesReached) 
         // constant for x and y, the first search takes the initial state,
         // where x - y is 0, for one where x - y <= 1 may fail.
         {"a deadlock query", counting, "E<> deadlock", JobHolds, 2, 6, true, true},
-        // The liveness and leads-to witnesses are dropped; a survey of the
-        // first search's over-approximation meets every value of v, and the
-        // third search splits along all of them.
-        {"liveness", counting, "A<> P1.t", JobFails, 3, 6, true, true},
-        {"leads-to", counting, "P1.s --> P1.t", JobFails, 3, 6, true, true},
+        // The liveness and leads-to witnesses of the first search are
+        // dropped; the second grows its split as it goes, and keeps its
+        // witness (staying in s) as no extrapolation of it added a
+        // valuation: it split along the one value of v it met.
+        {"liveness", counting, "A<> P1.t", JobFails, 2, 1, true, true},
+        {"leads-to", counting, "P1.s --> P1.t", JobFails, 2, 1, true, true},
         // v reaches 97 with two processes adding to it.
         {"two processes", twoProcesses, "A[] P1.x >= 0", JobHolds, 1, 44, false},
         // A call's result is taken as any value of int, whatever it returns.
@@ -276,9 +279,9 @@ TEST(DifferenceBoundSearch, TheSearchesFollowTheValuesReachedUnderEveryDeclarati
 // (shape_models::counterAgainstDifference): a search split along the values
 // of c met so far takes y - x > c to hold at the next value, and either
 // runs into the out-of-range store behind it or finds a witness it cannot
-// keep. From the second such search on (a liveness or leads-to search: the
-// first), the rest of its over-approximation is explored, logging every
-// value of c, and the search after it splits along all of them. So the
+// keep. The second search grows its split as it logs, each value of c
+// logged before a zone with that value is extrapolated: no extrapolation
+// adds a valuation, and its answer, witness or not, is kept. So the
 // searches stay as few from a hundred values to a thousand, for every kind
 // of query, order and trace option; with ten values, every value of every
 // bound adds few constraints, and the search after a dropped one takes
@@ -293,13 +296,13 @@ TEST(DifferenceBoundSearch, ACounterAgainstADifferenceTakesAFewSearchesWhateverI
         uint32_t searchesWithoutL2;
     };
     const Query queries[] = {
-        {"E<> w == 2", JobFails, 3, 1},
-        {"E<> P.L1", JobFails, 3, 3},
-        {"A[] !P.L1", JobHolds, 3, 3},
-        {"E<> (deadlock && P.L0)", JobHolds, 3, 1},
-        {"E[] P.L0", JobHolds, 3, 3},
-        {"A<> P.L2", JobFails, 3, 3},
-        {"P.L0 --> P.L1", JobFails, 3, 3},
+        {"E<> w == 2", JobFails, 2, 1},
+        {"E<> P.L1", JobFails, 2, 2},
+        {"A[] !P.L1", JobHolds, 2, 2},
+        {"E<> (deadlock && P.L0)", JobHolds, 2, 1},
+        {"E[] P.L0", JobHolds, 2, 2},
+        {"A<> P.L2", JobFails, 2, 2},
+        {"P.L0 --> P.L1", JobFails, 2, 2},
     };
     for (const bool edgeToL2 : {true, false}) {
         for (const int top : {10, 100, 1000}) {
@@ -396,6 +399,75 @@ TEST(DifferenceBoundSearch, ASearchLooksOnForAWitnessThatReplaysBeforeItSurveys)
                     if (trace == 1) EXPECT_GE(counts.traceLength, 3);
                 }
             }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The search after a dropped one grows its split as it logs. Where no
+// extrapolation of it added a valuation it explored the network's own
+// zones, and its liveness or leads-to witness is kept: on the counter
+// against y - x, whose zones hold y - x == c exactly, the second search
+// answers, split along every value of c it reached. Where one did (y - x
+// drifting beyond c), the search stops there, is dropped and surveyed
+// past as before. The verdicts are those of the same networks
+// with narrower declarations, or the network's own.
+TEST(DifferenceBoundSearch, AGrowingSearchKeepsAWitnessOnlyWhereNoExtrapolationAddedAValuation) {
+    // The counter again, each loop taking one to two time units: y - x
+    // drifts from c up to 2c, so y - x > c holds from the second loop on,
+    // and the zones, extrapolated with c's constant, lose y - x where it
+    // exceeds c. A witness stuck in L1 (no edge to L2) is met after that.
+    std::string drifting = shape_models::counterAgainstDifference(300, false);
+    drifting = replaced(drifting, "x &lt;= 1</label>", "x &lt;= 2</label>");
+    drifting = replaced(drifting, "x == 1 &amp;&amp;", "x &gt;= 1 &amp;&amp;");
+    struct Case {
+        std::string document;
+        // The same network declared narrowly, or empty.
+        std::string narrow;
+        const char* query;
+        int32_t verdict;
+        bool lossless;
+        uint32_t searches;
+    };
+    const std::string counter = shape_models::counterAgainstDifference(1000, false);
+    const std::string counter60 = shape_models::counterAgainstDifference(60, false);
+    const std::string shape1 = shape_models::boundByVariable(1, "int");
+    const std::string shape1Narrow = shape_models::boundByVariable(1, "int[-8,8]");
+    const Case cases[] = {
+        {counter, counter60, "A<> P.L2", JobFails, true, 2},
+        {counter, counter60, "E[] P.L0", JobHolds, true, 2},
+        {counter, counter60, "P.L0 --> P.L1", JobFails, true, 2},
+        {shape1, shape1Narrow, "E[] P0.L0", JobHolds, true, 2},
+        {shape1, shape1Narrow, "P0.L1 --> P0.L2", JobFails, true, 2},
+        // The second search stops at its first loss; a survey and a third
+        // search split along every value follow.
+        {drifting, "", "A<> P.L2", JobFails, false, 4},
+        {drifting, "", "E[] !P.L2", JobHolds, false, 4},
+        {drifting, "", "P.L0 --> P.L2", JobFails, false, 4},
+    };
+    for (const Case& c : cases) {
+        for (int32_t order = 0; order <= 1; ++order) {
+            SCOPED_TRACE(std::string(c.query) + ", order " + std::to_string(order));
+            CheckerOptions options;
+            options.order = order;
+            // One checker at a time: compiling fills process-wide tables.
+            SearchCounts counts;
+            {
+                WholeSearch search(c.document, options);
+                ASSERT_TRUE(search.loaded());
+                counts = search.check(c.query);
+            }
+            if (!c.narrow.empty()) {
+                WholeSearch narrow(c.narrow, options);
+                ASSERT_TRUE(narrow.loaded());
+                EXPECT_EQ(narrow.check(c.query).status, counts.status);
+            }
+            EXPECT_EQ(counts.status, c.verdict);
+            EXPECT_EQ(counts.lossless, c.lossless);
+            EXPECT_EQ(counts.searches, c.searches);
         }
     }
 }

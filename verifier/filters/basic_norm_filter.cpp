@@ -1,6 +1,7 @@
 #include "verifier/filters/basic_norm_filter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dbm/extrapolation.h"
 #include "dbm/max_constants.h"
@@ -22,16 +23,33 @@ bool BasicNormFilter::put(SuccessorPair* item) {
     int32_t* zone = item->first->zone;
     const uint32_t n = region::dimension(zone);
     dbm_bound_t* d = region::matrix(zone);
+    const bool watched = losses != nullptr && losses->lossless();
     try {
         record(d, n);
+        // Sized once for the dimension; nothing is allocated per zone.
+        if (watched && given.size() < std::size_t{n} * n) given.resize(std::size_t{n} * n);
     } catch (...) {
         // The item is ours until it is passed on.
         SymbolicState::release(item->first);
         throw;
     }
+    if (watched) std::memcpy(given.data(), d, sizeof(dbm_bound_t) * n * n);
     dbm_extrapolate_max(d, n, maxConstants.data());
     for (const dbm_constraint_t& side : sides) dbm_constrain(d, n, side.i, side.j, side.bound);
+    // Both are closed: equal matrices are equal zones.
+    if (watched && std::memcmp(given.data(), d, sizeof(dbm_bound_t) * n * n) != 0) {
+        losses->noteLoss();
+    }
     return next->put(item);
+}
+
+void BasicNormFilter::absorb(const DifferenceBoundLog::Entry& entry) {
+    info.addEvaluated(entry);
+    const uint32_t n = std::max<uint32_t>(info.size(), static_cast<uint32_t>(maxConstants.size()));
+    if (maxConstants.size() < n) maxConstants.resize(n, dbm_no_max_constant);
+    maxConstants[entry.i] = info.maxOf(entry.i);
+    maxConstants[entry.j] = info.maxOf(entry.j);
+    sides.reserve(2 * info.getDifferences().pairs().size());
 }
 
 void BasicNormFilter::record(const dbm_bound_t* d, uint32_t n) {

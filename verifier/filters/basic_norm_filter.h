@@ -5,6 +5,10 @@
 // a difference constraint: the side of every difference constraint the zone
 // lies on is recorded first and imposed again after the extrapolation.
 // Only NormalisationFilter creates it, as the last member of its chain.
+//
+// In a growing search (DifferenceBoundLog::beginGrowingSearch) it takes in
+// the constraints logged as the search goes, and tells the log when an
+// extrapolation added a valuation to the zone it was given.
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +27,13 @@ class BasicNormFilter : public pipeline::AbstractFilter<SuccessorPair, Successor
 
     const std::vector<int32_t>& getMaxConstants() const { return maxConstants; }
 
+    // Splits along the entry's difference constraint from now on, and
+    // raises its clocks' constants to it, as an entry read at the start.
+    void absorb(const DifferenceBoundLog::Entry& entry);
+    // From now on, until one is found, tells `log` of an extrapolation that
+    // adds a valuation; null stops it.
+    void watchLoss(DifferenceBoundLog* log) { losses = log; }
+
   private:
     // The constants' room and the sides of the zone: what may fail, before
     // the zone changes.
@@ -33,6 +44,9 @@ class BasicNormFilter : public pipeline::AbstractFilter<SuccessorPair, Successor
     std::vector<int32_t> maxConstants;
     // The sides recorded for the zone at hand.
     std::vector<dbm_constraint_t> sides;
+    DifferenceBoundLog* losses = nullptr;
+    // The zone as it came, while losses are watched.
+    std::vector<dbm_bound_t> given;
 };
 
 #endif

@@ -15,20 +15,24 @@ int64_t half_down(int64_t value) {
     return value >= 0 ? value / 2 : -((-value + 1) / 2);
 }
 
-// The runs as first -> last, merged on insertion.
-void add_run(std::map<int32_t, int32_t>& runs, int64_t low, int64_t high) {
+// The runs as first -> last, merged on insertion; the number of constants
+// that were not in the runs before.
+uint64_t add_run(std::map<int32_t, int32_t>& runs, int64_t low, int64_t high) {
     low = std::max(low, kLowestConstant);
     high = std::min(high, kHighestConstant);
-    if (low > high) return;
+    if (low > high) return 0;
     // Every run that overlaps [low, high] or touches it is absorbed.
     auto it = runs.upper_bound(static_cast<int32_t>(low));
     if (it != runs.begin() && std::prev(it)->second + int64_t{1} >= low) --it;
+    int64_t absorbed = 0;
     while (it != runs.end() && it->first <= high + 1) {
         low = std::min<int64_t>(low, it->first);
         high = std::max<int64_t>(high, it->second);
+        absorbed += int64_t{it->second} - it->first + 1;
         it = runs.erase(it);
     }
     runs.emplace_hint(it, static_cast<int32_t>(low), static_cast<int32_t>(high));
+    return static_cast<uint64_t>(high - low + 1 - absorbed);
 }
 
 // The largest constant of the runs at most `k`.
@@ -53,12 +57,12 @@ std::optional<int64_t> smallest_at_least(const std::map<int32_t, int32_t>& runs,
 }  // namespace
 
 void DifferenceConstraints::Bounds::add(int64_t low, int64_t high, bool strict) {
-    add_run(runs[strict ? 0 : 1], low, high);
+    total += add_run(runs[strict ? 0 : 1], low, high);
 }
 
 void DifferenceConstraints::Bounds::merge(const Bounds& other) {
     for (int s = 0; s < 2; ++s) {
-        for (const auto& [first, last] : other.runs[s]) add_run(runs[s], first, last);
+        for (const auto& [first, last] : other.runs[s]) total += add_run(runs[s], first, last);
     }
 }
 
@@ -93,14 +97,6 @@ std::optional<dbm_bound_t> DifferenceConstraints::Bounds::smallestAbove(int64_t 
     return static_cast<dbm_bound_t>(*best);
 }
 
-uint64_t DifferenceConstraints::Bounds::count() const {
-    uint64_t total = 0;
-    for (const auto& side : runs) {
-        for (const auto& [first, last] : side)
-            total += static_cast<uint64_t>(int64_t{last} - first + 1);
-    }
-    return total;
-}
 
 void DifferenceConstraints::add(uint32_t i, uint32_t j, int64_t low, int64_t high, bool strict) {
     if (low > high || high < kLowestConstant || low > kHighestConstant) return;

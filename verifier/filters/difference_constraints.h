@@ -48,7 +48,7 @@ class DifferenceConstraints {
         // The smallest encoded bound above `limit`.
         std::optional<dbm_bound_t> smallestAbove(int64_t limit) const;
         // Number of bounds.
-        uint64_t count() const;
+        uint64_t count() const { return total; }
 
         // Calls f(bound) for every bound in ascending order.
         template <typename F>
@@ -58,6 +58,8 @@ class DifferenceConstraints {
         // Disjoint runs of constants, first -> last, no two adjacent; [0]
         // holds the strict bounds, [1] the non-strict ones.
         std::map<int32_t, int32_t> runs[2];
+        // The constants of both kinds of runs, kept as they are added.
+        uint64_t total = 0;
     };
 
     using Pairs = std::map<std::pair<uint32_t, uint32_t>, Bounds>;

@@ -61,20 +61,22 @@ void NormalisationInfo::merge(const NormalisationInfo& other) {
 }
 
 void NormalisationInfo::addEvaluated(const DifferenceBoundLog& log) {
-    for (const DifferenceBoundLog::Entry& entry : log.entries()) {
-        ensure(std::max(entry.i, entry.j));
-        const int64_t k = dbm_bound_constant(entry.bound);
-        const bool strict = dbm_bound_is_strict(entry.bound);
-        if (k >= 0) {
-            raise(lower, entry.i, k);
-            raise(upper, entry.i, k);
-            differences.add(entry.i, entry.j, k, k, strict);
-        }
-        if (k <= 0) {
-            raise(lower, entry.j, -k);
-            raise(upper, entry.j, -k);
-            differences.add(entry.j, entry.i, -k, -k, !strict);
-        }
+    for (const DifferenceBoundLog::Entry& entry : log.entries()) addEvaluated(entry);
+}
+
+void NormalisationInfo::addEvaluated(const DifferenceBoundLog::Entry& entry) {
+    ensure(std::max(entry.i, entry.j));
+    const int64_t k = dbm_bound_constant(entry.bound);
+    const bool strict = dbm_bound_is_strict(entry.bound);
+    if (k >= 0) {
+        raise(lower, entry.i, k);
+        raise(upper, entry.i, k);
+        differences.add(entry.i, entry.j, k, k, strict);
+    }
+    if (k <= 0) {
+        raise(lower, entry.j, -k);
+        raise(upper, entry.j, -k);
+        differences.add(entry.j, entry.i, -k, -k, !strict);
     }
 }
 

@@ -57,6 +57,8 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
     // Adds the constants and difference constraints of the evaluated
     // bounds, each as a comparison whose bound has that one value adds them.
     void addEvaluated(const DifferenceBoundLog& log);
+    // The same for one entry.
+    void addEvaluated(const DifferenceBoundLog::Entry& entry);
     // Adds every constant and difference constraint that the comparisons
     // whose bounds are taken by evaluation can give.
     void splitEveryValue();

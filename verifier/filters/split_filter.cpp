@@ -27,12 +27,36 @@ SplitFilter::SplitFilter(const DifferenceConstraints& constraints,
                          pipeline::Sink<SuccessorPair>* successor,
                          const ActiveClockReductionFilter* activity)
     : constraints(constraints), activity(activity) {
-    for (auto it = this->constraints.pairs().rbegin(); it != this->constraints.pairs().rend();
-         ++it) {
+    listPairs();
+    connect(successor);
+}
+
+void SplitFilter::listPairs() {
+    pairs.clear();
+    for (auto it = constraints.pairs().rbegin(); it != constraints.pairs().rend(); ++it) {
         pairs.push_back(
             {it->first.first, it->first.second, &it->second, it->second.count() > kWideBounds});
     }
-    connect(successor);
+}
+
+void SplitFilter::absorb(const DifferenceBoundLog::Entry& entry) {
+    const int64_t k = dbm_bound_constant(entry.bound);
+    const bool strict = dbm_bound_is_strict(entry.bound);
+    if (k >= 0) add(entry.i, entry.j, k, strict);
+    if (k <= 0) add(entry.j, entry.i, -k, !strict);
+}
+
+void SplitFilter::add(uint32_t i, uint32_t j, int64_t constant, bool strict) {
+    const std::size_t known = constraints.pairs().size();
+    constraints.add(i, j, constant, constant, strict);
+    // A new pair takes its place in the order; an old one may become wide.
+    if (constraints.pairs().size() != known) {
+        listPairs();
+        return;
+    }
+    for (Pair& pair : pairs) {
+        if (pair.i == i && pair.j == j) pair.wide = pair.bounds->count() > kWideBounds;
+    }
 }
 
 bool SplitFilter::findSplit(const Pending& part, const uint8_t* active, uint32_t& pair,

@@ -31,6 +31,7 @@
 #include "pipeline/abstract_filter.h"
 #include "verifier/filters/active_clock_reduction_filter.h"
 #include "verifier/filters/difference_constraints.h"
+#include "verifier/model/difference_bound_log.h"
 #include "verifier/storage/successor_pair.h"
 
 class SplitFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair> {
@@ -45,6 +46,11 @@ class SplitFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair
 
     // True when any part was taken.
     bool put(SuccessorPair* item) override;
+
+    // Splits along the entry's difference constraint from now on, as along
+    // one given at the start (NormalisationInfo::addEvaluated); not while a
+    // put is under way.
+    void absorb(const DifferenceBoundLog::Entry& entry);
 
     static constexpr uint64_t kWideBounds = 4096;
 
@@ -67,6 +73,9 @@ class SplitFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair
     // `active` marks the clocks active in the part's locations, or is null.
     bool findSplit(const Pending& part, const uint8_t* active, uint32_t& pair,
                    dbm_bound_t& bound) const;
+    // The pairs from the constraints.
+    void listPairs();
+    void add(uint32_t i, uint32_t j, int64_t constant, bool strict);
 
     DifferenceConstraints constraints;
     const ActiveClockReductionFilter* activity;

@@ -50,6 +50,12 @@ struct ClockConstraint {
     // CannotEvaluateExpression at the constraint's position. A difference
     // of two clocks whose bounds are taken by evaluation is logged.
     void encode(PublicState* state, uint32_t clocks, bool relaxLowerStrict, int32_t* out) const;
+    // Evaluates and logs as encode does, raising what it raises, without
+    // encoding: for a search that splits along a bound before it meets it.
+    void logBound(PublicState* state, uint32_t clocks) const {
+        int32_t unused[3];
+        encode(state, clocks, false, unused);
+    }
 
     // The difference normalisation splits along the values this
     // comparison's bound is found to have in the search (DifferenceBoundLog)

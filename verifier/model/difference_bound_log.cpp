@@ -14,11 +14,11 @@ uint64_t DifferenceBoundLog::hash(const Entry& entry) {
 }
 
 const std::vector<DifferenceBoundLog::Entry>& DifferenceBoundLog::entries() const {
-    if (!sorted_) {
-        std::sort(entries_.begin(), entries_.end());
-        sorted_ = true;
+    if (sorted_.size() != logged_.size()) {
+        sorted_ = logged_;
+        std::sort(sorted_.begin(), sorted_.end());
     }
-    return entries_;
+    return sorted_;
 }
 
 void DifferenceBoundLog::place(const Entry& entry) {
@@ -29,7 +29,7 @@ void DifferenceBoundLog::place(const Entry& entry) {
 }
 
 void DifferenceBoundLog::insert(const Entry& entry) {
-    if (2 * (entries_.size() + 1) > slots_.size()) {
+    if (2 * (logged_.size() + 1) > slots_.size()) {
         std::vector<Entry> grown(std::max<std::size_t>(16, 2 * slots_.size()),
                                  Entry{kEmpty, kEmpty, 0});
         slots_.swap(grown);
@@ -38,14 +38,14 @@ void DifferenceBoundLog::insert(const Entry& entry) {
         }
     }
     // Grown first: an allocation that fails leaves the log as it was.
-    entries_.push_back(entry);
+    logged_.push_back(entry);
     place(entry);
-    if (entries_.size() > 1 && entry < entries_[entries_.size() - 2]) sorted_ = false;
+    if (lost_ && read_) callLossHandler();
 }
 
 void DifferenceBoundLog::clear() {
-    entries_.clear();
-    sorted_ = true;
+    logged_.clear();
+    sorted_.clear();
     slots_.clear();
     read_ = false;
     readSize_ = 0;
@@ -57,11 +57,20 @@ void DifferenceBoundLog::beginSearch(bool everyValue) {
     readSize_ = 0;
     splitSize_ = 0;
     everyValue_ = everyValue;
+    growing_ = false;
+    lost_ = false;
+    lossHandler_ = nullptr;
+    lossContext_ = nullptr;
+}
+
+void DifferenceBoundLog::beginGrowingSearch() {
+    beginSearch(false);
+    growing_ = true;
 }
 
 void DifferenceBoundLog::markRead(std::size_t splitSize) {
     if (read_) return;
     read_ = true;
-    readSize_ = entries_.size();
+    readSize_ = logged_.size();
     splitSize_ = splitSize;
 }

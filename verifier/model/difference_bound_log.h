@@ -23,6 +23,13 @@
 // of the dropped search has been explored to its end for every bound it
 // evaluates (a survey), so that the next search splits along them all.
 //
+// A growing search takes each value into its split as it is logged, and
+// logs the bounds of a successor's outgoing guards before the successor is
+// extrapolated: a bound that grows with the discrete state is then split
+// along, with its constant, by the time a zone reaches it. Its
+// normalisation tells the log whether any extrapolation added a valuation;
+// a growing search in which none did explored the network's own zones.
+//
 // One log per compiled network; the compiled comparisons of its guards,
 // invariants and queries record into it as they are evaluated.
 
@@ -58,7 +65,10 @@ class DifferenceBoundLog {
     // Ordered by (i, j, bound); sorted here when something was logged since
     // the last call.
     const std::vector<Entry>& entries() const;
-    std::size_t size() const { return entries_.size(); }
+    std::size_t size() const { return logged_.size(); }
+    // The entries in the order they were logged, for a normalisation that
+    // takes them in as they come: what it took stays where it was.
+    const Entry& logged(std::size_t k) const { return logged_[k]; }
 
     // Forgets every entry: what one query's searches split along never
     // depends on the queries before it.
@@ -68,7 +78,31 @@ class DifferenceBoundLog {
     // a caller that judges the answer of a search whose log grew may start
     // one without; until then, and after it, every search takes every value.
     void beginSearch(bool everyValue);
+    // Starts a growing search: the normalisation reads the log as for
+    // beginSearch(false), then takes in every entry logged after, and
+    // reports each extrapolation that added a valuation (noteLoss).
+    void beginGrowingSearch();
     bool everyValue() const { return everyValue_; }
+    bool growing() const { return growing_; }
+    // An extrapolation of the growing search added a valuation.
+    void noteLoss() {
+        if (lost_) return;
+        lost_ = true;
+        if (grewAfterRead()) callLossHandler();
+    }
+    // Called, with the context, once the growing search under way has both
+    // lost a valuation and logged an entry after its first read (then its
+    // answer can be kept neither as exact nor as split along everything it
+    // met); beginSearch forgets it.
+    using LossHandler = void (*)(void* context);
+    void onLoss(LossHandler handler, void* context) {
+        lossHandler_ = handler;
+        lossContext_ = context;
+    }
+    // The search grew its split, read the log and no extrapolation of it
+    // added a valuation: every zone it stored holds only valuations the
+    // network reaches (up to clocks reset before they are read again).
+    bool lossless() const { return growing_ && read_ && !lost_; }
     // The normalisation reads the entries for its split set, which holds
     // `splitSize` difference constraints in all.
     void markRead(std::size_t splitSize);
@@ -77,7 +111,7 @@ class DifferenceBoundLog {
     std::size_t splitSize() const { return splitSize_; }
     // Something was logged after the search's first read: the search split
     // along too few constraints.
-    bool grewAfterRead() const { return read_ && entries_.size() > readSize_; }
+    bool grewAfterRead() const { return read_ && logged_.size() > readSize_; }
 
   private:
     static uint64_t hash(const Entry& entry);
@@ -90,14 +124,21 @@ class DifferenceBoundLog {
         }
     }
     [[gnu::noinline]] void insert(const Entry& entry);
+    // Calls the loss handler, at most once.
+    void callLossHandler() {
+        const LossHandler handler = lossHandler_;
+        lossHandler_ = nullptr;
+        if (handler != nullptr) handler(lossContext_);
+    }
     // Puts the entry into a free slot of the table.
     void place(const Entry& entry);
 
     // Marks a free slot: no clock has this index.
     static constexpr uint32_t kEmpty = UINT32_MAX;
-    // Every entry, in the order logged until entries() sorts them.
-    mutable std::vector<Entry> entries_;
-    mutable bool sorted_ = true;
+    // Every entry, in the order logged.
+    std::vector<Entry> logged_;
+    // The same sorted, as entries() last made them.
+    mutable std::vector<Entry> sorted_;
     // The entries again, open addressed by hash for the look-up of record;
     // a power of two in size, at most half full.
     std::vector<Entry> slots_;
@@ -105,6 +146,10 @@ class DifferenceBoundLog {
     std::size_t readSize_ = 0;
     std::size_t splitSize_ = 0;
     bool everyValue_ = true;
+    bool growing_ = false;
+    bool lost_ = false;
+    LossHandler lossHandler_ = nullptr;
+    void* lossContext_ = nullptr;
 };
 
 #endif
