@@ -23,6 +23,7 @@
 #include "verifier/filters/normalisation_filter.h"
 #include "verifier/filters/normalisation_info.h"
 #include "verifier/filters/split_filter.h"
+#include "verifier/model/difference_bound_log.h"
 
 namespace {
 
@@ -339,6 +340,99 @@ TEST_F(NormalisationFilters, ABoundWithMoreThanOneValueSplitsAlongTheValuesMet) 
     EXPECT_EQ(log->size(), 0u);
 }
 
+// In a growing search the normalisation logs the bounds of the guards
+// leaving a state before it extrapolates the state, and splits along them
+// at once: x - y <= v with v = 3 splits x - y in [1, 5] at 3 although no
+// guard was evaluated yet. A later entry is taken in before the next
+// state, as if it had been read at the start.
+TEST_F(NormalisationFilters, AGrowingSearchSplitsAlongAStatesGuardsBeforeItExtrapolates) {
+    constexpr int32_t wide = 1000000;
+    VariableInfo::ordinary().add("v", -wide, wide, 3);
+    NetworkBuilder builder(1);
+    const std::shared_ptr<DifferenceBoundLog> log = builder.system->differenceBounds();
+    ClockConstraint guard(constant(1), constant(2), ExpressionRef(new VariableValue(0)), false,
+                          {1}, {2}, -wide, wide);
+    guard.log = log;
+    Process* p = builder.process("P", 1);
+    Location* a = builder.location(p, 0, "A", clocks({constraint(1, 0, 10, false)}));
+    builder.edge(p, a, a, TCTLExpressionRef(new ClockExpr(guard)));
+    base::Ref<System> system = builder.finish();
+
+    NormalisationInfo none;
+    PairRecorder out(true);
+    NormalisationFilter filter;
+    filter.connect(&out);
+    filter.setProperty(pipeline::KEY_SYSTEM, system.get());
+    filter.setProperty(pipeline::KEY_EXPRESSION_INFO, &none);
+    log->clear();
+    log->beginGrowingSearch();
+    filter.initialise();
+    EXPECT_EQ(filter.differenceCount(), 0u);
+    EXPECT_TRUE(log->lossless());
+
+    SuccessorPair first(differing(*system, 1, 5), ConstEdgeArray::empty);
+    filter.put(&first);
+    EXPECT_EQ(log->entries(), (std::vector<DifferenceBoundLog::Entry>{{1, 2, dbm_le(3)}}));
+    ASSERT_EQ(out.states.size(), 2u);
+    EXPECT_EQ(entry(*out.states[0], 1, 2), dbm_le(3));
+    EXPECT_EQ(entry(*out.states[1], 2, 1), dbm_lt(-3));
+    EXPECT_TRUE(log->grewAfterRead());
+    // y, compared with nothing, is freed: the extrapolation added valuations.
+    EXPECT_FALSE(log->lossless());
+
+    // x - y < 2, logged by whatever evaluated it, splits the next state too.
+    log->record(1, 2, 2, true);
+    out.clear();
+    SuccessorPair second(differing(*system, 1, 5), ConstEdgeArray::empty);
+    filter.put(&second);
+    EXPECT_EQ(out.states.size(), 3u);
+    EXPECT_EQ(log->size(), 2u);
+}
+
+// The extrapolation of a growing search tells the log of the first zone it
+// adds a valuation to, and the log calls the search's handler once it has
+// also grown after its first read, in either order; nothing else does.
+TEST_F(NormalisationFilters, AGrowingSearchIsToldOfTheFirstValuationItsExtrapolationAdds) {
+    base::Ref<System> system = loop();
+    NormalisationInfo info;
+    compiled({1}, {2}, 3, 3, true)->accept(info);
+    compiled({1}, {}, 10, 10, false)->accept(info);
+    compiled({2}, {}, 20, 20, false)->accept(info);
+    for (const bool lossFirst : {true, false}) {
+        SCOPED_TRACE(lossFirst ? "loss first" : "log first");
+        DifferenceBoundLog log;
+        int calls = 0;
+        log.beginGrowingSearch();
+        log.onLoss([](void* count) { ++*static_cast<int*>(count); }, &calls);
+        log.markRead(0);
+        PairRecorder out(true);
+        BasicNormFilter basic(info, &out);
+        basic.watchLoss(&log);
+        // Within every constant: the zone stays as it is.
+        SuccessorPair within(differing(*system, 1, 2), ConstEdgeArray::empty);
+        basic.put(&within);
+        EXPECT_TRUE(log.lossless());
+        if (!lossFirst) log.record(1, 2, 7, false);
+        EXPECT_EQ(calls, 0);
+        // x in [12, 14], y in [11, 12]: x is beyond its constant 10.
+        SymbolicState* beyond = system->getInitialState();
+        dbm_init_unconstrained(region::matrix(beyond->zone), region::dimension(beyond->zone));
+        restrict(beyond, 1, 0, 14);
+        restrict(beyond, 0, 1, -12);
+        restrict(beyond, 2, 0, 12);
+        restrict(beyond, 0, 2, -11);
+        SuccessorPair lost(beyond, ConstEdgeArray::empty);
+        basic.put(&lost);
+        EXPECT_FALSE(log.lossless());
+        EXPECT_EQ(calls, lossFirst ? 0 : 1);
+        log.record(1, 2, 8, false);
+        log.record(1, 2, 9, false);
+        EXPECT_EQ(calls, 1);
+        log.beginSearch(false);
+        EXPECT_FALSE(log.lossless());
+    }
+}
+
 // The split filter and the extrapolation hand on exactly what one splitter
 // per difference constraint, and one recorded side per constraint, would:
 // the same zones in the same order. Random constraint sets over three clocks,
@@ -446,6 +540,69 @@ TEST_F(DifferenceSplitting, PartsAndExtrapolationMatchOneSplitterPerConstraint) 
         }
     }
     EXPECT_GT(splits, 100u);
+}
+
+// Constraints taken in one by one (a growing search) split and extrapolate
+// as the same constraints given at the start: random entries over three
+// clocks, half given, half taken in, meet random zones.
+TEST_F(DifferenceSplitting, ConstraintsTakenInActAsConstraintsGivenAtTheStart) {
+    ClockInfo::add("z");
+    base::Ref<System> system = loop();
+    std::mt19937 random(47);
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    std::size_t parts = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<DifferenceBoundLog::Entry> entries;
+        for (int c = pick(1, 6); c > 0; --c) {
+            const auto i = static_cast<uint32_t>(pick(1, 3));
+            const uint32_t j = 1 + (i + static_cast<uint32_t>(pick(0, 1))) % 3;
+            entries.push_back({i, j, dbm_bound(pick(-6, 6), pick(0, 1) == 1)});
+        }
+        const std::size_t given = static_cast<std::size_t>(pick(0, static_cast<int>(entries.size())));
+        NormalisationInfo start;
+        NormalisationInfo all;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            if (k < given) start.addEvaluated(entries[k]);
+            all.addEvaluated(entries[k]);
+        }
+        PairRecorder grown(true);
+        BasicNormFilter growingBasic(start, &grown);
+        SplitFilter growingSplit(start.getDifferences(), &growingBasic);
+        for (std::size_t k = given; k < entries.size(); ++k) {
+            growingBasic.absorb(entries[k]);
+            growingSplit.absorb(entries[k]);
+        }
+        EXPECT_EQ(growingBasic.getMaxConstants(),
+                  BasicNormFilter(all, nullptr).getMaxConstants()) << "round " << round;
+        PairRecorder fixed(true);
+        BasicNormFilter fixedBasic(all, &fixed);
+        SplitFilter fixedSplit(all.getDifferences(), &fixedBasic);
+
+        SymbolicState* s = system->getInitialState();
+        const uint32_t n = region::dimension(s->zone);
+        dbm_init_unconstrained(region::matrix(s->zone), n);
+        for (int c = pick(0, 5); c > 0; --c) {
+            const uint32_t i = static_cast<uint32_t>(pick(0, 3));
+            const uint32_t j = (i + static_cast<uint32_t>(pick(1, 3))) % 4;
+            if (!restrict(s, i, j, pick(-8, 12), pick(0, 1) == 1)) break;
+        }
+        if (region::isEmpty(s->zone)) {
+            SymbolicState::release(s);
+            continue;
+        }
+        SuccessorPair copy(SymbolicState::clone(s), ConstEdgeArray::empty);
+        SuccessorPair item(s, ConstEdgeArray::empty);
+        growingSplit.put(&item);
+        fixedSplit.put(&copy);
+        ASSERT_EQ(grown.states.size(), fixed.states.size()) << "round " << round;
+        for (std::size_t k = 0; k < fixed.states.size(); ++k) {
+            EXPECT_EQ(matrixOf(*grown.states[k]), matrixOf(*fixed.states[k])) << "round " << round;
+        }
+        parts += fixed.states.size();
+    }
+    EXPECT_GT(parts, 400u);
 }
 
 TEST_F(DifferenceSplitting, WideBoundRangesCostTheSplitsTheyMake) {
