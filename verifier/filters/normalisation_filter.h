@@ -28,7 +28,6 @@
 
 class BasicNormFilter;
 struct ClockConstraint;
-class Edge;
 class SplitFilter;
 
 class NormalisationFilter : public pipeline::CompoundFilter<SuccessorPair, SuccessorPair> {
