@@ -203,16 +203,19 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     lossless = false;
     split = 0;
     bool everyValue = false;
-    // Where every value would split too finely, the search after a dropped
-    // first one grows its split as it logs, the bounds of a successor's
-    // guards logged before the successor is extrapolated
+    // Where every value would split too finely, a dropped search is
+    // followed by one that grows its split as it logs, the bounds of a
+    // successor's guards logged before the successor is extrapolated
     // (DifferenceBoundLog::beginGrowingSearch): a bound that follows the
     // discrete state is split along before a zone reaches it, and the
     // dropped search's over-approximation is not surveyed first. When none
     // of its extrapolations added a valuation, the growing search explored
     // zones of the network's own runs only, and its answer is the
     // network's, witness or not. Otherwise it is judged as any search from
-    // the second on, surveyed past what it cannot keep.
+    // the second on, surveyed past what it cannot keep. A reachability
+    // search grows only after a second search that looked on for a witness
+    // that replays (a split along every value met at once can cost far
+    // more than replaying) and ended where it would have surveyed.
     const bool mayGrow = everyValueSplit > kSplitEveryValue && !underApproximation &&
                          !overApproximation && !symmetryReduces() &&
                          options.normalisationKind <= 1;
@@ -234,8 +237,12 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
             switch (kind) {
                 case 0:
                 case 1:
-                    std::tie(found, first) = checkReachability(
-                        job, formula.get(), !overApproximation, searches > 1);
+                    // Where the next search may grow, this one looks on
+                    // for a witness that replays and otherwise ends, as
+                    // the first does, instead of surveying.
+                    std::tie(found, first) =
+                        checkReachability(job, formula.get(), !overApproximation, searches > 1,
+                                          mayGrow && !grew && searches > 1);
                     failed = reachabilityOutcome.passedOverErrors;
                     break;
                 case 2:
@@ -265,7 +272,7 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
         if (!failed && kind >= 2 && evaluated.lossless()) break;
         if (everyValueSplit <= kSplitEveryValue) {
             everyValue = true;
-        } else if (mayGrow && !grew) {
+        } else if (mayGrow && !grew && (kind >= 2 || reachabilityOutcome.cut)) {
             growNext = true;
         } else if (kind >= 2 && !reachabilityOutcome.surveyed) {
             setUp(info, lu);
@@ -295,7 +302,8 @@ SymbolicState* ModelChecker::initialState() {
 
 std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
                                                           TCTLExpression* formula,
-                                                          bool replayWitness, bool goOn) {
+                                                          bool replayWitness, bool goOn,
+                                                          bool lookOnOnly) {
     std::unique_ptr<StopSink> sink;
     switch (options.trace) {
         case 0:
@@ -326,8 +334,8 @@ std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
     } judged{reachability};
     // An error the first search meets once its log grew ends it as a stop
     // does (raising costs the unwinding), the search counting as failed.
-    reachability->onUnsplitErrors(goOn ? ReachabilityFilter::UnsplitErrors::Survey
-                                       : ReachabilityFilter::UnsplitErrors::End);
+    reachability->onUnsplitErrors(goOn && !lookOnOnly ? ReachabilityFilter::UnsplitErrors::Survey
+                                                      : ReachabilityFilter::UnsplitErrors::End);
     reachability->initialise();
     reachability->put(initial.state);
 
@@ -344,6 +352,7 @@ std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
     const bool lookOn = goOn && replayWitness && options.trace <= 1;
     uint64_t replayedSteps = 0;
     bool unkept = false;
+    bool toEnd = false;
     while (kept != nullptr && !reachability->passedOverErrors() && evaluated.grewAfterRead()) {
         // Judged before the search goes on, while the sink holds the state.
         if (replayWitness && witnessReplays(kept->getTraceId(), formula, replayedSteps)) {
@@ -359,12 +368,15 @@ std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
                 continue;
             }
             // Searched to the end without another witness: a survey.
-        } else if (goOn) {
+            toEnd = !reachability->passedOverErrors();
+        } else if (goOn && !lookOnOnly) {
             reachability->goOn();
         }
         break;
     }
     reachabilityOutcome.passedOverErrors = reachability->passedOverErrors();
+    reachabilityOutcome.cut =
+        lookOnOnly && !toEnd && !reachabilityOutcome.replayed && (unkept || reachability->passedOverErrors());
     reachabilityOutcome.surveyed = reachability->surveyed() || (unkept && lookOn);
     reachability->finish();
     if (reachabilityOutcome.replayed) return {true, kept->getTraceId()};

@@ -164,8 +164,10 @@ class ModelChecker : public base::Object {
     // a witness that replays exactly is kept; otherwise, and after an
     // evaluation error, it goes on as a survey with `goOn`
     // (reachabilityOutcome).
+    // With `lookOnOnly` it looks on for a witness that replays but ends,
+    // as on a stop, where it would go on as a survey.
     std::tuple<bool, int32_t> checkReachability(AbstractJob& job, TCTLExpression* formula,
-                                                bool replayWitness, bool goOn);
+                                                bool replayWitness, bool goOn, bool lookOnOnly);
     // Explores the network from the initial state to the end of the
     // search's over-approximation, asking no query, passing over
     // evaluation errors: it only logs the difference bounds it meets.
@@ -211,6 +213,8 @@ class ModelChecker : public base::Object {
         bool replayed = false;
         // It went on to the end of its over-approximation.
         bool surveyed = false;
+        // It ended where it would have gone on as a survey (lookOnOnly).
+        bool cut = false;
     };
     ReachabilityOutcome reachabilityOutcome;
     // The difference constraints a search that takes every value of every

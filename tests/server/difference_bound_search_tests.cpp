@@ -279,13 +279,15 @@ TEST(DifferenceBoundSearch, TheSearchesFollowTheValuesReachedUnderEveryDeclarati
 // (shape_models::counterAgainstDifference): a search split along the values
 // of c met so far takes y - x > c to hold at the next value, and either
 // runs into the out-of-range store behind it or finds a witness it cannot
-// keep. The second search grows its split as it logs, each value of c
-// logged before a zone with that value is extrapolated: no extrapolation
-// adds a valuation, and its answer, witness or not, is kept. So the
-// searches stay as few from a hundred values to a thousand, for every kind
-// of query, order and trace option; with ten values, every value of every
-// bound adds few constraints, and the search after a dropped one takes
-// them all. The verdicts are the network's.
+// keep. A reachability search does so twice, the second time after looking
+// on for a witness that replays; a liveness or leads-to search once. The
+// search after grows its split as it logs, each value of c logged before a
+// zone with that value is extrapolated: no extrapolation adds a valuation,
+// and its answer, witness or not, is kept. So the searches stay as few
+// from a hundred values to a thousand, for every kind of query, order and
+// trace option; with ten values, every value of every bound adds few
+// constraints, and the search after a dropped one takes them all. The
+// verdicts are the network's.
 TEST(DifferenceBoundSearch, ACounterAgainstADifferenceTakesAFewSearchesWhateverItsValues) {
     struct Query {
         const char* text;
@@ -296,10 +298,10 @@ TEST(DifferenceBoundSearch, ACounterAgainstADifferenceTakesAFewSearchesWhateverI
         uint32_t searchesWithoutL2;
     };
     const Query queries[] = {
-        {"E<> w == 2", JobFails, 2, 1},
-        {"E<> P.L1", JobFails, 2, 2},
-        {"A[] !P.L1", JobHolds, 2, 2},
-        {"E<> (deadlock && P.L0)", JobHolds, 2, 1},
+        {"E<> w == 2", JobFails, 3, 1},
+        {"E<> P.L1", JobFails, 3, 3},
+        {"A[] !P.L1", JobHolds, 3, 3},
+        {"E<> (deadlock && P.L0)", JobHolds, 3, 1},
         {"E[] P.L0", JobHolds, 2, 2},
         {"A<> P.L2", JobFails, 2, 2},
         {"P.L0 --> P.L1", JobFails, 2, 2},
