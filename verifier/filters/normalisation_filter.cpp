@@ -86,6 +86,9 @@ void NormalisationFilter::initialise() {
     head = reduction;
     members.initialiseAll();
     if (!growing) return;
+    growingHead.filter = this;
+    growingHead.chain = head;
+    head = &growingHead;
     taken = evaluated.size();
     basic->watchLoss(&evaluated);
     guarded.assign(system->locations.size(), {});
@@ -101,6 +104,16 @@ void NormalisationFilter::initialise() {
             }
         }
     }
+}
+
+bool NormalisationFilter::Growing::put(SuccessorPair* item) {
+    if (filter->depth == 0) filter->grow(*item);
+    ++filter->depth;
+    struct Leave {
+        uint32_t& depth;
+        ~Leave() { --depth; }
+    } leave{filter->depth};
+    return chain->put(item);
 }
 
 void NormalisationFilter::grow(SuccessorPair& item) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pipeline/compound_filter.h"
+#include "pipeline/sink.h"
 #include "verifier/filters/normalisation_info.h"
 #include "verifier/model/system.h"
 #include "verifier/storage/successor_pair.h"
@@ -38,15 +39,7 @@ class NormalisationFilter : public pipeline::CompoundFilter<SuccessorPair, Succe
     // "old-quellant:SYSTEM", "old-quellant:EXPRESSION_INFO" (copied); every
     // key then goes to the inner filters.
     void setProperty(const char* key, const void* value) override;
-    bool put(SuccessorPair* item) override {
-        if (growing && depth == 0) grow(*item);
-        ++depth;
-        struct Leave {
-            uint32_t& depth;
-            ~Leave() { --depth; }
-        } leave{depth};
-        return head->put(item);
-    }
+    bool put(SuccessorPair* item) override { return head->put(item); }
 
     // Number of inner filters (for inspection).
     std::size_t chainLength() const { return members.size(); }
@@ -58,6 +51,12 @@ class NormalisationFilter : public pipeline::CompoundFilter<SuccessorPair, Succe
     // takes in what was logged since the last time. The item's state is
     // released when anything else than an evaluation error is raised.
     void grow(SuccessorPair& item);
+    // In a growing search, the head of the chain: grows, then hands on.
+    struct Growing : pipeline::Sink<SuccessorPair> {
+        NormalisationFilter* filter = nullptr;
+        pipeline::Sink<SuccessorPair>* chain = nullptr;
+        bool put(SuccessorPair* item) override;
+    };
     // Logs the bounds of the guards leaving the state's locations, while no
     // evaluation of them has failed in this search.
     void guess(SymbolicState& state);
@@ -79,6 +78,7 @@ class NormalisationFilter : public pipeline::CompoundFilter<SuccessorPair, Succe
     std::vector<std::vector<const ClockConstraint*>> guarded;
     SplitFilter* split = nullptr;
     BasicNormFilter* basic = nullptr;
+    Growing growingHead;
 };
 
 #endif
