@@ -9,7 +9,8 @@ namespace storage {
 
 namespace {
 
-constexpr uint32_t kMemberWords = wordsOf<GroupMember>();
+constexpr uint32_t kMemberWords = wordsOf<GroupEntry>();
+constexpr uint32_t kKeyBlockWords = wordsOf<KeyBlock>();
 constexpr uint32_t kRangeWords = 2 * wordsOf<ZoneKeys>();
 // Member blocks beyond this many words are the allocator's large blocks: a
 // pool holds only so much, and a block given back waits on its free list
@@ -25,8 +26,8 @@ uint32_t runsFor(uint32_t capacity) {
 }
 
 uint32_t wordsFor(uint32_t capacity) {
-    return capacity * kMemberWords + (blocksFor(capacity) + runsFor(capacity)) * kRangeWords +
-           2 * capacity;
+    return capacity * kMemberWords + blocksFor(capacity) * kKeyBlockWords +
+           (blocksFor(capacity) + runsFor(capacity)) * kRangeWords + 2 * capacity;
 }
 
 uint32_t* allocateWords(DataAllocator& memory, uint32_t words) {
@@ -57,6 +58,7 @@ DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash, Discr
     group->count = 0;
     group->capacity = 0;
     group->members = nullptr;
+    group->keyBlocks = nullptr;
     group->ranges = nullptr;
     group->runRanges = nullptr;
     group->slots = nullptr;
@@ -77,17 +79,20 @@ void DiscreteGroup::destroy(DataAllocator& memory, DiscreteGroup* group) {
 
 void DiscreteGroup::resize(DataAllocator& memory, uint32_t grown) {
     auto* words = allocateWords(memory, wordsFor(grown));
-    auto* moved = reinterpret_cast<GroupMember*>(words);
-    auto* movedRanges = reinterpret_cast<KeyRange*>(words + grown * kMemberWords);
+    auto* moved = reinterpret_cast<GroupEntry*>(words);
+    auto* movedKeys = reinterpret_cast<KeyBlock*>(words + grown * kMemberWords);
+    auto* movedRanges = reinterpret_cast<KeyRange*>(movedKeys + blocksFor(grown));
     auto* movedRuns = movedRanges + blocksFor(grown);
     auto* movedSlots = reinterpret_cast<uint32_t*>(movedRuns + runsFor(grown));
     if (members != nullptr) {
         std::copy(members, members + count, moved);
+        std::copy(keyBlocks, keyBlocks + blocksFor(capacity), movedKeys);
         std::copy(ranges, ranges + blocksFor(capacity), movedRanges);
         std::copy(runRanges, runRanges + runsFor(capacity), movedRuns);
         deallocateWords(memory, reinterpret_cast<uint32_t*>(members), wordsFor(capacity));
     }
     members = moved;
+    keyBlocks = movedKeys;
     ranges = movedRanges;
     runRanges = movedRuns;
     capacity = grown;
@@ -104,12 +109,13 @@ void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
     } else {
         appendKeys<KeyForm::kSimulation>(member.keys);
     }
-    members[count] = member;
+    members[count] = {member.entry, member.zoneHash, 0};
     insertSlot(count++);
 }
 
 template <KeyForm form>
 void DiscreteGroup::appendKeys(const ZoneKeys& keys) {
+    keyBlocks[count / kBlock].set<form>(count % kBlock, keys);
     if (count % kBlock == 0) {
         ranges[count / kBlock].start(keys);
     } else {
@@ -152,10 +158,20 @@ void DiscreteGroup::erase(uint32_t k) {
     const uint32_t last = count - 1;
     if (k != last) slots[slotOf(last)] = k + 1;
     members[k] = members[last];
+    if (form == KeyForm::kInclusion) {
+        moveKeys<KeyForm::kInclusion>(last, k);
+    } else {
+        moveKeys<KeyForm::kSimulation>(last, k);
+    }
     --count;
     // Ranges only widen as members come; one that leaves may narrow them.
     recompute(k / kBlock);
     if (count % kBlock != 0 && count / kBlock != k / kBlock) recompute(count / kBlock);
+}
+
+template <KeyForm form>
+void DiscreteGroup::moveKeys(uint32_t from, uint32_t to) {
+    keyBlocks[to / kBlock].set<form>(to % kBlock, keysAt<form>(from));
 }
 
 void DiscreteGroup::recompute(uint32_t block) {
@@ -171,18 +187,19 @@ void DiscreteGroup::recomputeRanges(uint32_t block) {
     const uint32_t first = block * kBlock;
     if (first >= count) return;
     const uint32_t last = std::min(first + kBlock, count);
-    ranges[block].start(members[first].keys);
-    for (uint32_t k = first + 1; k < last; ++k) ranges[block].widen<form>(members[k].keys);
+    ranges[block].start(keysAt<form>(first));
+    for (uint32_t k = first + 1; k < last; ++k) ranges[block].widen<form>(keysAt<form>(k));
     const uint32_t run = block / kRun;
     const uint32_t lastBlock = std::min((run + 1) * kRun, (count + kBlock - 1) / kBlock);
     runRanges[run] = ranges[run * kRun];
     for (uint32_t b = run * kRun + 1; b < lastBlock; ++b) runRanges[run].widen<form>(ranges[b]);
 }
 
-uint32_t DiscreteGroup::indexOf(const StateSetEntry* entry) const {
-    uint32_t k = 0;
-    while (members[k].entry != entry) ++k;
-    return k;
+uint32_t DiscreteGroup::indexOf(const StateSetEntry* entry, uint32_t zoneHash) const {
+    for (uint32_t slot = zoneHash & slotMask;; slot = (slot + 1) & slotMask) {
+        const uint32_t k = slots[slot] - 1;
+        if (members[k].entry == entry) return k;
+    }
 }
 
 }  // namespace storage
