@@ -32,12 +32,18 @@ constexpr size_t base_block_copy_piece = 4096;
 inline void base_copy_long_bytes(void* __restrict dst, const void* __restrict src, size_t bytes) {
     auto* to = static_cast<char*>(dst);
     const auto* from = static_cast<const char*>(src);
+    // Sizes hidden from the compiler, which would otherwise copy a size it
+    // knows (or knows the bounds of) in line, with a string instruction of
+    // its own.
     while (bytes > base_block_copy_piece) {
-        std::memcpy(to, from, base_block_copy_piece);
-        to += base_block_copy_piece;
-        from += base_block_copy_piece;
-        bytes -= base_block_copy_piece;
+        size_t piece = base_block_copy_piece;
+        __asm__("" : "+r"(piece));
+        std::memcpy(to, from, piece);
+        to += piece;
+        from += piece;
+        bytes -= piece;
     }
+    __asm__("" : "+r"(bytes));
     std::memcpy(to, from, bytes);
 }
 

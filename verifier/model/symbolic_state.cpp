@@ -7,7 +7,6 @@
 #include <new>
 #include <ostream>
 
-#include "base/word_array.h"
 #include "dbm/constrain.h"
 #include "dbm/delay.h"
 #include "dbm/properties.h"
@@ -131,8 +130,8 @@ SymbolicState* SymbolicState::clone(const SymbolicState* state) {
     // Blocks of one layout hold everything after the object at the same
     // places, the vectors' counts and the region's dimension included, so
     // that part is copied in one go.
-    base_copy_long_bytes(static_cast<void*>(copy + 1), static_cast<const void*>(state + 1),
-                         sizeof(int32_t) * state->layoutWords - sizeof(SymbolicState));
+    std::memcpy(static_cast<void*>(copy + 1), static_cast<const void*>(state + 1),
+                sizeof(int32_t) * state->layoutWords - sizeof(SymbolicState));
     copy->traceId = state->traceId;
     copy->storeFlag = state->storeFlag;
     return copy;

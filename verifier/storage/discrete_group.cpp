@@ -158,27 +158,34 @@ void DiscreteGroup::erase(uint32_t k) {
     const uint32_t last = count - 1;
     if (k != last) slots[slotOf(last)] = k + 1;
     members[k] = members[last];
-    if (form == KeyForm::kInclusion) {
-        moveKeys<KeyForm::kInclusion>(last, k);
-    } else {
-        moveKeys<KeyForm::kSimulation>(last, k);
-    }
     --count;
-    // Ranges only widen as members come; one that leaves may narrow them.
-    recompute(k / kBlock);
-    if (count % kBlock != 0 && count / kBlock != k / kBlock) recompute(count / kBlock);
+    if (form == KeyForm::kInclusion) {
+        eraseKeys<KeyForm::kInclusion>(k);
+    } else {
+        eraseKeys<KeyForm::kSimulation>(k);
+    }
 }
 
 template <KeyForm form>
-void DiscreteGroup::moveKeys(uint32_t from, uint32_t to) {
-    keyBlocks[to / kBlock].set<form>(to % kBlock, keysAt<form>(from));
-}
-
-void DiscreteGroup::recompute(uint32_t block) {
-    if (form == KeyForm::kInclusion) {
-        recomputeRanges<KeyForm::kInclusion>(block);
-    } else {
-        recomputeRanges<KeyForm::kSimulation>(block);
+void DiscreteGroup::eraseKeys(uint32_t k) {
+    // The last member (now beyond count) takes the place of member k.
+    const uint32_t last = count;
+    const ZoneKeys removed = keysAt<form>(k);
+    const ZoneKeys moved = keysAt<form>(last);
+    keyBlocks[k / kBlock].set<form>(k % kBlock, moved);
+    // Ranges only widen as members come; one that leaves may narrow them,
+    // unless it lay strictly inside them in every key.
+    const uint32_t block = k / kBlock;
+    const uint32_t lastBlock = last / kBlock;
+    if (!ranges[block].template holdsWithin<form>(removed)) {
+        recomputeRanges<form>(block);
+    } else if (lastBlock != block) {
+        ranges[block].template widen<form>(moved);
+        runRanges[block / kRun].template widen<form>(moved);
+    }
+    if (lastBlock != block && count % kBlock != 0 &&
+        !ranges[lastBlock].template holdsWithin<form>(moved)) {
+        recomputeRanges<form>(lastBlock);
     }
 }
 
@@ -193,13 +200,6 @@ void DiscreteGroup::recomputeRanges(uint32_t block) {
     const uint32_t lastBlock = std::min((run + 1) * kRun, (count + kBlock - 1) / kBlock);
     runRanges[run] = ranges[run * kRun];
     for (uint32_t b = run * kRun + 1; b < lastBlock; ++b) runRanges[run].widen<form>(ranges[b]);
-}
-
-uint32_t DiscreteGroup::indexOf(const StateSetEntry* entry, uint32_t zoneHash) const {
-    for (uint32_t slot = zoneHash & slotMask;; slot = (slot + 1) & slotMask) {
-        const uint32_t k = slots[slot] - 1;
-        if (members[k].entry == entry) return k;
-    }
 }
 
 }  // namespace storage

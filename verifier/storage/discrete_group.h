@@ -86,11 +86,23 @@ class DiscreteGroup : public StateSetEntry {
     }
     // Removes a member; the last one takes its place.
     void erase(uint32_t k);
-    // The index of the entry's member, whose zone hash is this one; the
-    // entry must be a member. Found through the table of zone hashes: a
-    // part's group holds thousands of zones on a large model, and most
-    // leave it again when a larger one replaces them.
-    uint32_t indexOf(const StateSetEntry* entry, uint32_t zoneHash) const;
+    // The index of the entry's member, whose zone hash zoneHash() gives;
+    // the entry must be a member. Found through the table of zone hashes
+    // once the group has more than a block of members: a part's group holds
+    // thousands of zones on a large model, and most leave it again when a
+    // larger one replaces them.
+    template <typename ZoneHash>
+    uint32_t indexOf(const StateSetEntry* entry, ZoneHash&& zoneHash) const {
+        if (count <= kBlock) {
+            uint32_t k = 0;
+            while (members[k].entry != entry) ++k;
+            return k;
+        }
+        for (uint32_t slot = zoneHash() & slotMask;; slot = (slot + 1) & slotMask) {
+            const uint32_t k = slots[slot] - 1;
+            if (members[k].entry == entry) return k;
+        }
+    }
 
     // The first member whose zone hash is this one and for which same(member)
     // holds, or null.
@@ -127,6 +139,12 @@ class DiscreteGroup : public StateSetEntry {
         void widen(const KeyRange& range) {
             widenKeys<form>(least, greatest, range.least);
             widenKeys<form>(least, greatest, range.greatest);
+        }
+        // Whether each key lies strictly between its least and greatest
+        // value: the range is the same without a member with these keys.
+        template <KeyForm form>
+        bool holdsWithin(const ZoneKeys& keys) const {
+            return storage::keysStrictlyWithin<form>(keys, least, greatest);
         }
         // Whether some member may contain, or lie inside, a zone with these
         // keys.
@@ -167,20 +185,20 @@ class DiscreteGroup : public StateSetEntry {
     }
     template <KeyForm form>
     void appendKeys(const ZoneKeys& keys);
+    // Recomputes the range of a block from its members, and that of its run
+    // from its blocks.
     template <KeyForm form>
     void recomputeRanges(uint32_t block);
-    // Member `to` takes the keys of member `from`.
+    // The key blocks and ranges once member k has left and the member
+    // beyond the new count has taken its place.
     template <KeyForm form>
-    void moveKeys(uint32_t from, uint32_t to);
+    void eraseKeys(uint32_t k);
 
     void resize(DataAllocator& memory, uint32_t grown);
     // The slot that holds member k (by its index plus one).
     uint32_t slotOf(uint32_t k) const;
     void insertSlot(uint32_t k);
     void eraseSlot(uint32_t slot);
-    // Recomputes the range of a block from its members, and that of its run
-    // from its blocks.
-    void recompute(uint32_t block);
 
     DiscreteHandle locationVector;
     DiscreteHandle variableVector;

@@ -634,17 +634,21 @@ void StorageStateSet::formGroup(StateSetEntry* entry, uint32_t h) {
     table.insert(group);
 }
 
+void StorageStateSet::leaveGroup(StateSetEntry* entry) {
+    DiscreteGroup* group = groupOf(entry);
+    group->erase(group->indexOf(entry, [&] { return zoneHashOf(*entryOf(entry)); }));
+    entry->flags &= ~Entry::kMember;
+    // The group of the add in progress is about to take the new entry.
+    const bool taking = placement.stage == Placement::kPacked && group == placement.part.group;
+    if (group->size() == 0 && !taking) {
+        table.remove(group);
+        DiscreteGroup::destroy(memory, group);
+    }
+}
+
 void StorageStateSet::unlinkEntry(StateSetEntry* entry) {
     if (entry->has(Entry::kMember)) {
-        DiscreteGroup* group = groupOf(entry);
-        group->erase(group->indexOf(entry, zoneHashOf(*entryOf(entry))));
-        entry->flags &= ~Entry::kMember;
-        // The group of the add in progress is about to take the new entry.
-        const bool taking = placement.stage == Placement::kPacked && group == placement.part.group;
-        if (group->size() == 0 && !taking) {
-            table.remove(group);
-            DiscreteGroup::destroy(memory, group);
-        }
+        leaveGroup(entry);
     } else {
         table.remove(entry);
     }
