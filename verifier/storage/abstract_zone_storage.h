@@ -32,6 +32,11 @@ class AbstractZoneStorage : public ZoneStorage {
         }
     }
 
+    uint32_t hashOf(ZoneHandle handle) const override {
+        const Item* item = itemOf(handle);
+        return keyOf(item->hash) | item->lowHash;
+    }
+
     uint32_t itemCount() const { return count; }
     uint32_t bucketMask() const { return mask; }
     // The reference count of a stored zone (0xffff when saturated).

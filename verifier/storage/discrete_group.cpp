@@ -9,7 +9,8 @@ namespace storage {
 
 namespace {
 
-constexpr uint32_t kMemberWords = wordsOf<GroupMember>();
+constexpr uint32_t kMemberWords = wordsOf<GroupEntry>();
+constexpr uint32_t kKeyBlockWords = wordsOf<KeyBlock>();
 constexpr uint32_t kRangeWords = 2 * wordsOf<ZoneKeys>();
 // Member blocks beyond this many words are the allocator's large blocks: a
 // pool holds only so much, and a block given back waits on its free list
@@ -25,8 +26,8 @@ uint32_t runsFor(uint32_t capacity) {
 }
 
 uint32_t wordsFor(uint32_t capacity) {
-    return capacity * kMemberWords + (blocksFor(capacity) + runsFor(capacity)) * kRangeWords +
-           2 * capacity;
+    return capacity * kMemberWords + blocksFor(capacity) * kKeyBlockWords +
+           (blocksFor(capacity) + runsFor(capacity)) * kRangeWords + 2 * capacity;
 }
 
 uint32_t* allocateWords(DataAllocator& memory, uint32_t words) {
@@ -57,6 +58,7 @@ DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash, Discr
     group->count = 0;
     group->capacity = 0;
     group->members = nullptr;
+    group->keyBlocks = nullptr;
     group->ranges = nullptr;
     group->runRanges = nullptr;
     group->slots = nullptr;
@@ -77,17 +79,20 @@ void DiscreteGroup::destroy(DataAllocator& memory, DiscreteGroup* group) {
 
 void DiscreteGroup::resize(DataAllocator& memory, uint32_t grown) {
     auto* words = allocateWords(memory, wordsFor(grown));
-    auto* moved = reinterpret_cast<GroupMember*>(words);
-    auto* movedRanges = reinterpret_cast<KeyRange*>(words + grown * kMemberWords);
+    auto* moved = reinterpret_cast<GroupEntry*>(words);
+    auto* movedKeys = reinterpret_cast<KeyBlock*>(words + grown * kMemberWords);
+    auto* movedRanges = reinterpret_cast<KeyRange*>(movedKeys + blocksFor(grown));
     auto* movedRuns = movedRanges + blocksFor(grown);
     auto* movedSlots = reinterpret_cast<uint32_t*>(movedRuns + runsFor(grown));
     if (members != nullptr) {
         std::copy(members, members + count, moved);
+        std::copy(keyBlocks, keyBlocks + blocksFor(capacity), movedKeys);
         std::copy(ranges, ranges + blocksFor(capacity), movedRanges);
         std::copy(runRanges, runRanges + runsFor(capacity), movedRuns);
         deallocateWords(memory, reinterpret_cast<uint32_t*>(members), wordsFor(capacity));
     }
     members = moved;
+    keyBlocks = movedKeys;
     ranges = movedRanges;
     runRanges = movedRuns;
     capacity = grown;
@@ -104,12 +109,13 @@ void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
     } else {
         appendKeys<KeyForm::kSimulation>(member.keys);
     }
-    members[count] = member;
+    members[count] = {member.entry, member.zoneHash, 0};
     insertSlot(count++);
 }
 
 template <KeyForm form>
 void DiscreteGroup::appendKeys(const ZoneKeys& keys) {
+    keyBlocks[count / kBlock].set<form>(count % kBlock, keys);
     if (count % kBlock == 0) {
         ranges[count / kBlock].start(keys);
     } else {
@@ -153,16 +159,33 @@ void DiscreteGroup::erase(uint32_t k) {
     if (k != last) slots[slotOf(last)] = k + 1;
     members[k] = members[last];
     --count;
-    // Ranges only widen as members come; one that leaves may narrow them.
-    recompute(k / kBlock);
-    if (count % kBlock != 0 && count / kBlock != k / kBlock) recompute(count / kBlock);
+    if (form == KeyForm::kInclusion) {
+        eraseKeys<KeyForm::kInclusion>(k);
+    } else {
+        eraseKeys<KeyForm::kSimulation>(k);
+    }
 }
 
-void DiscreteGroup::recompute(uint32_t block) {
-    if (form == KeyForm::kInclusion) {
-        recomputeRanges<KeyForm::kInclusion>(block);
-    } else {
-        recomputeRanges<KeyForm::kSimulation>(block);
+template <KeyForm form>
+void DiscreteGroup::eraseKeys(uint32_t k) {
+    // The last member (now beyond count) takes the place of member k.
+    const uint32_t last = count;
+    const ZoneKeys removed = keysAt<form>(k);
+    const ZoneKeys moved = keysAt<form>(last);
+    keyBlocks[k / kBlock].set<form>(k % kBlock, moved);
+    // Ranges only widen as members come; one that leaves may narrow them,
+    // unless it lay strictly inside them in every key.
+    const uint32_t block = k / kBlock;
+    const uint32_t lastBlock = last / kBlock;
+    if (!ranges[block].template holdsWithin<form>(removed)) {
+        recomputeRanges<form>(block);
+    } else if (lastBlock != block) {
+        ranges[block].template widen<form>(moved);
+        runRanges[block / kRun].template widen<form>(moved);
+    }
+    if (lastBlock != block && count % kBlock != 0 &&
+        !ranges[lastBlock].template holdsWithin<form>(moved)) {
+        recomputeRanges<form>(lastBlock);
     }
 }
 
@@ -171,18 +194,12 @@ void DiscreteGroup::recomputeRanges(uint32_t block) {
     const uint32_t first = block * kBlock;
     if (first >= count) return;
     const uint32_t last = std::min(first + kBlock, count);
-    ranges[block].start(members[first].keys);
-    for (uint32_t k = first + 1; k < last; ++k) ranges[block].widen<form>(members[k].keys);
+    ranges[block].start(keysAt<form>(first));
+    for (uint32_t k = first + 1; k < last; ++k) ranges[block].widen<form>(keysAt<form>(k));
     const uint32_t run = block / kRun;
     const uint32_t lastBlock = std::min((run + 1) * kRun, (count + kBlock - 1) / kBlock);
     runRanges[run] = ranges[run * kRun];
     for (uint32_t b = run * kRun + 1; b < lastBlock; ++b) runRanges[run].widen<form>(ranges[b]);
-}
-
-uint32_t DiscreteGroup::indexOf(const StateSetEntry* entry) const {
-    uint32_t k = 0;
-    while (members[k].entry != entry) ++k;
-    return k;
 }
 
 }  // namespace storage

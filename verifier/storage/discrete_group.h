@@ -3,31 +3,43 @@
 
 // The entries of one discrete part (location vector and variables) that has
 // many zones. A state is only ever compared with the zones of its own
-// discrete part; here they are kept together, each beside the keys of its
+// discrete part; here they are kept together, each with the keys of its
 // zone (inclusion or simulation keys, kept as zone_keys.h says), in blocks
-// of 16 that know the range of each key over their members, and those in runs of 4 blocks that know the
-// range over theirs. A run or a block whose ranges show that none of its
-// zones can contain the state's, nor lie inside it, is passed over without
-// reading what it holds, and a member whose keys rule both out is passed
-// over without reading its entry or its zone. Most states that reach a part
-// with many zones are equal to one of them: each member also keeps a hash of
-// its zone, and a table of members by that hash finds an equal zone at once.
-// The group takes one place in its state set's table, where the entries
-// themselves would otherwise be chained.
+// of 16 that hold their members' keys key by key (key_block.h) and know the
+// range of each key over their members, and those in runs of 4 blocks that
+// know the range over theirs. A run or a block whose ranges show that none
+// of its zones can contain the state's, nor lie inside it, is passed over;
+// in the others the keys of all 16 members are compared at once, and a
+// member whose keys rule both out is passed over without reading its
+// entry or its zone. Most states that reach a part with many zones are
+// equal to one of them: each member also keeps a hash of its zone, and a
+// table of members by that hash finds an equal zone at once. The group
+// takes one place in its state set's table, where the entries themselves
+// would otherwise be chained.
 
 #include <cstdint>
 
 #include "base/data_allocator.h"
 #include "verifier/storage/discrete_storage.h"
+#include "verifier/storage/key_block.h"
 #include "verifier/storage/state_set_entry.h"
 #include "verifier/storage/zone_keys.h"
 
 namespace storage {
 
+// A member as the group hands it to a visit: its entry, its keys and the
+// hash of its zone.
 struct GroupMember {
     StateSetEntry* entry;
     ZoneKeys keys;
     // base_quick_hash_words of the zone's bounds.
+    uint32_t zoneHash;
+    uint32_t unused;
+};
+
+// A member as the group keeps it, beside the keys in its block.
+struct GroupEntry {
+    StateSetEntry* entry;
     uint32_t zoneHash;
     uint32_t unused;
 };
@@ -63,9 +75,9 @@ class DiscreteGroup : public StateSetEntry {
     }
 
     uint32_t size() const { return count; }
-    GroupMember* begin() { return members; }
-    GroupMember* end() { return members + count; }
-    GroupMember& operator[](uint32_t k) { return members[k]; }
+    GroupEntry* begin() { return members; }
+    GroupEntry* end() { return members + count; }
+    GroupEntry& operator[](uint32_t k) { return members[k]; }
 
     void append(DataAllocator& memory, const GroupMember& member);
     // Room for one more member, so that the next append allocates nothing.
@@ -74,15 +86,30 @@ class DiscreteGroup : public StateSetEntry {
     }
     // Removes a member; the last one takes its place.
     void erase(uint32_t k);
-    // The index of the entry's member; the entry must be a member.
-    uint32_t indexOf(const StateSetEntry* entry) const;
+    // The index of the entry's member, whose zone hash zoneHash() gives;
+    // the entry must be a member. Found through the table of zone hashes
+    // once the group has more than a block of members: a part's group holds
+    // thousands of zones on a large model, and most leave it again when a
+    // larger one replaces them.
+    template <typename ZoneHash>
+    uint32_t indexOf(const StateSetEntry* entry, ZoneHash&& zoneHash) const {
+        if (count <= kBlock) {
+            uint32_t k = 0;
+            while (members[k].entry != entry) ++k;
+            return k;
+        }
+        for (uint32_t slot = zoneHash() & slotMask;; slot = (slot + 1) & slotMask) {
+            const uint32_t k = slots[slot] - 1;
+            if (members[k].entry == entry) return k;
+        }
+    }
 
     // The first member whose zone hash is this one and for which same(member)
     // holds, or null.
     template <typename Same>
-    GroupMember* findHash(uint32_t zoneHash, Same&& same) {
+    GroupEntry* findHash(uint32_t zoneHash, Same&& same) {
         for (uint32_t k = zoneHash & slotMask; slots[k] != 0; k = (k + 1) & slotMask) {
-            GroupMember& member = members[slots[k] - 1];
+            GroupEntry& member = members[slots[k] - 1];
             if (member.zoneHash == zoneHash && same(member)) return &member;
         }
         return nullptr;
@@ -113,6 +140,12 @@ class DiscreteGroup : public StateSetEntry {
             widenKeys<form>(least, greatest, range.least);
             widenKeys<form>(least, greatest, range.greatest);
         }
+        // Whether each key lies strictly between its least and greatest
+        // value: the range is the same without a member with these keys.
+        template <KeyForm form>
+        bool holdsWithin(const ZoneKeys& keys) const {
+            return storage::keysStrictlyWithin<form>(keys, least, greatest);
+        }
         // Whether some member may contain, or lie inside, a zone with these
         // keys.
         template <KeyForm form>
@@ -129,9 +162,15 @@ class DiscreteGroup : public StateSetEntry {
             const uint32_t runEnd = first + kBlock * kRun < count ? first + kBlock * kRun : count;
             for (uint32_t block = first; block < runEnd; block += kBlock) {
                 if (!ranges[block / kBlock].template mayHold<form>(keys)) continue;
-                const uint32_t last = block + kBlock < count ? block + kBlock : count;
-                for (uint32_t k = block; k < last; ++k) {
-                    if (keysMayRelate<form>(keys, members[k].keys) && visit(members[k])) {
+                const KeyBlock& held = keyBlocks[block / kBlock];
+                uint32_t open = held.template mayRelate<form>(keys);
+                // The last block's places beyond the members hold stale keys.
+                if (runEnd - block < kBlock) open &= (1u << (runEnd - block)) - 1;
+                for (; open != 0; open &= open - 1) {
+                    const uint32_t k = static_cast<uint32_t>(__builtin_ctz(open));
+                    const GroupEntry& member = members[block + k];
+                    if (visit(GroupMember{member.entry, held.template get<form>(k), member.zoneHash,
+                                          0})) {
                         return true;
                     }
                 }
@@ -139,19 +178,27 @@ class DiscreteGroup : public StateSetEntry {
         }
         return false;
     }
+    // The keys of member k.
+    template <KeyForm form>
+    ZoneKeys keysAt(uint32_t k) const {
+        return keyBlocks[k / kBlock].template get<form>(k % kBlock);
+    }
     template <KeyForm form>
     void appendKeys(const ZoneKeys& keys);
+    // Recomputes the range of a block from its members, and that of its run
+    // from its blocks.
     template <KeyForm form>
     void recomputeRanges(uint32_t block);
+    // The key blocks and ranges once member k has left and the member
+    // beyond the new count has taken its place.
+    template <KeyForm form>
+    void eraseKeys(uint32_t k);
 
     void resize(DataAllocator& memory, uint32_t grown);
     // The slot that holds member k (by its index plus one).
     uint32_t slotOf(uint32_t k) const;
     void insertSlot(uint32_t k);
     void eraseSlot(uint32_t slot);
-    // Recomputes the range of a block from its members, and that of its run
-    // from its blocks.
-    void recompute(uint32_t block);
 
     DiscreteHandle locationVector;
     DiscreteHandle variableVector;
@@ -159,9 +206,10 @@ class DiscreteGroup : public StateSetEntry {
     dbm_simulation_keys_t base;
     uint32_t count;
     uint32_t capacity;
-    // capacity members, capacity / kBlock block ranges and the run ranges,
-    // in one block of memory.
-    GroupMember* members;
+    // capacity members, their keys in capacity / kBlock key blocks, as many
+    // block ranges and the run ranges, in one block of memory.
+    GroupEntry* members;
+    KeyBlock* keyBlocks;
     KeyRange* ranges;
     KeyRange* runRanges;
     // Twice as many slots as members fit, each the index of a member plus

@@ -235,6 +235,18 @@ ZoneKeys StorageStateSet::zoneKeys(const dbm_bound_t* bounds, DiscreteGroup& gro
     return group.keysOf(dbm_inclusion_keys(bounds, clockCount));
 }
 
+uint32_t StorageStateSet::zoneHashOf(const Entry& entry) const {
+    if (entry.has(Entry::kMatrix)) {
+        return held.hashOf(reinterpret_cast<const dbm_bound_t*>(entry.zone));
+    }
+    if (entry.zone == nullptr) {
+        // The zone of no clocks, which the store never holds.
+        const dbm_bound_t only = dbm_le_zero;
+        return base_quick_hash_words(&only, 1);
+    }
+    return zones->hashOf(entry.zone);
+}
+
 uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bounds,
                                        const ZoneKeys* storedKeys) {
     ++comparisons;
@@ -356,8 +368,8 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
         p.zoneHash = base_quick_hash_words(bounds, clockCount * clockCount);
         if (!costs && !marking()) {
             // Most states that reach a part with many zones equal one of them.
-            const GroupMember* equal =
-                part.group->findHash(p.zoneHash, [&](const GroupMember& member) {
+            const storage::GroupEntry* equal =
+                part.group->findHash(p.zoneHash, [&](const storage::GroupEntry& member) {
                     const Entry& stored = *entryOf(member.entry);
                     // Simulation needs the bounds; equal matrices need nothing.
                     if (simulating() && stored.has(Entry::kMatrix) &&
@@ -456,7 +468,7 @@ bool StorageStateSet::contains(SymbolicState* state) {
         return false;
     }
     const dbm_bound_t* bounds = region::matrix(state->zone);
-    auto covers = [&](const GroupMember& member) { return isCovered(member.entry, state); };
+    auto covers = [&](const auto& member) { return isCovered(member.entry, state); };
     if (lookup.group->findHash(base_quick_hash_words(bounds, clockCount * clockCount), covers) !=
         nullptr) {
         return true;
@@ -622,17 +634,21 @@ void StorageStateSet::formGroup(StateSetEntry* entry, uint32_t h) {
     table.insert(group);
 }
 
+void StorageStateSet::leaveGroup(StateSetEntry* entry) {
+    DiscreteGroup* group = groupOf(entry);
+    group->erase(group->indexOf(entry, [&] { return zoneHashOf(*entryOf(entry)); }));
+    entry->flags &= ~Entry::kMember;
+    // The group of the add in progress is about to take the new entry.
+    const bool taking = placement.stage == Placement::kPacked && group == placement.part.group;
+    if (group->size() == 0 && !taking) {
+        table.remove(group);
+        DiscreteGroup::destroy(memory, group);
+    }
+}
+
 void StorageStateSet::unlinkEntry(StateSetEntry* entry) {
     if (entry->has(Entry::kMember)) {
-        DiscreteGroup* group = groupOf(entry);
-        group->erase(group->indexOf(entry));
-        entry->flags &= ~Entry::kMember;
-        // The group of the add in progress is about to take the new entry.
-        const bool taking = placement.stage == Placement::kPacked && group == placement.part.group;
-        if (group->size() == 0 && !taking) {
-            table.remove(group);
-            DiscreteGroup::destroy(memory, group);
-        }
+        leaveGroup(entry);
     } else {
         table.remove(entry);
     }
@@ -734,7 +750,9 @@ void StorageStateSet::forEachEntry(Visit&& visit) {
             visit(node);
             return;
         }
-        for (const GroupMember& member : *static_cast<DiscreteGroup*>(node)) visit(member.entry);
+        for (const storage::GroupEntry& member : *static_cast<DiscreteGroup*>(node)) {
+            visit(member.entry);
+        }
     });
 }
 

@@ -122,6 +122,12 @@ class StorageStateSet : public AbstractStateSet {
     void createStores();
     // The group of an entry that is a member of one.
     storage::DiscreteGroup* groupOf(const StateSetEntry* entry);
+    // unlinkEntry's work for a member of a group: out of line, as most
+    // entries of most models are not.
+    [[gnu::noinline]] void leaveGroup(StateSetEntry* entry);
+    // The hash of an entry's zone (base_quick_hash_words of its bounds), as
+    // it was stored with.
+    uint32_t zoneHashOf(const Entry& entry) const;
     // The relation of the state's zone (its bounds) to the entry's: by
     // inclusion, or by simulation under the bounds of the state's locations
     // (followed by place and contains).

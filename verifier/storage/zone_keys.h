@@ -112,6 +112,19 @@ template <KeyForm form>
     return keysAtMost<form>(a, b) || keysAtMost<form>(b, a);
 }
 
+// Every key of keys lies strictly between that of least and of greatest.
+template <KeyForm form>
+[[gnu::always_inline]] inline bool keysStrictlyWithin(const ZoneKeys& keys, const ZoneKeys& least,
+                                                      const ZoneKeys& greatest) {
+    const dbm_detail::Lanes outside =
+        ~(exceeding<form>(keys, least) & exceeding<form>(greatest, keys));
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(reinterpret_cast<__m128i>(outside)) == 0;
+#else
+    return !dbm_detail::any_lane(outside);
+#endif
+}
+
 // The least and the greatest of each key of a and b, lane by lane.
 template <KeyForm form>
 inline void widenKeys(ZoneKeys& least, ZoneKeys& greatest, const ZoneKeys& keys) {

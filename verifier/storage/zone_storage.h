@@ -53,6 +53,8 @@ class ZoneStorage {
     // its chain nearer, or (head) the chain's first item once that link is
     // near. Nothing observable changes.
     virtual void prefetch(uint32_t /*hash*/, bool /*head*/) const {}
+    // The hash a stored zone came with; not for the null handle.
+    virtual uint32_t hashOf(ZoneHandle handle) const = 0;
     // Drops one reference; null is ignored.
     virtual void release(ZoneHandle handle) = 0;
     // Forgets every stored zone; their memory stays with the allocator.

@@ -1,0 +1,143 @@
+#include "verifier/storage/key_block.h"
+
+#include "dbm/lane_choice.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace storage {
+
+namespace {
+
+constexpr uint32_t kMembers = KeyBlock::kMembers;
+
+#if defined(__x86_64__)
+
+// Bits 2k and 2k + 1 of a byte mask, for each k, to bit k.
+uint32_t everyOtherBit(uint32_t mask) {
+    mask &= 0x55555555u;
+    mask = (mask | (mask >> 1)) & 0x33333333u;
+    mask = (mask | (mask >> 2)) & 0x0f0f0f0fu;
+    mask = (mask | (mask >> 4)) & 0x00ff00ffu;
+    return (mask | (mask >> 8)) & 0xffffu;
+}
+
+// A member may relate to the keys unless it exceeds them in one key and
+// lies below them in another: the open lanes are those not marked both.
+
+__attribute__((target("avx2"), noinline)) uint32_t simulation_wide(const int16_t* lanes,
+                                                                   const int16_t* keys) {
+    __m256i above = _mm256_setzero_si256();
+    __m256i below = _mm256_setzero_si256();
+    for (uint32_t lane = 0; lane < 8; ++lane) {
+        const __m256i members =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + lane * kMembers));
+        const __m256i key = _mm256_set1_epi16(keys[lane]);
+        above = _mm256_or_si256(above, _mm256_cmpgt_epi16(members, key));
+        below = _mm256_or_si256(below, _mm256_cmpgt_epi16(key, members));
+    }
+    const __m256i closed = _mm256_and_si256(above, below);
+    return everyOtherBit(~static_cast<uint32_t>(_mm256_movemask_epi8(closed)));
+}
+
+__attribute__((target("avx2"), noinline)) uint32_t inclusion_wide(const int32_t* lanes,
+                                                                  const int32_t* keys) {
+    uint32_t open = 0;
+    for (uint32_t half = 0; half < 2; ++half) {
+        __m256i above = _mm256_setzero_si256();
+        __m256i below = _mm256_setzero_si256();
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            const __m256i members = _mm256_loadu_si256(
+                reinterpret_cast<const __m256i*>(lanes + lane * kMembers + half * 8));
+            const __m256i key = _mm256_set1_epi32(keys[lane]);
+            above = _mm256_or_si256(above, _mm256_cmpgt_epi32(members, key));
+            below = _mm256_or_si256(below, _mm256_cmpgt_epi32(key, members));
+        }
+        const uint32_t closed = static_cast<uint32_t>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(above, below))));
+        open |= (~closed & 0xffu) << (half * 8);
+    }
+    return open;
+}
+
+__attribute__((noinline)) uint32_t simulation_narrow(const int16_t* lanes, const int16_t* keys) {
+    __m128i closed[2];
+    for (uint32_t half = 0; half < 2; ++half) {
+        __m128i above = _mm_setzero_si128();
+        __m128i below = _mm_setzero_si128();
+        for (uint32_t lane = 0; lane < 8; ++lane) {
+            const __m128i members = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(lanes + lane * kMembers + half * 8));
+            const __m128i key = _mm_set1_epi16(keys[lane]);
+            above = _mm_or_si128(above, _mm_cmpgt_epi16(members, key));
+            below = _mm_or_si128(below, _mm_cmpgt_epi16(key, members));
+        }
+        closed[half] = _mm_and_si128(above, below);
+    }
+    const uint32_t mask =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(closed[0], closed[1])));
+    return ~mask & 0xffffu;
+}
+
+__attribute__((noinline)) uint32_t inclusion_narrow(const int32_t* lanes, const int32_t* keys) {
+    uint32_t open = 0;
+    for (uint32_t quarter = 0; quarter < 4; ++quarter) {
+        __m128i above = _mm_setzero_si128();
+        __m128i below = _mm_setzero_si128();
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            const __m128i members = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(lanes + lane * kMembers + quarter * 4));
+            const __m128i key = _mm_set1_epi32(keys[lane]);
+            above = _mm_or_si128(above, _mm_cmpgt_epi32(members, key));
+            below = _mm_or_si128(below, _mm_cmpgt_epi32(key, members));
+        }
+        const uint32_t closed =
+            static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(above, below))));
+        open |= (~closed & 0xfu) << (quarter * 4);
+    }
+    return open;
+}
+
+#else
+
+template <typename Key, uint32_t kLanes>
+uint32_t mayRelateOneByOne(const Key* lanes, const Key* keys) {
+    uint32_t open = 0;
+    for (uint32_t k = 0; k < kMembers; ++k) {
+        bool above = false;
+        bool below = false;
+        for (uint32_t lane = 0; lane < kLanes; ++lane) {
+            above |= lanes[lane * kMembers + k] > keys[lane];
+            below |= lanes[lane * kMembers + k] < keys[lane];
+        }
+        if (!(above && below)) open |= 1u << k;
+    }
+    return open;
+}
+
+#endif
+
+}  // namespace
+
+uint32_t KeyBlock::simulationMayRelate(const ZoneKeys& keys) const {
+    int16_t parts[8];
+    std::memcpy(parts, keys.word, sizeof parts);
+#if defined(__x86_64__)
+    if (dbm_detail::wide_lanes()) return simulation_wide(halves(), parts);
+    return simulation_narrow(halves(), parts);
+#else
+    return mayRelateOneByOne<int16_t, 8>(halves(), parts);
+#endif
+}
+
+uint32_t KeyBlock::inclusionMayRelate(const ZoneKeys& keys) const {
+#if defined(__x86_64__)
+    if (dbm_detail::wide_lanes()) return inclusion_wide(words, keys.word);
+    return inclusion_narrow(words, keys.word);
+#else
+    return mayRelateOneByOne<int32_t, 4>(words, keys.word);
+#endif
+}
+
+}  // namespace storage
