@@ -9,48 +9,11 @@
 // paths.
 //
 // Callers copy arrays below base_block_copy_threshold words with
-// base_copy_words and larger ones with base_copy_long_words.
+// base_copy_words and larger ones with a block memory copy.
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 constexpr uint32_t base_block_copy_threshold = 180;
-
-// The largest piece base_copy_long_words hands to the block memory copy.
-constexpr size_t base_block_copy_piece = 4096;
-
-// Copies a long block of bytes (a zone of many clocks, a whole state) in
-// pieces of at most base_block_copy_piece bytes, each by the run-time
-// library's block memory copy. That copy moves a block beyond a few KiB
-// (4 or 8 KiB where the processor has 256-bit vectors) with a string
-// instruction that costs the processor no more than its vector loop but
-// counts one instruction per byte in an instruction count: a search whose
-// zones grow past that size (FDDI at 16 stations, 50 clocks: 10,000 bytes)
-// would count about ten times the instructions per copy of one whose zones
-// stay below it.
-inline void base_copy_long_bytes(void* __restrict dst, const void* __restrict src, size_t bytes) {
-    auto* to = static_cast<char*>(dst);
-    const auto* from = static_cast<const char*>(src);
-    // Sizes hidden from the compiler, which would otherwise copy a size it
-    // knows (or knows the bounds of) in line, with a string instruction of
-    // its own.
-    while (bytes > base_block_copy_piece) {
-        size_t piece = base_block_copy_piece;
-        __asm__("" : "+r"(piece));
-        std::memcpy(to, from, piece);
-        to += piece;
-        from += piece;
-        bytes -= piece;
-    }
-    __asm__("" : "+r"(bytes));
-    std::memcpy(to, from, bytes);
-}
-
-inline void base_copy_long_words(uint32_t* __restrict dst, const uint32_t* __restrict src,
-                                 size_t n) {
-    base_copy_long_bytes(dst, src, n * sizeof(uint32_t));
-}
 
 // Writes value into p[0..n) and returns p + n.
 [[gnu::always_inline]] inline uint32_t* base_fill_words(uint32_t* p, uint32_t n, uint32_t value) {

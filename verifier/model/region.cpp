@@ -29,7 +29,7 @@ void copyEntries(int32_t* destination, const int32_t* source, uint32_t n) {
     if (words < base_block_copy_threshold) {
         base_copy_words(destination + 1, source + 1, words);
     } else {
-        base_copy_long_bytes(destination + 1, source + 1, sizeof(int32_t) * words);
+        std::memcpy(destination + 1, source + 1, sizeof(int32_t) * words);
     }
 }
 

@@ -2,8 +2,7 @@
 #define TESSEL_VERIFIER_STORAGE_WORD_COPY_H
 
 // Copies and zero fills of the stores: short arrays (the common case) on the
-// unrolled word loops, long ones on the run-time library's block operations
-// (copies in pieces, as base/word_array.h says).
+// unrolled word loops, long ones on the run-time library's block operations.
 
 #include <cstdint>
 #include <cstring>
@@ -18,7 +17,7 @@ inline void copyWords(uint32_t* destination, const uint32_t* source, uint32_t n)
     if (n < base_block_copy_threshold) {
         base_copy_words(destination, source, n);
     } else {
-        base_copy_long_words(destination, source, n);
+        std::memcpy(destination, source, static_cast<size_t>(n) * sizeof(uint32_t));
     }
 }
 
