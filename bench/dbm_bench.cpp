@@ -20,6 +20,7 @@
 #include "dbm/encoded_relation.h"
 #include "dbm/encoded_writer.h"
 #include "dbm/extrapolation.h"
+#include "dbm/lane_choice.h"
 #include "dbm/minimal_graph.h"
 #include "dbm/relation.h"
 
@@ -205,5 +206,37 @@ void BM_ExtrapolateDiagonalLU(benchmark::State& state) {
 BENCHMARK(BM_ExtrapolateDiagonalLU)
     ->ArgNames({"n", "mode"})
     ->ArgsProduct({{3, 4, 8, 13, 16, 32}, {0, 1, 2}});
+
+// The operations whose cost grows with the cube of the dimension, at the
+// dimensions of large models (a token ring of 14 and 16 stations has 44 and
+// 50 clocks), on each version of their row loops: 8 and 16 lanes
+// (range(1)). A version the processor lacks is skipped.
+bool choose_lanes(benchmark::State& state) {
+    const bool chosen = state.range(1) == 16 ? dbm_detail::choose_widest_lanes()
+                                             : dbm_detail::choose_wide_lanes(true);
+    if (!chosen) state.SkipWithError("the processor lacks these lanes");
+    return chosen;
+}
+
+void BM_CloseOnLanes(benchmark::State& state) {
+    if (!choose_lanes(state)) return;
+    BM_Close(state);
+    dbm_detail::choose_widest_available_lanes();
+}
+BENCHMARK(BM_CloseOnLanes)->ArgNames({"n", "lanes"})->ArgsProduct({{24, 44, 50}, {8, 16}});
+
+void BM_MinimalGraphOnLanes(benchmark::State& state) {
+    if (!choose_lanes(state)) return;
+    BM_MinimalGraph(state);
+    dbm_detail::choose_widest_available_lanes();
+}
+BENCHMARK(BM_MinimalGraphOnLanes)->ArgNames({"n", "lanes"})->ArgsProduct({{44, 50}, {8, 16}});
+
+void BM_WriteReadEncodedOnLanes(benchmark::State& state) {
+    if (!choose_lanes(state)) return;
+    BM_WriteReadEncoded(state);
+    dbm_detail::choose_widest_available_lanes();
+}
+BENCHMARK(BM_WriteReadEncodedOnLanes)->ArgNames({"n", "lanes"})->ArgsProduct({{44, 50}, {8, 16}});
 
 }  // namespace

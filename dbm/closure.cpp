@@ -1,5 +1,7 @@
 #include "dbm/closure.h"
 
+#include <immintrin.h>
+
 #include "dbm/lane_choice.h"
 #include "dbm/max_constants.h"
 #include "dbm/relax_row.h"
@@ -128,8 +130,8 @@ __attribute__((target("avx2"), noinline)) void close_pair_wide(dbm_bound_t* dbm,
 }
 
 __attribute__((target("avx2"), noinline)) void close_rows_wide(dbm_bound_t* dbm, uint32_t n,
-                                                               const uint32_t* rows,
-                                                               uint32_t count, const int32_t* first,
+                                                               const uint32_t* rows, uint32_t count,
+                                                               const int32_t* first,
                                                                const int32_t* second) {
     if (n < dbm_detail::LaneTraits<dbm_detail::Lanes8>::width) __builtin_unreachable();
     close_rows<dbm_detail::Lanes8>(dbm, n, rows, count, first, second);
@@ -140,9 +142,9 @@ __attribute__((noinline)) void close_pair_narrow(dbm_bound_t* dbm, uint32_t n, u
     close_pair<dbm_detail::Lanes>(dbm, n, i, j);
 }
 
-__attribute__((noinline)) void close_rows_narrow(dbm_bound_t* dbm, uint32_t n,
-                                                 const uint32_t* rows, uint32_t count,
-                                                 const int32_t* first, const int32_t* second) {
+__attribute__((noinline)) void close_rows_narrow(dbm_bound_t* dbm, uint32_t n, const uint32_t* rows,
+                                                 uint32_t count, const int32_t* first,
+                                                 const int32_t* second) {
     close_rows<dbm_detail::Lanes>(dbm, n, rows, count, first, second);
 }
 
@@ -163,8 +165,7 @@ template <typename V>
 // Through every clock, or every clock marked in touched; false (the matrix
 // not yet marked) as soon as the zone is found empty.
 template <typename V>
-[[gnu::always_inline]] inline bool close_on(dbm_bound_t* dbm, uint32_t n,
-                                            const uint32_t* touched) {
+[[gnu::always_inline]] inline bool close_on(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched) {
     if (touched == nullptr) {
         for (uint32_t k = 0; k < n; ++k) {
             if (!close_through_on<V>(dbm, n, k)) return false;
@@ -188,8 +189,68 @@ __attribute__((target("avx2"), noinline)) bool close_wide(dbm_bound_t* dbm, uint
     return close_on<dbm_detail::Lanes8>(dbm, n, touched);
 }
 
-__attribute__((noinline)) bool close_narrow(dbm_bound_t* dbm, uint32_t n,
-                                            const uint32_t* touched) {
+// relax_row on sixteen lanes, for rows of at least sixteen entries; the
+// entries beyond the last whole group of sixteen are the lanes of tail.
+// Only the entries that shorten are written.
+__attribute__((target("avx512f"), always_inline)) inline void relax_row_widest(
+    dbm_bound_t* __restrict ri, const dbm_bound_t* __restrict rk, dbm_bound_t ik, uint32_t n,
+    __mmask16 tail) {
+    const __m512i lanes = _mm512_set1_epi32(ik);
+    const __m512i infinity = _mm512_set1_epi32(dbm_infinity);
+    const __m512i one = _mm512_set1_epi32(1);
+    uint32_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+        const __m512i kj = _mm512_loadu_si512(rk + j);
+        const __m512i cur = _mm512_loadu_si512(ri + j);
+        // Wrapping arithmetic: a sum with infinity is formed and dropped.
+        const __m512i sum = _mm512_sub_epi32(_mm512_add_epi32(lanes, kj),
+                                             _mm512_and_si512(_mm512_or_si512(lanes, kj), one));
+        const __mmask16 take =
+            _mm512_mask_cmplt_epi32_mask(_mm512_cmpneq_epi32_mask(kj, infinity), sum, cur);
+        _mm512_storeu_si512(ri + j, _mm512_mask_mov_epi32(cur, take, sum));
+    }
+    if (tail == 0) return;
+    const __m512i kj = _mm512_maskz_loadu_epi32(tail, rk + j);
+    const __m512i cur = _mm512_maskz_loadu_epi32(tail, ri + j);
+    const __m512i sum = _mm512_sub_epi32(_mm512_add_epi32(lanes, kj),
+                                         _mm512_and_si512(_mm512_or_si512(lanes, kj), one));
+    const __mmask16 take =
+        _mm512_mask_cmplt_epi32_mask(_mm512_cmpneq_epi32_mask(kj, infinity) & tail, sum, cur);
+    _mm512_mask_storeu_epi32(ri + j, take, sum);
+}
+
+__attribute__((target("avx512f"), noinline)) bool close_widest(dbm_bound_t* dbm, uint32_t n,
+                                                               const uint32_t* touched) {
+    const auto tail = static_cast<__mmask16>((1u << (n % 16)) - 1);
+    auto through = [&](uint32_t k) __attribute__((always_inline, target("avx512f"))) {
+        const dbm_bound_t* rk = dbm + k * n;
+        dbm_bound_t* ri = dbm;
+        for (uint32_t i = 0; i < n; ++i, ri += n) {
+            if (i == k) continue;
+            const dbm_bound_t ik = ri[k];
+            if (ik != dbm_infinity) relax_row_widest(ri, rk, ik, n, tail);
+            if (ri[i] < dbm_le_zero) return false;
+        }
+        return true;
+    };
+    if (touched == nullptr) {
+        for (uint32_t k = 0; k < n; ++k) {
+            if (!through(k)) return false;
+        }
+        return true;
+    }
+    const uint32_t words = (n + 31) / 32;
+    for (uint32_t w = 0; w < words; ++w) {
+        for (uint32_t bits = touched[w]; bits != 0; bits &= bits - 1) {
+            const uint32_t k = w * 32 + static_cast<uint32_t>(__builtin_ctz(bits));
+            if (k >= n) break;
+            if (!through(k)) return false;
+        }
+    }
+    return true;
+}
+
+__attribute__((noinline)) bool close_narrow(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched) {
     return close_on<dbm_detail::Lanes>(dbm, n, touched);
 }
 
@@ -198,11 +259,18 @@ bool use_wide_lanes(uint32_t n) {
     return n >= dbm_detail::LaneTraits<dbm_detail::Lanes8>::width && dbm_detail::wide_lanes();
 }
 
+// Rows this long are worth sixteen lanes.
+bool use_widest_lanes(uint32_t n) {
+    return n > 16 && dbm_detail::widest_lanes();
+}
+
 bool close_all_on_lanes(dbm_bound_t* dbm, uint32_t n) {
+    if (use_widest_lanes(n)) return close_widest(dbm, n, nullptr);
     return use_wide_lanes(n) ? close_wide(dbm, n, nullptr) : close_narrow(dbm, n, nullptr);
 }
 
 bool close_touched_on_lanes(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched) {
+    if (use_widest_lanes(n)) return close_widest(dbm, n, touched);
     return use_wide_lanes(n) ? close_wide(dbm, n, touched) : close_narrow(dbm, n, touched);
 }
 

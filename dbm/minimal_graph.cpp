@@ -5,6 +5,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <immintrin.h>
 
 #include "dbm/lane_choice.h"
 #include "dbm/lanes.h"
@@ -34,6 +35,10 @@ class ZeroCycleClasses {
     ZeroCycleClasses(const dbm_bound_t* dbm, uint32_t n) : reps_(n), next_(n) {
         // next_: 0 = not placed yet (clock 0 is never a member), -1 = last.
         std::memset(next_.get(), 0, n * sizeof(int32_t));
+        if (n >= kWidestLeast && n <= kWidestMost && dbm_detail::widest_lanes()) {
+            findOnWidestLanes(dbm, n);
+            return;
+        }
         dbm_detail::ScratchArray<int32_t, 256> rowZero(n);
         for (uint32_t j = 0; j < n; ++j) rowZero[j] = dbm_bound_constant(dbm[j]);
         for (uint32_t i = 0; i < n; ++i) {
@@ -55,12 +60,65 @@ class ZeroCycleClasses {
         }
     }
 
+    // The dimensions for which the classes are found on sixteen lanes.
+    static constexpr uint32_t kWidestLeast = 16;
+    static constexpr uint32_t kWidestMost = 64;
+
     uint32_t count() const { return count_; }
     uint32_t rep(uint32_t k) { return reps_[k]; }
     // The member after clock m in its class, or -1.
     int32_t next(uint32_t m) { return next_[m]; }
 
   private:
+    // The same classes: the columns of a row where a zero cycle may be, by
+    // the test on the constants of row 0 above, are found sixteen at a time
+    // as the bits of one word, and only those columns are read.
+    __attribute__((target("avx512f"), noinline)) void findOnWidestLanes(const dbm_bound_t* dbm,
+                                                                        uint32_t n) {
+        int32_t rowZero[kWidestMost];
+        for (uint32_t j = 0; j < n; ++j) rowZero[j] = dbm_bound_constant(dbm[j]);
+        const auto tail = static_cast<__mmask16>((1u << (n % 16)) - 1);
+        const uint64_t all = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+        // Placed clocks.
+        uint64_t placed = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            if ((placed >> i) & 1) continue;
+            reps_[count_++] = i;
+            next_[i] = -1;
+            placed |= uint64_t{1} << i;
+            uint32_t last = i;
+            const dbm_bound_t* row = dbm + i * n;
+            uint64_t candidates = all & ~placed & ~((uint64_t{2} << i) - 1);
+            if (i != 0) {
+                const __m512i base = _mm512_set1_epi32(rowZero[i]);
+                uint64_t fixed = 0;
+                uint32_t j = 0;
+                for (; j + 16 <= n; j += 16) {
+                    const __m512i forth = _mm512_srai_epi32(_mm512_loadu_si512(row + j), 1);
+                    const __m512i through = _mm512_sub_epi32(_mm512_loadu_si512(rowZero + j), base);
+                    fixed |= uint64_t{_mm512_cmpeq_epi32_mask(forth, through)} << j;
+                }
+                if (tail != 0) {
+                    const __m512i forth =
+                        _mm512_srai_epi32(_mm512_maskz_loadu_epi32(tail, row + j), 1);
+                    const __m512i through =
+                        _mm512_sub_epi32(_mm512_maskz_loadu_epi32(tail, rowZero + j), base);
+                    fixed |= uint64_t{_mm512_mask_cmpeq_epi32_mask(tail, forth, through)} << j;
+                }
+                candidates &= fixed;
+            }
+            for (; candidates != 0; candidates &= candidates - 1) {
+                const auto j = static_cast<uint32_t>(__builtin_ctzll(candidates));
+                if (dbm_bound_constant(row[j]) + dbm_bound_constant(dbm[j * n + i]) == 0) {
+                    next_[last] = static_cast<int32_t>(j);
+                    next_[j] = -1;
+                    placed |= uint64_t{1} << j;
+                    last = j;
+                }
+            }
+        }
+    }
+
     dbm_detail::ScratchArray<uint32_t, 256> reps_;
     dbm_detail::ScratchArray<int32_t, 256> next_;
     uint32_t count_ = 0;
@@ -99,9 +157,27 @@ constexpr int16_t kNarrowInfinity = INT16_MAX;
 // signed saturation keeps every bound that fits and turns infinity into the
 // largest 16-bit value, and the bounds that do not fit are gathered into one
 // mask, tested once at the end.
+// Sixteen bounds at a time with 512-bit vectors; k advanced past them.
+__attribute__((target("avx512f"), noinline)) bool narrow_widest(const dbm_bound_t* dbm,
+                                                                uint32_t count, int16_t* out,
+                                                                uint32_t& k) {
+    const __m512i infinity = _mm512_set1_epi32(dbm_infinity);
+    const __m512i above = _mm512_set1_epi32(kNarrowLimit);
+    const __m512i below = _mm512_set1_epi32(-kNarrowLimit);
+    __mmask16 outside = 0;
+    for (; k + 16 <= count; k += 16) {
+        const __m512i v = _mm512_loadu_si512(dbm + k);
+        outside |= _mm512_mask_cmpgt_epi32_mask(_mm512_cmpneq_epi32_mask(v, infinity), v, above) |
+                   _mm512_cmplt_epi32_mask(v, below);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm512_cvtsepi32_epi16(v));
+    }
+    return outside == 0;
+}
+
 bool narrow(const dbm_bound_t* dbm, uint32_t n, int16_t* out) {
     const uint32_t count = n * n;
     uint32_t k = 0;
+    if (n >= 16 && dbm_detail::widest_lanes() && !narrow_widest(dbm, count, out, k)) return false;
 #if defined(__SSE2__)
     static_assert(kNarrowInfinity == INT16_MAX);
     const __m128i infinity = _mm_set1_epi32(dbm_infinity);
@@ -336,6 +412,58 @@ __attribute__((target("avx2"), noinline)) uint32_t edges_between_reps16_wide(
     return edges_between_reps<int16_t, WideLanes16>(dbm, n, classes, matrix, kNarrowInfinity);
 }
 
+// The same for a 16-bit matrix of 33 to 64 clocks on processors with 512-bit
+// vectors: a row is two vectors of 32 columns (the second overlapping the
+// first), and the flags of a row are the bits of one word.
+constexpr uint32_t kWiderDimension = 64;
+
+__attribute__((target("avx512bw"), noinline)) uint32_t edges_between_reps16_wider(
+    const int16_t* dbm, uint32_t n, ZeroCycleClasses& classes, uint32_t* matrix) {
+    uint64_t reps = 0;
+    for (uint32_t r = 0; r < classes.count(); ++r) reps |= uint64_t{1} << classes.rep(r);
+    const uint32_t tail = n - 32;
+    const __m512i infinity = _mm512_set1_epi16(kNarrowInfinity);
+    const __m512i one = _mm512_set1_epi16(1);
+    uint32_t count = 0;
+    for (uint32_t ra = 0; ra < classes.count(); ++ra) {
+        const uint32_t a = classes.rep(ra);
+        const int16_t* row_a = dbm + a * n;
+        const __m512i low_a = _mm512_loadu_si512(row_a);
+        const __m512i high_a = _mm512_loadu_si512(row_a + tail);
+        const uint64_t finite = (uint64_t{_mm512_cmpneq_epi16_mask(low_a, infinity)} |
+                                 (uint64_t{_mm512_cmpneq_epi16_mask(high_a, infinity)} << tail)) &
+                                ~(uint64_t{1} << a) & reps;
+        uint64_t implied = 0;
+        for (uint64_t pivots = finite; pivots != 0; pivots &= pivots - 1) {
+            const auto k = static_cast<uint32_t>(__builtin_ctzll(pivots));
+            // As in edges_between_reps: an implied pivot adds nothing.
+            if ((implied >> k) & 1) continue;
+            const int16_t* row_k = dbm + k * n;
+            const __m512i ak = _mm512_set1_epi16(row_a[k]);
+            // Wrapping arithmetic: a lane with infinity is formed and
+            // discarded.
+            const __m512i low_k = _mm512_loadu_si512(row_k);
+            const __m512i high_k = _mm512_loadu_si512(row_k + tail);
+            const __m512i low_sum = _mm512_sub_epi16(
+                _mm512_add_epi16(ak, low_k), _mm512_and_si512(_mm512_or_si512(ak, low_k), one));
+            const __m512i high_sum = _mm512_sub_epi16(
+                _mm512_add_epi16(ak, high_k), _mm512_and_si512(_mm512_or_si512(ak, high_k), one));
+            const uint64_t low = _mm512_mask_cmple_epi16_mask(
+                _mm512_cmpneq_epi16_mask(low_k, infinity), low_sum, low_a);
+            const uint64_t high = _mm512_mask_cmple_epi16_mask(
+                _mm512_cmpneq_epi16_mask(high_k, infinity), high_sum, high_a);
+            // Column k keeps its flag: (k, k) would make (a, k) imply itself.
+            implied |= (low | (high << tail)) & ~(uint64_t{1} << k);
+        }
+        const uint64_t kept = finite & ~implied;
+        for (uint64_t edges = kept; edges != 0; edges &= edges - 1) {
+            set_bit(matrix, a * n + static_cast<uint32_t>(__builtin_ctzll(edges)));
+        }
+        count += static_cast<uint32_t>(__builtin_popcountll(kept));
+    }
+    return count;
+}
+
 __attribute__((noinline)) uint32_t edges_between_reps16_narrow(const int16_t* dbm, uint32_t n,
                                                                ZeroCycleClasses& classes,
                                                                uint32_t* matrix) {
@@ -350,6 +478,9 @@ uint32_t edges_between_reps16(const int16_t* dbm, uint32_t n, ZeroCycleClasses& 
 #if defined(__SSE2__)
     if (n <= kMaskedDimension) return edges_between_reps_by_masks(dbm, n, classes, matrix);
 #endif
+    if (n > kMaskedDimension && n <= kWiderDimension && dbm_detail::widest_lanes()) {
+        return edges_between_reps16_wider(dbm, n, classes, matrix);
+    }
     if (n >= 16 && dbm_detail::wide_lanes()) {
         return edges_between_reps16_wide(dbm, n, classes, matrix);
     }

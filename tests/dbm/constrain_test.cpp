@@ -359,13 +359,15 @@ TEST(Constrain, OneBoundGivesTheFullClosure) {
 // Both closures, through every clock and through the clocks of tightened
 // entries, on every lane width: the shortest paths of the definition, or
 // empty exactly when some cycle is negative, for dimensions where rows fill
-// their lanes, fall short of them or end in an overlapping group.
+// their lanes, fall short of them or end in an overlapping or a partial group
+// (sixteen lanes from 17 clocks on).
 TEST(Constrain, ClosuresAreTheShortestPathsOnEveryLaneWidth) {
     on_each_lane_width([] {
         ZoneGenerator gen(20261215);
         int empty = 0;
-        for (uint32_t n = 2; n <= 14; ++n) {
-            for (int c = 0; c < 150; ++c) {
+        for (uint32_t n : {2u,  3u,  4u,  5u,  6u,  7u,  8u,  9u,  10u, 11u, 12u, 13u,
+                           14u, 16u, 17u, 24u, 31u, 32u, 33u, 44u, 50u, 64u, 67u}) {
+            for (int c = 0; c < (n <= 16 ? 150 : 40); ++c) {
                 SCOPED_TRACE(testing::Message() << "n = " << n << ", case " << c);
                 const Zone zone = gen.random_zone(n, gen.uniform(0, 1) == 0);
                 const Matrix raw = raw_matrix(zone, n);

@@ -123,13 +123,14 @@ TEST(MinimalGraph, WideMatricesOfSmallAndLargeConstants) {
 
 // A zone with every constant scaled keeps its graph: the same paths are
 // tight. Small bounds run in 16 bits (up to 32 clocks with the rows' columns
-// taken from masks, beyond on eight or sixteen lanes), scaled ones beyond
-// the 16-bit range in 32 bits; every dimension from 8 to 52 gives both the
-// same graph, zero cycles included, with each lane width.
+// taken from masks, beyond on eight or sixteen lanes, or up to 64 clocks on
+// thirty-two with a row's flags in one word), scaled ones beyond the 16-bit
+// range in 32 bits; every dimension from 8 to 68 gives both the same graph,
+// zero cycles included, with each lane width.
 TEST(MinimalGraph, SmallBoundsGiveTheGraphOfTheirScaledZone) {
     ZoneGenerator gen(23);
     int with_classes = 0;
-    for (uint32_t n = 8; n <= 52; ++n) {
+    for (uint32_t n = 8; n <= 68; ++n) {
         for (int c = 0; c < 120; ++c) {
             Zone zone = gen.random_zone(n, c % 3 != 0);
             Matrix small(n * n);

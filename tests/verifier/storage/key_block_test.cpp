@@ -80,13 +80,10 @@ void checkAgainstOneByOne(uint32_t seed) {
 class KeyBlockLanes : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
-        saved = dbm_detail::wide_lanes();
         if (GetParam() && !dbm_detail::wide_lanes_available()) GTEST_SKIP();
         dbm_detail::choose_wide_lanes(GetParam());
     }
-    void TearDown() override { dbm_detail::choose_wide_lanes(saved); }
-
-    bool saved = false;
+    void TearDown() override { dbm_detail::choose_widest_available_lanes(); }
 };
 
 TEST_P(KeyBlockLanes, LeavesOpenWhatTheKeysOneByOneLeaveOpen) {
