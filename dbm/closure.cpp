@@ -189,47 +189,66 @@ __attribute__((target("avx2"), noinline)) bool close_wide(dbm_bound_t* dbm, uint
     return close_on<dbm_detail::Lanes8>(dbm, n, touched);
 }
 
-// relax_row on sixteen lanes, for rows of at least sixteen entries; the
-// entries beyond the last whole group of sixteen are the lanes of tail.
-// Only the entries that shorten are written.
+// One group of sixteen entries of relax_row: the shortened entries of ri
+// from kj and cur, the pivot row's and row i's entries.
+__attribute__((target("avx512f"), always_inline)) inline __m512i relaxed16(__m512i lanes,
+                                                                           __m512i kj,
+                                                                           __m512i cur) {
+    // Wrapping arithmetic: a sum with infinity is formed and dropped.
+    const __m512i sum =
+        _mm512_sub_epi32(_mm512_add_epi32(lanes, kj),
+                         _mm512_and_si512(_mm512_or_si512(lanes, kj), _mm512_set1_epi32(1)));
+    const __mmask16 take = _mm512_mask_cmplt_epi32_mask(
+        _mm512_cmpneq_epi32_mask(kj, _mm512_set1_epi32(dbm_infinity)), sum, cur);
+    return _mm512_mask_mov_epi32(cur, take, sum);
+}
+
+// relax_row on sixteen lanes, for rows of at least sixteen entries. A last
+// group that does not fill them overlaps the one before, and both are read
+// before either is written (see for_each_group_read_first).
 __attribute__((target("avx512f"), always_inline)) inline void relax_row_widest(
-    dbm_bound_t* __restrict ri, const dbm_bound_t* __restrict rk, dbm_bound_t ik, uint32_t n,
-    __mmask16 tail) {
+    dbm_bound_t* __restrict ri, const dbm_bound_t* __restrict rk, dbm_bound_t ik, uint32_t n) {
     const __m512i lanes = _mm512_set1_epi32(ik);
-    const __m512i infinity = _mm512_set1_epi32(dbm_infinity);
-    const __m512i one = _mm512_set1_epi32(1);
-    uint32_t j = 0;
-    for (; j + 16 <= n; j += 16) {
-        const __m512i kj = _mm512_loadu_si512(rk + j);
-        const __m512i cur = _mm512_loadu_si512(ri + j);
-        // Wrapping arithmetic: a sum with infinity is formed and dropped.
-        const __m512i sum = _mm512_sub_epi32(_mm512_add_epi32(lanes, kj),
-                                             _mm512_and_si512(_mm512_or_si512(lanes, kj), one));
-        const __mmask16 take =
-            _mm512_mask_cmplt_epi32_mask(_mm512_cmpneq_epi32_mask(kj, infinity), sum, cur);
-        _mm512_storeu_si512(ri + j, _mm512_mask_mov_epi32(cur, take, sum));
+    auto load = [](const dbm_bound_t* p) __attribute__((always_inline, target("avx512f"))) {
+        return _mm512_loadu_si512(p);
+    };
+    if (n % 16 == 0) {
+        for (uint32_t j = 0; j < n; j += 16) {
+            _mm512_storeu_si512(ri + j, relaxed16(lanes, load(rk + j), load(ri + j)));
+        }
+        return;
     }
-    if (tail == 0) return;
-    const __m512i kj = _mm512_maskz_loadu_epi32(tail, rk + j);
-    const __m512i cur = _mm512_maskz_loadu_epi32(tail, ri + j);
-    const __m512i sum = _mm512_sub_epi32(_mm512_add_epi32(lanes, kj),
-                                         _mm512_and_si512(_mm512_or_si512(lanes, kj), one));
-    const __mmask16 take =
-        _mm512_mask_cmplt_epi32_mask(_mm512_cmpneq_epi32_mask(kj, infinity) & tail, sum, cur);
-    _mm512_mask_storeu_epi32(ri + j, take, sum);
+    uint32_t j = 0;
+    for (; j + 32 <= n; j += 16) {
+        _mm512_storeu_si512(ri + j, relaxed16(lanes, load(rk + j), load(ri + j)));
+    }
+    const uint32_t t = n - 16;
+    const __m512i last = relaxed16(lanes, load(rk + j), load(ri + j));
+    const __m512i tail = relaxed16(lanes, load(rk + t), load(ri + t));
+    _mm512_storeu_si512(ri + j, last);
+    _mm512_storeu_si512(ri + t, tail);
 }
 
 __attribute__((target("avx512f"), noinline)) bool close_widest(dbm_bound_t* dbm, uint32_t n,
                                                                const uint32_t* touched) {
-    const auto tail = static_cast<__mmask16>((1u << (n % 16)) - 1);
     auto through = [&](uint32_t k) __attribute__((always_inline, target("avx512f"))) {
         const dbm_bound_t* rk = dbm + k * n;
         dbm_bound_t* ri = dbm;
         for (uint32_t i = 0; i < n; ++i, ri += n) {
             if (i == k) continue;
             const dbm_bound_t ik = ri[k];
-            if (ik != dbm_infinity) relax_row_widest(ri, rk, ik, n, tail);
-            if (ri[i] < dbm_le_zero) return false;
+            // The diagonal entry the row gets, worked out from what was
+            // there before: read back from the row just written, it would
+            // wait for the write.
+            dbm_bound_t ii = ri[i];
+            if (ik != dbm_infinity) {
+                const dbm_bound_t ki = rk[i];
+                if (ki != dbm_infinity && dbm_bound_add_finite(ik, ki) < ii) {
+                    ii = dbm_bound_add_finite(ik, ki);
+                }
+                relax_row_widest(ri, rk, ik, n);
+            }
+            if (ii < dbm_le_zero) return false;
         }
         return true;
     };
