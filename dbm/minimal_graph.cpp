@@ -72,12 +72,15 @@ class ZeroCycleClasses {
   private:
     // The same classes: the columns of a row where a zero cycle may be, by
     // the test on the constants of row 0 above, are found sixteen at a time
-    // as the bits of one word, and only those columns are read.
+    // as the bits of one word, and only those columns are read. An infinite
+    // entry is never part of a zero cycle (its constant is beyond every
+    // finite one), however the test on row 0 comes out.
     __attribute__((target("avx512f"), noinline)) void findOnWidestLanes(const dbm_bound_t* dbm,
                                                                         uint32_t n) {
         int32_t rowZero[kWidestMost];
         for (uint32_t j = 0; j < n; ++j) rowZero[j] = dbm_bound_constant(dbm[j]);
         const auto tail = static_cast<__mmask16>((1u << (n % 16)) - 1);
+        const __m512i infinity = _mm512_set1_epi32(dbm_infinity);
         const uint64_t all = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
         // Placed clocks.
         uint64_t placed = 0;
@@ -94,16 +97,21 @@ class ZeroCycleClasses {
                 uint64_t fixed = 0;
                 uint32_t j = 0;
                 for (; j + 16 <= n; j += 16) {
-                    const __m512i forth = _mm512_srai_epi32(_mm512_loadu_si512(row + j), 1);
+                    const __m512i bounds = _mm512_loadu_si512(row + j);
                     const __m512i through = _mm512_sub_epi32(_mm512_loadu_si512(rowZero + j), base);
-                    fixed |= uint64_t{_mm512_cmpeq_epi32_mask(forth, through)} << j;
+                    fixed |= uint64_t{_mm512_mask_cmpeq_epi32_mask(
+                                 _mm512_cmpneq_epi32_mask(bounds, infinity),
+                                 _mm512_srai_epi32(bounds, 1), through)}
+                             << j;
                 }
                 if (tail != 0) {
-                    const __m512i forth =
-                        _mm512_srai_epi32(_mm512_maskz_loadu_epi32(tail, row + j), 1);
+                    const __m512i bounds = _mm512_maskz_loadu_epi32(tail, row + j);
                     const __m512i through =
                         _mm512_sub_epi32(_mm512_maskz_loadu_epi32(tail, rowZero + j), base);
-                    fixed |= uint64_t{_mm512_mask_cmpeq_epi32_mask(tail, forth, through)} << j;
+                    fixed |= uint64_t{_mm512_mask_cmpeq_epi32_mask(
+                                 _mm512_mask_cmpneq_epi32_mask(tail, bounds, infinity),
+                                 _mm512_srai_epi32(bounds, 1), through)}
+                             << j;
                 }
                 candidates &= fixed;
             }
