@@ -39,25 +39,31 @@ class ZeroCycleClasses {
             findOnWidestLanes(dbm, n);
             return;
         }
+        // In locals: the object is handed to the call above, so its members
+        // would be written back to memory at every step.
+        int32_t* next = next_.get();
+        uint32_t* reps = reps_.get();
+        uint32_t count = 0;
         dbm_detail::ScratchArray<int32_t, 256> rowZero(n);
         for (uint32_t j = 0; j < n; ++j) rowZero[j] = dbm_bound_constant(dbm[j]);
         for (uint32_t i = 0; i < n; ++i) {
-            if (next_[i] != 0) continue;
-            reps_[count_++] = i;
-            next_[i] = -1;
+            if (next[i] != 0) continue;
+            reps[count++] = i;
+            next[i] = -1;
             uint32_t tail = i;
             const dbm_bound_t* row = dbm + i * n;
             for (uint32_t j = i + 1; j < n; ++j) {
                 const int32_t forth = dbm_bound_constant(row[j]);
                 if (i != 0 && forth != rowZero[j] - rowZero[i]) continue;
-                if (next_[j] != 0) continue;
+                if (next[j] != 0) continue;
                 if (forth + dbm_bound_constant(dbm[j * n + i]) == 0) {
-                    next_[tail] = static_cast<int32_t>(j);
-                    next_[j] = -1;
+                    next[tail] = static_cast<int32_t>(j);
+                    next[j] = -1;
                     tail = j;
                 }
             }
         }
+        count_ = count;
     }
 
     // The dimensions for which the classes are found on sixteen lanes.
