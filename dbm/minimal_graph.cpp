@@ -171,10 +171,13 @@ constexpr int16_t kNarrowInfinity = INT16_MAX;
 // signed saturation keeps every bound that fits and turns infinity into the
 // largest 16-bit value, and the bounds that do not fit are gathered into one
 // mask, tested once at the end.
-// Sixteen bounds at a time with 512-bit vectors; k advanced past them.
-__attribute__((target("avx512f"), noinline)) bool narrow_widest(const dbm_bound_t* dbm,
-                                                                uint32_t count, int16_t* out,
-                                                                uint32_t& k) {
+// Sixteen bounds at a time with 512-bit vectors: how many were narrowed, or
+// kMisfit when one does not fit.
+constexpr uint32_t kMisfit = UINT32_MAX;
+
+__attribute__((target("avx512f"), noinline)) uint32_t narrow_widest(const dbm_bound_t* dbm,
+                                                                    uint32_t count, int16_t* out) {
+    uint32_t k = 0;
     const __m512i infinity = _mm512_set1_epi32(dbm_infinity);
     const __m512i above = _mm512_set1_epi32(kNarrowLimit);
     const __m512i below = _mm512_set1_epi32(-kNarrowLimit);
@@ -185,13 +188,16 @@ __attribute__((target("avx512f"), noinline)) bool narrow_widest(const dbm_bound_
                    _mm512_cmplt_epi32_mask(v, below);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm512_cvtsepi32_epi16(v));
     }
-    return outside == 0;
+    return outside == 0 ? k : kMisfit;
 }
 
 bool narrow(const dbm_bound_t* dbm, uint32_t n, int16_t* out) {
     const uint32_t count = n * n;
     uint32_t k = 0;
-    if (n >= 16 && dbm_detail::widest_lanes() && !narrow_widest(dbm, count, out, k)) return false;
+    if (n >= 16 && dbm_detail::widest_lanes()) {
+        k = narrow_widest(dbm, count, out);
+        if (k == kMisfit) return false;
+    }
 #if defined(__SSE2__)
     static_assert(kNarrowInfinity == INT16_MAX);
     const __m128i infinity = _mm_set1_epi32(dbm_infinity);
