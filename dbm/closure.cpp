@@ -5,6 +5,7 @@
 #include "dbm/lane_choice.h"
 #include "dbm/max_constants.h"
 #include "dbm/relax_row.h"
+#include "dbm/scratch.h"
 #include "dbm/wide_lanes.h"
 
 using dbm_detail::relax_row;
@@ -31,6 +32,8 @@ namespace {
 
 bool close_all_on_lanes(dbm_bound_t* dbm, uint32_t n);
 bool close_touched_on_lanes(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched);
+__attribute__((target("avx512f"), noinline)) bool close_sparse_widest(dbm_bound_t* dbm, uint32_t n,
+                                                                      const uint32_t* touched);
 
 }  // namespace
 
@@ -57,6 +60,32 @@ bool dbm_close_clock(dbm_bound_t* dbm, uint32_t n, uint32_t k) {
 bool dbm_close_touched(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched) {
     if (n <= 1) return true;
     if (!close_touched_on_lanes(dbm, n, touched)) {
+        dbm[0] = dbm_empty_mark;
+        return false;
+    }
+    return true;
+}
+
+bool dbm_close_touched_reference_last(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched) {
+    if (n <= 1) return true;
+    if (n > 16 && n <= 64 && dbm_detail::widest_lanes()) {
+        if (close_sparse_widest(dbm, n, touched)) return true;
+        dbm[0] = dbm_empty_mark;
+        return false;
+    }
+    const uint32_t words = dbm_detail::touched_words(n);
+    dbm_detail::TouchedBits others(words);
+    for (uint32_t w = 0; w < words; ++w) others[w] = touched[w];
+    others[0] &= ~1u;
+    const bool reference = (touched[0] & 1) != 0;
+    if (!close_touched_on_lanes(dbm, n, others.get())) {
+        dbm[0] = dbm_empty_mark;
+        return false;
+    }
+    if (!reference) return true;
+    for (uint32_t w = 0; w < words; ++w) others[w] = 0;
+    others[0] = 1;
+    if (!close_touched_on_lanes(dbm, n, others.get())) {
         dbm[0] = dbm_empty_mark;
         return false;
     }
@@ -267,6 +296,67 @@ __attribute__((target("avx512f"), noinline)) bool close_widest(dbm_bound_t* dbm,
         }
     }
     return true;
+}
+
+// close_touched with the reference clock last, on sixteen lanes, for 17 to
+// 64 clocks. Each row's finite entries and each column's are kept as the
+// bits of one word, so that a pivot visits only the rows with a finite entry
+// in its column instead of reading that entry in every row: relaxing row i
+// through pivot k makes exactly the entries finite that are finite in row
+// k. The rows are relaxed in the same order with the same values as the
+// loop that reads every row.
+__attribute__((target("avx512f"), noinline)) bool close_sparse_widest(dbm_bound_t* dbm, uint32_t n,
+                                                                      const uint32_t* touched) {
+    uint64_t rows[64];
+    uint64_t columns[64];
+    const __m512i infinity = _mm512_set1_epi32(dbm_infinity);
+    const uint32_t last = n - 16;
+    for (uint32_t j = 0; j < n; ++j) columns[j] = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const dbm_bound_t* ri = dbm + i * n;
+        uint64_t finite = 0;
+        for (uint32_t j = 0; j + 16 <= n; j += 16) {
+            finite |= uint64_t{_mm512_cmpneq_epi32_mask(_mm512_loadu_si512(ri + j), infinity)} << j;
+        }
+        finite |= uint64_t{_mm512_cmpneq_epi32_mask(_mm512_loadu_si512(ri + last), infinity)}
+                  << last;
+        rows[i] = finite;
+        for (; finite != 0; finite &= finite - 1) {
+            columns[__builtin_ctzll(finite)] |= uint64_t{1} << i;
+        }
+    }
+    auto through = [&](uint32_t k) __attribute__((always_inline, target("avx512f"))) {
+        const dbm_bound_t* rk = dbm + k * n;
+        const uint64_t fromK = rows[k];
+        for (uint64_t pending = columns[k] & ~(uint64_t{1} << k); pending != 0;
+             pending &= pending - 1) {
+            const auto i = static_cast<uint32_t>(__builtin_ctzll(pending));
+            dbm_bound_t* ri = dbm + i * n;
+            const dbm_bound_t ik = ri[k];
+            // As in close_widest.
+            dbm_bound_t ii = ri[i];
+            const dbm_bound_t ki = rk[i];
+            if (ki != dbm_infinity && dbm_bound_add_finite(ik, ki) < ii) {
+                ii = dbm_bound_add_finite(ik, ki);
+            }
+            relax_row_widest(ri, rk, ik, n);
+            if (ii < dbm_le_zero) return false;
+            for (uint64_t added = fromK & ~rows[i]; added != 0; added &= added - 1) {
+                columns[__builtin_ctzll(added)] |= uint64_t{1} << i;
+            }
+            rows[i] |= fromK;
+        }
+        return true;
+    };
+    const uint32_t words = (n + 31) / 32;
+    for (uint32_t w = 0; w < words; ++w) {
+        for (uint32_t bits = w == 0 ? touched[0] & ~1u : touched[w]; bits != 0; bits &= bits - 1) {
+            const uint32_t k = w * 32 + static_cast<uint32_t>(__builtin_ctz(bits));
+            if (k >= n) break;
+            if (!through(k)) return false;
+        }
+    }
+    return (touched[0] & 1) == 0 || through(0);
 }
 
 __attribute__((noinline)) bool close_narrow(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched) {

@@ -29,6 +29,14 @@ bool dbm_close_clock(dbm_bound_t* dbm, uint32_t n, uint32_t k);
 // tightening entries whose both clocks are marked in a closed matrix.
 bool dbm_close_touched(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched);
 
+// The same closure, through the reference clock last. The paths are the same
+// in any order of the clocks; the order decides how many rows have a finite
+// entry to pass on at each clock. A matrix made of the unconstrained zone and
+// a few constraints between clocks (a decoded minimal graph) keeps most rows
+// nearly all infinite until the reference clock joins them, so each earlier
+// clock relaxes few rows besides row 0.
+bool dbm_close_touched_reference_last(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched);
+
 // Closure through every clock with a maximal constant in either array (see
 // dbm/extrapolation.h); extrapolation only loosens, so there is no emptiness
 // test.

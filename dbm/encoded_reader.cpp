@@ -38,7 +38,7 @@ uint32_t dbm_read_encoded(dbm_bound_t* dst, const encoded_dbm_t* block) {
         }
         return true;
     });
-    dbm_close_touched(dst, n, touched.get());
+    dbm_close_touched_reference_last(dst, n, touched.get());
     return n;
 }
 

@@ -83,13 +83,21 @@ bool through_index_table(const Zone& zone, uint32_t n, Matrix& m) {
                                  static_cast<uint32_t>(t.size()));
 }
 
-bool tightened_then_closed(const Zone& zone, uint32_t n, Matrix& m) {
+// The unconstrained zone with the constraints written in, closed through
+// the clocks they touched by close (dbm_close_touched, or the same with the
+// reference clock last).
+bool tightened_then_closed_by(const Zone& zone, uint32_t n, Matrix& m,
+                              bool (*close)(dbm_bound_t*, uint32_t, const uint32_t*)) {
     m = unconstrained(n);
     std::vector<uint32_t> touched((n + 31) / 32, 0);
     for (const Constraint& k : zone) {
         if (!dbm_tighten(m.data(), n, k.i, k.j, k.bound(), touched.data())) return false;
     }
-    return dbm_close_touched(m.data(), n, touched.data());
+    return close(m.data(), n, touched.data());
+}
+
+bool tightened_then_closed(const Zone& zone, uint32_t n, Matrix& m) {
+    return tightened_then_closed_by(zone, n, m, dbm_close_touched);
 }
 
 bool written_then_closed(const Zone& zone, uint32_t n, Matrix& m) {
@@ -356,8 +364,9 @@ TEST(Constrain, OneBoundGivesTheFullClosure) {
     });
 }
 
-// Both closures, through every clock and through the clocks of tightened
-// entries, on every lane width: the shortest paths of the definition, or
+// The closures, through every clock and through the clocks of tightened
+// entries (in order, or with the reference clock last, as a decoded zone is
+// closed), on every lane width: the shortest paths of the definition, or
 // empty exactly when some cycle is negative, for dimensions where rows fill
 // their lanes, fall short of them or end in an overlapping or a partial group
 // (sixteen lanes from 17 clocks on).
@@ -392,6 +401,12 @@ TEST(Constrain, ClosuresAreTheShortestPathsOnEveryLaneWidth) {
                 Matrix touched_only;
                 ASSERT_EQ(tightened_then_closed(zone, n, touched_only), !negative);
                 if (!negative) ASSERT_EQ(touched_only, expected);
+
+                Matrix reference_last;
+                ASSERT_EQ(tightened_then_closed_by(zone, n, reference_last,
+                                                   dbm_close_touched_reference_last),
+                          !negative);
+                if (!negative) ASSERT_EQ(reference_last, expected);
             }
         }
         EXPECT_GT(empty, 100);
