@@ -28,8 +28,9 @@ void DifferenceBoundLog::place(const Entry& entry) {
     slots_[k] = entry;
 }
 
-void DifferenceBoundLog::insert(const Entry& entry) {
-    if (2 * (logged_.size() + 1) > slots_.size()) {
+void DifferenceBoundLog::insert(const Entry& entry, std::size_t free) {
+    const bool grows = 2 * (logged_.size() + 1) > slots_.size();
+    if (grows) {
         std::vector<Entry> grown(std::max<std::size_t>(16, 2 * slots_.size()),
                                  Entry{kEmpty, kEmpty, 0});
         slots_.swap(grown);
@@ -39,7 +40,11 @@ void DifferenceBoundLog::insert(const Entry& entry) {
     }
     // Grown first: an allocation that fails leaves the log as it was.
     logged_.push_back(entry);
-    place(entry);
+    if (grows) {
+        place(entry);
+    } else {
+        slots_[free] = entry;
+    }
     if (lost_ && read_) callLossHandler();
 }
 

@@ -59,7 +59,8 @@ class DifferenceBoundLog {
     // its values downwards would otherwise move every entry once per value).
     void record(uint32_t i, uint32_t j, int32_t constant, bool strict) {
         const Entry entry{i, j, dbm_bound(constant, strict)};
-        if (!contains(entry)) insert(entry);
+        std::size_t free = 0;
+        if (!find(entry, free)) insert(entry, free);
     }
 
     // Ordered by (i, j, bound); sorted here when something was logged since
@@ -115,15 +116,22 @@ class DifferenceBoundLog {
 
   private:
     static uint64_t hash(const Entry& entry);
-    bool contains(const Entry& entry) const {
+    // Whether the entry is in the table; if not, `free` is the slot where
+    // its probe ended.
+    bool find(const Entry& entry, std::size_t& free) const {
         if (slots_.empty()) return false;
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t k = hash(entry) & mask;; k = (k + 1) & mask) {
             if (slots_[k] == entry) return true;
-            if (slots_[k].i == kEmpty) return false;
+            if (slots_[k].i == kEmpty) {
+                free = k;
+                return false;
+            }
         }
     }
-    [[gnu::noinline]] void insert(const Entry& entry);
+    // Logs an entry that find did not find, into `free` unless the table
+    // grows first.
+    [[gnu::noinline]] void insert(const Entry& entry, std::size_t free);
     // Calls the loss handler, at most once.
     void callLossHandler() {
         const LossHandler handler = lossHandler_;
