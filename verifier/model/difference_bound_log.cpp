@@ -11,7 +11,7 @@ bool DifferenceBoundLog::Entry::operator<(const Entry& other) const {
 
 const std::vector<DifferenceBoundLog::Entry>& DifferenceBoundLog::entries() const {
     if (sorted_.size() != logged_.size()) {
-        sorted_ = logged_;
+        sorted_.assign(logged_.begin(), logged_.end());
         std::sort(sorted_.begin(), sorted_.end());
     }
     return sorted_;
@@ -38,19 +38,21 @@ void DifferenceBoundLog::Runs::add(int32_t constant) {
 
 void DifferenceBoundLog::insert(uint32_t i, uint32_t j, int32_t constant, bool strict,
                                 Runs* runs) {
-    // Room first, then the runs, then the entry: an allocation that fails
-    // leaves the log as it was, or with empty runs for the pair.
-    if (logged_.size() == logged_.capacity()) {
-        logged_.reserve(std::max<std::size_t>(16, 2 * logged_.capacity()));
-    }
-    if (runs == nullptr) {
-        const Key key{i, j, strict};
-        runs = &index_[key];
-        last_ = runs;
-        lastKey_ = key;
-    }
-    runs->add(constant);
+    // The entry first, then the runs: an allocation that fails leaves the
+    // log as it was, or with empty runs for the pair.
     logged_.push_back(Entry{i, j, dbm_bound(constant, strict)});
+    try {
+        if (runs == nullptr) {
+            const Key key{i, j, strict};
+            runs = &index_[key];
+            last_ = runs;
+            lastKey_ = key;
+        }
+        runs->add(constant);
+    } catch (...) {
+        logged_.pop_back();
+        throw;
+    }
     if (lost_ && read_) callLossHandler();
 }
 

@@ -35,6 +35,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <tuple>
@@ -167,8 +168,9 @@ class DifferenceBoundLog {
         if (handler != nullptr) handler(lossContext_);
     }
 
-    // Every entry, in the order logged.
-    std::vector<Entry> logged_;
+    // Every entry, in the order logged; in blocks, so that a long log never
+    // holds two copies of itself while it grows.
+    std::deque<Entry> logged_;
     // The same sorted, as entries() last made them.
     mutable std::vector<Entry> sorted_;
     // The entries again, by pair of clocks and strictness, for the look-up
