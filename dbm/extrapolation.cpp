@@ -37,13 +37,67 @@ void close_loosened_rows(dbm_bound_t* dbm, uint32_t n, const uint8_t* loosened,
     dbm_close_rows(dbm, n, rows.get(), count, first, second);
 }
 
+// A bound the extrapolation loosened, by its place in the matrix, with the
+// value it had.
+struct Loosened {
+    uint32_t at;
+    dbm_bound_t was;
+};
+
+// Up to this many loosened bounds are checked for implied_again.
+constexpr uint32_t kFewLoosened = 8;
+
+// Whether each loosened bound comes back, in the loosened matrix, as the sum
+// of two bounds through a clock that the closure of extrapolate_lu pivots on.
+// The closure then gives each its old value back, as no path can be shorter
+// in a closed input, and leaves every other bound as it was: the input
+// itself is the extrapolation's result. A zone whose bound beyond a constant
+// follows from bounds within the constants (x <= c + 1 from y - x <= c and
+// x <= 1 with c the constant) is then kept without a closure.
+bool implied_again(const dbm_bound_t* dbm, uint32_t n, const Loosened* loosened, uint32_t count,
+                   const int32_t* lower, const int32_t* upper) {
+    for (uint32_t l = 0; l < count; ++l) {
+        const uint32_t i = loosened[l].at / n;
+        const uint32_t j = loosened[l].at % n;
+        bool implied = false;
+        for (uint32_t k = 0; k < n && !implied; ++k) {
+            if (k == i || k == j) continue;
+            if (lower[k] == dbm_no_max_constant && upper[k] == dbm_no_max_constant) continue;
+            const dbm_bound_t ik = dbm[i * n + k];
+            const dbm_bound_t kj = dbm[k * n + j];
+            implied = ik != dbm_infinity && kj != dbm_infinity &&
+                      dbm_bound_add_finite(ik, kj) <= loosened[l].was;
+        }
+        if (!implied) return false;
+    }
+    return true;
+}
+
 // The maximal-constant extrapolation is this with lower == upper.
 void extrapolate_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper) {
     bool changed = false;
+    // The bounds loosened for the closure to repair, while they are few and
+    // no other bound changed.
+    Loosened loosened[kFewLoosened];
+    uint32_t count = 0;
+    bool few = true;
+    auto loosen = [&](uint32_t at, dbm_bound_t bound) {
+        changed = true;
+        if (count == kFewLoosened) {
+            few = false;
+        } else {
+            loosened[count++] = {at, dbm[at]};
+        }
+        dbm[at] = bound;
+    };
     for (uint32_t i = 1; i < n; ++i) {
         if (below_minus(dbm[i], upper[i])) {
-            dbm[i] = beyond(upper[i]);
-            changed |= dbm_has_max_constant(upper[i]);
+            if (dbm_has_max_constant(upper[i])) {
+                loosen(i, beyond(upper[i]));
+            } else {
+                few = few && dbm[i] == beyond(upper[i]);
+                dbm[i] = beyond(upper[i]);
+            }
         }
     }
     for (uint32_t i = 1; i < n; ++i) {
@@ -52,20 +106,29 @@ void extrapolate_lu(dbm_bound_t* dbm, uint32_t n, const int32_t* lower, const in
             if (j == i) continue;
             if (!dbm_has_max_constant(upper[j])) {
                 // A clock compared with nothing keeps only x_j >= 0.
+                few = few && row[j] == row[0];
                 row[j] = row[0];
                 continue;
             }
             dbm_bound_t b = row[j];
             if (b != dbm_infinity && dbm_bound_constant(b) > lower[i]) {
-                row[j] = dbm_infinity;
-                changed |= dbm_has_max_constant(lower[i]);
+                if (dbm_has_max_constant(lower[i])) {
+                    loosen(i * n + j, dbm_infinity);
+                } else {
+                    few = false;
+                    row[j] = dbm_infinity;
+                }
             } else if (below_minus(b, upper[j])) {
-                row[j] = dbm_lt(-upper[j]);
-                changed = true;
+                loosen(i * n + j, dbm_lt(-upper[j]));
             }
         }
     }
-    if (changed) dbm_close_bounded_clocks(dbm, n, lower, upper);
+    if (!changed) return;
+    if (few && implied_again(dbm, n, loosened, count, lower, upper)) {
+        for (uint32_t l = 0; l < count; ++l) dbm[loosened[l].at] = loosened[l].was;
+        return;
+    }
+    dbm_close_bounded_clocks(dbm, n, lower, upper);
 }
 
 }  // namespace

@@ -275,6 +275,85 @@ TEST(Extrapolation, DiagonalFormsCloseExactlyAsTheirDefinition) {
     });
 }
 
+// The lower/upper form by its definition: every bound beyond its constant
+// is loosened, then the matrix is closed again through the clocks with a
+// constant when a loosened bound can come back.
+void loosen_then_close_plain_lu(Matrix& m, uint32_t n, const Constants& lower,
+                                const Constants& upper) {
+    auto beyond = [](dbm_bound_t b, int32_t c) { return dbm_bound_constant(b) < -c; };
+    bool changed = false;
+    for (uint32_t i = 1; i < n; ++i) {
+        if (!beyond(m[i], upper[i])) continue;
+        m[i] = upper[i] < 0 ? dbm_le_zero : dbm_lt(-upper[i]);
+        changed |= dbm_has_max_constant(upper[i]);
+    }
+    for (uint32_t i = 1; i < n; ++i) {
+        for (uint32_t j = 0; j < n; ++j) {
+            if (j == i) continue;
+            dbm_bound_t& b = m[i * n + j];
+            if (!dbm_has_max_constant(upper[j])) {
+                b = m[i * n];
+            } else if (b != dbm_infinity && dbm_bound_constant(b) > lower[i]) {
+                b = dbm_infinity;
+                changed |= dbm_has_max_constant(lower[i]);
+            } else if (beyond(b, upper[j])) {
+                b = dbm_lt(-upper[j]);
+                changed = true;
+            }
+        }
+    }
+    if (changed) dbm_close_bounded_clocks(m.data(), n, lower.data(), upper.data());
+}
+
+// A zone whose bounds beyond the constants follow from bounds within them
+// (x <= c + 1 from y - x <= c and x <= 1, with c the constant) is kept as it
+// is, without a closure: the matrices must still be exactly those of the
+// definition, with constants missing anywhere, and such zones must come up.
+TEST(Extrapolation, PlainFormsAreTheirDefinitionAlsoWhereTheZoneComesBack) {
+    on_each_lane_width([] {
+        ZoneGenerator gen(4747);
+        int cameBack = 0;
+        for (uint32_t n = 1; n <= 14; ++n) {
+            for (int c = 0; c < 300; ++c) {
+                const Matrix input = random_zone(gen, n);
+                Constants lower = random_constants(gen, n);
+                Constants upper = random_constants(gen, n);
+                if (gen.uniform(0, 9) == 0) lower[0] = upper[0] = dbm_no_max_constant;
+                Matrix fast = input;
+                Matrix reference = input;
+                dbm_extrapolate_lu(fast.data(), n, lower.data(), upper.data());
+                loosen_then_close_plain_lu(reference, n, lower, upper);
+                ASSERT_EQ(fast, reference) << "lu, n = " << n << ", case " << c;
+                fast = input;
+                reference = input;
+                dbm_extrapolate_max(fast.data(), n, upper.data());
+                loosen_then_close_plain_lu(reference, n, upper, upper);
+                ASSERT_EQ(fast, reference) << "max, n = " << n << ", case " << c;
+                bool beyond = false;
+                for (uint32_t x = 1; x < n; ++x) {
+                    beyond |= dbm_has_max_constant(upper[x]) &&
+                              dbm_bound_constant(input[x * n]) > upper[x] &&
+                              input[x * n] != dbm_infinity;
+                }
+                cameBack += beyond && fast == input;
+            }
+        }
+        EXPECT_GT(cameBack, 10);
+    });
+    // The counter's zone: x in [0, 1], y - x == c, y's constant c.
+    for (int32_t c = 0; c < 40; ++c) {
+        Matrix zone(9);
+        dbm_init_unconstrained(zone.data(), 3);
+        ASSERT_TRUE(dbm_constrain(zone.data(), 3, 1, 0, dbm_le(1)));
+        ASSERT_TRUE(dbm_constrain(zone.data(), 3, 2, 1, dbm_le(c)));
+        ASSERT_TRUE(dbm_constrain(zone.data(), 3, 1, 2, dbm_le(-c)));
+        const Constants max = {0, 1, c};
+        Matrix fast = zone;
+        dbm_extrapolate_max(fast.data(), 3, max.data());
+        EXPECT_EQ(fast, zone) << c;
+    }
+}
+
 // Delay, upper bounds and the diagonal lower/upper form in one pass must
 // leave exactly the matrix (or the emptiness) of the three one after
 // another, whichever rows the extrapolation clears and whether the bounds

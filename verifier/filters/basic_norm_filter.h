@@ -26,6 +26,9 @@ class BasicNormFilter : public pipeline::AbstractFilter<SuccessorPair, Successor
     bool put(SuccessorPair* item) override;
 
     const std::vector<int32_t>& getMaxConstants() const { return maxConstants; }
+    // The difference constraints whose sides the extrapolation keeps; they
+    // grow by absorb only, and stay where they are for the filter's life.
+    const DifferenceConstraints& differences() const { return info.getDifferences(); }
 
     // Splits along the entry's difference constraint from now on, and
     // raises its clocks' constants to it, as an entry read at the start.

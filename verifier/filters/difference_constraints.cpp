@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -21,18 +22,48 @@ uint64_t add_run(std::map<int32_t, int32_t>& runs, int64_t low, int64_t high) {
     low = std::max(low, kLowestConstant);
     high = std::min(high, kHighestConstant);
     if (low > high) return 0;
-    // Every run that overlaps [low, high] or touches it is absorbed.
+    // A bound met value by value upwards lands above every run: it extends
+    // the last one or follows it.
+    if (!runs.empty()) {
+        const auto last = std::prev(runs.end());
+        if (low > int64_t{last->second}) {
+            if (low == int64_t{last->second} + 1) {
+                last->second = static_cast<int32_t>(high);
+            } else {
+                runs.emplace_hint(runs.end(), static_cast<int32_t>(low),
+                                  static_cast<int32_t>(high));
+            }
+            return static_cast<uint64_t>(high - low + 1);
+        }
+    }
+    // The first run that overlaps [low, high] or touches it takes in the
+    // range and every later run it reaches; a bound met value by value
+    // extends one run in place, without giving back or taking a node.
     auto it = runs.upper_bound(static_cast<int32_t>(low));
     if (it != runs.begin() && std::prev(it)->second + int64_t{1} >= low) --it;
-    int64_t absorbed = 0;
-    while (it != runs.end() && it->first <= high + 1) {
-        low = std::min<int64_t>(low, it->first);
-        high = std::max<int64_t>(high, it->second);
-        absorbed += int64_t{it->second} - it->first + 1;
-        it = runs.erase(it);
+    if (it == runs.end() || it->first > high + 1) {
+        runs.emplace_hint(it, static_cast<int32_t>(low), static_cast<int32_t>(high));
+        return static_cast<uint64_t>(high - low + 1);
     }
-    runs.emplace_hint(it, static_cast<int32_t>(low), static_cast<int32_t>(high));
-    return static_cast<uint64_t>(high - low + 1 - absorbed);
+    int64_t absorbed = int64_t{it->second} - it->first + 1;
+    const int64_t first = std::min<int64_t>(low, it->first);
+    int64_t last = std::max<int64_t>(high, it->second);
+    auto next = std::next(it);
+    while (next != runs.end() && next->first <= last + 1) {
+        last = std::max<int64_t>(last, next->second);
+        absorbed += int64_t{next->second} - next->first + 1;
+        next = runs.erase(next);
+    }
+    if (first == it->first) {
+        it->second = static_cast<int32_t>(last);
+    } else {
+        // Moved down: the same node under its new first constant.
+        auto node = runs.extract(it);
+        node.key() = static_cast<int32_t>(first);
+        node.mapped() = static_cast<int32_t>(last);
+        runs.insert(next, std::move(node));
+    }
+    return static_cast<uint64_t>(last - first + 1 - absorbed);
 }
 
 // The largest constant of the runs at most `k`.

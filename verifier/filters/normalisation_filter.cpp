@@ -76,9 +76,11 @@ void NormalisationFilter::initialise() {
     basic = new BasicNormFilter(all, next);
     members.add(basic);
     head = basic;
-    // A growing search may split along differences it has not met yet.
+    // A growing search may split along differences it has not met yet. The
+    // split reads the extrapolation's constraints: both take in a logged one
+    // at once.
     if (!all.getDifferences().empty() || growing) {
-        split = new SplitFilter(all.getDifferences(), head, reduction);
+        split = new SplitFilter(&basic->differences(), head, reduction);
         members.add(split);
         head = split;
     }
@@ -122,6 +124,8 @@ void NormalisationFilter::grow(SuccessorPair& item) {
         DifferenceBoundLog& evaluated = *system->differenceBounds();
         for (; taken < evaluated.size(); ++taken) {
             const DifferenceBoundLog::Entry& entry = evaluated.logged(taken);
+            // The extrapolation adds the constraint to the store the split
+            // reads, then the split takes it in.
             basic->absorb(entry);
             split->absorb(entry);
         }

@@ -68,14 +68,18 @@ void NormalisationInfo::addEvaluated(const DifferenceBoundLog::Entry& entry) {
     ensure(std::max(entry.i, entry.j));
     const int64_t k = dbm_bound_constant(entry.bound);
     const bool strict = dbm_bound_is_strict(entry.bound);
+    // A growing search takes in one entry per new value: the constant is
+    // kept once for both bounds of the clock.
     if (k >= 0) {
-        raise(lower, entry.i, k);
-        raise(upper, entry.i, k);
+        const int32_t constant = kept(k);
+        lower[entry.i] = std::max(lower[entry.i], constant);
+        upper[entry.i] = std::max(upper[entry.i], constant);
         differences.add(entry.i, entry.j, k, k, strict);
     }
     if (k <= 0) {
-        raise(lower, entry.j, -k);
-        raise(upper, entry.j, -k);
+        const int32_t constant = kept(-k);
+        lower[entry.j] = std::max(lower[entry.j], constant);
+        upper[entry.j] = std::max(upper[entry.j], constant);
         differences.add(entry.j, entry.i, -k, -k, !strict);
     }
 }

@@ -26,37 +26,35 @@ bool isFree(const dbm_bound_t* d, uint32_t n, uint32_t x) {
 SplitFilter::SplitFilter(const DifferenceConstraints& constraints,
                          pipeline::Sink<SuccessorPair>* successor,
                          const ActiveClockReductionFilter* activity)
-    : constraints(constraints), activity(activity) {
+    : own(constraints), constraints(&own), activity(activity) {
+    listPairs();
+    connect(successor);
+}
+
+SplitFilter::SplitFilter(const DifferenceConstraints* shared,
+                         pipeline::Sink<SuccessorPair>* successor,
+                         const ActiveClockReductionFilter* activity)
+    : constraints(shared), activity(activity) {
     listPairs();
     connect(successor);
 }
 
 void SplitFilter::listPairs() {
     pairs.clear();
-    for (auto it = constraints.pairs().rbegin(); it != constraints.pairs().rend(); ++it) {
-        pairs.push_back(
-            {it->first.first, it->first.second, &it->second, it->second.count() > kWideBounds});
+    for (auto it = constraints->pairs().rbegin(); it != constraints->pairs().rend(); ++it) {
+        pairs.push_back({it->first.first, it->first.second, &it->second});
     }
 }
 
 void SplitFilter::absorb(const DifferenceBoundLog::Entry& entry) {
     const int64_t k = dbm_bound_constant(entry.bound);
     const bool strict = dbm_bound_is_strict(entry.bound);
-    if (k >= 0) add(entry.i, entry.j, k, strict);
-    if (k <= 0) add(entry.j, entry.i, -k, !strict);
-}
-
-void SplitFilter::add(uint32_t i, uint32_t j, int64_t constant, bool strict) {
-    const std::size_t known = constraints.pairs().size();
-    constraints.add(i, j, constant, constant, strict);
-    // A new pair takes its place in the order; an old one may become wide.
-    if (constraints.pairs().size() != known) {
-        listPairs();
-        return;
+    if (constraints == &own) {
+        if (k >= 0) own.add(entry.i, entry.j, k, k, strict);
+        if (k <= 0) own.add(entry.j, entry.i, -k, -k, !strict);
     }
-    for (Pair& pair : pairs) {
-        if (pair.i == i && pair.j == j) pair.wide = pair.bounds->count() > kWideBounds;
-    }
+    // A new pair takes its place in the order.
+    if (constraints->pairs().size() != pairs.size()) listPairs();
 }
 
 bool SplitFilter::findSplit(const Pending& part, const uint8_t* active, uint32_t& pair,
@@ -69,7 +67,9 @@ bool SplitFilter::findSplit(const Pending& part, const uint8_t* active, uint32_t
         const uint32_t j = pairs[p].j;
         if (i >= n || j >= n) continue;
         if (active != nullptr && (active[i] == 0 || active[j] == 0)) continue;
-        if (pairs[p].wide && (isFree(d, n, i) || isFree(d, n, j))) continue;
+        if (pairs[p].bounds->count() > kWideBounds && (isFree(d, n, i) || isFree(d, n, j))) {
+            continue;
+        }
         // Bound b splits when d[i][j] > b and d[j][i] > 1 - b; of the bounds
         // below the limit the largest is the one met first, and when it does
         // not split, no smaller one does.

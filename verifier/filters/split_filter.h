@@ -36,10 +36,17 @@
 
 class SplitFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair> {
   public:
-    // Without `activity` every clock counts as active.
+    // Splits along a copy of `constraints`. Without `activity` every clock
+    // counts as active.
     SplitFilter(const DifferenceConstraints& constraints, pipeline::Sink<SuccessorPair>* successor,
                 const ActiveClockReductionFilter* activity = nullptr);
-    // `pairs` points into `constraints`: a copy would point into the
+    // Splits along `*shared`, which its owner keeps alive as long as this
+    // filter and grows only as absorb says: the extrapolation behind the
+    // split reads the same constraints, and one store takes each new one
+    // in once.
+    SplitFilter(const DifferenceConstraints* shared, pipeline::Sink<SuccessorPair>* successor,
+                const ActiveClockReductionFilter* activity = nullptr);
+    // `pairs` points into the constraints: a copy would point into the
     // original's.
     SplitFilter(const SplitFilter&) = delete;
     SplitFilter& operator=(const SplitFilter&) = delete;
@@ -49,7 +56,9 @@ class SplitFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair
 
     // Splits along the entry's difference constraint from now on, as along
     // one given at the start (NormalisationInfo::addEvaluated); not while a
-    // put is under way.
+    // put is under way. A filter with its own copy adds the constraint to
+    // it; one that shares a store is called once the owner has added it
+    // there.
     void absorb(const DifferenceBoundLog::Entry& entry);
 
     static constexpr uint64_t kWideBounds = 4096;
@@ -58,8 +67,9 @@ class SplitFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair
     struct Pair {
         uint32_t i;
         uint32_t j;
+        // Wide when it holds more than kWideBounds bounds: read as the part
+        // meets the pair, since the bounds may grow between parts.
         const DifferenceConstraints::Bounds* bounds;
-        bool wide;
     };
     // A part that has passed the constraints before `pair` and, of `pair`'s,
     // the bounds from `limit` up.
@@ -75,9 +85,10 @@ class SplitFilter : public pipeline::AbstractFilter<SuccessorPair, SuccessorPair
                    dbm_bound_t& bound) const;
     // The pairs from the constraints.
     void listPairs();
-    void add(uint32_t i, uint32_t j, int64_t constant, bool strict);
 
-    DifferenceConstraints constraints;
+    // The copy, when the constraints are not shared.
+    DifferenceConstraints own;
+    const DifferenceConstraints* constraints;
     const ActiveClockReductionFilter* activity;
     // The pairs of clocks in the order the parts meet them: the last of the
     // set order first.

@@ -1,52 +1,66 @@
 #include "verifier/model/difference_bound_log.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
+#include <utility>
 
 bool DifferenceBoundLog::Entry::operator<(const Entry& other) const {
     return std::tie(i, j, bound) < std::tie(other.i, other.j, other.bound);
 }
 
-uint64_t DifferenceBoundLog::hash(const Entry& entry) {
-    uint64_t h = (uint64_t{entry.i} << 32 | entry.j) * 0x9e3779b97f4a7c15ULL;
-    h ^= static_cast<uint32_t>(entry.bound) * 0xc2b2ae3d27d4eb4fULL;
-    return h ^ (h >> 29);
-}
-
 const std::vector<DifferenceBoundLog::Entry>& DifferenceBoundLog::entries() const {
     if (sorted_.size() != logged_.size()) {
-        sorted_ = logged_;
+        sorted_.assign(logged_.begin(), logged_.end());
         std::sort(sorted_.begin(), sorted_.end());
     }
     return sorted_;
 }
 
-void DifferenceBoundLog::place(const Entry& entry) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t k = hash(entry) & mask;
-    while (slots_[k].i != kEmpty) k = (k + 1) & mask;
-    slots_[k] = entry;
+void DifferenceBoundLog::Runs::add(int32_t constant) {
+    const int64_t c = constant;
+    // Not held: the runs before lie below, the runs after above.
+    const auto next = runs.upper_bound(constant);
+    const auto previous = next != runs.begin() ? std::prev(next) : runs.end();
+    const bool joinsPrevious = previous != runs.end() && int64_t{previous->second.last} + 1 == c;
+    const bool joinsNext = next != runs.end() && int64_t{next->second.first} - 1 == c;
+    if (joinsPrevious && joinsNext) {
+        previous->second.last = next->second.last;
+        runs.erase(next);
+    } else if (joinsPrevious) {
+        previous->second.last = constant;
+    } else if (joinsNext) {
+        next->second.first = constant;
+    } else {
+        runs.emplace_hint(next, constant, Run{constant, constant});
+    }
 }
 
-void DifferenceBoundLog::insert(const Entry& entry) {
-    if (2 * (logged_.size() + 1) > slots_.size()) {
-        std::vector<Entry> grown(std::max<std::size_t>(16, 2 * slots_.size()),
-                                 Entry{kEmpty, kEmpty, 0});
-        slots_.swap(grown);
-        for (const Entry& old : grown) {
-            if (old.i != kEmpty) place(old);
+void DifferenceBoundLog::insert(uint32_t i, uint32_t j, int32_t constant, bool strict,
+                                Runs* runs) {
+    // The entry first, then the runs: an allocation that fails leaves the
+    // log as it was, or with empty runs for the pair.
+    logged_.push_back(Entry{i, j, dbm_bound(constant, strict)});
+    try {
+        if (runs == nullptr) {
+            const Key key{i, j, strict};
+            runs = &index_[key];
+            last_ = runs;
+            lastKey_ = key;
         }
+        runs->add(constant);
+    } catch (...) {
+        logged_.pop_back();
+        throw;
     }
-    // Grown first: an allocation that fails leaves the log as it was.
-    logged_.push_back(entry);
-    place(entry);
     if (lost_ && read_) callLossHandler();
 }
 
 void DifferenceBoundLog::clear() {
     logged_.clear();
     sorted_.clear();
-    slots_.clear();
+    index_.clear();
+    last_ = nullptr;
     read_ = false;
     readSize_ = 0;
     splitSize_ = 0;

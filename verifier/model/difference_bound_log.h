@@ -35,12 +35,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <iterator>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "dbm/bound.h"
 
 class DifferenceBoundLog {
   public:
+    DifferenceBoundLog() = default;
+    // The look-up remembers where it last found an entry's pair.
+    DifferenceBoundLog(const DifferenceBoundLog&) = delete;
+    DifferenceBoundLog& operator=(const DifferenceBoundLog&) = delete;
+
     struct Entry {
         uint32_t i;
         uint32_t j;
@@ -54,12 +63,13 @@ class DifferenceBoundLog {
     };
 
     // x_i - x_j < constant (strict) or <= constant, as one evaluation found
-    // it. Met again, it costs a look-up and allocates nothing; a new one
-    // costs the same however many came before it (a bound that runs through
-    // its values downwards would otherwise move every entry once per value).
+    // it. Met again, it costs a look-up in the runs of its pair of clocks and
+    // allocates nothing; a new one that extends a run, as a bound met value
+    // by value does upwards or downwards, moves no entry and allocates
+    // nothing but the log's own growth.
     void record(uint32_t i, uint32_t j, int32_t constant, bool strict) {
-        const Entry entry{i, j, dbm_bound(constant, strict)};
-        if (!contains(entry)) insert(entry);
+        Runs* runs = runsOf(i, j, strict);
+        if (runs == nullptr || !runs->holds(constant)) insert(i, j, constant, strict, runs);
     }
 
     // Ordered by (i, j, bound); sorted here when something was logged since
@@ -114,34 +124,61 @@ class DifferenceBoundLog {
     bool grewAfterRead() const { return read_ && logged_.size() > readSize_; }
 
   private:
-    static uint64_t hash(const Entry& entry);
-    bool contains(const Entry& entry) const {
-        if (slots_.empty()) return false;
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t k = hash(entry) & mask;; k = (k + 1) & mask) {
-            if (slots_[k] == entry) return true;
-            if (slots_[k].i == kEmpty) return false;
+    // The constants logged for one pair of clocks and one strictness, as
+    // runs first -> last of consecutive constants, no two adjacent: the
+    // values of a counter met one after another are one run.
+    struct Runs {
+        struct Run {
+            int32_t first;
+            int32_t last;
+        };
+        // By the constant that started the run, which stays inside it as the
+        // run grows either way: no run is moved.
+        std::map<int32_t, Run> runs;
+
+        bool holds(int32_t constant) const {
+            auto it = runs.upper_bound(constant);
+            if (it != runs.end() && it->second.first <= constant) return true;
+            return it != runs.begin() && constant <= std::prev(it)->second.last;
         }
+        // Takes in a constant it does not hold; allocates only for a run of
+        // its own, before anything changes.
+        void add(int32_t constant);
+    };
+    using Key = std::tuple<uint32_t, uint32_t, bool>;
+
+    // The runs of the pair and strictness, null when none was logged; the
+    // last ones found are looked at first.
+    Runs* runsOf(uint32_t i, uint32_t j, bool strict) {
+        const Key key{i, j, strict};
+        if (last_ != nullptr && lastKey_ == key) return last_;
+        auto it = index_.find(key);
+        if (it == index_.end()) return nullptr;
+        last_ = &it->second;
+        lastKey_ = key;
+        return last_;
     }
-    [[gnu::noinline]] void insert(const Entry& entry);
+    // Logs a new entry into `runs`, or into new runs for its pair when null.
+    [[gnu::noinline]] void insert(uint32_t i, uint32_t j, int32_t constant, bool strict,
+                                  Runs* runs);
     // Calls the loss handler, at most once.
     void callLossHandler() {
         const LossHandler handler = lossHandler_;
         lossHandler_ = nullptr;
         if (handler != nullptr) handler(lossContext_);
     }
-    // Puts the entry into a free slot of the table.
-    void place(const Entry& entry);
 
-    // Marks a free slot: no clock has this index.
-    static constexpr uint32_t kEmpty = UINT32_MAX;
-    // Every entry, in the order logged.
-    std::vector<Entry> logged_;
+    // Every entry, in the order logged; in blocks, so that a long log never
+    // holds two copies of itself while it grows.
+    std::deque<Entry> logged_;
     // The same sorted, as entries() last made them.
     mutable std::vector<Entry> sorted_;
-    // The entries again, open addressed by hash for the look-up of record;
-    // a power of two in size, at most half full.
-    std::vector<Entry> slots_;
+    // The entries again, by pair of clocks and strictness, for the look-up
+    // of record.
+    std::map<Key, Runs> index_;
+    // Points into index_.
+    Runs* last_ = nullptr;
+    Key lastKey_;
     bool read_ = false;
     std::size_t readSize_ = 0;
     std::size_t splitSize_ = 0;

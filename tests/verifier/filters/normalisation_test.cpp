@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 #include <random>
 #include <set>
@@ -18,6 +19,7 @@
 #include "tests/verifier/filters/pipeline_fixture.h"
 #include "verifier/filters/active_clock_reduction_filter.h"
 #include "verifier/filters/basic_norm_filter.h"
+#include "verifier/filters/difference_constraints.h"
 #include "verifier/filters/local_normalisation_filter.h"
 #include "verifier/filters/lu_local_normalisation_filter.h"
 #include "verifier/filters/normalisation_filter.h"
@@ -570,12 +572,20 @@ TEST_F(DifferenceSplitting, ConstraintsTakenInActAsConstraintsGivenAtTheStart) {
         PairRecorder grown(true);
         BasicNormFilter growingBasic(start, &grown);
         SplitFilter growingSplit(start.getDifferences(), &growingBasic);
+        // The same with one store of constraints, the extrapolation's, that
+        // the split reads.
+        PairRecorder sharing(true);
+        BasicNormFilter sharedBasic(start, &sharing);
+        SplitFilter sharedSplit(&sharedBasic.differences(), &sharedBasic);
         for (std::size_t k = given; k < entries.size(); ++k) {
             growingBasic.absorb(entries[k]);
             growingSplit.absorb(entries[k]);
+            sharedBasic.absorb(entries[k]);
+            sharedSplit.absorb(entries[k]);
         }
         EXPECT_EQ(growingBasic.getMaxConstants(),
                   BasicNormFilter(all, nullptr).getMaxConstants()) << "round " << round;
+        EXPECT_EQ(sharedBasic.differences(), all.getDifferences()) << "round " << round;
         PairRecorder fixed(true);
         BasicNormFilter fixedBasic(all, &fixed);
         SplitFilter fixedSplit(all.getDifferences(), &fixedBasic);
@@ -593,16 +603,71 @@ TEST_F(DifferenceSplitting, ConstraintsTakenInActAsConstraintsGivenAtTheStart) {
             continue;
         }
         SuccessorPair copy(SymbolicState::clone(s), ConstEdgeArray::empty);
+        SuccessorPair shared(SymbolicState::clone(s), ConstEdgeArray::empty);
         SuccessorPair item(s, ConstEdgeArray::empty);
         growingSplit.put(&item);
+        sharedSplit.put(&shared);
         fixedSplit.put(&copy);
         ASSERT_EQ(grown.states.size(), fixed.states.size()) << "round " << round;
+        ASSERT_EQ(sharing.states.size(), fixed.states.size()) << "round " << round;
         for (std::size_t k = 0; k < fixed.states.size(); ++k) {
             EXPECT_EQ(matrixOf(*grown.states[k]), matrixOf(*fixed.states[k])) << "round " << round;
+            EXPECT_EQ(matrixOf(*sharing.states[k]), matrixOf(*fixed.states[k]))
+                << "round " << round;
         }
         parts += fixed.states.size();
     }
     EXPECT_GT(parts, 400u);
+}
+
+// The runs of a pair's bounds hold exactly the constants added, whether a
+// bound comes value by value upwards (a run extended in place), downwards (a
+// run moved), or in ranges that overlap, touch or bridge runs: against a set
+// of every constant added, also for the nearest bound below and above.
+TEST(DifferenceConstraintRuns, HoldExactlyTheConstantsAdded) {
+    std::mt19937 random(4747);
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int round = 0; round < 400; ++round) {
+        DifferenceConstraints::Bounds bounds;
+        std::set<int64_t> oracle;  // encoded bounds
+        const int shape = round % 3;
+        int next = pick(-20, 20);
+        for (int k = pick(1, 30); k > 0; --k) {
+            int64_t low;
+            int64_t high;
+            if (shape == 0) {
+                low = high = next++;
+            } else if (shape == 1) {
+                low = high = next--;
+            } else {
+                low = pick(-30, 30);
+                high = low + pick(-1, 6);
+            }
+            const bool strict = pick(0, 1) == 1;
+            bounds.add(low, high, strict);
+            for (int64_t c = low; c <= high; ++c) oracle.insert(2 * c + (strict ? 0 : 1));
+        }
+        ASSERT_EQ(bounds.count(), oracle.size()) << "round " << round;
+        std::vector<int64_t> held;
+        bounds.forEach([&](dbm_bound_t b) { held.push_back(b); });
+        ASSERT_EQ(held, std::vector<int64_t>(oracle.begin(), oracle.end())) << "round " << round;
+        for (int64_t limit = -70; limit <= 70; ++limit) {
+            auto above = oracle.upper_bound(limit);
+            auto below = oracle.lower_bound(limit);
+            const auto smallest = bounds.smallestAbove(limit);
+            const auto largest = bounds.largestBelow(limit);
+            ASSERT_EQ(smallest.has_value(), above != oracle.end()) << round << " " << limit;
+            if (smallest) {
+                ASSERT_EQ(*smallest, *above) << round << " " << limit;
+            }
+            ASSERT_EQ(largest.has_value(), below != oracle.begin()) << round << " " << limit;
+            if (largest) {
+                ASSERT_EQ(*largest, *std::prev(below)) << round << " " << limit;
+            }
+        }
+    }
 }
 
 TEST_F(DifferenceSplitting, WideBoundRangesCostTheSplitsTheyMake) {
