@@ -52,6 +52,9 @@ extern const char KEY_SILENT[];
 extern const char KEY_STOP[];
 // Pointer to the trace store.
 extern const char KEY_TRACESTORE[];
+// Pointer to an EvaluationErrorPolicy (or null): asked by every successor
+// stage before it raises an assignment out of range.
+extern const char KEY_ERROR_POLICY[];
 // Pointer to the normalisation information.
 extern const char KEY_EXPRESSION_INFO[];
 // Pointer to the passed/waiting list; no element reacts to it.

@@ -14,6 +14,7 @@
 #include "server/stop_sink.h"
 #include "server/trace_stop_sink.h"
 #include "verifier/compiler/evaluation_limits.h"
+#include "verifier/filters/evaluation_error_policy.h"
 #include "verifier/filters/leads_to_checker.h"
 #include "verifier/filters/liveness_checker.h"
 #include "verifier/filters/reachability_filter.h"
@@ -435,13 +436,28 @@ std::tuple<bool, int32_t, int32_t> ModelChecker::searchWitness(
     HeldState initial{initialState()};
     // A growing search that has both logged after its first read and had
     // an extrapolation add a valuation can keep no witness: it stops, and
-    // is dropped.
+    // is dropped. So does any search told of an assignment out of range
+    // once its log grew: the error would only unwind to the search loop,
+    // which drops such a search, and the first exception a process raises
+    // costs the unwinder's set-up, far more than a search of a few
+    // thousand states.
     stoppedOnLoss = false;
-    struct StopOnLoss {
+    struct StopOnLoss final : EvaluationErrorPolicy {
+        StopOnLoss(pipeline::Connectable* search, bool* stopped, DifferenceBoundLog& log)
+            : search(search), stopped(stopped), log(log) {}
+        ~StopOnLoss() {
+            log.onLoss(nullptr, nullptr);
+            search->setProperty(pipeline::KEY_ERROR_POLICY, nullptr);
+        }
+        bool passOver() override {
+            if (!log.grewAfterRead()) return false;
+            *stopped = true;
+            search->setProperty(pipeline::KEY_STOP, nullptr);
+            return true;
+        }
         pipeline::Connectable* search;
         bool* stopped;
         DifferenceBoundLog& log;
-        ~StopOnLoss() { log.onLoss(nullptr, nullptr); }
     } stopOnLoss{&checker, &stoppedOnLoss, *system->differenceBounds()};
     if (stopOnLoss.log.growing()) {
         stopOnLoss.log.onLoss(
@@ -464,6 +480,8 @@ std::tuple<bool, int32_t, int32_t> ModelChecker::searchWitness(
     checker.setProperty(pipeline::KEY_EXPRESSION, formula);
     const bool extrapolateLu = false;
     checker.setProperty(pipeline::KEY_EXTRAPOLATE_LU, &extrapolateLu);
+    checker.setProperty(pipeline::KEY_ERROR_POLICY,
+                        static_cast<EvaluationErrorPolicy*>(&stopOnLoss));
     checker.initialise();
     checker.put(initial.state);
     checker.finish();

@@ -201,7 +201,8 @@ class ModelChecker : public base::Object {
     uint32_t searches = 0;
     bool lossless = false;
     // The last liveness or leads-to search grew its split and was stopped
-    // at its first extrapolation that added a valuation.
+    // at its first extrapolation that added a valuation, or was stopped at
+    // an assignment out of range met once its log grew.
     bool stoppedOnLoss = false;
     std::size_t split = 0;
     // How the last reachability search of a query ended, for the loop that

@@ -70,6 +70,10 @@ ReachabilityFilter::ReachabilityFilter(const FilterConfiguration& configuration)
 ReachabilityFilter::~ReachabilityFilter() = default;
 
 void ReachabilityFilter::setProperty(const char* key, const void* value) {
+    // Its successor stage asks the search itself (passOver), also where the
+    // search is part of a leads-to search whose other part is asked
+    // elsewhere.
+    if (key == pipeline::KEY_ERROR_POLICY) return;
     if (key == pipeline::KEY_STOP) {
         // A survey goes on whatever its sink finds.
         if (surveying || erred) return;

@@ -23,6 +23,8 @@ void SuccessorFilter::setProperty(const char* key, const void* value) {
         }
     } else if (key == pipeline::KEY_PRUNING) {
         pruningFunction = reinterpret_cast<SymbolicState::CostFunction>(const_cast<void*>(value));
+    } else if (key == pipeline::KEY_ERROR_POLICY) {
+        errorPolicy = static_cast<EvaluationErrorPolicy*>(const_cast<void*>(value));
     } else if (key == pipeline::KEY_SPACEOPT && value != nullptr) {
         spaceOptimisation = *static_cast<const int32_t*>(value);
     }

@@ -26,8 +26,8 @@ class SuccessorFilter : public pipeline::AbstractFilter<SuccessorPair, Successor
 
     // "old-quellant:MINCOST" (int32 copied), "old-quellant:SYSTEM",
     // "old-quellant:PRUNING" (a SymbolicState::CostFunction or null),
-    // "old-quellant:SPACEOPT" (int32 copied); INFCOST and SUPCOST are accepted
-    // without effect.
+    // "old-quellant:SPACEOPT" (int32 copied), "tessel:ERROR_POLICY" (as
+    // setErrorPolicy); INFCOST and SUPCOST are accepted without effect.
     void setProperty(const char* key, const void* value) override;
     // False when the successor is dropped, else the successor sink's answer.
     bool put(SuccessorPair* item) override;

@@ -139,14 +139,25 @@ TEST_F(SuccessorPipeline, AToldAssignmentOutOfRangeIsPassedOverOrRaised) {
     filter.setProperty(pipeline::KEY_SYSTEM, system.get());
     filter.connect(&out);
     Policy policy;
-    for (int k = 0; k < 3; ++k) {
+    // 0 and 1: passed over, the policy given directly and as a property
+    // (as a search hands it to every successor stage among its members);
+    // 2: not passed over; 3: the policy taken back.
+    for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        policy.answer = k == 0;
-        filter.setErrorPolicy(k == 2 ? nullptr : &policy);
+        policy.answer = k <= 1;
+        if (k == 1) {
+            filter.setErrorPolicy(nullptr);
+            filter.setProperty(pipeline::KEY_ERROR_POLICY,
+                               static_cast<EvaluationErrorPolicy*>(&policy));
+        } else if (k == 3) {
+            filter.setProperty(pipeline::KEY_ERROR_POLICY, nullptr);
+        } else {
+            filter.setErrorPolicy(&policy);
+        }
         const int asked = policy.asked;
         SuccessorPair item(system->getInitialState(), ConstEdgeArray(edges));
         const uint32_t free = system->freeStateCount();
-        if (k == 0) {
+        if (k <= 1) {
             EXPECT_FALSE(filter.put(&item));
         } else {
             try {
@@ -158,7 +169,7 @@ TEST_F(SuccessorPipeline, AToldAssignmentOutOfRangeIsPassedOverOrRaised) {
                 EXPECT_EQ(error.getPosition().end, 8u);
             }
         }
-        EXPECT_EQ(policy.asked, asked + (k == 2 ? 0 : 1));
+        EXPECT_EQ(policy.asked, asked + (k == 3 ? 0 : 1));
         EXPECT_EQ(system->freeStateCount(), free + 1);
         EXPECT_TRUE(out.states.empty());
         EXPECT_EQ(after->runs, 0);
