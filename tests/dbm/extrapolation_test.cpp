@@ -251,27 +251,38 @@ void loosen_then_close_max(Matrix& m, uint32_t n, const Constants& max) {
 // the matrices must still be exactly those of the definition, at every
 // dimension the vectorised rows meet, and with constants missing anywhere,
 // the reference clock's included.
+// Random zones of 1 to 14 clocks, 300 of each, with random constants that
+// may be missing anywhere, the reference clock's included; check(input, n,
+// lower, upper, c) for each.
+template <typename Check>
+void for_each_random_case(uint32_t seed, Check check) {
+    ZoneGenerator gen(seed);
+    for (uint32_t n = 1; n <= 14; ++n) {
+        for (int c = 0; c < 300; ++c) {
+            const Matrix input = random_zone(gen, n);
+            Constants lower = random_constants(gen, n);
+            Constants upper = random_constants(gen, n);
+            if (gen.uniform(0, 9) == 0) lower[0] = upper[0] = dbm_no_max_constant;
+            check(input, n, lower, upper, c);
+        }
+    }
+}
+
 TEST(Extrapolation, DiagonalFormsCloseExactlyAsTheirDefinition) {
     on_each_lane_width([] {
-        ZoneGenerator gen(4711);
-        for (uint32_t n = 1; n <= 14; ++n) {
-            for (int c = 0; c < 300; ++c) {
-                const Matrix input = random_zone(gen, n);
-                Constants lower = random_constants(gen, n);
-                Constants upper = random_constants(gen, n);
-                if (gen.uniform(0, 9) == 0) lower[0] = upper[0] = dbm_no_max_constant;
-                Matrix fast = input;
-                Matrix reference = input;
-                dbm_extrapolate_diagonal_lu(fast.data(), n, lower.data(), upper.data());
-                loosen_then_close_lu(reference, n, lower, upper);
-                ASSERT_EQ(fast, reference) << "lu, n = " << n << ", case " << c;
-                fast = input;
-                reference = input;
-                dbm_extrapolate_diagonal_max(fast.data(), n, upper.data());
-                loosen_then_close_max(reference, n, upper);
-                ASSERT_EQ(fast, reference) << "max, n = " << n << ", case " << c;
-            }
-        }
+        for_each_random_case(4711, [](const Matrix& input, uint32_t n, const Constants& lower,
+                                      const Constants& upper, int c) {
+            Matrix fast = input;
+            Matrix reference = input;
+            dbm_extrapolate_diagonal_lu(fast.data(), n, lower.data(), upper.data());
+            loosen_then_close_lu(reference, n, lower, upper);
+            ASSERT_EQ(fast, reference) << "lu, n = " << n << ", case " << c;
+            fast = input;
+            reference = input;
+            dbm_extrapolate_diagonal_max(fast.data(), n, upper.data());
+            loosen_then_close_max(reference, n, upper);
+            ASSERT_EQ(fast, reference) << "max, n = " << n << ", case " << c;
+        });
     });
 }
 
@@ -311,33 +322,28 @@ void loosen_then_close_plain_lu(Matrix& m, uint32_t n, const Constants& lower,
 // definition, with constants missing anywhere, and such zones must come up.
 TEST(Extrapolation, PlainFormsAreTheirDefinitionAlsoWhereTheZoneComesBack) {
     on_each_lane_width([] {
-        ZoneGenerator gen(4747);
         int cameBack = 0;
-        for (uint32_t n = 1; n <= 14; ++n) {
-            for (int c = 0; c < 300; ++c) {
-                const Matrix input = random_zone(gen, n);
-                Constants lower = random_constants(gen, n);
-                Constants upper = random_constants(gen, n);
-                if (gen.uniform(0, 9) == 0) lower[0] = upper[0] = dbm_no_max_constant;
-                Matrix fast = input;
-                Matrix reference = input;
-                dbm_extrapolate_lu(fast.data(), n, lower.data(), upper.data());
-                loosen_then_close_plain_lu(reference, n, lower, upper);
-                ASSERT_EQ(fast, reference) << "lu, n = " << n << ", case " << c;
-                fast = input;
-                reference = input;
-                dbm_extrapolate_max(fast.data(), n, upper.data());
-                loosen_then_close_plain_lu(reference, n, upper, upper);
-                ASSERT_EQ(fast, reference) << "max, n = " << n << ", case " << c;
-                bool beyond = false;
-                for (uint32_t x = 1; x < n; ++x) {
-                    beyond |= dbm_has_max_constant(upper[x]) &&
-                              dbm_bound_constant(input[x * n]) > upper[x] &&
-                              input[x * n] != dbm_infinity;
-                }
-                cameBack += beyond && fast == input;
+        for_each_random_case(4747, [&cameBack](const Matrix& input, uint32_t n,
+                                               const Constants& lower, const Constants& upper,
+                                               int c) {
+            Matrix fast = input;
+            Matrix reference = input;
+            dbm_extrapolate_lu(fast.data(), n, lower.data(), upper.data());
+            loosen_then_close_plain_lu(reference, n, lower, upper);
+            ASSERT_EQ(fast, reference) << "lu, n = " << n << ", case " << c;
+            fast = input;
+            reference = input;
+            dbm_extrapolate_max(fast.data(), n, upper.data());
+            loosen_then_close_plain_lu(reference, n, upper, upper);
+            ASSERT_EQ(fast, reference) << "max, n = " << n << ", case " << c;
+            bool beyond = false;
+            for (uint32_t x = 1; x < n; ++x) {
+                beyond |= dbm_has_max_constant(upper[x]) &&
+                          dbm_bound_constant(input[x * n]) > upper[x] &&
+                          input[x * n] != dbm_infinity;
             }
-        }
+            cameBack += beyond && fast == input;
+        });
         EXPECT_GT(cameBack, 10);
     });
     // The counter's zone: x in [0, 1], y - x == c, y's constant c.
