@@ -10,6 +10,11 @@ namespace storage {
 namespace {
 
 constexpr uint32_t kMemberWords = wordsOf<GroupEntry>();
+// The header finds the arrays by the sizes of their elements.
+static_assert(kMemberWords * sizeof(uint32_t) == sizeof(GroupEntry));
+// Every discrete part with many zones keeps a header: on a model with many
+// such parts each word of it is a word per state or two.
+static_assert(sizeof(DiscreteGroup) <= 80);
 constexpr uint32_t kKeyBlockWords = wordsOf<KeyBlock>();
 constexpr uint32_t kRangeWords = 2 * wordsOf<ZoneKeys>();
 // Member blocks beyond this many words are the allocator's large blocks: a
@@ -26,8 +31,8 @@ uint32_t runsFor(uint32_t capacity) {
 }
 
 uint32_t wordsFor(uint32_t capacity) {
-    return capacity * kMemberWords + blocksFor(capacity) * kKeyBlockWords +
-           (blocksFor(capacity) + runsFor(capacity)) * kRangeWords + 2 * capacity;
+    return 2 * capacity + capacity * kMemberWords + blocksFor(capacity) * kKeyBlockWords +
+           (blocksFor(capacity) + runsFor(capacity)) * kRangeWords;
 }
 
 uint32_t* allocateWords(DataAllocator& memory, uint32_t words) {
@@ -50,19 +55,13 @@ DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash, Discr
     auto* group = new (allocateEven(memory, wordsOf<DiscreteGroup>())) DiscreteGroup;
     group->next = nullptr;
     group->hash = hash;
-    group->flags = kGroup;
+    group->flags = form == KeyForm::kSimulation ? kGroup | kSimulationKeys : kGroup;
     group->locationVector = locations;
     group->variableVector = variables;
-    group->form = form;
     group->base = {};
     group->count = 0;
     group->capacity = 0;
     group->members = nullptr;
-    group->keyBlocks = nullptr;
-    group->ranges = nullptr;
-    group->runRanges = nullptr;
-    group->slots = nullptr;
-    group->slotMask = 0;
     try {
         group->resize(memory, kBlock);
     } catch (...) {
@@ -73,38 +72,34 @@ DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash, Discr
 }
 
 void DiscreteGroup::destroy(DataAllocator& memory, DiscreteGroup* group) {
-    deallocateWords(memory, reinterpret_cast<uint32_t*>(group->members), wordsFor(group->capacity));
+    deallocateWords(memory, group->slots(), wordsFor(group->capacity));
     deallocateEven(memory, reinterpret_cast<uint32_t*>(group), wordsOf<DiscreteGroup>());
 }
 
 void DiscreteGroup::resize(DataAllocator& memory, uint32_t grown) {
     auto* words = allocateWords(memory, wordsFor(grown));
-    auto* moved = reinterpret_cast<GroupEntry*>(words);
-    auto* movedKeys = reinterpret_cast<KeyBlock*>(words + grown * kMemberWords);
-    auto* movedRanges = reinterpret_cast<KeyRange*>(movedKeys + blocksFor(grown));
-    auto* movedRuns = movedRanges + blocksFor(grown);
-    auto* movedSlots = reinterpret_cast<uint32_t*>(movedRuns + runsFor(grown));
-    if (members != nullptr) {
-        std::copy(members, members + count, moved);
-        std::copy(keyBlocks, keyBlocks + blocksFor(capacity), movedKeys);
-        std::copy(ranges, ranges + blocksFor(capacity), movedRanges);
-        std::copy(runRanges, runRanges + runsFor(capacity), movedRuns);
-        deallocateWords(memory, reinterpret_cast<uint32_t*>(members), wordsFor(capacity));
-    }
-    members = moved;
-    keyBlocks = movedKeys;
-    ranges = movedRanges;
-    runRanges = movedRuns;
+    GroupEntry* const held = members;
+    uint32_t* const heldBlock = slots();
+    const KeyBlock* const heldKeys = keyBlocks();
+    const KeyRange* const heldRanges = ranges();
+    const KeyRange* const heldRuns = runRanges();
+    const uint32_t heldCapacity = capacity;
+    members = reinterpret_cast<GroupEntry*>(words + 2 * grown);
     capacity = grown;
-    slots = movedSlots;
-    slotMask = 2 * grown - 1;
-    std::fill(slots, slots + 2 * grown, 0u);
+    if (held != nullptr) {
+        std::copy(held, held + count, members);
+        std::copy(heldKeys, heldKeys + blocksFor(heldCapacity), keyBlocks());
+        std::copy(heldRanges, heldRanges + blocksFor(heldCapacity), ranges());
+        std::copy(heldRuns, heldRuns + runsFor(heldCapacity), runRanges());
+        deallocateWords(memory, heldBlock, wordsFor(heldCapacity));
+    }
+    std::fill(slots(), slots() + 2 * grown, 0u);
     for (uint32_t k = 0; k < count; ++k) insertSlot(k);
 }
 
 void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
     if (count == capacity) resize(memory, 2 * capacity);
-    if (form == KeyForm::kInclusion) {
+    if (keyForm() == KeyForm::kInclusion) {
         appendKeys<KeyForm::kInclusion>(member.keys);
     } else {
         appendKeys<KeyForm::kSimulation>(member.keys);
@@ -115,51 +110,59 @@ void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
 
 template <KeyForm form>
 void DiscreteGroup::appendKeys(const ZoneKeys& keys) {
-    keyBlocks[count / kBlock].set<form>(count % kBlock, keys);
+    KeyRange& range = ranges()[count / kBlock];
+    KeyRange& runRange = runRanges()[count / (kBlock * kRun)];
+    keyBlocks()[count / kBlock].set<form>(count % kBlock, keys);
     if (count % kBlock == 0) {
-        ranges[count / kBlock].start(keys);
+        range.start(keys);
     } else {
-        ranges[count / kBlock].widen<form>(keys);
+        range.widen<form>(keys);
     }
     if (count % (kBlock * kRun) == 0) {
-        runRanges[count / (kBlock * kRun)].start(keys);
+        runRange.start(keys);
     } else {
-        runRanges[count / (kBlock * kRun)].widen<form>(keys);
+        runRange.widen<form>(keys);
     }
 }
 
 void DiscreteGroup::insertSlot(uint32_t k) {
-    uint32_t slot = members[k].zoneHash & slotMask;
-    while (slots[slot] != 0) slot = (slot + 1) & slotMask;
-    slots[slot] = k + 1;
+    uint32_t* const table = slots();
+    const uint32_t mask = slotMask();
+    uint32_t slot = members[k].zoneHash & mask;
+    while (table[slot] != 0) slot = (slot + 1) & mask;
+    table[slot] = k + 1;
 }
 
 uint32_t DiscreteGroup::slotOf(uint32_t k) const {
-    uint32_t slot = members[k].zoneHash & slotMask;
-    while (slots[slot] != k + 1) slot = (slot + 1) & slotMask;
+    const uint32_t* const table = slots();
+    const uint32_t mask = slotMask();
+    uint32_t slot = members[k].zoneHash & mask;
+    while (table[slot] != k + 1) slot = (slot + 1) & mask;
     return slot;
 }
 
 void DiscreteGroup::eraseSlot(uint32_t hole) {
     // Every later slot of the run whose home lies at or before the hole
     // (cyclically) moves into it, so that no probe stops short.
-    for (uint32_t k = (hole + 1) & slotMask; slots[k] != 0; k = (k + 1) & slotMask) {
-        const uint32_t home = members[slots[k] - 1].zoneHash & slotMask;
-        if (((k - home) & slotMask) >= ((k - hole) & slotMask)) {
-            slots[hole] = slots[k];
+    uint32_t* const table = slots();
+    const uint32_t mask = slotMask();
+    for (uint32_t k = (hole + 1) & mask; table[k] != 0; k = (k + 1) & mask) {
+        const uint32_t home = members[table[k] - 1].zoneHash & mask;
+        if (((k - home) & mask) >= ((k - hole) & mask)) {
+            table[hole] = table[k];
             hole = k;
         }
     }
-    slots[hole] = 0;
+    table[hole] = 0;
 }
 
 void DiscreteGroup::erase(uint32_t k) {
     eraseSlot(slotOf(k));
     const uint32_t last = count - 1;
-    if (k != last) slots[slotOf(last)] = k + 1;
+    if (k != last) slots()[slotOf(last)] = k + 1;
     members[k] = members[last];
     --count;
-    if (form == KeyForm::kInclusion) {
+    if (keyForm() == KeyForm::kInclusion) {
         eraseKeys<KeyForm::kInclusion>(k);
     } else {
         eraseKeys<KeyForm::kSimulation>(k);
@@ -172,19 +175,20 @@ void DiscreteGroup::eraseKeys(uint32_t k) {
     const uint32_t last = count;
     const ZoneKeys removed = keysAt<form>(k);
     const ZoneKeys moved = keysAt<form>(last);
-    keyBlocks[k / kBlock].set<form>(k % kBlock, moved);
+    keyBlocks()[k / kBlock].set<form>(k % kBlock, moved);
     // Ranges only widen as members come; one that leaves may narrow them,
     // unless it lay strictly inside them in every key.
     const uint32_t block = k / kBlock;
     const uint32_t lastBlock = last / kBlock;
-    if (!ranges[block].template holdsWithin<form>(removed)) {
+    KeyRange* const blockRanges = ranges();
+    if (!blockRanges[block].template holdsWithin<form>(removed)) {
         recomputeRanges<form>(block);
     } else if (lastBlock != block) {
-        ranges[block].template widen<form>(moved);
-        runRanges[block / kRun].template widen<form>(moved);
+        blockRanges[block].template widen<form>(moved);
+        runRanges()[block / kRun].template widen<form>(moved);
     }
     if (lastBlock != block && count % kBlock != 0 &&
-        !ranges[lastBlock].template holdsWithin<form>(moved)) {
+        !blockRanges[lastBlock].template holdsWithin<form>(moved)) {
         recomputeRanges<form>(lastBlock);
     }
 }
@@ -194,12 +198,18 @@ void DiscreteGroup::recomputeRanges(uint32_t block) {
     const uint32_t first = block * kBlock;
     if (first >= count) return;
     const uint32_t last = std::min(first + kBlock, count);
-    ranges[block].start(keysAt<form>(first));
-    for (uint32_t k = first + 1; k < last; ++k) ranges[block].widen<form>(keysAt<form>(k));
+    // Keys are stored as integers, which could alias the capacity that
+    // places the arrays: found once, the arrays are not looked up per key.
+    const KeyBlock& keys = keyBlocks()[block];
+    KeyRange* const blockRanges = ranges();
+    KeyRange& range = blockRanges[block];
+    range.start(keys.template get<form>(0));
+    for (uint32_t k = 1; k < last - first; ++k) range.widen<form>(keys.template get<form>(k));
     const uint32_t run = block / kRun;
     const uint32_t lastBlock = std::min((run + 1) * kRun, (count + kBlock - 1) / kBlock);
-    runRanges[run] = ranges[run * kRun];
-    for (uint32_t b = run * kRun + 1; b < lastBlock; ++b) runRanges[run].widen<form>(ranges[b]);
+    KeyRange& runRange = runRanges()[run];
+    runRange = blockRanges[run * kRun];
+    for (uint32_t b = run * kRun + 1; b < lastBlock; ++b) runRange.widen<form>(blockRanges[b]);
 }
 
 }  // namespace storage

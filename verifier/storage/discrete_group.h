@@ -50,6 +50,8 @@ class DiscreteGroup : public StateSetEntry {
   public:
     // Tells a group from an entry in a chain.
     static constexpr uint32_t kGroup = 64;
+    // The members' keys are simulation keys (inclusion keys otherwise).
+    static constexpr uint32_t kSimulationKeys = 256;
     // Members per block, and blocks per run.
     static constexpr uint32_t kBlock = 16;
     static constexpr uint32_t kRun = 4;
@@ -63,7 +65,9 @@ class DiscreteGroup : public StateSetEntry {
     DiscreteHandle locations() const { return locationVector; }
     DiscreteHandle variables() const { return variableVector; }
 
-    KeyForm keyForm() const { return form; }
+    KeyForm keyForm() const {
+        return has(kSimulationKeys) ? KeyForm::kSimulation : KeyForm::kInclusion;
+    }
     // The keys of a zone as the group keeps them. The simulation keys of
     // its first zone, given before any other, are the base of the group's.
     ZoneKeys keysOf(const dbm_inclusion_keys_t& keys) const { return zoneKeysOf(keys); }
@@ -71,7 +75,7 @@ class DiscreteGroup : public StateSetEntry {
     void setBase(const dbm_simulation_keys_t& keys) { base = keys; }
     // No key of a exceeds that of b.
     bool keysAtMost(const ZoneKeys& a, const ZoneKeys& b) const {
-        return storage::keysAtMost(form, a, b);
+        return storage::keysAtMost(keyForm(), a, b);
     }
 
     uint32_t size() const { return count; }
@@ -98,8 +102,10 @@ class DiscreteGroup : public StateSetEntry {
             while (members[k].entry != entry) ++k;
             return k;
         }
-        for (uint32_t slot = zoneHash() & slotMask;; slot = (slot + 1) & slotMask) {
-            const uint32_t k = slots[slot] - 1;
+        const uint32_t* const table = slots();
+        const uint32_t mask = slotMask();
+        for (uint32_t slot = zoneHash() & mask;; slot = (slot + 1) & mask) {
+            const uint32_t k = table[slot] - 1;
             if (members[k].entry == entry) return k;
         }
     }
@@ -108,8 +114,10 @@ class DiscreteGroup : public StateSetEntry {
     // holds, or null.
     template <typename Same>
     GroupEntry* findHash(uint32_t zoneHash, Same&& same) {
-        for (uint32_t k = zoneHash & slotMask; slots[k] != 0; k = (k + 1) & slotMask) {
-            GroupEntry& member = members[slots[k] - 1];
+        const uint32_t* const table = slots();
+        const uint32_t mask = slotMask();
+        for (uint32_t k = zoneHash & mask; table[k] != 0; k = (k + 1) & mask) {
+            GroupEntry& member = members[table[k] - 1];
             if (member.zoneHash == zoneHash && same(member)) return &member;
         }
         return nullptr;
@@ -120,7 +128,7 @@ class DiscreteGroup : public StateSetEntry {
     // order, until a call returns true; true then.
     template <typename Visit>
     bool anyCandidate(const ZoneKeys& keys, Visit&& visit) {
-        if (form == KeyForm::kInclusion) return candidates<KeyForm::kInclusion>(keys, visit);
+        if (keyForm() == KeyForm::kInclusion) return candidates<KeyForm::kInclusion>(keys, visit);
         return candidates<KeyForm::kSimulation>(keys, visit);
     }
 
@@ -155,14 +163,28 @@ class DiscreteGroup : public StateSetEntry {
         }
     };
 
+    KeyBlock* keyBlocks() const { return reinterpret_cast<KeyBlock*>(members + capacity); }
+    KeyRange* ranges() const {
+        return reinterpret_cast<KeyRange*>(keyBlocks() + capacity / kBlock);
+    }
+    KeyRange* runRanges() const { return ranges() + capacity / kBlock; }
+    // Each slot is the index of a member plus one (0: empty), by zone hash,
+    // linearly probed.
+    uint32_t* slots() const { return reinterpret_cast<uint32_t*>(members) - 2 * capacity; }
+    uint32_t slotMask() const { return 2 * capacity - 1; }
+
     template <KeyForm form, typename Visit>
     [[gnu::always_inline]] bool candidates(const ZoneKeys& keys, Visit& visit) {
+        // A visit leaves the group as it is.
+        const KeyBlock* const blockKeys = keyBlocks();
+        const KeyRange* const blockRanges = ranges();
+        const KeyRange* const runs = runRanges();
         for (uint32_t first = 0; first < count; first += kBlock * kRun) {
-            if (!runRanges[first / (kBlock * kRun)].template mayHold<form>(keys)) continue;
+            if (!runs[first / (kBlock * kRun)].template mayHold<form>(keys)) continue;
             const uint32_t runEnd = first + kBlock * kRun < count ? first + kBlock * kRun : count;
             for (uint32_t block = first; block < runEnd; block += kBlock) {
-                if (!ranges[block / kBlock].template mayHold<form>(keys)) continue;
-                const KeyBlock& held = keyBlocks[block / kBlock];
+                if (!blockRanges[block / kBlock].template mayHold<form>(keys)) continue;
+                const KeyBlock& held = blockKeys[block / kBlock];
                 uint32_t open = held.template mayRelate<form>(keys);
                 // The last block's places beyond the members hold stale keys.
                 if (runEnd - block < kBlock) open &= (1u << (runEnd - block)) - 1;
@@ -181,7 +203,7 @@ class DiscreteGroup : public StateSetEntry {
     // The keys of member k.
     template <KeyForm form>
     ZoneKeys keysAt(uint32_t k) const {
-        return keyBlocks[k / kBlock].template get<form>(k % kBlock);
+        return keyBlocks()[k / kBlock].template get<form>(k % kBlock);
     }
     template <KeyForm form>
     void appendKeys(const ZoneKeys& keys);
@@ -202,20 +224,15 @@ class DiscreteGroup : public StateSetEntry {
 
     DiscreteHandle locationVector;
     DiscreteHandle variableVector;
-    KeyForm form;
     dbm_simulation_keys_t base;
     uint32_t count;
     uint32_t capacity;
-    // capacity members, their keys in capacity / kBlock key blocks, as many
-    // block ranges and the run ranges, in one block of memory.
+    // Twice as many slots as members fit, then capacity members, their keys
+    // in capacity / kBlock key blocks, as many block ranges and the run
+    // ranges, in one block of memory. Where each array starts follows from
+    // the capacity, so the header, which every part with many zones keeps,
+    // holds only where the members start.
     GroupEntry* members;
-    KeyBlock* keyBlocks;
-    KeyRange* ranges;
-    KeyRange* runRanges;
-    // Twice as many slots as members fit, each the index of a member plus
-    // one (0: empty), by zone hash, linearly probed.
-    uint32_t* slots;
-    uint32_t slotMask;
 };
 
 }  // namespace storage
