@@ -75,8 +75,7 @@ bool dbm_close_touched_reference_last(dbm_bound_t* dbm, uint32_t n, const uint32
     }
     const uint32_t words = dbm_detail::touched_words(n);
     dbm_detail::TouchedBits others(words);
-    for (uint32_t w = 0; w < words; ++w) others[w] = touched[w];
-    others[0] &= ~1u;
+    for (uint32_t w = 0; w < words; ++w) others[w] = w == 0 ? touched[0] & ~1u : touched[w];
     const bool reference = (touched[0] & 1) != 0;
     if (!close_touched_on_lanes(dbm, n, others.get())) {
         dbm[0] = dbm_empty_mark;
