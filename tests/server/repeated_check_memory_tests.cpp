@@ -423,6 +423,9 @@ std::string withProgress(std::string model) {
 const char* const kStepFromTheStart =
     "getTransitions\n0\n0\n0\n0\n.\n0\n1\n0\n.\n.\n0\n0\n0\n0\n.\n";
 
+// A state of kDifferenceGuards: P1 in s, the clocks anywhere, v = 1.
+const char* const kStepOfDifferenceGuards = "getTransitions\n0\n.\n.\n1\n0\n.\n";
+
 // A model declared in an encoding that only the Unicode library converts,
 // with a word of it in a comment: its load allocates in libxml2 and in that
 // library too.
@@ -467,6 +470,15 @@ std::vector<FailingRequest> failingRequests() {
         {"Deadlock", calls, check("E<> deadlock && P.f() == 1"),
          check("E<> deadlock && P.f() == 1"), "ok\nT\n1 0\n", 7},
         {"Simulation", calls, kStepFromTheStart, kStepFromTheStart, "ok\n", 7},
+        // A state text whose command cannot be set up (the checker, the
+        // diagram package) is dropped as its reading would have taken it: up
+        // to the line its reader would refuse, whatever that line holds, and
+        // its rest. None of its lines is answered as a command.
+        {"SimulationOfAStateThatIsNoNumber", loading("", kDifferenceGuards),
+         "getTransitions\nx\n.\n", kStepOfDifferenceGuards, "error\nBad integer value\n.\n", 11},
+        {"SimulationOfAStateWithACommandForAClock", loading("", kDifferenceGuards),
+         "getTransitions\n0\n.\nversion\n0\n6\n.\n.\n1\n0\n.\n", kStepOfDifferenceGuards,
+         "error\nBad integer value\n.\n", 11},
         {"PrioritiesAndBroadcast", loading("trace 1", kPrioritiesAndBroadcast),
          check("E<> S.d && n == 13"), check("E<> S.d && n == 3") + check("E<> S.d && n == 13"),
          "ok\nT\n2 0\n", 13},
