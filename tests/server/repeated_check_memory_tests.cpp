@@ -470,15 +470,20 @@ std::vector<FailingRequest> failingRequests() {
         {"Deadlock", calls, check("E<> deadlock && P.f() == 1"),
          check("E<> deadlock && P.f() == 1"), "ok\nT\n1 0\n", 7},
         {"Simulation", calls, kStepFromTheStart, kStepFromTheStart, "ok\n", 7},
-        // A state text whose command cannot be set up (the checker, the
-        // diagram package) is dropped as its reading would have taken it: up
-        // to the line its reader would refuse, whatever that line holds, and
-        // its rest. None of its lines is answered as a command.
+        // A block whose command cannot be set up (the checker, the diagram
+        // package) is dropped as its reading would have taken it: a state
+        // text up to the line its reader would refuse, whatever that line
+        // holds, and its rest; a query block with its first line a ".".
+        // None of their lines is answered as a command. (The query's syntax
+        // error is made with the memory too.)
         {"SimulationOfAStateThatIsNoNumber", loading("", kDifferenceGuards),
          "getTransitions\nx\n.\n", kStepOfDifferenceGuards, "error\nBad integer value\n.\n", 11},
         {"SimulationOfAStateWithACommandForAClock", loading("", kDifferenceGuards),
          "getTransitions\n0\n.\nversion\n0\n6\n.\n.\n1\n0\n.\n", kStepOfDifferenceGuards,
          "error\nBad integer value\n.\n", 11},
+        {"QueryOfCommandsAfterADot", loading("", kDifferenceGuards), "modelCheck\n.\nversion\n.\n",
+         check("E<> P1.t && cnt == 6"), "error\nsyntax error, unexpected '.', expecting $end\n.\n",
+         11},
         {"PrioritiesAndBroadcast", loading("trace 1", kPrioritiesAndBroadcast),
          check("E<> S.d && n == 13"), check("E<> S.d && n == 3") + check("E<> S.d && n == 13"),
          "ok\nT\n2 0\n", 13},
