@@ -611,4 +611,45 @@ std::string requestName(const testing::TestParamInfo<FailingRequest>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Requests, OutOfMemory, testing::ValuesIn(failingRequests()), requestName);
 
+// An option block whose command cannot have the room for its lines is
+// dropped whole, at any allocation: none of its lines (one longer than a
+// string holds without the heap, a command word) is answered as a command,
+// and the command after it gets its answer.
+TEST(OptionBlockOutOfMemory, IsDroppedWhole) {
+    const std::string session =
+        "footprint\narm\nsetOptions\ntrace 1                           \nversion\n.\n"
+        "disarm\nfootprint\nversion\nfootprint\n";
+    auto run = [&session](int64_t k) {
+        armed = k;
+        armedLater = 1;
+        armedFailed = false;
+        footprints.clear();
+        footprints.reserve(3);
+        ServerState state;
+        std::istringstream in(session);
+        Answers buffer(1 << 12);
+        std::ostream out(&buffer);
+        EXPECT_EQ(serveClient(state, in, out, withFailures), 0);
+        return answersOf(buffer.str());
+    };
+    const std::vector<std::string> plain = run(0);
+    ASSERT_EQ(plain.size(), 3u);
+    ASSERT_EQ(plain[1], "error\nSyntax error\n.\n");
+    ASSERT_EQ(plain[2].rfind("ok\nTESSEL version ", 0), 0u) << plain[2];
+    int64_t failures = 0;
+    for (int64_t k = 1;; ++k) {
+        ASSERT_LT(k, 1000) << "the block was never read without failing";
+        const std::vector<std::string> answers = run(k);
+        if (!armedFailed) {
+            EXPECT_EQ(answers, plain);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(allocationsAfter, 0) << "allocation " << k;
+        EXPECT_EQ(answers, (std::vector<std::string>{plain[0], kOutOfMemory, plain[2]}))
+            << "allocation " << k;
+    }
+    EXPECT_GT(failures, 0);
+}
+
 }  // namespace
