@@ -53,19 +53,12 @@ LineLength readLineWithoutCarriageReturns(std::istream& in, std::size_t limit, s
     return readLineWith<readInputChar>(in, limit, line);
 }
 
-bool readBlock(std::istream& in, std::string& text) {
-    // Memory that runs out while the block is kept does not stop the
-    // reading: the rest of the block is the client's data, never commands,
-    // so it is read to its "." line before the failure is raised.
-    bool kept = true;
-    auto keep = [&text, &kept](char c) {
-        if (!kept) return;
-        try {
-            text.push_back(c);
-        } catch (const std::bad_alloc&) {
-            kept = false;
-        }
-    };
+namespace {
+
+// Reads a block as readBlock describes, handing `keep` each character of its
+// text.
+template <typename Keep>
+bool readBlockWith(std::istream& in, Keep keep) {
     // A window of three characters slides over the input until it holds
     // newline, ".", newline.
     char window[3];
@@ -79,13 +72,36 @@ bool readBlock(std::istream& in, std::string& text) {
         window[2] = static_cast<char>(c);
         if (window[0] == '\n' && window[1] == '.' && window[2] == '\n') {
             keep('\n');
-            if (!kept) throw std::bad_alloc();
             return true;
         }
         keep(window[0]);
         window[0] = window[1];
         window[1] = window[2];
     }
+}
+
+}  // namespace
+
+bool readBlock(std::istream& in, std::string& text) {
+    // Memory that runs out while the block is kept does not stop the
+    // reading: the rest of the block is the client's data, never commands,
+    // so it is read to its "." line before the failure is raised.
+    bool kept = true;
+    auto keep = [&text, &kept](char c) {
+        if (!kept) return;
+        try {
+            text.push_back(c);
+        } catch (const std::bad_alloc&) {
+            kept = false;
+        }
+    };
+    if (!readBlockWith(in, keep)) return false;
+    if (!kept) throw std::bad_alloc();
+    return true;
+}
+
+void skipBlock(std::istream& in) {
+    readBlockWith(in, [](char) {});
 }
 
 void discardBlockRest(std::istream& in) {

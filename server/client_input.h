@@ -28,7 +28,9 @@ enum class LineLength { Fits, TooLong };
 // Carriage returns are kept. A line longer than `limit` is read to its end,
 // `line` gets its first `limit` characters and the result is TooLong, so the
 // rest of an over-long line is never taken for the next request. At the end
-// of the input the line holds what was read (possibly nothing).
+// of the input the line holds what was read (possibly nothing). Allocates
+// only when `line` has room for fewer than `limit` characters; a caller that
+// must not lose a line to a failure of memory reserves the room first.
 LineLength readLine(std::istream& in, std::size_t limit, std::string& line);
 
 // The same with every carriage return dropped before it is stored or counted.
@@ -42,6 +44,12 @@ LineLength readLineWithoutCarriageReturns(std::istream& in, std::size_t limit, s
 // use to the caller. When memory runs out while the text is kept, the block
 // is still read to its end, and std::bad_alloc is thrown after it.
 bool readBlock(std::istream& in, std::string& text);
+
+// Reads and drops a whole block, just as readBlock would read it, up to and
+// including its "." line or the end of the input. Called when a command
+// could not be set up to take the block it came with, so the block is never
+// taken for commands.
+void skipBlock(std::istream& in);
 
 // Reads and drops the rest of a block, up to and including its "." line
 // (carriage returns ignored) or the end of the input. Called when a request

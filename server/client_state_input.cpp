@@ -7,6 +7,10 @@
 
 std::string ClientStateInput::nextLine() {
     std::string line;
+    // The room for the longest line comes before any of it is read: memory
+    // that runs out leaves the line unread, and the text where the progress
+    // says it stands.
+    line.reserve(kRequestLineLimit);
     const LineLength length = readLineWithoutCarriageReturns(in, kRequestLineLimit, line);
     progress_.follow(line);
     // The cut line would stand for another value: refused whole, as an
@@ -28,8 +32,13 @@ SymbolicState* readClientState(System& system, std::istream& in, StateTextResync
     ClientStateInput input(in);
     try {
         return readStateText(system, input);
+    } catch (const ProtocolError&) {
+        // Every refusal comes once its line was taken.
+        resync.startAfterRefusal(input.progress());
+        throw;
     } catch (...) {
-        resync.start(input.progress());
+        // Memory ran out between two lines, none of them refused yet.
+        resync.startBeforeRefusal(input.progress());
         throw;
     }
 }

@@ -33,6 +33,6 @@ class System;
 class SymbolicState;
 
 // Reads a client's state of the system. On a fault nothing more is read: the
-// ProtocolError is passed on at once and `resync` drops the rest of the text
-// as the command loop meets it.
+// ProtocolError, or the failure of memory, is passed on at once and `resync`
+// drops the rest of the text as the command loop meets it.
 SymbolicState* readClientState(System& system, std::istream& in, StateTextResync& resync);

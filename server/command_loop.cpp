@@ -25,8 +25,13 @@ void answerOutOfMemory(std::ostream& out) {
 }  // namespace
 
 int serveClient(ServerState& state, std::istream& in, std::ostream& out, CommandLookup lookup) {
-    out << "ok\n.\n" << std::flush;
+    // The room for the longest command line comes before the greeting, so
+    // reading a line never allocates: memory that runs out can neither cut
+    // a line in two, its rest taken for a command, nor be answered for a
+    // line of a given-up state text that was to be dropped.
     std::string line;
+    line.reserve(kCommandLineLimit);
+    out << "ok\n.\n" << std::flush;
     while (!inputEnded(in)) {
         try {
             const LineLength length = readLine(in, kCommandLineLimit, line);

@@ -103,7 +103,12 @@ int main() {
     {
         // The model and its checker hold zones: they go before the pools.
         ServerState state;
-        status = serveClient(state, std::cin, std::cout);
+        try {
+            status = serveClient(state, std::cin, std::cout);
+        } catch (const std::bad_alloc&) {
+            // No room for a command line: nothing was answered yet.
+            cannotStart();
+        }
     }
     DBMPool::initialise(false);
     return status;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "server/answer_format.h"
@@ -163,6 +164,15 @@ void applyOptionLine(ServerState& state, std::string_view line) {
 
 void setOptions(ServerState& state, std::istream& in, std::ostream& out) {
     std::string line;
+    // The room for the longest line comes before the block is read, so no
+    // line is cut where memory runs out, its rest left to be taken for a
+    // command. Without it the block is dropped whole.
+    try {
+        line.reserve(kRequestLineLimit);
+    } catch (const std::bad_alloc&) {
+        discardBlockRest(in);
+        throw;
+    }
     for (;;) {
         const LineLength length = readLine(in, kRequestLineLimit, line);
         if (length == LineLength::Fits && line == ".") {

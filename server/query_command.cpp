@@ -73,8 +73,9 @@ void modelCheck(ServerState& state, std::istream& in, std::ostream& out) {
         checker = &ensureModelChecker(state);
     } catch (...) {
         // The query the client sent with the command is its data, never
-        // commands.
-        discardBlockRest(in);
+        // commands: dropped as the block reader would have read it, a "."
+        // line right after the command line included.
+        skipBlock(in);
         throw;
     }
     std::string text;

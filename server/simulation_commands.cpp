@@ -99,8 +99,8 @@ void getTransitions(ServerState& state, std::istream& in, std::ostream& out) {
         checker->useDiagrams();
     } catch (...) {
         // The state text the client sent with the command is its data, never
-        // commands.
-        state.stateTextResync.start(StateTextProgress());
+        // commands, though nothing of it was read.
+        state.stateTextResync.startBeforeRefusal(StateTextProgress());
         throw;
     }
     System& system = *checker->getSystem();

@@ -1,18 +1,27 @@
 #include "server/state_text_resync.h"
 
-void StateTextResync::start(const StateTextProgress& progress) {
+void StateTextResync::startAfterRefusal(const StateTextProgress& progress) {
     if (progress.ended()) {
         rest.reset();
     } else {
         rest = progress;
     }
+    refusalToCome = false;
+}
+
+void StateTextResync::startBeforeRefusal(const StateTextProgress& progress) {
+    startAfterRefusal(progress);
+    refusalToCome = rest.has_value();
 }
 
 bool StateTextResync::drops(std::string_view line) {
     if (!rest) return false;
     if (!mayBelongToStateText(line)) {
-        rest.reset();
-        return false;
+        if (!refusalToCome) {
+            rest.reset();
+            return false;
+        }
+        refusalToCome = false;
     }
     rest->follow(line);
     if (rest->ended()) rest.reset();

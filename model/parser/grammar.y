@@ -1300,24 +1300,22 @@ int messageState(int state)
 static int yyreport_syntax_error(const yypcontext_t* context)
 {
     constexpr int maxExpected = 4;
+    // Memory that runs out while the message is made (or kept) ends the parse
+    // as it does in any action: the text was not judged, so no syntax error
+    // stands for it, and nothing more is asked of the memory.
     std::string message;
-    try {
-        int state = messageState(*context->yyssp);
-        if (yypact_value_is_default(yypact[state])) {
-            message = "syntax error";
-        } else {
-            message = "syntax error, unexpected ";
-            message += displayName(yypcontext_token(context));
-            yysymbol_kind_t expected[maxExpected];
-            int count = expectedTokens(state, expected, maxExpected);
-            for (int i = 0; i < count; ++i) {
-                message += i == 0 ? ", expecting " : " or ";
-                message += displayName(expected[i]);
-            }
+    int state = messageState(*context->yyssp);
+    if (yypact_value_is_default(yypact[state])) {
+        message = "syntax error";
+    } else {
+        message = "syntax error, unexpected ";
+        message += displayName(yypcontext_token(context));
+        yysymbol_kind_t expected[maxExpected];
+        int count = expectedTokens(state, expected, maxExpected);
+        for (int i = 0; i < count; ++i) {
+            message += i == 0 ? ", expecting " : " or ";
+            message += displayName(expected[i]);
         }
-    } catch (const std::bad_alloc&) {
-        QAMO::detail::reportSyntaxError("syntax error");
-        return 2;
     }
     QAMO::detail::reportSyntaxError(message.c_str());
     return 0;

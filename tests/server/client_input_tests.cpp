@@ -33,6 +33,14 @@ TEST_P(ReadBlock, StopsAfterTheDotLine) {
     EXPECT_EQ(rest(in), c.rest);
 }
 
+// A block dropped unread ends where its reading would have ended.
+TEST_P(ReadBlock, SkippedEndsWhereItsReadingEnds) {
+    const BlockCase& c = GetParam();
+    std::istringstream in(c.input);
+    skipBlock(in);
+    EXPECT_EQ(rest(in), c.rest);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Blocks, ReadBlock,
     testing::Values(BlockCase{"Lines", "a\nbc\n.\nversion\n", true, "a\nbc\n", "version\n"},

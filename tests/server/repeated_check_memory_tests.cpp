@@ -423,6 +423,9 @@ std::string withProgress(std::string model) {
 const char* const kStepFromTheStart =
     "getTransitions\n0\n0\n0\n0\n.\n0\n1\n0\n.\n.\n0\n0\n0\n0\n.\n";
 
+// A state of kDifferenceGuards: P1 in s, the clocks anywhere, v = 1.
+const char* const kStepOfDifferenceGuards = "getTransitions\n0\n.\n.\n1\n0\n.\n";
+
 // A model declared in an encoding that only the Unicode library converts,
 // with a word of it in a comment: its load allocates in libxml2 and in that
 // library too.
@@ -467,6 +470,20 @@ std::vector<FailingRequest> failingRequests() {
         {"Deadlock", calls, check("E<> deadlock && P.f() == 1"),
          check("E<> deadlock && P.f() == 1"), "ok\nT\n1 0\n", 7},
         {"Simulation", calls, kStepFromTheStart, kStepFromTheStart, "ok\n", 7},
+        // A block whose command cannot be set up (the checker, the diagram
+        // package) is dropped as its reading would have taken it: a state
+        // text up to the line its reader would refuse, whatever that line
+        // holds, and its rest; a query block with its first line a ".".
+        // None of their lines is answered as a command. (The query's syntax
+        // error is made with the memory too.)
+        {"SimulationOfAStateThatIsNoNumber", loading("", kDifferenceGuards),
+         "getTransitions\nx\n.\n", kStepOfDifferenceGuards, "error\nBad integer value\n.\n", 11},
+        {"SimulationOfAStateWithACommandForAClock", loading("", kDifferenceGuards),
+         "getTransitions\n0\n.\nversion\n0\n6\n.\n.\n1\n0\n.\n", kStepOfDifferenceGuards,
+         "error\nBad integer value\n.\n", 11},
+        {"QueryOfCommandsAfterADot", loading("", kDifferenceGuards), "modelCheck\n.\nversion\n.\n",
+         check("E<> P1.t && cnt == 6"), "error\nsyntax error, unexpected '.', expecting $end\n.\n",
+         11},
         {"PrioritiesAndBroadcast", loading("trace 1", kPrioritiesAndBroadcast),
          check("E<> S.d && n == 13"), check("E<> S.d && n == 3") + check("E<> S.d && n == 13"),
          "ok\nT\n2 0\n", 13},
@@ -593,5 +610,46 @@ std::string requestName(const testing::TestParamInfo<FailingRequest>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, OutOfMemory, testing::ValuesIn(failingRequests()), requestName);
+
+// An option block whose command cannot have the room for its lines is
+// dropped whole, at any allocation: none of its lines (one longer than a
+// string holds without the heap, a command word) is answered as a command,
+// and the command after it gets its answer.
+TEST(OptionBlockOutOfMemory, IsDroppedWhole) {
+    const std::string session =
+        "footprint\narm\nsetOptions\ntrace 1                           \nversion\n.\n"
+        "disarm\nfootprint\nversion\nfootprint\n";
+    auto run = [&session](int64_t k) {
+        armed = k;
+        armedLater = 1;
+        armedFailed = false;
+        footprints.clear();
+        footprints.reserve(3);
+        ServerState state;
+        std::istringstream in(session);
+        Answers buffer(1 << 12);
+        std::ostream out(&buffer);
+        EXPECT_EQ(serveClient(state, in, out, withFailures), 0);
+        return answersOf(buffer.str());
+    };
+    const std::vector<std::string> plain = run(0);
+    ASSERT_EQ(plain.size(), 3u);
+    ASSERT_EQ(plain[1], "error\nSyntax error\n.\n");
+    ASSERT_EQ(plain[2].rfind("ok\nTESSEL version ", 0), 0u) << plain[2];
+    int64_t failures = 0;
+    for (int64_t k = 1;; ++k) {
+        ASSERT_LT(k, 1000) << "the block was never read without failing";
+        const std::vector<std::string> answers = run(k);
+        if (!armedFailed) {
+            EXPECT_EQ(answers, plain);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(allocationsAfter, 0) << "allocation " << k;
+        EXPECT_EQ(answers, (std::vector<std::string>{plain[0], kOutOfMemory, plain[2]}))
+            << "allocation " << k;
+    }
+    EXPECT_GT(failures, 0);
+}
 
 }  // namespace

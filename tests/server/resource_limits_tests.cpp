@@ -398,6 +398,77 @@ TEST(ServerLimits, LoadsUnderAddressSpaceLimitsAreAlwaysAnswered) {
     }
 }
 
+// Under address-space limits from where the checker and the diagram
+// package of a model with a difference constraint do not fit to where they
+// do, blocks that their commands refuse: state texts with a word where a
+// number goes, a query block of commands after a "." line. Each command is
+// answered alone, with its own answer or the out-of-memory one (or, once a
+// load did not fit, "No system received"): its block is dropped whole
+// either way, and the version asked for after it is answered.
+TEST(ServerLimits, BlocksOfCommandsThatDoNotFitAreDroppedWhole) {
+    if (!kLimitsWork) GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
+    const std::string version = runServer(kServer, "version\n").output.substr(5);
+    ASSERT_EQ(version.rfind("ok\nTESSEL version ", 0), 0u);
+    const std::string requests[] = {
+        load(model("clock x, y; int v = 2;", "x - y &lt;= v")),
+        "getTransitions\nx\n.\n",
+        "getTransitions\n0\n.\nversion\n0\n6\n.\n.\n2\n.\n",
+        query(".\nversion"),
+    };
+    std::string session;
+    for (const std::string& request : requests) session += request + "version\n";
+    const ServerRun free = runServer(kServer, session, ServerErrors::Captured);
+    ASSERT_EQ(free.status, 0);
+    const std::string loaded = free.output.substr(5, free.output.find(version) - 5);
+    ASSERT_EQ(loaded.substr(0, 7), "ok\n.\n1\n");
+    const std::string answers[] = {
+        loaded,
+        errorAnswer("Bad integer value"),
+        errorAnswer("Bad integer value"),
+        errorAnswer("syntax error, unexpected '.', expecting $end"),
+    };
+    std::string expected = "ok\n.\n";
+    for (const std::string& answer : answers) expected += answer + version;
+    ASSERT_EQ(free.output, expected);
+    int refusedStates = 0;
+    int answeredStates = 0;
+    for (unsigned long mebibytes = 8; mebibytes <= 28; ++mebibytes) {
+        const unsigned long limit = mebibytes * 1024;
+        SCOPED_TRACE(limit);
+        const LimitScript script(limit, false);
+        const ServerRun run = runServer(script.path.c_str(), session, ServerErrors::Captured);
+        if (run.status == 99) GTEST_SKIP() << "the address-space limit cannot be set";
+        if (run.output.empty()) {
+            EXPECT_EQ(run.errors, "tessel-server: cannot start: out of memory\n");
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.errors;
+        std::string rest = run.output;
+        ASSERT_EQ(rest.substr(0, 5), "ok\n.\n");
+        rest.erase(0, 5);
+        bool modelLoaded = false;
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(requests[k]);
+            std::string answer = rest.substr(0, rest.find(version));
+            if (k > 0 && !modelLoaded) {
+                EXPECT_EQ(answer, errorAnswer("No system received"));
+            } else if (answer != answers[k]) {
+                EXPECT_EQ(answer, kOutOfMemory);
+            } else if (k == 0) {
+                modelLoaded = true;
+            }
+            if (k == 1 || k == 2) ++(answer == kOutOfMemory ? refusedStates : answeredStates);
+            ASSERT_EQ(rest.substr(answer.size(), version.size()), version);
+            rest.erase(0, answer.size() + version.size());
+        }
+        EXPECT_EQ(rest, "");
+    }
+    // The limits reach from where the states' commands do not fit to where
+    // they do.
+    EXPECT_GT(refusedStates, 0);
+    EXPECT_GT(answeredStates, 0);
+}
+
 // A model declared in `encoding`, with a word of Hebrew in a comment.
 std::string inEncoding(const std::string& encoding) {
     return "<?xml version=\"1.0\" encoding=\"" + encoding +
