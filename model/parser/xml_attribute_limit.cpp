@@ -252,80 +252,10 @@ std::optional<Refusal> findRefusal(string_view text) {
     return refusal;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool startsWithIgnoringCase(string_view text, string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char p, char t) { return p == upper(t); });
-}
-
-// The quoted value of the encoding declaration at the start of the
-// document, or nothing when it declares none (a declaration that is not
-// written as one is left to libxml2, which refuses it).
-std::optional<string_view> declaredEncoding(string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    if (text.size() < 6 || text.substr(0, 5) != "<?xml" || !isBlank(text[5])) return {};
-    const string_view declaration = text.substr(0, text.find("?>"));
-    size_t i = declaration.find("encoding");
-    if (i == npos) return {};
-    i += 8;
-    while (i < declaration.size() && isBlank(declaration[i])) ++i;
-    if (i == declaration.size() || declaration[i] != '=') return {};
-    ++i;
-    while (i < declaration.size() && isBlank(declaration[i])) ++i;
-    if (i == declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return {};
-    const size_t close = declaration.find(declaration[i], i + 1);
-    if (close == npos) return {};
-    return declaration.substr(i + 1, close - i - 1);
-}
-
-bool isLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// An encoding name as XML writes one: a letter, then letters, digits, ".",
-// "_" and "-". libxml2 stops reading a name at any other character and
-// refuses the declaration as broken; converter suffixes such as "//TRANSLIT"
-// never name an encoding.
-bool isEncodingName(string_view name) {
-    if (name.empty() || !isLetter(name[0])) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return isLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-    });
-}
-
-// Whether the scan can read the document in the encoding it declares.
-bool hasReadableEncoding(string_view text) {
-    // libxml2 takes a document that begins with these bytes for EBCDIC.
-    if (text.substr(0, 4) == "\x4C\x6F\xA7\x94") return false;
-    const std::optional<string_view> declared = declaredEncoding(text);
-    if (!declared) return true;
-    const string_view encoding = *declared;
-    if (!isEncodingName(encoding)) return false;
-    for (const string_view name : {"UTF-8", "UTF8", "US-ASCII", "ASCII"}) {
-        if (encoding.size() == name.size() && startsWithIgnoringCase(encoding, name)) return true;
-    }
-    for (const string_view family : {"ISO-8859-", "ISO8859-", "ISO_8859-", "ISO-LATIN-", "LATIN",
-                                     "WINDOWS-125", "CP125", "KOI8-", "EUC-"}) {
-        if (startsWithIgnoringCase(encoding, family)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void checkAttributeCounts(const char* text, std::size_t length) {
     const string_view document(text, length);
-    if (!hasReadableEncoding(document)) {
-        throw std::runtime_error("Unsupported encoding in XML document at line 1");
-    }
     const std::optional<Refusal> refusal = findRefusal(document);
     if (!refusal) return;
     const auto line = 1 + std::count(document.begin(), document.begin() + refusal->at, '\n');

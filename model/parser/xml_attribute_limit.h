@@ -47,16 +47,10 @@ inline constexpr std::size_t kXMLInternalSubsetLimit = 65536;
 // The tags are found in one pass over the bytes: markup is told apart from
 // comments, character data sections, processing instructions, document type
 // declarations and attribute values as an XML parser does, and each quoted
-// value in a start tag is one attribute. That needs an encoding in which
-// each byte below 128 stands for that ASCII character and for nothing else:
-// no encoding declaration, or one of UTF-8, ASCII, the ISO-8859 family (also
-// named Latin), the windows-125x and KOI8 families or EUC. A document that
-// declares another (UTF-7, EBCDIC, ISO-2022, Shift_JIS and the like can
-// write markup in other bytes), or an encoding name that is no name (empty,
-// or with characters other than letters, digits, ".", "_" and "-" after a
-// first letter), is refused with "Unsupported encoding in XML document at
-// line 1". A well-formed name of one of those families that libxml2 has no
-// converter for is refused by the reader with the same message.
+// value in a start tag is one attribute. That needs a text in which each
+// byte below 128 stands for that ASCII character and for nothing else: a
+// document in such an encoding as it is written, any other converted to
+// UTF-8 (xml_declared_encoding.h). Line numbers count the text's line ends.
 void checkAttributeCounts(const char* text, std::size_t length);
 
 }  // namespace QAMO

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "model/parser/keyword_table.h"
 #include "model/parser/parser.h"
@@ -16,8 +17,10 @@
 #include "model/parser/text_positions.h"
 #include "model/parser/unicode_data.h"
 #include "model/parser/xml_attribute_limit.h"
+#include "model/parser/xml_declared_encoding.h"
 #include "model/parser/xml_faults.h"
 #include "model/parser/xml_memory.h"
+#include "model/parser/xml_utf8_conversion.h"
 #include "model/type_exception.h"
 
 namespace QAMO {
@@ -530,11 +533,39 @@ int readXMLBuffer(const char* text, ParserBuilder* builder, bool newSyntax) {
 int readXMLBuffer(const char* text, size_t length, ParserBuilder* builder, bool newSyntax) {
     if (text == nullptr || length > static_cast<size_t>(INT_MAX)) return -1;
     refuseNulBytes(text, length);
-    checkAttributeCounts(text, length);
-    return readWithUnicodeData([&](XMLFaults& faults) {
+    const std::string_view document(text, length);
+    const DeclaredEncoding encoding = declaredEncoding(document);
+    const auto read = [&](const char* bytes, size_t size, int options, XMLFaults& faults) {
         return readDocument(
-            xmlReaderForMemory(text, static_cast<int>(length), nullptr, nullptr, BUFFER_OPTIONS),
-            builder, newSyntax, faults);
+            xmlReaderForMemory(bytes, static_cast<int>(size), nullptr, nullptr, options), builder,
+            newSyntax, faults);
+    };
+    switch (encoding.reading) {
+        case DeclaredEncoding::Reading::Unsupported:
+            throw std::runtime_error("Unsupported encoding in XML document at line 1");
+        case DeclaredEncoding::Reading::AsWritten:
+            checkAttributeCounts(text, length);
+            return readWithUnicodeData(
+                [&](XMLFaults& faults) { return read(text, length, BUFFER_OPTIONS, faults); });
+        case DeclaredEncoding::Reading::Converted:
+            break;
+    }
+    if (length - encoding.end > kXMLConvertibleLength) return -1;
+    return readWithUnicodeData([&](XMLFaults& faults) {
+        const UTF8Conversion conversion(document, encoding, faults);
+        const std::string_view converted = conversion.text();
+        if (converted.size() > static_cast<size_t>(INT_MAX)) return -1;
+        // A converter can write a NUL from other bytes.
+        refuseNulBytes(converted.data(), converted.size());
+        checkAttributeCounts(converted.data(), converted.size());
+        if (!conversion.complete()) {
+            // libxml2 reads no further than the text converted, and tells
+            // of the invalid bytes as in a document that it reads as written.
+            return read(text, length, BUFFER_OPTIONS, faults);
+        }
+        // The text is UTF-8 whatever the declaration says.
+        return read(converted.data(), converted.size(), BUFFER_OPTIONS | XML_PARSE_IGNORE_ENC,
+                    faults);
     });
 }
 

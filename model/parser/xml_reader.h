@@ -90,7 +90,11 @@ int readXMLBuffer(const char* text, ParserBuilder* builder, bool newSyntax);
 /// The same for a text of `length` bytes. A NUL byte among them refuses the
 /// document before libxml2 reads it (std::runtime_error "Invalid character
 /// in XML document at line N"): it would end the text, and whatever follows
-/// it would be dropped unseen.
+/// it would be dropped unseen. A document in an encoding that the attribute
+/// count cannot read as written (xml_declared_encoding.h) is converted to
+/// UTF-8 with libxml2's converter first, counted, and read by libxml2 as
+/// that text: it reads as the same document written in UTF-8. -1 also when
+/// the part to convert is longer than kXMLConvertibleLength.
 int readXMLBuffer(const char* text, std::size_t length, ParserBuilder* builder, bool newSyntax);
 
 /// The same for the document in the file at `path`.

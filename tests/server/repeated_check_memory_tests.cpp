@@ -436,6 +436,16 @@ const std::string kUnicodeLibraryEncoding =
     "<label kind='assignment'>v = 2</label></transition></template>"
     "<system>system P;</system></nta>";
 
+// The model of kUnicodeLibraryEncoding in Shift_JIS, whose characters in a
+// comment and a location's id write "[" and "\" as their second bytes: its
+// load converts it to UTF-8 before libxml2 reads it.
+const std::string kConvertedEncoding =
+    "<?xml version='1.0' encoding='Shift_JIS'?>\n<nta><declaration>// \x83[\x83\\\x95\\\n"
+    "int v;</declaration><template><name>P</name><location id='\x83['/><location id='b'/>"
+    "<init ref='\x83['/><transition><source ref='\x83['/><target ref='b'/>"
+    "<label kind='assignment'>v = 2</label></transition></template>"
+    "<system>system P;</system></nta>";
+
 // A request that may run out of memory, on a server that `setup` brought to
 // where the request is sent, and the commands sent after it.
 struct FailingRequest {
@@ -518,6 +528,9 @@ std::vector<FailingRequest> failingRequests() {
         // memory too, never an encoding without a converter.
         {"LoadInAnEncodingOfTheUnicodeLibrary", fischer, loading("", kUnicodeLibraryEncoding),
          check("E<> P(2).cs") + loading("", kUnicodeLibraryEncoding) + check("E<> P.b && v == 2"),
+         "ok\n.\n1\n", 7},
+        {"LoadInAConvertedEncoding", fischer, loading("", kConvertedEncoding),
+         check("E<> P(2).cs") + loading("", kConvertedEncoding) + check("E<> P.b && v == 2"),
          "ok\n.\n1\n", 7},
     };
 }

@@ -481,6 +481,12 @@ std::string inEncoding(const std::string& encoding) {
 // the library's data (30 MiB) the first time a document needs it.
 const std::string kUnicodeOnly = inEncoding("ISO-8859-8-I");
 const std::string kNoConverter = inEncoding("ISO-8859-99");
+// The model in Shift_JIS, whose characters in its comment write "[" and "\"
+// as their second bytes: the C library converts it.
+const std::string kCLibraryEncoding =
+    "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<nta><declaration>// \x83[\x83\\\x95\\\n"
+    "int v;</declaration><template><name>P</name><location id=\"a\"/><init ref=\"a\"/>"
+    "</template><system>system P;</system></nta>";
 const std::string kUnsupported = errorAnswer("Unsupported encoding in XML document at line 1");
 
 // A document whose encoding needs the Unicode library, under address-space
@@ -554,6 +560,8 @@ TEST(ServerLimits, TheUnicodeDataIsMappedOnceThereIsRoom) {
     ASSERT_EQ(server.greeting, "ok\n.\n");
     EXPECT_EQ(server.ask(load(kUnicodeOnly)), kOutOfMemory);
     EXPECT_EQ(server.ask(load(kUnicodeOnly)), kOutOfMemory);
+    // A document converted by the C library needs none of the data.
+    EXPECT_EQ(server.ask(load(kCLibraryEncoding)), loaded);
     // (A deadlock check would not fit: its diagrams reserve 16 MiB.)
     EXPECT_EQ(server.ask(load(model("clock x;", "x &gt; 1"))).substr(0, 9), "ok\n.\n1\n.\n");
     EXPECT_EQ(server.ask(query("E<> T.b")), kHolds);

@@ -85,14 +85,6 @@ TEST(XMLAttributeLimit, CountsTheAttributesOfStartTags) {
              kRest,
          ""},
         {"<nta><declaration>/* " + std::string(2003, '"') + " */</declaration>" + kRest, ""},
-        {"<?xml version='1.0' encoding='UTF-7'?><nta>" + kRest, kUnsupported},
-        {"<?xml version=\"1.0\" encoding = \"ebcdic-us\" ?><nta>" + kRest, kUnsupported},
-        {"\x4C\x6F\xA7\x94\x93\x40", kUnsupported},
-        {"\xEF\xBB\xBF<?xml version='1.0' encoding='Shift_JIS'?><nta>" + kRest, kUnsupported},
-        // Names that are no encoding names, though they begin like one.
-        {"<?xml version='1.0' encoding='ISO-8859-1//TRANSLIT'?><nta>" + kRest, kUnsupported},
-        {"<?xml version='1.0' encoding=\"UTF-8 \"?><nta>" + kRest, kUnsupported},
-        {"<?xml version='1.0' encoding=''?><nta>" + kRest, kUnsupported},
         {"<?xml version='1.0' encoding='utf-8'?>\n<nta>\n" + crowded + kRest,
          kCrowdedAt3},
         {"<?xml version='1.0' encoding='ISO-8859-1'?><nta>" + kRest, ""},
@@ -264,8 +256,9 @@ TEST(XMLAttributeLimit, RefusesAttributeDeclarationsAndLongInternalSubsets) {
     for (const Case& c : cases) expectRefusedOrRead(c.document, c.refusal);
 }
 
-// An encoding that the attribute count can read but libxml2 has no converter
-// for is refused like one the count cannot read; the known ones load.
+// An encoding that libxml2 has no converter for is refused alike, whether
+// the attribute count reads its documents as they are written or converted;
+// the known ones load.
 TEST(XMLAttributeLimit, EveryUnknownEncodingIsRefusedAlike) {
     struct Case {
         const char* encoding;
@@ -280,6 +273,10 @@ TEST(XMLAttributeLimit, EveryUnknownEncodingIsRefusedAlike) {
         {"latin1", true},       {"ISO-LATIN-1", true},   {"windows-1252", true},
         {"CP1251", true},       {"KOI8-R", true},        {"KOI8-U", true},
         {"EUC-JP", true},
+        // Converted to UTF-8 before they are counted.
+        {"Shift_JIS", true},    {"Big5", true},          {"ISO-2022-JP", true},
+        {"UTF-7", true},        {"X-NO-SUCH-ENCODING", false},
+        {"UTF-16", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.encoding);

@@ -505,7 +505,8 @@ TEST(XMLReaderStructure, NoReaderForNoText) {
 
 // A NUL byte would end the text libxml2 is given: what follows it, a model
 // or trailing text, would be dropped unseen. The whole text is refused
-// instead, before anything is read, with the line of the byte.
+// instead, before anything is read, with the line of the byte, also when
+// the NUL comes from converting the text to UTF-8.
 TEST(XMLReaderStructure, ANulByteRefusesTheDocument) {
     using namespace std::string_literals;
     const std::string model = nta(simpleTemplate + "<system>system P;</system>");
@@ -514,6 +515,8 @@ TEST(XMLReaderStructure, ANulByteRefusesTheDocument) {
         "<nta>\n\n<declaration>int a;\0int b;</declaration></nta>"s,
         "<nta\n\n\0>"s + model.substr(4),
         "\n\n\0"s,
+        // Written by the converter of the document's encoding.
+        "<?xml version='1.0' encoding='UTF-7'?>\n<nta>\n+AAA-</nta>"s,
     };
     for (const std::string& document : documents) {
         SCOPED_TRACE(::testing::PrintToString(document));
