@@ -185,6 +185,12 @@ TEST_F(Normalisation, InfosCompareMergeAndPrint) {
 // compared with nothing in the model.
 class NormalisationFilters : public Normalisation {
   protected:
+    // The comparison as a guard that records into the log.
+    static TCTLExpressionRef loggedBy(const std::shared_ptr<DifferenceBoundLog>& log,
+                                      ClockConstraint constraint) {
+        constraint.log = log;
+        return TCTLExpressionRef(new ClockExpr(std::move(constraint)));
+    }
     base::Ref<System> loop(TCTLExpressionRef guard = {}) {
         NetworkBuilder builder(1);
         Process* p = builder.process("P", 1);
@@ -274,10 +280,7 @@ TEST_F(NormalisationFilters, ABoundWithMoreThanOneValueSplitsAlongTheValuesMet) 
     VariableInfo::ordinary().add("v", -wide, wide, 3);
     NetworkBuilder builder(1);
     const std::shared_ptr<DifferenceBoundLog> log = builder.system->differenceBounds();
-    auto logged = [&log](ClockConstraint constraint) {
-        constraint.log = log;
-        return TCTLExpressionRef(new ClockExpr(std::move(constraint)));
-    };
+    auto logged = [&log](ClockConstraint c) { return loggedBy(log, std::move(c)); };
     const ExpressionRef v(new VariableValue(0));
     // x - y < v, x - y <= v with v in [1, 3], x <= v, and x - y <= 2 read
     // from v.
@@ -727,10 +730,7 @@ TEST_F(NormalisationFilters, AWideBoundOfOneClockTakesTheConstantsTheSearchesMet
     VariableInfo::ordinary().add("w", -wide, wide, 5);
     NetworkBuilder builder(1);
     const std::shared_ptr<DifferenceBoundLog> log = builder.system->differenceBounds();
-    auto logged = [&log](ClockConstraint constraint) {
-        constraint.log = log;
-        return TCTLExpressionRef(new ClockExpr(std::move(constraint)));
-    };
+    auto logged = [&log](ClockConstraint c) { return loggedBy(log, std::move(c)); };
     const ExpressionRef v(new VariableValue(0));
     const ExpressionRef below(
         new Product(ExpressionRef(new Constant(-1)), ExpressionRef(new VariableValue(1))));
