@@ -5,6 +5,7 @@ tessel_benchmark(server_bench
     ${CMAKE_CURRENT_SOURCE_DIR}/diagonal_and_priority_models.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/least_cost_models.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/small_models.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/unbounded_counter_models.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/whole_search.cpp
     ${PROJECT_SOURCE_DIR}/tests/server/server_process.cpp
   DEPS tessel_server

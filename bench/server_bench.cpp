@@ -33,6 +33,7 @@
 #include "bench/diagonal_and_priority_models.h"
 #include "bench/least_cost_models.h"
 #include "bench/small_models.h"
+#include "bench/unbounded_counter_models.h"
 #include "bench/whole_search.h"
 #include "model/parser/xml_attribute_limit.h"
 #include "server/abstract_job.h"
@@ -443,6 +444,42 @@ void BM_ClockAgainstCounter(benchmark::State& state) {
 BENCHMARK(BM_ClockAgainstCounter)
     ->ArgNames({"query", "declared", "processes", "order"})
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}, {1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// Counters the analysis of stored values cannot bound, compared with a clock
+// that is never reset (bench/unbounded_counter_models.h), each declared by
+// the values it takes, as plain int and as int[-100000,100000], side by
+// side, for a query of every kind. The searches take their constants from
+// the values they meet, so the wide declarations must cost about what the
+// narrow one does, with its verdict. Counters give the searches, the states
+// expanded by all of them and the states the last one stored.
+void BM_UnboundedCounter(benchmark::State& state) {
+    using unbounded_counter_models::kShapes;
+    const auto shape = kShapes[state.range(0)];
+    const std::string types[] = {unbounded_counter_models::narrowType(shape), "int",
+                                 "int[-100000,100000]"};
+    const std::string query =
+        unbounded_counter_models::queries(shape)[static_cast<std::size_t>(state.range(2))];
+    int32_t verdict;
+    {
+        // One checker at a time: the diagram package is shared.
+        WholeSearch narrow(unbounded_counter_models::document(shape, types[0]), CheckerOptions());
+        if (refused(state, narrow)) return;
+        verdict = narrow.check(query).status;
+    }
+    WholeSearch search(unbounded_counter_models::document(shape, types[state.range(1)]),
+                       CheckerOptions());
+    if (refused(state, search)) return;
+    const SearchCounts counts = checkEachIteration(state, search, query, verdict);
+    state.counters["searches"] = counts.searches;
+    state.counters["expanded"] = static_cast<double>(counts.expanded);
+    state.counters["stored"] = static_cast<double>(counts.stored);
+    state.SetLabel(std::string(unbounded_counter_models::nameOf(shape)) + ", " +
+                   types[state.range(1)] + ", " + query);
+}
+BENCHMARK(BM_UnboundedCounter)
+    ->ArgNames({"shape", "declared", "query"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2}, {0, 1, 2, 3, 4, 5}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_FischerAgainWithReuse(benchmark::State& state) {

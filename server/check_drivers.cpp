@@ -193,12 +193,23 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     // not follow the number of values. Where every value of every bound
     // adds few constraints, the search after a dropped one takes them all
     // instead, which leaves nothing to meet.
+    // The same holds for a comparison of a clock with a bound whose values
+    // reach far beyond the network's constants (DifferenceBoundLog,
+    // takeMetConstants): the extrapolation takes its constants from the
+    // values met so far, and a search that meets a larger one explored with
+    // constants that were too small, which only adds valuations as long as
+    // it covers by inclusion, as it then does. The rules above keep or drop
+    // its answer; the next search takes the constants met.
     DifferenceBoundLog& evaluated = *system->differenceBounds();
     evaluated.clear();
+    evaluated.takeMetConstants(true);
     // Whatever searches the network without searching again takes every value.
     struct EveryValueAfterwards {
         DifferenceBoundLog& log;
-        ~EveryValueAfterwards() { log.beginSearch(true); }
+        ~EveryValueAfterwards() {
+            log.takeMetConstants(false);
+            log.beginSearch(true);
+        }
     } afterwards{evaluated};
     searches = 0;
     lossless = false;
@@ -271,9 +282,13 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
         if (!failed && reachabilityOutcome.replayed) break;
         // A liveness or leads-to search whose zones are the network's own.
         if (!failed && kind >= 2 && evaluated.lossless()) break;
-        if (everyValueSplit <= kSplitEveryValue) {
+        // Only differences are split along every value or grown into; a
+        // search that met larger constants alone searches again with them,
+        // a liveness or leads-to one after a survey.
+        const bool differencesGrew = evaluated.differencesGrewAfterRead();
+        if (differencesGrew && everyValueSplit <= kSplitEveryValue) {
             everyValue = true;
-        } else if (mayGrow && !grew && (kind >= 2 || reachabilityOutcome.cut)) {
+        } else if (differencesGrew && mayGrow && !grew && (kind >= 2 || reachabilityOutcome.cut)) {
             growNext = true;
         } else if (kind >= 2 && !reachabilityOutcome.surveyed) {
             setUp(info, lu);

@@ -18,6 +18,7 @@
 #include "verifier/compiler/symmetry_filter.h"
 #include "verifier/filters/cdd_deadlock_expr.h"
 #include "verifier/filters/filter_names.h"
+#include "verifier/filters/met_constant_scale.h"
 #include "verifier/filters/reachability_filter.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/cannot_evaluate_expression.h"
@@ -93,9 +94,13 @@ void ModelChecker::setUp(NormalisationInfo info, bool lu) {
         differenceConstraints =
             differenceConstraints || own.hasDifferences() || info.hasDifferences();
         if (options.trace == 3) raiseTauBound(info);
-        if (!differenceConstraints && info == normalisationInfo && infCostFunction == nullptr &&
-            supCostFunction == nullptr && pruningFunction == nullptr &&
-            options.representation != 2 && options.reuse() && lu == luAllowed) {
+        // A search whose constants follow what it met is never reused: the
+        // next one starts again from the log of its own query.
+        const bool metConstants = own.hasMetConstants() || info.hasMetConstants();
+        if (!differenceConstraints && !metConstants && info == normalisationInfo &&
+            infCostFunction == nullptr && supCostFunction == nullptr &&
+            pruningFunction == nullptr && options.representation != 2 && options.reuse() &&
+            lu == luAllowed) {
             return;
         }
     }
@@ -130,6 +135,9 @@ void ModelChecker::compile() {
     }
     system->finalise();
     nonZeroClockAssignments = compiler->hasNonZeroClockAssignments();
+    // Which comparisons take their constants from what a search meets is
+    // settled once, for the network and its queries alike.
+    settleMetConstants(*system);
 }
 
 void ModelChecker::setUpSearch(const NormalisationInfo& info, bool lu) {
@@ -180,12 +188,15 @@ void ModelChecker::setUpSearch(const NormalisationInfo& info, bool lu) {
     setActiveOptions(options);
     setActiveSystem(system.get());
 
-    // A search that met a difference bound it did not split along keeps its
-    // answer when the witness it found replays exactly; without the trace
+    // A search that met a difference bound it did not split along, or a
+    // constant larger than it extrapolated with, keeps its answer when the
+    // witness it found replays exactly; without the trace
     // option the checker keeps a trace store for that itself. Traces under
     // symmetry reduction follow representatives, and such searches are
     // judged without them.
-    ownTraceStore = options.trace == 0 && constants.hasBoundsByEvaluation() && !symmetryReduces();
+    ownTraceStore = options.trace == 0 &&
+                    (constants.hasBoundsByEvaluation() || constants.hasMetConstants()) &&
+                    !symmetryReduces();
     everyValueSplit = constants.everyValueSize();
     traceStore = options.trace == 0 && !ownTraceStore ? nullptr : new MemoryTraceStore();
     reachability = ReachabilityFilter::create(*configuration);

@@ -170,6 +170,8 @@ void ReachabilityFilter::finish() {
 
 bool ReachabilityFilter::put(SymbolicState* state) {
     if (!list) initialise();
+    surveying = surveyNext;
+    surveyNext = false;
     stopped = false;
     erred = false;
     expanded = 0;

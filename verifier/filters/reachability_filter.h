@@ -84,9 +84,10 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     // initialise.
     void allowSimulation(bool allowed) { simulationAllowed = allowed; }
     bool isStopped() const { return stopped; }
-    // Whether searches from now on are surveys; set by the caller between
-    // searches. Read by put and goOn.
-    void setSurvey(bool on) { surveying = on; }
+    // Whether the next search (put) is a survey. The search takes the
+    // setting as it starts and clears it: no later search inherits it, nor
+    // the survey that goOn turned a search into.
+    void setSurvey(bool on) { surveyNext = on; }
     // What an evaluation error raised after the search met a difference
     // bound outside its split does: it leaves the search (Raise, the
     // default), ends it as a stop would (End) or turns it into a survey
@@ -149,6 +150,7 @@ class ReachabilityFilter : public pipeline::CompoundFilter<SymbolicState, Symbol
     bool simulating = false;
     bool simulationAllowed = true;
     bool surveying = false;
+    bool surveyNext = false;
     UnsplitErrors unsplitErrors = UnsplitErrors::Raise;
     bool erred = false;
     uint64_t expanded = 0;

@@ -17,6 +17,7 @@
 // takes one place in its state set's table, where the entries themselves
 // would otherwise be chained.
 
+#include <cassert>
 #include <cstdint>
 
 #include "base/data_allocator.h"
@@ -105,6 +106,9 @@ class DiscreteGroup : public StateSetEntry {
         const uint32_t* const table = slots();
         const uint32_t mask = slotMask();
         for (uint32_t slot = zoneHash() & mask;; slot = (slot + 1) & mask) {
+            // An empty slot ends the hash's run: the entry is not a member,
+            // or zoneHash() is not the hash it was stored under.
+            assert(table[slot] != 0 && "member looked up under another hash");
             const uint32_t k = table[slot] - 1;
             if (members[k].entry == entry) return k;
         }

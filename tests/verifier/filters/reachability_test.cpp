@@ -406,3 +406,51 @@ TEST_F(Reachability, AnErrorOnceTheLogGrewIsRaisedEndsTheSearchOrIsSurveyedPast)
 }
 
 }  // namespace
+
+namespace {
+
+// A survey is the search it is set for, and a search that went on as one
+// leaves the next search a plain one: a search that starts without being
+// set for a survey stops at the first state found.
+TEST_F(Reachability, ASurveyIsTheNextSearchOnly) {
+    // A --> B --> C.
+    NetworkBuilder builder(3);
+    Process* p = builder.process("P", 3);
+    Location* a = builder.location(p, 0, "A");
+    Location* b = builder.location(p, 1, "B");
+    Location* c = builder.location(p, 2, "C");
+    builder.edge(p, a, b);
+    builder.edge(p, b, c);
+    base::Ref<System> system = builder.finish();
+    auto searchFor = [&](Location* goal, bool survey) {
+        build(system.get());
+        filter->setSurvey(survey);
+        return run(*system, at(0, goal)).kept != nullptr;
+    };
+    EXPECT_TRUE(searchFor(b, true));
+    EXPECT_TRUE(filter->surveyed());
+    // Expanded A, B and C, past the state found.
+    EXPECT_EQ(filter->expandedCount(), 3u);
+    EXPECT_TRUE(searchFor(b, false));
+    EXPECT_FALSE(filter->surveyed());
+    EXPECT_EQ(filter->expandedCount(), 1u);
+    // goOn turns the stopped search into one; the next search on the same
+    // list does not inherit it.
+    build(system.get());
+    sink = std::make_unique<StopSink>(filter.get());
+    filter->connect(sink.get());
+    const TCTLExpressionRef goal = at(0, b);
+    filter->setProperty(pipeline::KEY_EXPRESSION, goal.get());
+    filter->initialise();
+    SymbolicState* state = initial(*system);
+    filter->put(state);
+    EXPECT_FALSE(filter->surveyed());
+    filter->goOn();
+    EXPECT_TRUE(filter->surveyed());
+    filter->put(state);
+    EXPECT_FALSE(filter->surveyed());
+    SymbolicState::release(state);
+    filter->finish();
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Counters that the analysis of stored values cannot bound, compared with a
+// clock that is never reset (bench/unbounded_counter_models.h). Declared as
+// plain int or over a wide range, every value of the declared range would
+// be a constant the clock is told apart up to; the searches take their
+// constants from the values they meet instead. So each shape answers every
+// kind of query as it does declared by the values it takes, under every
+// order and trace option, for about the work that declaration costs.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/unbounded_counter_models.h"
+#include "bench/whole_search.h"
+#include "server/job.h"
+
+namespace {
+
+using unbounded_counter_models::Shape;
+
+struct Asked {
+    SearchCounts counts;
+    std::string query;
+};
+
+std::vector<Asked> askAll(Shape shape, const std::string& type, const CheckerOptions& options) {
+    std::vector<Asked> all;
+    // One checker at a time: the diagram package is shared.
+    WholeSearch search(unbounded_counter_models::document(shape, type), options);
+    EXPECT_TRUE(search.loaded()) << type;
+    if (!search.loaded()) return all;
+    for (const std::string& query : unbounded_counter_models::queries(shape)) {
+        std::srand(7);
+        all.push_back({search.check(query), query});
+    }
+    return all;
+}
+
+// The sanitizers make a search far slower: there each shape takes every
+// third setting of order and trace, a different third for the next shape.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int32_t kSettingStride = 3;
+#else
+constexpr int32_t kSettingStride = 1;
+#endif
+
+TEST(UnboundedCounterSearch, EveryShapeAnswersAsDeclaredByItsValues) {
+    int32_t setting = 0;
+    for (const Shape shape : unbounded_counter_models::kShapes) {
+        const bool differences = shape == Shape::DifferenceInTheQuery;
+        ++setting;
+        for (int32_t order = 0; order <= 2; ++order) {
+            for (int32_t trace = 0; trace <= (differences ? 2 : 3); ++trace) {
+                if (++setting % kSettingStride != 0) continue;
+                CheckerOptions options;
+                options.order = order;
+                options.trace = trace;
+                SCOPED_TRACE(std::string(unbounded_counter_models::nameOf(shape)) + ", order " +
+                             std::to_string(order) + ", trace " + std::to_string(trace));
+                const std::vector<Asked> narrow =
+                    askAll(shape, unbounded_counter_models::narrowType(shape), options);
+                std::vector<Asked> firstWide;
+                for (const char* type : {"int", "int[-100000,100000]"}) {
+                    SCOPED_TRACE(type);
+                    const std::vector<Asked> wide = askAll(shape, type, options);
+                    if (firstWide.empty()) firstWide = wide;
+                    ASSERT_EQ(wide.size(), narrow.size());
+                    for (std::size_t k = 0; k < wide.size(); ++k) {
+                        SCOPED_TRACE(wide[k].query);
+                        const SearchCounts& expected = narrow[k].counts;
+                        const SearchCounts& counts = wide[k].counts;
+                        EXPECT_TRUE(expected.status == JobHolds || expected.status == JobFails);
+                        EXPECT_EQ(counts.status, expected.status);
+                        // Nearly the work the values call for, and none that the
+                        // declaration adds.
+                        EXPECT_LE(counts.searches, 3u);
+                        EXPECT_LE(counts.expanded, 2 * expected.expanded + 32);
+                        if (type != std::string("int")) {
+                            EXPECT_EQ(counts.searches, firstWide[k].counts.searches);
+                            EXPECT_EQ(counts.expanded, firstWide[k].counts.expanded);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Each rule by which a search whose constants follow the values met keeps
+// its answer. The first search of a query knows no constant of the
+// counter's comparisons, so it always meets larger ones; which rule keeps
+// its answer, or the answer of a later one, shows in how many searches the
+// query takes (breadth-first, no trace, the counter declared as int).
+TEST(UnboundedCounterSearch, EachRuleKeepsTheAnswersItStandsFor) {
+    struct Row {
+        Shape shape;
+        const char* query;
+        int32_t verdict;
+        uint32_t searches;
+    };
+    const Row rows[] = {
+        // Found nothing and passed over no error, covering by inclusion: the
+        // search over-approximates the network.
+        {Shape::Reflected, "A[] !(P.L1 && z > w + 3)", JobHolds, 1},
+        {Shape::Reflected, "E<> P.L1 && z < 2", JobFails, 1},
+        // Found a witness that replays exactly through the network.
+        {Shape::SelectHandedToAFunction, "E<> P.B", JobHolds, 1},
+        // A liveness witness is never replayed: the search is dropped, a
+        // survey meets every constant the network's runs reach, and the
+        // search after it meets none larger than it read.
+        {Shape::SteppedInAFunction, "E[] P.A", JobHolds, 3},
+        {Shape::SteppedInAFunction, "P.A --> P.B", JobFails, 3},
+        // A witness that does not replay: the next search takes the
+        // constants met and meets none larger.
+        {Shape::SteppedInAFunction, "E<> P.B", JobHolds, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(unbounded_counter_models::nameOf(row.shape)) + ", " + row.query);
+        WholeSearch search(unbounded_counter_models::document(row.shape, "int"), CheckerOptions());
+        ASSERT_TRUE(search.loaded());
+        const SearchCounts counts = search.check(row.query);
+        EXPECT_EQ(counts.status, row.verdict);
+        EXPECT_EQ(counts.searches, row.searches);
+    }
+}
+
+}  // namespace
