@@ -1,6 +1,9 @@
 #include "verifier/storage/discrete_group.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
 #include <new>
 
 #include "verifier/storage/pool_words.h"
@@ -9,30 +12,29 @@ namespace storage {
 
 namespace {
 
+constexpr uint32_t kBlock = DiscreteGroup::kBlock;
 constexpr uint32_t kMemberWords = wordsOf<GroupEntry>();
 // The header finds the arrays by the sizes of their elements.
 static_assert(kMemberWords * sizeof(uint32_t) == sizeof(GroupEntry));
 // Every discrete part with many zones keeps a header: on a model with many
 // such parts each word of it is a word per state or two.
 static_assert(sizeof(DiscreteGroup) <= 80);
-constexpr uint32_t kKeyBlockWords = wordsOf<KeyBlock>();
-constexpr uint32_t kRangeWords = 2 * wordsOf<ZoneKeys>();
 // Member blocks beyond this many words are the allocator's large blocks: a
 // pool holds only so much, and a block given back waits on its free list
 // for a group of just its size.
 constexpr uint32_t kLargestPooledWords = 1 << 16;
-
-uint32_t blocksFor(uint32_t capacity) {
-    return capacity / DiscreteGroup::kBlock;
-}
-
-uint32_t runsFor(uint32_t capacity) {
-    return (blocksFor(capacity) + DiscreteGroup::kRun - 1) / DiscreteGroup::kRun;
-}
+constexpr uint32_t kRangeWords = 2 * wordsOf<ZoneKeys>();
+constexpr uint32_t kLeafWords = 2;
+constexpr uint32_t kNodeWords = 5;
+constexpr uint32_t kTreeWords = 5;
 
 uint32_t wordsFor(uint32_t capacity) {
-    return 2 * capacity + capacity * kMemberWords + blocksFor(capacity) * kKeyBlockWords +
-           (blocksFor(capacity) + runsFor(capacity)) * kRangeWords;
+    const uint32_t blocks = capacity / kBlock;
+    // The ranges key by key only from sixteen blocks on.
+    const uint32_t rangeBlocks = blocks / kBlock;
+    return 2 * capacity + capacity * kMemberWords +
+           (blocks + 2 * rangeBlocks) * wordsOf<KeyBlock>() +
+           blocks * (kRangeWords + kLeafWords + kNodeWords) - kNodeWords + kTreeWords;
 }
 
 uint32_t* allocateWords(DataAllocator& memory, uint32_t words) {
@@ -48,11 +50,81 @@ void deallocateWords(DataAllocator& memory, uint32_t* block, uint32_t words) {
     }
 }
 
+template <KeyForm form>
+constexpr uint32_t kLanes = form == KeyForm::kInclusion ? 4 : 8;
+
+// Key number lane of a member, widened.
+template <KeyForm form>
+int64_t laneOf(const ZoneKeys& keys, uint32_t lane) {
+    if constexpr (form == KeyForm::kInclusion) {
+        return keys.word[lane];
+    } else {
+        int16_t parts[8];
+        std::memcpy(parts, keys.word, sizeof parts);
+        return parts[lane];
+    }
+}
+
+// Every key at the given value.
+template <KeyForm form>
+ZoneKeys everyKey(int32_t value) {
+    ZoneKeys keys;
+    if constexpr (form == KeyForm::kInclusion) {
+        std::fill(keys.word, keys.word + 4, value);
+    } else {
+        int16_t parts[8];
+        std::fill(parts, parts + 8, static_cast<int16_t>(value));
+        std::memcpy(keys.word, parts, sizeof parts);
+    }
+    return keys;
+}
+
+// The key on which members spread furthest.
+template <KeyForm form>
+uint32_t widestLane(const ZoneKeys& least, const ZoneKeys& greatest, int64_t& spread) {
+    uint32_t lane = 0;
+    spread = -1;
+    for (uint32_t l = 0; l < kLanes<form>; ++l) {
+        const int64_t width = laneOf<form>(greatest, l) - laneOf<form>(least, l);
+        if (width > spread) {
+            spread = width;
+            lane = l;
+        }
+    }
+    return lane;
+}
+
 }  // namespace
+
+bool DiscreteGroup::KeyRange::operator==(const KeyRange& other) const {
+    return std::memcmp(this, &other, sizeof other) == 0;
+}
+
+template <KeyForm form>
+DiscreteGroup::KeyRange DiscreteGroup::emptyRange() {
+    if constexpr (form == KeyForm::kInclusion) {
+        return {everyKey<form>(INT32_MAX), everyKey<form>(INT32_MIN)};
+    } else {
+        return {everyKey<form>(INT16_MAX), everyKey<form>(INT16_MIN)};
+    }
+}
+
+uint32_t DiscreteGroup::deepestFor(uint32_t leaves) {
+    // Twice the depth of a balanced tree, and some: a rebuilt path then
+    // takes many splits to grow too long again.
+    return 2 * static_cast<uint32_t>(std::bit_width(leaves)) + 2;
+}
 
 DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash, DiscreteHandle locations,
                                      DiscreteHandle variables, KeyForm form) {
-    auto* group = new (allocateEven(memory, wordsOf<DiscreteGroup>())) DiscreteGroup;
+    uint32_t* const words = allocateWords(memory, wordsFor(kBlock));
+    DiscreteGroup* group;
+    try {
+        group = new (allocateEven(memory, wordsOf<DiscreteGroup>())) DiscreteGroup;
+    } catch (...) {
+        deallocateWords(memory, words, wordsFor(kBlock));
+        throw;
+    }
     group->next = nullptr;
     group->hash = hash;
     group->flags = form == KeyForm::kSimulation ? kGroup | kSimulationKeys : kGroup;
@@ -60,14 +132,7 @@ DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash, Discr
     group->variableVector = variables;
     group->base = {};
     group->count = 0;
-    group->capacity = 0;
-    group->members = nullptr;
-    try {
-        group->resize(memory, kBlock);
-    } catch (...) {
-        deallocateEven(memory, reinterpret_cast<uint32_t*>(group), wordsOf<DiscreteGroup>());
-        throw;
-    }
+    group->startTree(words, 1);
     return group;
 }
 
@@ -76,53 +141,439 @@ void DiscreteGroup::destroy(DataAllocator& memory, DiscreteGroup* group) {
     deallocateEven(memory, reinterpret_cast<uint32_t*>(group), wordsOf<DiscreteGroup>());
 }
 
-void DiscreteGroup::resize(DataAllocator& memory, uint32_t grown) {
-    auto* words = allocateWords(memory, wordsFor(grown));
-    GroupEntry* const held = members;
-    uint32_t* const heldBlock = slots();
-    const KeyBlock* const heldKeys = keyBlocks();
-    const KeyRange* const heldRanges = ranges();
-    const KeyRange* const heldRuns = runRanges();
-    const uint32_t heldCapacity = capacity;
-    members = reinterpret_cast<GroupEntry*>(words + 2 * grown);
-    capacity = grown;
-    if (held != nullptr) {
-        std::copy(held, held + count, members);
-        std::copy(heldKeys, heldKeys + blocksFor(heldCapacity), keyBlocks());
-        std::copy(heldRanges, heldRanges + blocksFor(heldCapacity), ranges());
-        std::copy(heldRuns, heldRuns + runsFor(heldCapacity), runRanges());
-        deallocateWords(memory, heldBlock, wordsFor(heldCapacity));
+void DiscreteGroup::startTree(uint32_t* words, uint32_t blocks) {
+    static_assert(sizeof(Leaf) == kLeafWords * sizeof(uint32_t));
+    static_assert(sizeof(Node) == kNodeWords * sizeof(uint32_t));
+    static_assert(sizeof(Tree) == kTreeWords * sizeof(uint32_t));
+    capacity = blocks * kBlock;
+    members = reinterpret_cast<GroupEntry*>(words + 2 * capacity);
+    std::fill(slots(), slots() + 2 * capacity, 0u);
+    Tree& now = tree();
+    now = {kNone, kNone, kNone, 0, kNone};
+    const bool inclusion = keyForm() == KeyForm::kInclusion;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        if (inclusion) {
+            setRange<KeyForm::kInclusion>(b, emptyRange<KeyForm::kInclusion>());
+        } else {
+            setRange<KeyForm::kSimulation>(b, emptyRange<KeyForm::kSimulation>());
+        }
     }
-    std::fill(slots(), slots() + 2 * grown, 0u);
-    for (uint32_t k = 0; k < count; ++k) insertSlot(k);
+    for (uint32_t b = blocks; b-- > 0;) {
+        leafInfo()[b] = {now.freeLeaf, 0};
+        now.freeLeaf = b;
+    }
+    for (uint32_t node = blocks - 1; node-- > 0;) {
+        nodes()[node].parent = now.freeNode;
+        now.freeNode = node;
+    }
+    now.root = takeLeaf() | kLeaf;
+    leafInfo()[blockOf(now.root)].parent = kNone;
 }
 
-void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
-    if (count == capacity) resize(memory, 2 * capacity);
-    if (keyForm() == KeyForm::kInclusion) {
-        appendKeys<KeyForm::kInclusion>(member.keys);
-    } else {
-        appendKeys<KeyForm::kSimulation>(member.keys);
+void DiscreteGroup::regroup(DataAllocator& memory, uint32_t blocks,
+                            std::vector<GroupMember>& regrouping) {
+    // Room first, then the members into it: a failure leaves the group as
+    // it was.
+    regrouping.reserve(count);
+    uint32_t* const words = allocateWords(memory, wordsFor(blocks * kBlock));
+    regrouping.clear();
+    const bool inclusion = keyForm() == KeyForm::kInclusion;
+    const KeyBlock* const heldKeys = keyBlocks();
+    forEachMember([&](const GroupEntry& member) {
+        const auto k = static_cast<uint32_t>(&member - members);
+        const KeyBlock& keys = heldKeys[k / kBlock];
+        regrouping.push_back({member.entry,
+                              inclusion ? keys.get<KeyForm::kInclusion>(k % kBlock)
+                                        : keys.get<KeyForm::kSimulation>(k % kBlock),
+                              member.zoneHash, kNone});
+    });
+    deallocateWords(memory, slots(), wordsFor(capacity));
+    startTree(words, blocks);
+    if (regrouping.empty()) return;
+    // The root's empty block goes back, for the tree to be built anew.
+    Tree& now = tree();
+    leafInfo()[blockOf(now.root)] = {now.freeLeaf, 0};
+    now.freeLeaf = blockOf(now.root);
+    --now.leaves;
+    GroupMember* const first = regrouping.data();
+    GroupMember* const last = first + regrouping.size();
+    now.root = inclusion ? build<KeyForm::kInclusion>(first, last, kNone)
+                         : build<KeyForm::kSimulation>(first, last, kNone);
+}
+
+void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& regrouping) {
+    const uint32_t blocks = capacity / kBlock;
+    if (count == capacity) {
+        regroup(memory, 2 * blocks, regrouping);
+    } else if (blocks >= 8 && 4 * tree().leaves < blocks) {
+        // A part's zones come and go in waves: the blocks of a wave gone by
+        // would otherwise stay with it.
+        regroup(memory, std::bit_ceil(2 * ((count + kBlock) / kBlock)), regrouping);
+    } else if (tree().freeLeaf == kNone && 4 * count < 3 * capacity) {
+        // Blocks split and half filled, none free: full ones again.
+        regroup(memory, blocks, regrouping);
+    } else if (tree().deepLeaf != kNone) {
+        rebalance(regrouping);
     }
-    members[count] = {member.entry, member.zoneHash, 0};
-    insertSlot(count++);
+}
+
+uint32_t DiscreteGroup::takeLeaf() {
+    Tree& t = tree();
+    const uint32_t block = t.freeLeaf;
+    t.freeLeaf = leafInfo()[block].parent;
+    ++t.leaves;
+    return block;
+}
+
+uint32_t DiscreteGroup::takeNode() {
+    Tree& t = tree();
+    const uint32_t node = t.freeNode;
+    t.freeNode = nodes()[node].parent;
+    return node;
 }
 
 template <KeyForm form>
-void DiscreteGroup::appendKeys(const ZoneKeys& keys) {
-    KeyRange& range = ranges()[count / kBlock];
-    KeyRange& runRange = runRanges()[count / (kBlock * kRun)];
-    keyBlocks()[count / kBlock].set<form>(count % kBlock, keys);
-    if (count % kBlock == 0) {
-        range.start(keys);
-    } else {
-        range.widen<form>(keys);
+void DiscreteGroup::freeLeaf(uint32_t block) {
+    Tree& t = tree();
+    leafInfo()[block] = {t.freeLeaf, 0};
+    setRange<form>(block, emptyRange<form>());
+    t.freeLeaf = block;
+    --t.leaves;
+}
+
+void DiscreteGroup::freeNode(uint32_t node) {
+    Tree& t = tree();
+    nodes()[node].parent = t.freeNode;
+    t.freeNode = node;
+}
+
+void DiscreteGroup::replaceChild(uint32_t parent, uint32_t old, uint32_t now) {
+    parentOf(now) = parent;
+    if (parent == kNone) {
+        tree().root = now;
+        return;
     }
-    if (count % (kBlock * kRun) == 0) {
-        runRange.start(keys);
-    } else {
-        runRange.widen<form>(keys);
+    Node& node = nodes()[parent];
+    node.child[node.child[0] == old ? 0 : 1] = now;
+}
+
+void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
+    if (count == capacity) {
+        std::vector<GroupMember> regrouping;
+        regroup(memory, 2 * capacity / kBlock, regrouping);
     }
+    if (keyForm() == KeyForm::kInclusion) {
+        insert<KeyForm::kInclusion>(member);
+    } else {
+        insert<KeyForm::kSimulation>(member);
+    }
+    ++count;
+}
+
+template <KeyForm form>
+void DiscreteGroup::insert(const GroupMember& member) {
+    const ZoneKeys& keys = member.keys;
+    const Node* const inner = nodes();
+    uint32_t ref = tree().root;
+    uint32_t depth = 0;
+    while (!isLeaf(ref)) {
+        const Node& node = inner[ref];
+        ref = node.child[laneOf<form>(keys, node.lane) >= node.value ? 1 : 0];
+        ++depth;
+    }
+    uint32_t block = blockOf(ref);
+    if (leafInfo()[block].fill == kBlock) {
+        if (tree().freeLeaf != kNone) {
+            split<form>(block, member);
+            if (depth + 1 > deepestFor(tree().leaves)) tree().deepLeaf = block;
+            return;
+        }
+        block = blockWithRoom(block);
+    }
+    Leaf& leaf = leafInfo()[block];
+    const uint32_t k = block * kBlock + leaf.fill;
+    keyBlocks()[block].template set<form>(leaf.fill, keys);
+    members[k] = {member.entry, member.zoneHash};
+    KeyRange range{keys, keys};
+    if (leaf.fill > 0) {
+        range = rangeOf<form>(block);
+        range.template widen<form>(keys);
+    }
+    setRange<form>(block, range);
+    ++leaf.fill;
+    insertSlot(k);
+}
+
+uint32_t DiscreteGroup::blockWithRoom(uint32_t full) const {
+    // The subtrees beside the path up from the block, nearest first.
+    uint32_t stack[2 * kDeepest];
+    for (uint32_t below = full | kLeaf; parentOf(below) != kNone; below = parentOf(below)) {
+        const Node& node = nodes()[parentOf(below)];
+        uint32_t size = 0;
+        stack[size++] = node.child[node.child[0] == below ? 1 : 0];
+        while (size > 0) {
+            const uint32_t ref = stack[--size];
+            if (!isLeaf(ref)) {
+                stack[size++] = nodes()[ref].child[0];
+                stack[size++] = nodes()[ref].child[1];
+            } else if (leafInfo()[blockOf(ref)].fill < kBlock) {
+                return blockOf(ref);
+            }
+        }
+    }
+    // makeRoom leaves a place in some block.
+    assert(false && "a full group took a member");
+    return full;
+}
+
+template <KeyForm form>
+uint32_t DiscreteGroup::gather(uint32_t block, GroupMember* into) const {
+    const uint32_t fill = leafInfo()[block].fill;
+    const KeyBlock& keys = keyBlocks()[block];
+    for (uint32_t s = 0; s < fill; ++s) {
+        const uint32_t k = block * kBlock + s;
+        into[s] = {members[k].entry, keys.template get<form>(s), members[k].zoneHash, slotOf(k)};
+    }
+    return fill;
+}
+
+template <KeyForm form>
+void DiscreteGroup::fillBlock(uint32_t block, const GroupMember* from, uint32_t n) {
+    KeyBlock& keys = keyBlocks()[block];
+    uint32_t* const table = slots();
+    KeyRange range{from[0].keys, from[0].keys};
+    for (uint32_t s = 0; s < n; ++s) {
+        const uint32_t k = block * kBlock + s;
+        members[k] = {from[s].entry, from[s].zoneHash};
+        keys.template set<form>(s, from[s].keys);
+        if (from[s].slot == kNone) {
+            insertSlot(k);
+        } else {
+            table[from[s].slot] = k + 1;
+        }
+        range.template widen<form>(from[s].keys);
+    }
+    setRange<form>(block, range);
+    leafInfo()[block].fill = n;
+}
+
+template <KeyForm form>
+void DiscreteGroup::split(uint32_t block, const GroupMember& member) {
+    GroupMember all[kBlock + 1];
+    gather<form>(block, all);
+    all[kBlock] = member;
+    all[kBlock].slot = kNone;
+    // Split on the key whose values spread furthest, at their median.
+    KeyRange range = rangeOf<form>(block);
+    range.template widen<form>(member.keys);
+    int64_t widest;
+    const uint32_t lane = widestLane<form>(range.least, range.greatest, widest);
+    GroupMember* const middle = all + (kBlock + 1) / 2;
+    GroupMember* const end = all + kBlock + 1;
+    auto below = [lane](const GroupMember& m, int64_t value) {
+        return laneOf<form>(m.keys, lane) < value;
+    };
+    std::nth_element(all, middle, end, [&](const GroupMember& a, const GroupMember& b) {
+        return below(a, laneOf<form>(b.keys, lane));
+    });
+    int64_t value = laneOf<form>(middle->keys, lane);
+    // Members equal to the median go right, so the left holds those below;
+    // when none lies below, the least value above the smallest splits.
+    GroupMember* cut = std::partition(all, end, [&](const GroupMember& m) { return below(m, value); });
+    if (cut == all && widest > 0) {
+        const int64_t least = laneOf<form>(range.least, lane);
+        int64_t above = INT64_MAX;
+        for (const GroupMember* m = all; m != end; ++m) {
+            const int64_t v = laneOf<form>(m->keys, lane);
+            if (v > least) above = std::min(above, v);
+        }
+        value = above;
+        cut = std::partition(all, end, [&](const GroupMember& m) { return below(m, value); });
+    }
+    if (cut == all) {
+        // Every key of every member is the same: the halves are any.
+        cut = middle;
+        value = laneOf<form>(member.keys, lane);
+    }
+    const uint32_t right = takeLeaf();
+    const uint32_t node = takeNode();
+    const uint32_t parent = leafInfo()[block].parent;
+    fillBlock<form>(block, all, static_cast<uint32_t>(cut - all));
+    fillBlock<form>(right, cut, static_cast<uint32_t>(end - cut));
+    Node& made = nodes()[node];
+    made.child[0] = block | kLeaf;
+    made.child[1] = right | kLeaf;
+    made.value = static_cast<int32_t>(value);
+    made.lane = lane;
+    replaceChild(parent, block | kLeaf, node);
+    leafInfo()[block].parent = node;
+    leafInfo()[right].parent = node;
+}
+
+void DiscreteGroup::erase(uint32_t k) {
+    if (keyForm() == KeyForm::kInclusion) {
+        eraseAt<KeyForm::kInclusion>(k);
+    } else {
+        eraseAt<KeyForm::kSimulation>(k);
+    }
+    --count;
+}
+
+template <KeyForm form>
+void DiscreteGroup::eraseAt(uint32_t k) {
+    const uint32_t block = k / kBlock;
+    Leaf& leaf = leafInfo()[block];
+    KeyBlock& keys = keyBlocks()[block];
+    const ZoneKeys removed = keys.template get<form>(k % kBlock);
+    eraseSlot(slotOf(k));
+    // The block's last member takes the place.
+    const uint32_t last = block * kBlock + leaf.fill - 1;
+    if (k != last) {
+        slots()[slotOf(last)] = k + 1;
+        members[k] = members[last];
+        keys.template set<form>(k % kBlock, keys.template get<form>(last % kBlock));
+    }
+    --leaf.fill;
+    if (leaf.fill == 0) {
+        // An empty group keeps its block.
+        if (leaf.parent != kNone) unlinkLeaf<form>(block);
+        return;
+    }
+    // A member strictly inside the ranges leaves them as they were.
+    if (!rangeOf<form>(block).template holdsWithin<form>(removed)) {
+        KeyRange range{keys.template get<form>(0), keys.template get<form>(0)};
+        for (uint32_t s = 1; s < leaf.fill; ++s) {
+            range.template widen<form>(keys.template get<form>(s));
+        }
+        setRange<form>(block, range);
+    }
+    if (leaf.fill < kMergeFill) mergeIfSparse<form>(block);
+}
+
+template <KeyForm form>
+void DiscreteGroup::unlinkLeaf(uint32_t block) {
+    const uint32_t parent = leafInfo()[block].parent;
+    const Node& node = nodes()[parent];
+    const uint32_t sibling = node.child[node.child[0] == (block | kLeaf) ? 1 : 0];
+    replaceChild(node.parent, parent, sibling);
+    freeLeaf<form>(block);
+    freeNode(parent);
+}
+
+template <KeyForm form>
+void DiscreteGroup::mergeIfSparse(uint32_t block) {
+    const uint32_t parent = leafInfo()[block].parent;
+    if (parent == kNone) return;
+    const Node& node = nodes()[parent];
+    const uint32_t sibling = node.child[node.child[0] == (block | kLeaf) ? 1 : 0];
+    if (!isLeaf(sibling)) return;
+    const uint32_t other = blockOf(sibling);
+    const uint32_t fill = leafInfo()[block].fill;
+    const uint32_t otherFill = leafInfo()[other].fill;
+    if (fill + otherFill > kMergeFill) return;
+    // The sibling's members join the block, which takes the parent's place.
+    GroupMember all[kBlock];
+    gather<form>(block, all);
+    gather<form>(other, all + fill);
+    fillBlock<form>(block, all, fill + otherFill);
+    replaceChild(node.parent, parent, block | kLeaf);
+    freeLeaf<form>(other);
+    freeNode(parent);
+}
+
+uint32_t DiscreteGroup::leavesBelow(uint32_t ref) const {
+    if (isLeaf(ref)) return 1;
+    return leavesBelow(nodes()[ref].child[0]) + leavesBelow(nodes()[ref].child[1]);
+}
+
+void DiscreteGroup::rebalance(std::vector<GroupMember>& regrouping) {
+    if (keyForm() == KeyForm::kInclusion) {
+        rebalanceAs<KeyForm::kInclusion>(regrouping);
+    } else {
+        rebalanceAs<KeyForm::kSimulation>(regrouping);
+    }
+}
+
+template <KeyForm form>
+void DiscreteGroup::rebalanceAs(std::vector<GroupMember>& regrouping) {
+    // Room first: a failure leaves the tree as it is, the block still due.
+    regrouping.reserve(count);
+    Tree& t = tree();
+    const uint32_t deep = t.deepLeaf;
+    t.deepLeaf = kNone;
+    // The block may have been merged or freed since.
+    if (leafInfo()[deep].fill == 0) return;
+    uint32_t path[2 * kDeepest];
+    uint32_t depth = 0;
+    for (uint32_t ref = deep | kLeaf; ref != t.root; ref = parentOf(ref)) path[depth++] = ref;
+    const uint32_t deepest = deepestFor(t.leaves);
+    if (depth <= deepest) return;
+    // The lowest subtree on the path whose balanced rebuild leaves room to
+    // grow: the root's always does.
+    uint32_t top = t.root;
+    uint32_t blocks = 1;
+    for (uint32_t d = 1; d < depth; ++d) {
+        const uint32_t ref = path[d];
+        const Node& node = nodes()[ref];
+        blocks += leavesBelow(node.child[node.child[0] == path[d - 1] ? 1 : 0]);
+        if (depth - d + static_cast<uint32_t>(std::bit_width(blocks)) + 2 <= deepest) {
+            top = ref;
+            break;
+        }
+    }
+    // Its members, then its blocks and nodes back to the free lists.
+    const uint32_t parent = parentOf(top);
+    regrouping.clear();
+    uint32_t stack[2 * kDeepest];
+    uint32_t size = 0;
+    stack[size++] = top;
+    while (size > 0) {
+        const uint32_t ref = stack[--size];
+        if (isLeaf(ref)) {
+            const uint32_t block = blockOf(ref);
+            GroupMember gathered[kBlock];
+            const uint32_t n = gather<form>(block, gathered);
+            regrouping.insert(regrouping.end(), gathered, gathered + n);
+            freeLeaf<form>(block);
+        } else {
+            stack[size++] = nodes()[ref].child[0];
+            stack[size++] = nodes()[ref].child[1];
+            freeNode(ref);
+        }
+    }
+    const uint32_t built =
+        build<form>(regrouping.data(), regrouping.data() + regrouping.size(), parent);
+    replaceChild(parent, top, built);
+}
+
+template <KeyForm form>
+uint32_t DiscreteGroup::build(GroupMember* first, GroupMember* last, uint32_t parent) {
+    const auto n = static_cast<uint32_t>(last - first);
+    if (n <= kBlock) {
+        const uint32_t block = takeLeaf();
+        fillBlock<form>(block, first, n);
+        leafInfo()[block].parent = parent;
+        return block | kLeaf;
+    }
+    KeyRange range{first->keys, first->keys};
+    for (const GroupMember* m = first + 1; m != last; ++m) range.template widen<form>(m->keys);
+    int64_t widest;
+    const uint32_t lane = widestLane<form>(range.least, range.greatest, widest);
+    // Full blocks on the left, as many as on the right or one more.
+    const uint32_t blocks = (n + kBlock - 1) / kBlock;
+    GroupMember* const middle = first + (blocks + 1) / 2 * kBlock;
+    std::nth_element(first, middle, last, [lane](const GroupMember& a, const GroupMember& b) {
+        return laneOf<form>(a.keys, lane) < laneOf<form>(b.keys, lane);
+    });
+    const uint32_t node = takeNode();
+    nodes()[node].parent = parent;
+    nodes()[node].value = static_cast<int32_t>(laneOf<form>(middle->keys, lane));
+    nodes()[node].lane = lane;
+    const uint32_t left = build<form>(first, middle, node);
+    const uint32_t right = build<form>(middle, last, node);
+    nodes()[node].child[0] = left;
+    nodes()[node].child[1] = right;
+    return node;
 }
 
 void DiscreteGroup::insertSlot(uint32_t k) {
@@ -156,60 +607,91 @@ void DiscreteGroup::eraseSlot(uint32_t hole) {
     table[hole] = 0;
 }
 
-void DiscreteGroup::erase(uint32_t k) {
-    eraseSlot(slotOf(k));
-    const uint32_t last = count - 1;
-    if (k != last) slots()[slotOf(last)] = k + 1;
-    members[k] = members[last];
-    --count;
+#ifndef NDEBUG
+uint32_t DiscreteGroup::offeredByTree(const ZoneKeys& keys) {
+    uint32_t offered = 0;
+    auto counting = [&offered](const GroupMember&) {
+        ++offered;
+        return false;
+    };
     if (keyForm() == KeyForm::kInclusion) {
-        eraseKeys<KeyForm::kInclusion>(k);
+        candidates<KeyForm::kInclusion>(keys, counting);
     } else {
-        eraseKeys<KeyForm::kSimulation>(k);
+        candidates<KeyForm::kSimulation>(keys, counting);
     }
+    return offered;
 }
 
-template <KeyForm form>
-void DiscreteGroup::eraseKeys(uint32_t k) {
-    // The last member (now beyond count) takes the place of member k.
-    const uint32_t last = count;
-    const ZoneKeys removed = keysAt<form>(k);
-    const ZoneKeys moved = keysAt<form>(last);
-    keyBlocks()[k / kBlock].set<form>(k % kBlock, moved);
-    // Ranges only widen as members come; one that leaves may narrow them,
-    // unless it lay strictly inside them in every key.
-    const uint32_t block = k / kBlock;
-    const uint32_t lastBlock = last / kBlock;
-    KeyRange* const blockRanges = ranges();
-    if (!blockRanges[block].template holdsWithin<form>(removed)) {
-        recomputeRanges<form>(block);
-    } else if (lastBlock != block) {
-        blockRanges[block].template widen<form>(moved);
-        runRanges()[block / kRun].template widen<form>(moved);
+uint32_t DiscreteGroup::offeredByScan(const ZoneKeys& keys) const {
+    uint32_t offered = 0;
+    for (uint32_t b = 0; b < capacity / kBlock; ++b) {
+        const uint32_t fill = leafInfo()[b].fill;
+        const uint32_t open = keyForm() == KeyForm::kInclusion
+                                  ? keyBlocks()[b].mayRelate<KeyForm::kInclusion>(keys)
+                                  : keyBlocks()[b].mayRelate<KeyForm::kSimulation>(keys);
+        offered += static_cast<uint32_t>(std::popcount(open & ((1u << fill) - 1)));
     }
-    if (lastBlock != block && count % kBlock != 0 &&
-        !blockRanges[lastBlock].template holdsWithin<form>(moved)) {
-        recomputeRanges<form>(lastBlock);
-    }
+    return offered;
 }
+#endif
 
 template <KeyForm form>
-void DiscreteGroup::recomputeRanges(uint32_t block) {
-    const uint32_t first = block * kBlock;
-    if (first >= count) return;
-    const uint32_t last = std::min(first + kBlock, count);
-    // Keys are stored as integers, which could alias the capacity that
-    // places the arrays: found once, the arrays are not looked up per key.
-    const KeyBlock& keys = keyBlocks()[block];
-    KeyRange* const blockRanges = ranges();
-    KeyRange& range = blockRanges[block];
-    range.start(keys.template get<form>(0));
-    for (uint32_t k = 1; k < last - first; ++k) range.widen<form>(keys.template get<form>(k));
-    const uint32_t run = block / kRun;
-    const uint32_t lastBlock = std::min((run + 1) * kRun, (count + kBlock - 1) / kBlock);
-    KeyRange& runRange = runRanges()[run];
-    runRange = blockRanges[run * kRun];
-    for (uint32_t b = run * kRun + 1; b < lastBlock; ++b) runRange.widen<form>(blockRanges[b]);
+bool DiscreteGroup::wellFormedAs() const {
+    const Tree& t = tree();
+    uint32_t held = 0;
+    uint32_t blocks = 0;
+    // Each reference with the parent it must name and its depth.
+    struct Visit {
+        uint32_t ref;
+        uint32_t parent;
+        uint32_t depth;
+    };
+    std::vector<Visit> pending{{t.root, kNone, 0}};
+    while (!pending.empty()) {
+        const Visit at = pending.back();
+        pending.pop_back();
+        if (at.depth > deepestFor(t.leaves) + 1 || parentOf(at.ref) != at.parent) return false;
+        if (!isLeaf(at.ref)) {
+            const Node& node = nodes()[at.ref];
+            pending.push_back({node.child[0], at.ref, at.depth + 1});
+            pending.push_back({node.child[1], at.ref, at.depth + 1});
+            continue;
+        }
+        const uint32_t block = blockOf(at.ref);
+        const uint32_t fill = leafInfo()[block].fill;
+        ++blocks;
+        if (fill > kBlock || (fill == 0 && at.ref != t.root)) return false;
+        held += fill;
+        if (fill == 0) continue;
+        KeyRange range{keysAt<form>(block * kBlock), keysAt<form>(block * kBlock)};
+        for (uint32_t s = 0; s < fill; ++s) {
+            const uint32_t k = block * kBlock + s;
+            range.template widen<form>(keysAt<form>(k));
+            if (slots()[slotOf(k)] != k + 1) return false;
+        }
+        if (!(range == rangeOf<form>(block))) return false;
+    }
+    if (capacity >= kBlock * kBlock) {
+        for (uint32_t b = 0; b < capacity / kBlock; ++b) {
+            const KeyRange keyByKey{leastKeys()[b / kBlock].template get<form>(b % kBlock),
+                                    greatestKeys()[b / kBlock].template get<form>(b % kBlock)};
+            if (!(keyByKey == rangeOf<form>(b))) return false;
+        }
+    }
+    uint32_t freeBlocks = 0;
+    for (uint32_t b = t.freeLeaf; b != kNone; b = leafInfo()[b].parent) {
+        if (leafInfo()[b].fill != 0 || !(rangeOf<form>(b) == emptyRange<form>())) return false;
+        ++freeBlocks;
+    }
+    uint32_t occupied = 0;
+    for (uint32_t slot = 0; slot < 2 * capacity; ++slot) occupied += slots()[slot] != 0 ? 1 : 0;
+    return held == count && blocks == t.leaves && blocks + freeBlocks == capacity / kBlock &&
+           occupied == count;
+}
+
+bool DiscreteGroup::wellFormed() const {
+    if (keyForm() == KeyForm::kInclusion) return wellFormedAs<KeyForm::kInclusion>();
+    return wellFormedAs<KeyForm::kSimulation>();
 }
 
 }  // namespace storage

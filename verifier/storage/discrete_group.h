@@ -5,20 +5,43 @@
 // many zones. A state is only ever compared with the zones of its own
 // discrete part; here they are kept together, each with the keys of its
 // zone (inclusion or simulation keys, kept as zone_keys.h says), in blocks
-// of 16 that hold their members' keys key by key (key_block.h) and know the
-// range of each key over their members, and those in runs of 4 blocks that
-// know the range over theirs. A run or a block whose ranges show that none
-// of its zones can contain the state's, nor lie inside it, is passed over;
-// in the others the keys of all 16 members are compared at once, and a
-// member whose keys rule both out is passed over without reading its
-// entry or its zone. Most states that reach a part with many zones are
-// equal to one of them: each member also keeps a hash of its zone, and a
-// table of members by that hash finds an equal zone at once. The group
-// takes one place in its state set's table, where the entries themselves
-// would otherwise be chained.
+// of up to 16 that hold their members' keys key by key (key_block.h).
+//
+// Which block a member goes to is decided by a tree that splits the keys'
+// space, one key at a time, at the median of a full block's keys: a new
+// member goes down to the block of its side of each split, and a full block
+// splits in two. So a block holds zones whose keys lie close together, and
+// the range of each key over its members is narrow. Keys follow inclusion
+// and simulation: a zone that covers a state's, or lies inside it, has keys
+// that all dominate, or all lie below, the state's. The ranges of sixteen
+// blocks are kept key by key too, and compared with a state's keys at once:
+// a block whose ranges show that no member can relate to the state is
+// passed over, and a state is compared with the few blocks near its keys,
+// not with every block of a part that holds thousands of zones. In a block
+// that is not passed over the keys of all its members are compared at
+// once, and a member whose keys rule both out is passed over without
+// reading its entry or its zone.
+//
+// Members come and go all along (most new zones of a large part replace one
+// or two): a member that leaves is replaced in its block by the block's
+// last, and the block's ranges are worked out again only when it lay on
+// their edge. A block left nearly empty is merged with its sibling block.
+// What may need memory or more than a few blocks' work waits for the next
+// member to come (makeRoom): a full group moves into twice the memory, as
+// a balanced tree of full blocks; one that keeps four times the blocks its
+// members fill moves into less, and one that has run out of free blocks
+// while a quarter of its places are free is rebuilt in its own; a path
+// that has grown too long is rebuilt balanced. Without a free block, a
+// member whose block is full goes to the nearest block with room.
+//
+// Most states that reach a part with many zones are equal to one of them:
+// each member also keeps a hash of its zone, and a table of members by that
+// hash finds an equal zone at once. The group takes one place in its state
+// set's table, where the entries themselves would otherwise be chained.
 
 #include <cassert>
 #include <cstdint>
+#include <vector>
 
 #include "base/data_allocator.h"
 #include "verifier/storage/discrete_storage.h"
@@ -35,14 +58,15 @@ struct GroupMember {
     ZoneKeys keys;
     // base_quick_hash_words of the zone's bounds.
     uint32_t zoneHash;
-    uint32_t unused;
+    // The group's own use while it moves members.
+    uint32_t slot;
 };
 
-// A member as the group keeps it, beside the keys in its block.
-struct GroupEntry {
+// A member as the group keeps it, beside the keys in its block: twelve
+// bytes, as a part may hold thousands.
+struct [[gnu::packed]] GroupEntry {
     StateSetEntry* entry;
     uint32_t zoneHash;
-    uint32_t unused;
 };
 
 // Its header is a table node: next, the hash of the discrete part, and flags
@@ -53,9 +77,8 @@ class DiscreteGroup : public StateSetEntry {
     static constexpr uint32_t kGroup = 64;
     // The members' keys are simulation keys (inclusion keys otherwise).
     static constexpr uint32_t kSimulationKeys = 256;
-    // Members per block, and blocks per run.
+    // Members per block.
     static constexpr uint32_t kBlock = 16;
-    static constexpr uint32_t kRun = 4;
 
     // A new, empty group in the allocator's memory, not linked, whose
     // members' keys take the form given.
@@ -80,26 +103,32 @@ class DiscreteGroup : public StateSetEntry {
     }
 
     uint32_t size() const { return count; }
-    GroupEntry* begin() { return members; }
-    GroupEntry* end() { return members + count; }
-    GroupEntry& operator[](uint32_t k) { return members[k]; }
+    // Blocks that hold members (one at least), and places for members in
+    // the group's memory, free or not.
+    uint32_t blocks() const { return tree().leaves; }
+    uint32_t places() const { return capacity; }
 
+    // Takes a member; allocates only when makeRoom was not called before
+    // (regroups without a path rebuilt, which a group of one block never
+    // needs).
     void append(DataAllocator& memory, const GroupMember& member);
-    // Room for one more member, so that the next append allocates nothing.
-    void makeRoom(DataAllocator& memory) {
-        if (count == capacity) resize(memory, 2 * capacity);
-    }
-    // Removes a member; the last one takes its place.
+    // Whatever the next append needs, so that it allocates nothing: a
+    // place for the member, and a balanced path for it to go down.
+    // regrouping is room for the members of what is rebuilt. A failure
+    // leaves the group as it was.
+    void makeRoom(DataAllocator& memory, std::vector<GroupMember>& regrouping);
+    // Removes the member at index k (as indexOf gives it); the other
+    // members' indices may change.
     void erase(uint32_t k);
     // The index of the entry's member, whose zone hash zoneHash() gives;
     // the entry must be a member. Found through the table of zone hashes
-    // once the group has more than a block of members: a part's group holds
-    // thousands of zones on a large model, and most leave it again when a
-    // larger one replaces them.
+    // once the group has more than a block: a part's group holds thousands
+    // of zones on a large model, and most leave it again when a larger one
+    // replaces them.
     template <typename ZoneHash>
     uint32_t indexOf(const StateSetEntry* entry, ZoneHash&& zoneHash) const {
-        if (count <= kBlock) {
-            uint32_t k = 0;
+        if (isLeaf(tree().root)) {
+            uint32_t k = blockOf(tree().root) * kBlock;
             while (members[k].entry != entry) ++k;
             return k;
         }
@@ -111,6 +140,14 @@ class DiscreteGroup : public StateSetEntry {
             assert(table[slot] != 0 && "member looked up under another hash");
             const uint32_t k = table[slot] - 1;
             if (members[k].entry == entry) return k;
+        }
+    }
+    // Calls visit(member) for every member, as a GroupEntry.
+    template <typename Visit>
+    void forEachMember(Visit&& visit) const {
+        const Leaf* const leaves = leafInfo();
+        for (uint32_t b = 0; b < capacity / kBlock; ++b) {
+            for (uint32_t s = 0; s < leaves[b].fill; ++s) visit(members[b * kBlock + s]);
         }
     }
 
@@ -128,16 +165,39 @@ class DiscreteGroup : public StateSetEntry {
     }
 
     // Calls visit(member) for every member that the keys do not rule out as
-    // neither containing nor lying inside a zone with these keys, in member
-    // order, until a call returns true; true then.
+    // neither containing nor lying inside a zone with these keys, until a
+    // call returns true; true then. The order is the tree's, which nothing
+    // decided by the visits depends on.
     template <typename Visit>
     bool anyCandidate(const ZoneKeys& keys, Visit&& visit) {
+        if (count == 0) return false;
+#ifndef NDEBUG
+        // The tree never passes over a member that a scan of every block
+        // would offer.
+        assert(offeredByTree(keys) == offeredByScan(keys) && "the tree missed a candidate");
+#endif
         if (keyForm() == KeyForm::kInclusion) return candidates<KeyForm::kInclusion>(keys, visit);
         return candidates<KeyForm::kSimulation>(keys, visit);
     }
 
+    // Whether every link, range, count and slot of the tree is as the
+    // members make it; for tests.
+    bool wellFormed() const;
+
   private:
-    // The least and the greatest value of each key over a block's members.
+    static constexpr uint32_t kNone = UINT32_MAX;
+    // A reference to a block (a leaf) rather than an inner node.
+    static constexpr uint32_t kLeaf = 0x80000000u;
+    // The deepest path a rebuild follows, and the fill of two sibling
+    // blocks from which on they are not merged.
+    static constexpr uint32_t kDeepest = 64;
+    static constexpr uint32_t kMergeFill = 3 * kBlock / 4;
+
+    static bool isLeaf(uint32_t ref) { return (ref & kLeaf) != 0; }
+    static uint32_t blockOf(uint32_t ref) { return ref & ~kLeaf; }
+
+    // The least and the greatest value of each key over the members below
+    // a node.
     struct KeyRange {
         ZoneKeys least;
         ZoneKeys greatest;
@@ -165,62 +225,173 @@ class DiscreteGroup : public StateSetEntry {
             return storage::keysAtMost<form>(keys, greatest) ||
                    storage::keysAtMost<form>(least, keys);
         }
+        bool operator==(const KeyRange& other) const;
+    };
+    // A block: its parent node (kNone at the root; the next free block
+    // while free) and how many of its places hold members (0 while free),
+    // from the first on.
+    struct Leaf {
+        uint32_t parent;
+        uint32_t fill;
+    };
+    // An inner node: its two subtrees (a node's index, or a block's with
+    // kLeaf), its parent (the next free node while free) and the split
+    // that sends a new member down: to child[1] when its key number lane is
+    // at least value.
+    struct Node {
+        uint32_t child[2];
+        uint32_t parent;
+        int32_t value;
+        uint32_t lane;
+    };
+    struct Tree {
+        uint32_t root;
+        uint32_t freeLeaf;
+        uint32_t freeNode;
+        // Blocks in the tree.
+        uint32_t leaves;
+        // A block whose path grew too long, for makeRoom to rebalance.
+        uint32_t deepLeaf;
     };
 
+    // Each slot is the index of a member plus one (0: empty), by zone hash,
+    // linearly probed; capacity members (block b holds those from b * 16),
+    // their keys in capacity / kBlock key blocks, the blocks' ranges, the
+    // leaves, the inner nodes (one fewer), the tree's header and, in a
+    // group of sixteen blocks or more, the least and the greatest keys of
+    // the blocks again, sixteen blocks to a key block, follow.
+    uint32_t* slots() const { return reinterpret_cast<uint32_t*>(members) - 2 * capacity; }
+    uint32_t slotMask() const { return 2 * capacity - 1; }
     KeyBlock* keyBlocks() const { return reinterpret_cast<KeyBlock*>(members + capacity); }
     KeyRange* ranges() const {
         return reinterpret_cast<KeyRange*>(keyBlocks() + capacity / kBlock);
     }
-    KeyRange* runRanges() const { return ranges() + capacity / kBlock; }
-    // Each slot is the index of a member plus one (0: empty), by zone hash,
-    // linearly probed.
-    uint32_t* slots() const { return reinterpret_cast<uint32_t*>(members) - 2 * capacity; }
-    uint32_t slotMask() const { return 2 * capacity - 1; }
+    Leaf* leafInfo() const { return reinterpret_cast<Leaf*>(ranges() + capacity / kBlock); }
+    Node* nodes() const { return reinterpret_cast<Node*>(leafInfo() + capacity / kBlock); }
+    Tree& tree() const { return *reinterpret_cast<Tree*>(nodes() + capacity / kBlock - 1); }
+    KeyBlock* leastKeys() const { return reinterpret_cast<KeyBlock*>(&tree() + 1); }
+    KeyBlock* greatestKeys() const { return leastKeys() + capacity / kBlock / kBlock; }
+
+    // The range of a block's keys.
+    template <KeyForm form>
+    const KeyRange& rangeOf(uint32_t block) const {
+        return ranges()[block];
+    }
+    template <KeyForm form>
+    void setRange(uint32_t block, const KeyRange& range) {
+        ranges()[block] = range;
+        if (capacity < kBlock * kBlock) return;
+        leastKeys()[block / kBlock].template set<form>(block % kBlock, range.least);
+        greatestKeys()[block / kBlock].template set<form>(block % kBlock, range.greatest);
+    }
+    // Ranges that hold no keys, for free blocks.
+    template <KeyForm form>
+    static KeyRange emptyRange();
+    uint32_t& parentOf(uint32_t ref) const {
+        return isLeaf(ref) ? leafInfo()[blockOf(ref)].parent : nodes()[ref].parent;
+    }
 
     template <KeyForm form, typename Visit>
     [[gnu::always_inline]] bool candidates(const ZoneKeys& keys, Visit& visit) {
         // A visit leaves the group as it is.
         const KeyBlock* const blockKeys = keyBlocks();
-        const KeyRange* const blockRanges = ranges();
-        const KeyRange* const runs = runRanges();
-        for (uint32_t first = 0; first < count; first += kBlock * kRun) {
-            if (!runs[first / (kBlock * kRun)].template mayHold<form>(keys)) continue;
-            const uint32_t runEnd = first + kBlock * kRun < count ? first + kBlock * kRun : count;
-            for (uint32_t block = first; block < runEnd; block += kBlock) {
-                if (!blockRanges[block / kBlock].template mayHold<form>(keys)) continue;
-                const KeyBlock& held = blockKeys[block / kBlock];
-                uint32_t open = held.template mayRelate<form>(keys);
-                // The last block's places beyond the members hold stale keys.
-                if (runEnd - block < kBlock) open &= (1u << (runEnd - block)) - 1;
-                for (; open != 0; open &= open - 1) {
-                    const uint32_t k = static_cast<uint32_t>(__builtin_ctz(open));
-                    const GroupEntry& member = members[block + k];
-                    if (visit(GroupMember{member.entry, held.template get<form>(k), member.zoneHash,
-                                          0})) {
-                        return true;
-                    }
+        const Leaf* const leaves = leafInfo();
+        auto offer = [&](uint32_t block) {
+            const KeyBlock& held = blockKeys[block];
+            // Places beyond the fill hold stale keys.
+            uint32_t open = held.template mayRelate<form>(keys) & ((1u << leaves[block].fill) - 1);
+            for (; open != 0; open &= open - 1) {
+                const uint32_t k = static_cast<uint32_t>(__builtin_ctz(open));
+                const GroupEntry& member = members[block * kBlock + k];
+                if (visit(GroupMember{member.entry, held.template get<form>(k), member.zoneHash,
+                                      0})) {
+                    return true;
                 }
+            }
+            return false;
+        };
+        const uint32_t blocks = capacity / kBlock;
+        if (blocks < kBlock) {
+            // A small group's ranges one by one.
+            const KeyRange* const range = ranges();
+            for (uint32_t block = 0; block < blocks; ++block) {
+                if (range[block].template mayHold<form>(keys) && offer(block)) return true;
+            }
+            return false;
+        }
+        const KeyBlock* const least = leastKeys();
+        const KeyBlock* const greatest = greatestKeys();
+        for (uint32_t r = 0; r < blocks / kBlock; ++r) {
+            // Free blocks have ranges that hold nothing (a free block that
+            // passes has no member to offer).
+            uint32_t open = KeyBlock::mayHold<form>(least[r], greatest[r], keys);
+            for (; open != 0; open &= open - 1) {
+                if (offer(r * kBlock + static_cast<uint32_t>(__builtin_ctz(open)))) return true;
             }
         }
         return false;
     }
+#ifndef NDEBUG
+    uint32_t offeredByTree(const ZoneKeys& keys);
+    uint32_t offeredByScan(const ZoneKeys& keys) const;
+#endif
+
     // The keys of member k.
     template <KeyForm form>
     ZoneKeys keysAt(uint32_t k) const {
         return keyBlocks()[k / kBlock].template get<form>(k % kBlock);
     }
     template <KeyForm form>
-    void appendKeys(const ZoneKeys& keys);
-    // Recomputes the range of a block from its members, and that of its run
-    // from its blocks.
+    void insert(const GroupMember& member);
     template <KeyForm form>
-    void recomputeRanges(uint32_t block);
-    // The key blocks and ranges once member k has left and the member
-    // beyond the new count has taken its place.
+    void eraseAt(uint32_t k);
+    // A block near the given full one with room for a member.
+    uint32_t blockWithRoom(uint32_t full) const;
+    // Splits a full block in two with the member that does not fit.
     template <KeyForm form>
-    void eraseKeys(uint32_t k);
+    void split(uint32_t block, const GroupMember& member);
+    // Writes members into a block from its first place on, each found
+    // again under its slot (or, with kNone, given a slot), and works out
+    // the block's range.
+    template <KeyForm form>
+    void fillBlock(uint32_t block, const GroupMember* from, uint32_t n);
+    // Gathers the members of a block, each with the slot that holds it.
+    template <KeyForm form>
+    uint32_t gather(uint32_t block, GroupMember* into) const;
+    // Takes a block out of the tree (its sibling takes its parent's place)
+    // and frees it and the parent.
+    template <KeyForm form>
+    void unlinkLeaf(uint32_t block);
+    // Merges a block that lost a member with its sibling block when the two
+    // fit in one with room to spare.
+    template <KeyForm form>
+    void mergeIfSparse(uint32_t block);
+    template <KeyForm form>
+    void rebalanceAs(std::vector<GroupMember>& regrouping);
+    void rebalance(std::vector<GroupMember>& regrouping);
+    // Builds a balanced subtree of free blocks and nodes over members.
+    template <KeyForm form>
+    uint32_t build(GroupMember* first, GroupMember* last, uint32_t parent);
+    // The blocks below a node, and the deepest path a tree of so many
+    // blocks may have.
+    uint32_t leavesBelow(uint32_t ref) const;
+    template <KeyForm form>
+    bool wellFormedAs() const;
+    static uint32_t deepestFor(uint32_t leaves);
+    uint32_t takeLeaf();
+    uint32_t takeNode();
+    template <KeyForm form>
+    void freeLeaf(uint32_t block);
+    void freeNode(uint32_t node);
+    // Replaces the reference to old in its parent (or at the root).
+    void replaceChild(uint32_t parent, uint32_t old, uint32_t now);
 
-    void resize(DataAllocator& memory, uint32_t grown);
+    // Lays out new memory of so many blocks, all free, with an empty
+    // block at the root.
+    void startTree(uint32_t* words, uint32_t blocks);
+    // Moves the members into new memory of so many blocks, as a balanced
+    // tree of full blocks.
+    void regroup(DataAllocator& memory, uint32_t blocks, std::vector<GroupMember>& regrouping);
     // The slot that holds member k (by its index plus one).
     uint32_t slotOf(uint32_t k) const;
     void insertSlot(uint32_t k);
@@ -231,11 +402,10 @@ class DiscreteGroup : public StateSetEntry {
     dbm_simulation_keys_t base;
     uint32_t count;
     uint32_t capacity;
-    // Twice as many slots as members fit, then capacity members, their keys
-    // in capacity / kBlock key blocks, as many block ranges and the run
-    // ranges, in one block of memory. Where each array starts follows from
-    // the capacity, so the header, which every part with many zones keeps,
-    // holds only where the members start.
+    // Twice as many slots as members fit, then capacity members and the
+    // rest of the tree, in one block of memory. Where each array starts
+    // follows from the capacity, so the header, which every part with many
+    // zones keeps, holds only where the members start.
     GroupEntry* members;
 };
 
