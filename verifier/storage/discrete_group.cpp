@@ -197,8 +197,10 @@ void DiscreteGroup::regroup(DataAllocator& memory, uint32_t blocks,
     --now.leaves;
     GroupMember* const first = regrouping.data();
     GroupMember* const last = first + regrouping.size();
-    now.root = inclusion ? build<KeyForm::kInclusion>(first, last, kNone)
-                         : build<KeyForm::kSimulation>(first, last, kNone);
+    // Blocks three quarters full: the members that come next fill them
+    // before they split.
+    now.root = inclusion ? build<KeyForm::kInclusion>(first, last, kNone, kBlock * 3 / 4)
+                         : build<KeyForm::kSimulation>(first, last, kNone, kBlock * 3 / 4);
 }
 
 void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& regrouping) {
@@ -209,8 +211,8 @@ void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& re
         // A part's zones come and go in waves: the blocks of a wave gone by
         // would otherwise stay with it.
         regroup(memory, std::bit_ceil(2 * ((count + kBlock) / kBlock)), regrouping);
-    } else if (tree().freeLeaf == kNone && 4 * count < 3 * capacity) {
-        // Blocks split and half filled, none free: full ones again.
+    } else if (tree().freeLeaf == kNone && 2 * count < capacity) {
+        // Blocks split and half filled, none free: fuller ones again.
         regroup(memory, blocks, regrouping);
     } else if (tree().deepLeaf != kNone) {
         rebalance(regrouping);
@@ -283,6 +285,7 @@ void DiscreteGroup::insert(const GroupMember& member) {
     }
     uint32_t block = blockOf(ref);
     if (leafInfo()[block].fill == kBlock) {
+        if (share<form>(block, member)) return;
         if (tree().freeLeaf != kNone) {
             split<form>(block, member);
             if (depth + 1 > deepestFor(tree().leaves)) tree().deepLeaf = block;
@@ -355,6 +358,46 @@ void DiscreteGroup::fillBlock(uint32_t block, const GroupMember* from, uint32_t 
     }
     setRange<form>(block, range);
     leafInfo()[block].fill = n;
+}
+
+template <KeyForm form>
+bool DiscreteGroup::share(uint32_t block, const GroupMember& member) {
+    const uint32_t parent = leafInfo()[block].parent;
+    if (parent == kNone) return false;
+    Node& node = nodes()[parent];
+    const uint32_t side = node.child[0] == (block | kLeaf) ? 0 : 1;
+    const uint32_t sibling = node.child[1 - side];
+    if (!isLeaf(sibling) || leafInfo()[blockOf(sibling)].fill == kBlock) return false;
+    // The two blocks' members and the new one, split anew between them.
+    GroupMember all[2 * kBlock];
+    const uint32_t left = blockOf(node.child[0]);
+    const uint32_t right = blockOf(node.child[1]);
+    uint32_t n = gather<form>(left, all);
+    n += gather<form>(right, all + n);
+    all[n] = member;
+    all[n++].slot = kNone;
+    KeyRange range = rangeOf<form>(left);
+    range.template widen<form>(rangeOf<form>(right));
+    range.template widen<form>(member.keys);
+    int64_t widest;
+    const uint32_t lane = widestLane<form>(range.least, range.greatest, widest);
+    GroupMember* const end = all + n;
+    GroupMember* const middle = all + n / 2;
+    std::nth_element(all, middle, end, [lane](const GroupMember& a, const GroupMember& b) {
+        return laneOf<form>(a.keys, lane) < laneOf<form>(b.keys, lane);
+    });
+    // Those below the median's value go left; ties may leave a side too
+    // full, and then the block splits instead.
+    const int64_t value = laneOf<form>(middle->keys, lane);
+    GroupMember* const cut = std::partition(
+        all, end, [&](const GroupMember& m) { return laneOf<form>(m.keys, lane) < value; });
+    const auto below = static_cast<uint32_t>(cut - all);
+    if (below == 0 || below > kBlock || n - below > kBlock) return false;
+    fillBlock<form>(left, all, below);
+    fillBlock<form>(right, cut, n - below);
+    node.value = static_cast<int32_t>(value);
+    node.lane = lane;
+    return true;
 }
 
 template <KeyForm form>
@@ -542,14 +585,15 @@ void DiscreteGroup::rebalanceAs(std::vector<GroupMember>& regrouping) {
         }
     }
     const uint32_t built =
-        build<form>(regrouping.data(), regrouping.data() + regrouping.size(), parent);
+        build<form>(regrouping.data(), regrouping.data() + regrouping.size(), parent, kBlock);
     replaceChild(parent, top, built);
 }
 
 template <KeyForm form>
-uint32_t DiscreteGroup::build(GroupMember* first, GroupMember* last, uint32_t parent) {
+uint32_t DiscreteGroup::build(GroupMember* first, GroupMember* last, uint32_t parent,
+                              uint32_t fill) {
     const auto n = static_cast<uint32_t>(last - first);
-    if (n <= kBlock) {
+    if (n <= fill || (n <= kBlock && fill == kBlock)) {
         const uint32_t block = takeLeaf();
         fillBlock<form>(block, first, n);
         leafInfo()[block].parent = parent;
@@ -559,9 +603,10 @@ uint32_t DiscreteGroup::build(GroupMember* first, GroupMember* last, uint32_t pa
     for (const GroupMember* m = first + 1; m != last; ++m) range.template widen<form>(m->keys);
     int64_t widest;
     const uint32_t lane = widestLane<form>(range.least, range.greatest, widest);
-    // Full blocks on the left, as many as on the right or one more.
-    const uint32_t blocks = (n + kBlock - 1) / kBlock;
-    GroupMember* const middle = first + (blocks + 1) / 2 * kBlock;
+    // Blocks of fill members on the left, as many as on the right or one
+    // more.
+    const uint32_t blocks = (n + fill - 1) / fill;
+    GroupMember* const middle = first + (blocks + 1) / 2 * fill;
     std::nth_element(first, middle, last, [lane](const GroupMember& a, const GroupMember& b) {
         return laneOf<form>(a.keys, lane) < laneOf<form>(b.keys, lane);
     });
@@ -569,8 +614,8 @@ uint32_t DiscreteGroup::build(GroupMember* first, GroupMember* last, uint32_t pa
     nodes()[node].parent = parent;
     nodes()[node].value = static_cast<int32_t>(laneOf<form>(middle->keys, lane));
     nodes()[node].lane = lane;
-    const uint32_t left = build<form>(first, middle, node);
-    const uint32_t right = build<form>(middle, last, node);
+    const uint32_t left = build<form>(first, middle, node, fill);
+    const uint32_t right = build<form>(middle, last, node, fill);
     nodes()[node].child[0] = left;
     nodes()[node].child[1] = right;
     return node;
@@ -650,7 +695,7 @@ bool DiscreteGroup::wellFormedAs() const {
     while (!pending.empty()) {
         const Visit at = pending.back();
         pending.pop_back();
-        if (at.depth > deepestFor(t.leaves) + 1 || parentOf(at.ref) != at.parent) return false;
+        if (at.depth > kDeepest || parentOf(at.ref) != at.parent) return false;
         if (!isLeaf(at.ref)) {
             const Node& node = nodes()[at.ref];
             pending.push_back({node.child[0], at.ref, at.depth + 1});

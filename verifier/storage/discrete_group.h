@@ -28,9 +28,9 @@
 // their edge. A block left nearly empty is merged with its sibling block.
 // What may need memory or more than a few blocks' work waits for the next
 // member to come (makeRoom): a full group moves into twice the memory, as
-// a balanced tree of full blocks; one that keeps four times the blocks its
-// members fill moves into less, and one that has run out of free blocks
-// while a quarter of its places are free is rebuilt in its own; a path
+// a balanced tree of blocks three quarters full; one that keeps four times
+// the blocks its members fill moves into less, and one that has run out of
+// free blocks while half its places are free is rebuilt in its own; a path
 // that has grown too long is rebuilt balanced. Without a free block, a
 // member whose block is full goes to the nearest block with room.
 //
@@ -347,6 +347,11 @@ class DiscreteGroup : public StateSetEntry {
     void eraseAt(uint32_t k);
     // A block near the given full one with room for a member.
     uint32_t blockWithRoom(uint32_t full) const;
+    // Shares a full block's members and the one that does not fit with its
+    // sibling block, when that has room and the keys allow a split; true
+    // then.
+    template <KeyForm form>
+    bool share(uint32_t block, const GroupMember& member);
     // Splits a full block in two with the member that does not fit.
     template <KeyForm form>
     void split(uint32_t block, const GroupMember& member);
@@ -369,9 +374,10 @@ class DiscreteGroup : public StateSetEntry {
     template <KeyForm form>
     void rebalanceAs(std::vector<GroupMember>& regrouping);
     void rebalance(std::vector<GroupMember>& regrouping);
-    // Builds a balanced subtree of free blocks and nodes over members.
+    // Builds a balanced subtree of free blocks and nodes over members, so
+    // many to a block but the last.
     template <KeyForm form>
-    uint32_t build(GroupMember* first, GroupMember* last, uint32_t parent);
+    uint32_t build(GroupMember* first, GroupMember* last, uint32_t parent, uint32_t fill);
     // The blocks below a node, and the deepest path a tree of so many
     // blocks may have.
     uint32_t leavesBelow(uint32_t ref) const;
