@@ -26,7 +26,7 @@ constexpr uint32_t kLargestPooledWords = 1 << 16;
 constexpr uint32_t kRangeWords = 2 * wordsOf<ZoneKeys>();
 constexpr uint32_t kLeafWords = 2;
 constexpr uint32_t kNodeWords = 5;
-constexpr uint32_t kTreeWords = 5;
+constexpr uint32_t kTreeWords = 7;
 
 uint32_t wordsFor(uint32_t capacity) {
     const uint32_t blocks = capacity / kBlock;
@@ -132,7 +132,7 @@ DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash, Discr
     group->variableVector = variables;
     group->base = {};
     group->count = 0;
-    group->startTree(words, 1);
+    group->startTree(words, 1, false);
     return group;
 }
 
@@ -141,7 +141,7 @@ void DiscreteGroup::destroy(DataAllocator& memory, DiscreteGroup* group) {
     deallocateEven(memory, reinterpret_cast<uint32_t*>(group), wordsOf<DiscreteGroup>());
 }
 
-void DiscreteGroup::startTree(uint32_t* words, uint32_t blocks) {
+void DiscreteGroup::startTree(uint32_t* words, uint32_t blocks, bool asTree) {
     static_assert(sizeof(Leaf) == kLeafWords * sizeof(uint32_t));
     static_assert(sizeof(Node) == kNodeWords * sizeof(uint32_t));
     static_assert(sizeof(Tree) == kTreeWords * sizeof(uint32_t));
@@ -149,7 +149,7 @@ void DiscreteGroup::startTree(uint32_t* words, uint32_t blocks) {
     members = reinterpret_cast<GroupEntry*>(words + 2 * capacity);
     std::fill(slots(), slots() + 2 * capacity, 0u);
     Tree& now = tree();
-    now = {kNone, kNone, kNone, 0, kNone};
+    now = {kNone, kNone, kNone, 0, kNone, 0, 0};
     const bool inclusion = keyForm() == KeyForm::kInclusion;
     for (uint32_t b = 0; b < blocks; ++b) {
         if (inclusion) {
@@ -166,6 +166,7 @@ void DiscreteGroup::startTree(uint32_t* words, uint32_t blocks) {
         nodes()[node].parent = now.freeNode;
         now.freeNode = node;
     }
+    if (!asTree) return;
     now.root = takeLeaf() | kLeaf;
     leafInfo()[blockOf(now.root)].parent = kNone;
 }
@@ -188,7 +189,7 @@ void DiscreteGroup::regroup(DataAllocator& memory, uint32_t blocks,
                               member.zoneHash, kNone});
     });
     deallocateWords(memory, slots(), wordsFor(capacity));
-    startTree(words, blocks);
+    startTree(words, blocks, true);
     if (regrouping.empty()) return;
     // The root's empty block goes back, for the tree to be built anew.
     Tree& now = tree();
@@ -203,10 +204,69 @@ void DiscreteGroup::regroup(DataAllocator& memory, uint32_t blocks,
                          : build<KeyForm::kSimulation>(first, last, kNone, kBlock * 3 / 4);
 }
 
+void DiscreteGroup::grow(DataAllocator& memory) {
+    // A full group: its blocks and nodes stay where they are, the new ones
+    // come free after them.
+    const uint32_t blocks = capacity / kBlock;
+    uint32_t* const words = allocateWords(memory, wordsFor(2 * capacity));
+    const GroupEntry* const heldMembers = members;
+    uint32_t* const heldWords = slots();
+    const KeyBlock* const heldKeys = keyBlocks();
+    const KeyRange* const heldRanges = ranges();
+    const Leaf* const heldLeaves = leafInfo();
+    const Node* const heldNodes = nodes();
+    const Tree held = tree();
+    capacity *= 2;
+    members = reinterpret_cast<GroupEntry*>(words + 2 * capacity);
+    std::copy(heldMembers, heldMembers + blocks * kBlock, members);
+    std::copy(heldKeys, heldKeys + blocks, keyBlocks());
+    std::copy(heldLeaves, heldLeaves + blocks, leafInfo());
+    std::copy(heldNodes, heldNodes + blocks - 1, nodes());
+    Tree& now = tree();
+    now = held;
+    const bool inclusion = keyForm() == KeyForm::kInclusion;
+    for (uint32_t b = 0; b < 2 * blocks; ++b) {
+        const KeyRange& range =
+            b < blocks ? heldRanges[b]
+                       : (inclusion ? emptyRange<KeyForm::kInclusion>()
+                                    : emptyRange<KeyForm::kSimulation>());
+        if (inclusion) {
+            setRange<KeyForm::kInclusion>(b, range);
+        } else {
+            setRange<KeyForm::kSimulation>(b, range);
+        }
+    }
+    for (uint32_t b = 2 * blocks; b-- > blocks;) {
+        leafInfo()[b] = {now.freeLeaf, 0};
+        now.freeLeaf = b;
+    }
+    for (uint32_t node = 2 * blocks - 1; node-- > blocks - 1;) {
+        nodes()[node].parent = now.freeNode;
+        now.freeNode = node;
+    }
+    std::fill(slots(), slots() + 2 * capacity, 0u);
+    forEachMember([&](const GroupEntry& member) {
+        insertSlot(static_cast<uint32_t>(&member - members));
+    });
+    deallocateWords(memory, heldWords, wordsFor(blocks * kBlock));
+}
+
 void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& regrouping) {
     const uint32_t blocks = capacity / kBlock;
     if (count == capacity) {
-        regroup(memory, 2 * blocks, regrouping);
+        // A tree from kTreeBlocks blocks on, its blocks built around the
+        // keys of the members so far, when a covering test opened more
+        // than a quarter of the blocks.
+        const bool scattered = uint64_t{tree().opened} * 4 > uint64_t{tree().tests} * blocks;
+        tree().tests = 0;
+        tree().opened = 0;
+        if (flat() && 2 * blocks >= kTreeBlocks && scattered) {
+            regroup(memory, 2 * blocks, regrouping);
+        } else {
+            grow(memory);
+        }
+    } else if (flat()) {
+        return;
     } else if (blocks >= 8 && 4 * tree().leaves < blocks) {
         // A part's zones come and go in waves: the blocks of a wave gone by
         // would otherwise stay with it.
@@ -260,10 +320,7 @@ void DiscreteGroup::replaceChild(uint32_t parent, uint32_t old, uint32_t now) {
 }
 
 void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
-    if (count == capacity) {
-        std::vector<GroupMember> regrouping;
-        regroup(memory, 2 * capacity / kBlock, regrouping);
-    }
+    if (count == capacity) grow(memory);
     if (keyForm() == KeyForm::kInclusion) {
         insert<KeyForm::kInclusion>(member);
     } else {
@@ -275,6 +332,22 @@ void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
 template <KeyForm form>
 void DiscreteGroup::insert(const GroupMember& member) {
     const ZoneKeys& keys = member.keys;
+    if (flat()) {
+        // The next place after the members.
+        const uint32_t block = count / kBlock;
+        Leaf& leaf = leafInfo()[block];
+        keyBlocks()[block].template set<form>(leaf.fill, keys);
+        members[count] = {member.entry, member.zoneHash};
+        KeyRange range{keys, keys};
+        if (leaf.fill > 0) {
+            range = rangeOf<form>(block);
+            range.template widen<form>(keys);
+        }
+        setRange<form>(block, range);
+        ++leaf.fill;
+        insertSlot(count);
+        return;
+    }
     const Node* const inner = nodes();
     uint32_t ref = tree().root;
     uint32_t depth = 0;
@@ -308,21 +381,13 @@ void DiscreteGroup::insert(const GroupMember& member) {
 }
 
 uint32_t DiscreteGroup::blockWithRoom(uint32_t full) const {
-    // The subtrees beside the path up from the block, nearest first.
-    uint32_t stack[2 * kDeepest];
-    for (uint32_t below = full | kLeaf; parentOf(below) != kNone; below = parentOf(below)) {
-        const Node& node = nodes()[parentOf(below)];
-        uint32_t size = 0;
-        stack[size++] = node.child[node.child[0] == below ? 1 : 0];
-        while (size > 0) {
-            const uint32_t ref = stack[--size];
-            if (!isLeaf(ref)) {
-                stack[size++] = nodes()[ref].child[0];
-                stack[size++] = nodes()[ref].child[1];
-            } else if (leafInfo()[blockOf(ref)].fill < kBlock) {
-                return blockOf(ref);
-            }
-        }
+    // Blocks next to one another in memory were built side by side, so the
+    // next with room is most often near in keys too.
+    const uint32_t blocks = capacity / kBlock;
+    const Leaf* const leaves = leafInfo();
+    for (uint32_t step = 1; step < blocks; ++step) {
+        const uint32_t block = (full + step) & (blocks - 1);
+        if (leaves[block].fill != 0 && leaves[block].fill < kBlock) return block;
     }
     // makeRoom leaves a place in some block.
     assert(false && "a full group took a member");
@@ -367,7 +432,9 @@ bool DiscreteGroup::share(uint32_t block, const GroupMember& member) {
     Node& node = nodes()[parent];
     const uint32_t side = node.child[0] == (block | kLeaf) ? 0 : 1;
     const uint32_t sibling = node.child[1 - side];
-    if (!isLeaf(sibling) || leafInfo()[blockOf(sibling)].fill == kBlock) return false;
+    // A sibling with room for a few more: sharing a place or two would
+    // cost as much again at once.
+    if (!isLeaf(sibling) || leafInfo()[blockOf(sibling)].fill > kBlock - 4) return false;
     // The two blocks' members and the new one, split anew between them.
     GroupMember all[2 * kBlock];
     const uint32_t left = blockOf(node.child[0]);
@@ -463,7 +530,52 @@ void DiscreteGroup::erase(uint32_t k) {
 }
 
 template <KeyForm form>
+void DiscreteGroup::eraseFlat(uint32_t k) {
+    // The last member takes the place.
+    const uint32_t block = k / kBlock;
+    const uint32_t last = count - 1;
+    const uint32_t lastBlock = last / kBlock;
+    KeyBlock& keys = keyBlocks()[block];
+    const ZoneKeys removed = keys.template get<form>(k % kBlock);
+    const ZoneKeys moved = keyBlocks()[lastBlock].template get<form>(last % kBlock);
+    eraseSlot(slotOf(k));
+    if (k != last) {
+        slots()[slotOf(last)] = k + 1;
+        members[k] = members[last];
+        keys.template set<form>(k % kBlock, moved);
+    }
+    --leafInfo()[lastBlock].fill;
+    auto recompute = [&](uint32_t b) {
+        const uint32_t fill = leafInfo()[b].fill;
+        if (fill == 0) {
+            setRange<form>(b, emptyRange<form>());
+            return;
+        }
+        const KeyBlock& held = keyBlocks()[b];
+        KeyRange range{held.template get<form>(0), held.template get<form>(0)};
+        for (uint32_t s = 1; s < fill; ++s) range.template widen<form>(held.template get<form>(s));
+        setRange<form>(b, range);
+    };
+    // Ranges only widen as members come; one that leaves may narrow them,
+    // unless it lay strictly inside them in every key.
+    if (!rangeOf<form>(block).template holdsWithin<form>(removed)) {
+        recompute(block);
+    } else if (lastBlock != block) {
+        KeyRange range = rangeOf<form>(block);
+        range.template widen<form>(moved);
+        setRange<form>(block, range);
+    }
+    if (lastBlock != block && !rangeOf<form>(lastBlock).template holdsWithin<form>(moved)) {
+        recompute(lastBlock);
+    }
+}
+
+template <KeyForm form>
 void DiscreteGroup::eraseAt(uint32_t k) {
+    if (flat()) {
+        eraseFlat<form>(k);
+        return;
+    }
     const uint32_t block = k / kBlock;
     Leaf& leaf = leafInfo()[block];
     KeyBlock& keys = keyBlocks()[block];
@@ -653,7 +765,10 @@ void DiscreteGroup::eraseSlot(uint32_t hole) {
 }
 
 #ifndef NDEBUG
-uint32_t DiscreteGroup::offeredByTree(const ZoneKeys& keys) {
+uint32_t DiscreteGroup::offeredThroughRanges(const ZoneKeys& keys) {
+    // Not counted as a covering test.
+    const uint32_t heldTests = tree().tests;
+    const uint32_t heldOpened = tree().opened;
     uint32_t offered = 0;
     auto counting = [&offered](const GroupMember&) {
         ++offered;
@@ -664,6 +779,8 @@ uint32_t DiscreteGroup::offeredByTree(const ZoneKeys& keys) {
     } else {
         candidates<KeyForm::kSimulation>(keys, counting);
     }
+    tree().tests = heldTests;
+    tree().opened = heldOpened;
     return offered;
 }
 
@@ -683,6 +800,24 @@ uint32_t DiscreteGroup::offeredByScan(const ZoneKeys& keys) const {
 template <KeyForm form>
 bool DiscreteGroup::wellFormedAs() const {
     const Tree& t = tree();
+    if (flat()) {
+        // Every block full up to the last member's, none beyond.
+        for (uint32_t b = 0; b < capacity / kBlock; ++b) {
+            const uint32_t fill = std::min(kBlock, count - std::min(count, b * kBlock));
+            if (leafInfo()[b].fill != fill) return false;
+            if (fill == 0) {
+                if (!(rangeOf<form>(b) == emptyRange<form>())) return false;
+                continue;
+            }
+            KeyRange range{keysAt<form>(b * kBlock), keysAt<form>(b * kBlock)};
+            for (uint32_t k = b * kBlock; k < b * kBlock + fill; ++k) {
+                range.template widen<form>(keysAt<form>(k));
+                if (slots()[slotOf(k)] != k + 1) return false;
+            }
+            if (!(range == rangeOf<form>(b))) return false;
+        }
+        return true;
+    }
     uint32_t held = 0;
     uint32_t blocks = 0;
     // Each reference with the parent it must name and its depth.

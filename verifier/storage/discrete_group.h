@@ -5,34 +5,40 @@
 // many zones. A state is only ever compared with the zones of its own
 // discrete part; here they are kept together, each with the keys of its
 // zone (inclusion or simulation keys, kept as zone_keys.h says), in blocks
-// of up to 16 that hold their members' keys key by key (key_block.h).
+// of up to 16 that hold their members' keys key by key (key_block.h), and
+// each block knows the range of each key over its members. Keys follow
+// inclusion and simulation: a zone that covers a state's, or lies inside
+// it, has keys that all dominate, or all lie below, the state's. A block
+// whose ranges show that no member can relate to the state is passed over;
+// in the others the keys of all 16 members are compared at once, and a
+// member whose keys rule both out is passed over without reading its entry
+// or its zone. From sixteen blocks on, the ranges of sixteen blocks are
+// kept key by key too and compared with a state's keys at once.
 //
-// Which block a member goes to is decided by a tree that splits the keys'
+// A group first keeps its members in the order they came, the last taking
+// the place of one that leaves. Where zones grow as they come that order
+// keeps the ranges of a block narrow; where it does not (FDDI's parts hold
+// thousands of zones that come and go in any order) a covering test opens
+// most blocks. A group that opened more than a quarter of its blocks per
+// test when it outgrows kTreeBlocks becomes a tree that splits the keys'
 // space, one key at a time, at the median of a full block's keys: a new
-// member goes down to the block of its side of each split, and a full block
-// splits in two. So a block holds zones whose keys lie close together, and
-// the range of each key over its members is narrow. Keys follow inclusion
-// and simulation: a zone that covers a state's, or lies inside it, has keys
-// that all dominate, or all lie below, the state's. The ranges of sixteen
-// blocks are kept key by key too, and compared with a state's keys at once:
-// a block whose ranges show that no member can relate to the state is
-// passed over, and a state is compared with the few blocks near its keys,
-// not with every block of a part that holds thousands of zones. In a block
-// that is not passed over the keys of all its members are compared at
-// once, and a member whose keys rule both out is passed over without
-// reading its entry or its zone.
+// member goes down to the block of its side of each split, a full block
+// shares its members with a sibling block that has room or splits in two,
+// and a block holds zones whose keys lie close together. A state is then
+// compared with the few blocks near its keys, not with every block of the
+// part.
 //
-// Members come and go all along (most new zones of a large part replace one
-// or two): a member that leaves is replaced in its block by the block's
-// last, and the block's ranges are worked out again only when it lay on
-// their edge. A block left nearly empty is merged with its sibling block.
-// What may need memory or more than a few blocks' work waits for the next
-// member to come (makeRoom): a full group moves into twice the memory, as
-// a balanced tree of blocks three quarters full; one that keeps four times
-// the blocks its members fill moves into less, and one that has run out of
-// free blocks while half its places are free is rebuilt in its own; a path
-// that has grown too long is rebuilt balanced. Without a free block, a
-// member whose block is full goes to the nearest block with room.
+// In a tree, a member that leaves is replaced in its block by the block's
+// last, the block's ranges are worked out again only when it lay on their
+// edge, and a block left sparse is merged with its sibling block. What may
+// need memory or more than a few blocks' work waits for the next member to
+// come (makeRoom): a full group moves into twice the memory, the new
+// blocks free; one that keeps four times the blocks its members fill moves
+// into less, and one that has run out of free blocks while half its places
+// are free is rebuilt in its own, both as balanced trees of blocks three
+// quarters full; a path that has grown too long is rebuilt balanced.
+// Without a free block, a member whose block is full goes to the next block
+// with room.
 //
 // Most states that reach a part with many zones are equal to one of them:
 // each member also keeps a hash of its zone, and a table of members by that
@@ -105,8 +111,11 @@ class DiscreteGroup : public StateSetEntry {
     uint32_t size() const { return count; }
     // Blocks that hold members (one at least), and places for members in
     // the group's memory, free or not.
-    uint32_t blocks() const { return tree().leaves; }
+    uint32_t blocks() const { return flat() ? (count + kBlock - 1) / kBlock : tree().leaves; }
     uint32_t places() const { return capacity; }
+    // Whether the members are kept in a tree rather than in the order
+    // they came.
+    bool isTree() const { return !flat(); }
 
     // Takes a member; allocates only when makeRoom was not called before
     // (regroups without a path rebuilt, which a group of one block never
@@ -127,8 +136,8 @@ class DiscreteGroup : public StateSetEntry {
     // replaces them.
     template <typename ZoneHash>
     uint32_t indexOf(const StateSetEntry* entry, ZoneHash&& zoneHash) const {
-        if (isLeaf(tree().root)) {
-            uint32_t k = blockOf(tree().root) * kBlock;
+        if (count <= kBlock && (flat() || isLeaf(tree().root))) {
+            uint32_t k = flat() ? 0 : blockOf(tree().root) * kBlock;
             while (members[k].entry != entry) ++k;
             return k;
         }
@@ -166,15 +175,15 @@ class DiscreteGroup : public StateSetEntry {
 
     // Calls visit(member) for every member that the keys do not rule out as
     // neither containing nor lying inside a zone with these keys, until a
-    // call returns true; true then. The order is the tree's, which nothing
+    // call returns true; true then. The order is the blocks', which nothing
     // decided by the visits depends on.
     template <typename Visit>
     bool anyCandidate(const ZoneKeys& keys, Visit&& visit) {
         if (count == 0) return false;
 #ifndef NDEBUG
-        // The tree never passes over a member that a scan of every block
+        // The ranges never pass over a member that a scan of every block
         // would offer.
-        assert(offeredByTree(keys) == offeredByScan(keys) && "the tree missed a candidate");
+        assert(offeredThroughRanges(keys) == offeredByScan(keys) && "the ranges passed over a candidate");
 #endif
         if (keyForm() == KeyForm::kInclusion) return candidates<KeyForm::kInclusion>(keys, visit);
         return candidates<KeyForm::kSimulation>(keys, visit);
@@ -192,6 +201,11 @@ class DiscreteGroup : public StateSetEntry {
     // blocks from which on they are not merged.
     static constexpr uint32_t kDeepest = 64;
     static constexpr uint32_t kMergeFill = 3 * kBlock / 4;
+    // Blocks from which on a group may become a tree (fewer cost more to
+    // keep in a tree than they spare), and the covering tests a group
+    // counts before it halves its counts.
+    static constexpr uint32_t kTreeBlocks = 32;
+    static constexpr uint32_t kTestsKept = 1u << 20;
 
     static bool isLeaf(uint32_t ref) { return (ref & kLeaf) != 0; }
     static uint32_t blockOf(uint32_t ref) { return ref & ~kLeaf; }
@@ -252,6 +266,11 @@ class DiscreteGroup : public StateSetEntry {
         uint32_t leaves;
         // A block whose path grew too long, for makeRoom to rebalance.
         uint32_t deepLeaf;
+        // Covering tests of a flat group since it last grew, and the
+        // blocks they opened: whether the order members came in keeps the
+        // ranges of its blocks narrow.
+        uint32_t tests;
+        uint32_t opened;
     };
 
     // Each slot is the index of a member plus one (0: empty), by zone hash,
@@ -296,7 +315,14 @@ class DiscreteGroup : public StateSetEntry {
         // A visit leaves the group as it is.
         const KeyBlock* const blockKeys = keyBlocks();
         const Leaf* const leaves = leafInfo();
+        Tree& counts = tree();
+        if (++counts.tests == kTestsKept) {
+            // The recent tests tell.
+            counts.tests /= 2;
+            counts.opened /= 2;
+        }
         auto offer = [&](uint32_t block) {
+            ++counts.opened;
             const KeyBlock& held = blockKeys[block];
             // Places beyond the fill hold stale keys.
             uint32_t open = held.template mayRelate<form>(keys) & ((1u << leaves[block].fill) - 1);
@@ -332,7 +358,7 @@ class DiscreteGroup : public StateSetEntry {
         return false;
     }
 #ifndef NDEBUG
-    uint32_t offeredByTree(const ZoneKeys& keys);
+    uint32_t offeredThroughRanges(const ZoneKeys& keys);
     uint32_t offeredByScan(const ZoneKeys& keys) const;
 #endif
 
@@ -345,6 +371,11 @@ class DiscreteGroup : public StateSetEntry {
     void insert(const GroupMember& member);
     template <KeyForm form>
     void eraseAt(uint32_t k);
+    template <KeyForm form>
+    void eraseFlat(uint32_t k);
+    // Whether the group keeps its members in the order they came (not a
+    // tree).
+    bool flat() const { return tree().root == kNone; }
     // A block near the given full one with room for a member.
     uint32_t blockWithRoom(uint32_t full) const;
     // Shares a full block's members and the one that does not fit with its
@@ -392,9 +423,11 @@ class DiscreteGroup : public StateSetEntry {
     // Replaces the reference to old in its parent (or at the root).
     void replaceChild(uint32_t parent, uint32_t old, uint32_t now);
 
+    // Moves a full group into twice its memory, as it is.
+    void grow(DataAllocator& memory);
     // Lays out new memory of so many blocks, all free, with an empty
-    // block at the root.
-    void startTree(uint32_t* words, uint32_t blocks);
+    // block at the root of a tree, or none for a flat group.
+    void startTree(uint32_t* words, uint32_t blocks, bool asTree);
     // Moves the members into new memory of so many blocks, as a balanced
     // tree of full blocks.
     void regroup(DataAllocator& memory, uint32_t blocks, std::vector<GroupMember>& regrouping);

@@ -1,9 +1,10 @@
 // A discrete group must offer every member whose keys may relate to a
 // state's, as a scan of all its members would, whatever members came and
 // went before: here members come and go in waves whose keys drift, so that
-// blocks split and merge, long paths are rebuilt and the group moves into
-// larger and smaller memory, and each answer is checked against the list of
-// members kept beside it. Its tree, ranges, slots and free blocks must stay
+// the group turns from members in the order they came into a tree, blocks
+// split, share and merge, long paths are rebuilt and the group moves into
+// larger and smaller memory, and each answer is checked against the list
+// of members kept beside it. Its tree, ranges, slots and free blocks must stay
 // as its members make them, and a wave gone by must give back its blocks.
 
 #include "verifier/storage/discrete_group.h"
@@ -59,6 +60,7 @@ void comeAndGo(uint32_t seed) {
     std::vector<std::size_t> place(entries.size());
     uint32_t mostBlocks = 0;
     uint32_t mostPlaces = 0;
+    bool tree = false;
 
     auto checkCandidates = [&](const ZoneKeys& keys) {
         std::vector<StateSetEntry*> offered;
@@ -119,6 +121,7 @@ void comeAndGo(uint32_t seed) {
         ASSERT_EQ(group->size(), kept.size());
         mostBlocks = std::max(mostBlocks, group->blocks());
         mostPlaces = std::max(mostPlaces, group->places());
+        tree = tree || group->isTree();
         if (step % 8 == 0) {
             checkCandidates(keysAround<form>(rng, centre, 60));
             if (testing::Test::HasFatalFailure()) break;
@@ -137,6 +140,7 @@ void comeAndGo(uint32_t seed) {
         }
     }
     EXPECT_TRUE(group->wellFormed());
+    EXPECT_TRUE(tree) << "keys in no order made the group a tree";
     EXPECT_GT(mostBlocks, 200u) << "the group grew to hundreds of blocks";
     EXPECT_GE(mostPlaces, 16u * 256) << "the ranges were kept key by key";
     uint32_t members = 0;
