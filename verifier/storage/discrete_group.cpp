@@ -266,7 +266,15 @@ void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& re
             grow(memory);
         }
     } else if (flat()) {
-        return;
+        // A flat group large enough is judged every so many tests, as the
+        // order its zones come in may change.
+        if (blocks >= kTreeBlocks && tree().tests >= kTestsJudged) {
+            const bool scattered =
+                uint64_t{tree().opened} * 4 > uint64_t{tree().tests} * blocks;
+            tree().tests = 0;
+            tree().opened = 0;
+            if (scattered) regroup(memory, 4 * count <= 3 * capacity ? blocks : 2 * blocks, regrouping);
+        }
     } else if (blocks >= 8 && 4 * tree().leaves < blocks) {
         // A part's zones come and go in waves: the blocks of a wave gone by
         // would otherwise stay with it.

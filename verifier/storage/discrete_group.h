@@ -19,12 +19,13 @@
 // the place of one that leaves. Where zones grow as they come that order
 // keeps the ranges of a block narrow; where it does not (FDDI's parts hold
 // thousands of zones that come and go in any order) a covering test opens
-// most blocks. A group that opened more than a quarter of its blocks per
-// test when it outgrows kTreeBlocks becomes a tree that splits the keys'
-// space, one key at a time, at the median of a full block's keys: a new
-// member goes down to the block of its side of each split, a full block
-// shares its members with a sibling block that has room or splits in two,
-// and a block holds zones whose keys lie close together. A state is then
+// most blocks. A group of kTreeBlocks blocks or more whose tests opened more
+// than a quarter of its blocks, judged when it grows and every so many
+// tests, becomes a tree that splits the keys' space, one key at a time, at
+// the median of a full block's keys: a new member goes down to the block
+// of its side of each split, a full block shares its members with a
+// sibling block that has room or splits in two, and a block holds zones
+// whose keys lie close together. A state is then
 // compared with the few blocks near its keys, not with every block of the
 // part.
 //
@@ -202,10 +203,12 @@ class DiscreteGroup : public StateSetEntry {
     static constexpr uint32_t kDeepest = 64;
     static constexpr uint32_t kMergeFill = 3 * kBlock / 4;
     // Blocks from which on a group may become a tree (fewer cost more to
-    // keep in a tree than they spare), and the covering tests a group
-    // counts before it halves its counts.
+    // keep in a tree than they spare), the covering tests a group counts
+    // before it halves its counts, and those after which a large flat
+    // group is judged again.
     static constexpr uint32_t kTreeBlocks = 32;
     static constexpr uint32_t kTestsKept = 1u << 20;
+    static constexpr uint32_t kTestsJudged = 256;
 
     static bool isLeaf(uint32_t ref) { return (ref & kLeaf) != 0; }
     static uint32_t blockOf(uint32_t ref) { return ref & ~kLeaf; }
