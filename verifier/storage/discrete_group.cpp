@@ -279,9 +279,12 @@ void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& re
         // A part's zones come and go in waves: the blocks of a wave gone by
         // would otherwise stay with it.
         regroup(memory, std::bit_ceil(2 * ((count + kBlock) / kBlock)), regrouping);
-    } else if (tree().freeLeaf == kNone && 2 * count < capacity) {
-        // Blocks split and half filled, none free: fuller ones again.
-        regroup(memory, blocks, regrouping);
+    } else if (tree().freeLeaf == kNone) {
+        // Without a free block a full block could only pass its new member
+        // to one whose keys lie elsewhere, which widens that block's
+        // ranges: rebuilt, in its own memory while no more than five
+        // eighths of its places hold members, in twice that otherwise.
+        regroup(memory, 8 * count > 5 * capacity ? 2 * blocks : blocks, regrouping);
     } else if (tree().deepLeaf != kNone) {
         rebalance(regrouping);
     }

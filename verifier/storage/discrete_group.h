@@ -35,11 +35,9 @@
 // need memory or more than a few blocks' work waits for the next member to
 // come (makeRoom): a full group moves into twice the memory, the new
 // blocks free; one that keeps four times the blocks its members fill moves
-// into less, and one that has run out of free blocks while half its places
-// are free is rebuilt in its own, both as balanced trees of blocks three
+// into less, and one that has run out of free blocks is rebuilt, in its
+// own memory or in twice that, all as balanced trees of blocks three
 // quarters full; a path that has grown too long is rebuilt balanced.
-// Without a free block, a member whose block is full goes to the next block
-// with room.
 //
 // Most states that reach a part with many zones are equal to one of them:
 // each member also keeps a hash of its zone, and a table of members by that
