@@ -26,15 +26,17 @@ constexpr uint32_t kLargestPooledWords = 1 << 16;
 constexpr uint32_t kRangeWords = 2 * wordsOf<ZoneKeys>();
 constexpr uint32_t kLeafWords = 2;
 constexpr uint32_t kNodeWords = 5;
-constexpr uint32_t kTreeWords = 7;
+constexpr uint32_t kTreeWords = 6 + wordsOf<ZoneKeys>();
 
 uint32_t wordsFor(uint32_t capacity) {
     const uint32_t blocks = capacity / kBlock;
-    // The ranges key by key only from sixteen blocks on.
-    const uint32_t rangeBlocks = blocks / kBlock;
+    // The levels of ranges only from sixteen blocks on.
+    const DiscreteGroup::Levels levels = DiscreteGroup::levelsFor(blocks);
     return 2 * capacity + capacity * kMemberWords +
-           (blocks + 2 * rangeBlocks) * wordsOf<KeyBlock>() +
-           blocks * (kRangeWords + kLeafWords + kNodeWords) - kNodeWords + kTreeWords;
+           (blocks + 2 * DiscreteGroup::levelPairs(levels)) * wordsOf<KeyBlock>() +
+           (blocks + DiscreteGroup::levelRanges(levels)) * kRangeWords +
+           blocks * (kLeafWords + kNodeWords) - kNodeWords + kTreeWords +
+           DiscreteGroup::freeWords(blocks);
 }
 
 uint32_t* allocateWords(DataAllocator& memory, uint32_t words) {
@@ -79,19 +81,46 @@ ZoneKeys everyKey(int32_t value) {
     return keys;
 }
 
-// The key on which members spread furthest.
+// The key on which members spread furthest for its scale, the spread of
+// that key over the whole group: keys of different columns spread over
+// different widths, and a split on the widest in its own units would leave
+// the narrow ones unsplit, and the blocks' ranges wide in them.
 template <KeyForm form>
-uint32_t widestLane(const ZoneKeys& least, const ZoneKeys& greatest, int64_t& spread) {
+uint32_t widestLane(const ZoneKeys& least, const ZoneKeys& greatest, const ZoneKeys& scale,
+                    int64_t& spread) {
     uint32_t lane = 0;
+    int64_t laneScale = 1;
     spread = -1;
     for (uint32_t l = 0; l < kLanes<form>; ++l) {
         const int64_t width = laneOf<form>(greatest, l) - laneOf<form>(least, l);
-        if (width > spread) {
+        const int64_t unit = std::max<int64_t>(laneOf<form>(scale, l), 1);
+        if (spread < 0 || width * laneScale > spread * unit) {
             spread = width;
             lane = l;
+            laneScale = unit;
         }
     }
     return lane;
+}
+
+// The spread of each key between least and greatest, for widestLane.
+template <KeyForm form>
+ZoneKeys spreadOf(const ZoneKeys& least, const ZoneKeys& greatest) {
+    ZoneKeys scale;
+    if constexpr (form == KeyForm::kInclusion) {
+        for (uint32_t l = 0; l < 4; ++l) {
+            scale.word[l] = static_cast<int32_t>(
+                std::min<int64_t>(laneOf<form>(greatest, l) - laneOf<form>(least, l), INT32_MAX));
+        }
+    } else {
+        int16_t parts[8];
+        for (uint32_t l = 0; l < 8; ++l) {
+            parts[l] = static_cast<int16_t>(
+                std::min<int64_t>(laneOf<form>(greatest, l) - laneOf<form>(least, l), INT16_MAX));
+        }
+        std::memcpy(scale.word, parts, sizeof parts);
+    }
+    return scale;
 }
 
 }  // namespace
@@ -106,6 +135,94 @@ DiscreteGroup::KeyRange DiscreteGroup::emptyRange() {
         return {everyKey<form>(INT32_MAX), everyKey<form>(INT32_MIN)};
     } else {
         return {everyKey<form>(INT16_MAX), everyKey<form>(INT16_MIN)};
+    }
+}
+
+namespace {
+
+// Whether removing a range from those a range above is the union of leaves
+// that union as it was: no key of it reaches the union's least or
+// greatest.
+template <KeyForm form>
+bool strictlyInside(const ZoneKeys& least, const ZoneKeys& greatest, const ZoneKeys& aboveLeast,
+                    const ZoneKeys& aboveGreatest) {
+    const dbm_detail::Lanes outside =
+        ~(exceeding<form>(least, aboveLeast) & exceeding<form>(aboveGreatest, greatest));
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(reinterpret_cast<__m128i>(outside)) == 0;
+#else
+    return !dbm_detail::any_lane(outside);
+#endif
+}
+
+}  // namespace
+
+template <KeyForm form>
+void DiscreteGroup::setRange(uint32_t block, const KeyRange& range) {
+    KeyRange* const blockRanges = ranges();
+    if (capacity < kBlock * kBlock) {
+        blockRanges[block] = range;
+        return;
+    }
+    KeyRange left = blockRanges[block];
+    KeyRange now = range;
+    uint32_t entry = block;
+    blockRanges[block] = range;
+    KeyBlock* const pair = pairsOfBlocks() + 2 * (block / kBlock);
+    pair[0].template set<form>(block % kBlock, range.least);
+    pair[1].template set<form>(block % kBlock, range.greatest);
+    if (capacity < kBlock * kBlock * kLevelFrom) return;
+    const Levels at = levels();
+    for (uint32_t level = 1; level < at.count; ++level) {
+        const uint32_t above = entry / kBlock;
+        KeyRange* const held = rangesAt(at, level);
+        const KeyRange was = held[above];
+        KeyRange changed;
+        if (strictlyInside<form>(left.least, left.greatest, was.least, was.greatest)) {
+            // The range that changed reached no edge of the one above: that
+            // stays as it was unless the new one reaches beyond it, as a
+            // member that comes most often does not.
+            if (storage::keysAtMost<form>(was.least, now.least) &&
+                storage::keysAtMost<form>(now.greatest, was.greatest)) {
+                return;
+            }
+            changed = was;
+            changed.template unite<form>(now);
+        } else {
+            const KeyRange* const below = rangesAt(at, level - 1);
+            const uint32_t last = std::min(at.entries[level - 1], (above + 1) * kBlock);
+            changed = emptyRange<form>();
+            for (uint32_t e = above * kBlock; e < last; ++e) changed.template unite<form>(below[e]);
+            if (changed == was) return;
+        }
+        left = was;
+        now = changed;
+        entry = above;
+        putRange<form>(at, level, entry, now);
+    }
+}
+
+template <KeyForm form>
+void DiscreteGroup::rebuildLevels() {
+    const Levels at = levels();
+    for (uint32_t level = 0; level < at.count; ++level) {
+        const KeyRange* const below = level == 0 ? ranges() : rangesAt(at, level - 1);
+        for (uint32_t entry = 0; entry < at.pairs[level] * kBlock; ++entry) {
+            KeyRange range = emptyRange<form>();
+            if (level == 0) {
+                range = below[entry];
+            } else if (entry < at.entries[level]) {
+                const uint32_t last = std::min(at.entries[level - 1], (entry + 1) * kBlock);
+                for (uint32_t e = entry * kBlock; e < last; ++e) {
+                    range.template unite<form>(below[e]);
+                }
+            }
+            // The places beyond a level's entries hold nothing.
+            KeyBlock* const pair = pairAt(at, level, entry / kBlock);
+            pair[0].template set<form>(entry % kBlock, range.least);
+            pair[1].template set<form>(entry % kBlock, range.greatest);
+            if (level > 0 && entry < at.entries[level]) rangesAt(at, level)[entry] = range;
+        }
     }
 }
 
@@ -149,25 +266,23 @@ void DiscreteGroup::startTree(uint32_t* words, uint32_t blocks, bool asTree) {
     members = reinterpret_cast<GroupEntry*>(words + 2 * capacity);
     std::fill(slots(), slots() + 2 * capacity, 0u);
     Tree& now = tree();
-    now = {kNone, kNone, kNone, 0, kNone, 0, 0};
-    const bool inclusion = keyForm() == KeyForm::kInclusion;
-    for (uint32_t b = 0; b < blocks; ++b) {
-        if (inclusion) {
-            setRange<KeyForm::kInclusion>(b, emptyRange<KeyForm::kInclusion>());
-        } else {
-            setRange<KeyForm::kSimulation>(b, emptyRange<KeyForm::kSimulation>());
-        }
+    now = {kNone, kNone, 0, kNone, 0, 0, {}};
+    if (keyForm() == KeyForm::kInclusion) {
+        std::fill(ranges(), ranges() + blocks, emptyRange<KeyForm::kInclusion>());
+        rebuildLevels<KeyForm::kInclusion>();
+    } else {
+        std::fill(ranges(), ranges() + blocks, emptyRange<KeyForm::kSimulation>());
+        rebuildLevels<KeyForm::kSimulation>();
     }
-    for (uint32_t b = blocks; b-- > 0;) {
-        leafInfo()[b] = {now.freeLeaf, 0};
-        now.freeLeaf = b;
-    }
+    std::fill(leafInfo(), leafInfo() + blocks, Leaf{kNone, 0});
+    std::fill(freeBits(), freeBits() + freeWords(blocks), 0u);
+    for (uint32_t b = 0; b < blocks; ++b) freeBits()[b / 32] |= 1u << (b % 32);
     for (uint32_t node = blocks - 1; node-- > 0;) {
         nodes()[node].parent = now.freeNode;
         now.freeNode = node;
     }
     if (!asTree) return;
-    now.root = takeLeaf() | kLeaf;
+    now.root = takeLeaf(0) | kLeaf;
     leafInfo()[blockOf(now.root)].parent = kNone;
 }
 
@@ -193,15 +308,36 @@ void DiscreteGroup::regroup(DataAllocator& memory, uint32_t blocks,
     if (regrouping.empty()) return;
     // The root's empty block goes back, for the tree to be built anew.
     Tree& now = tree();
-    leafInfo()[blockOf(now.root)] = {now.freeLeaf, 0};
-    now.freeLeaf = blockOf(now.root);
+    freeBits()[blockOf(now.root) / 32] |= 1u << (blockOf(now.root) % 32);
     --now.leaves;
     GroupMember* const first = regrouping.data();
     GroupMember* const last = first + regrouping.size();
     // Blocks three quarters full: the members that come next fill them
-    // before they split.
-    now.root = inclusion ? build<KeyForm::kInclusion>(first, last, kNone, kBlock * 3 / 4)
-                         : build<KeyForm::kSimulation>(first, last, kNone, kBlock * 3 / 4);
+    // before they split. The blocks lie in the tree's order, spread evenly
+    // over the memory, so that each sixteen blocks, whose ranges a level
+    // above unites, hold zones whose keys lie close together and keep free
+    // blocks for the splits among them.
+    KeyRange all{first->keys, first->keys};
+    for (const GroupMember* m = first + 1; m != last; ++m) {
+        if (inclusion) {
+            all.widen<KeyForm::kInclusion>(m->keys);
+        } else {
+            all.widen<KeyForm::kSimulation>(m->keys);
+        }
+    }
+    now.scale = inclusion ? spreadOf<KeyForm::kInclusion>(all.least, all.greatest)
+                          : spreadOf<KeyForm::kSimulation>(all.least, all.greatest);
+    constexpr uint32_t kFill = kBlock * 3 / 4;
+    const auto leaves = static_cast<uint32_t>((regrouping.size() + kFill - 1) / kFill);
+    uint32_t built = 0;
+    auto spread = [&] {
+        const auto block = static_cast<uint32_t>(uint64_t{built++} * blocks / leaves);
+        freeBits()[block / 32] &= ~(1u << (block % 32));
+        ++tree().leaves;
+        return block;
+    };
+    now.root = inclusion ? build<KeyForm::kInclusion>(first, last, kNone, kFill, spread)
+                         : build<KeyForm::kSimulation>(first, last, kNone, kFill, spread);
 }
 
 void DiscreteGroup::grow(DataAllocator& memory) {
@@ -216,6 +352,7 @@ void DiscreteGroup::grow(DataAllocator& memory) {
     const Leaf* const heldLeaves = leafInfo();
     const Node* const heldNodes = nodes();
     const Tree held = tree();
+    const uint32_t* const heldFree = freeBits();
     capacity *= 2;
     members = reinterpret_cast<GroupEntry*>(words + 2 * capacity);
     std::copy(heldMembers, heldMembers + blocks * kBlock, members);
@@ -224,22 +361,18 @@ void DiscreteGroup::grow(DataAllocator& memory) {
     std::copy(heldNodes, heldNodes + blocks - 1, nodes());
     Tree& now = tree();
     now = held;
-    const bool inclusion = keyForm() == KeyForm::kInclusion;
-    for (uint32_t b = 0; b < 2 * blocks; ++b) {
-        const KeyRange& range =
-            b < blocks ? heldRanges[b]
-                       : (inclusion ? emptyRange<KeyForm::kInclusion>()
-                                    : emptyRange<KeyForm::kSimulation>());
-        if (inclusion) {
-            setRange<KeyForm::kInclusion>(b, range);
-        } else {
-            setRange<KeyForm::kSimulation>(b, range);
-        }
+    std::copy(heldRanges, heldRanges + blocks, ranges());
+    if (keyForm() == KeyForm::kInclusion) {
+        std::fill(ranges() + blocks, ranges() + 2 * blocks, emptyRange<KeyForm::kInclusion>());
+        rebuildLevels<KeyForm::kInclusion>();
+    } else {
+        std::fill(ranges() + blocks, ranges() + 2 * blocks, emptyRange<KeyForm::kSimulation>());
+        rebuildLevels<KeyForm::kSimulation>();
     }
-    for (uint32_t b = 2 * blocks; b-- > blocks;) {
-        leafInfo()[b] = {now.freeLeaf, 0};
-        now.freeLeaf = b;
-    }
+    std::fill(leafInfo() + blocks, leafInfo() + 2 * blocks, Leaf{kNone, 0});
+    std::fill(freeBits(), freeBits() + freeWords(2 * blocks), 0u);
+    std::copy(heldFree, heldFree + freeWords(blocks), freeBits());
+    for (uint32_t b = blocks; b < 2 * blocks; ++b) freeBits()[b / 32] |= 1u << (b % 32);
     for (uint32_t node = 2 * blocks - 1; node-- > blocks - 1;) {
         nodes()[node].parent = now.freeNode;
         now.freeNode = node;
@@ -279,7 +412,7 @@ void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& re
         // A part's zones come and go in waves: the blocks of a wave gone by
         // would otherwise stay with it.
         regroup(memory, std::bit_ceil(2 * ((count + kBlock) / kBlock)), regrouping);
-    } else if (tree().freeLeaf == kNone) {
+    } else if (tree().leaves == blocks) {
         // Without a free block a full block could only pass its new member
         // to one whose keys lie elsewhere, which widens that block's
         // ranges: rebuilt, in its own memory while no more than five
@@ -290,11 +423,32 @@ void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& re
     }
 }
 
-uint32_t DiscreteGroup::takeLeaf() {
-    Tree& t = tree();
-    const uint32_t block = t.freeLeaf;
-    t.freeLeaf = leafInfo()[block].parent;
-    ++t.leaves;
+uint32_t DiscreteGroup::takeLeaf(uint32_t near) {
+    // A free block among the sixteen of the given one, whose ranges a
+    // level above unites, else the nearest free one: the blocks of a
+    // subtree then stay together.
+    uint32_t* const bits = freeBits();
+    const uint32_t words = freeWords(capacity / kBlock);
+    const uint32_t at = near / 32;
+    const uint32_t half = 0xffffu << (near % 32 & 16);
+    uint32_t word = at;
+    uint32_t free = bits[at] & half;
+    if (free == 0) free = bits[at];
+    for (uint32_t step = 1; free == 0; ++step) {
+        // makeRoom leaves a free block.
+        assert(step < words && "no free block");
+        if (at + step < words && bits[at + step] != 0) {
+            word = at + step;
+        } else if (step <= at && bits[at - step] != 0) {
+            word = at - step;
+        } else {
+            continue;
+        }
+        free = bits[word];
+    }
+    const uint32_t block = word * 32 + static_cast<uint32_t>(__builtin_ctz(free));
+    bits[word] &= ~(1u << (block % 32));
+    ++tree().leaves;
     return block;
 }
 
@@ -307,11 +461,10 @@ uint32_t DiscreteGroup::takeNode() {
 
 template <KeyForm form>
 void DiscreteGroup::freeLeaf(uint32_t block) {
-    Tree& t = tree();
-    leafInfo()[block] = {t.freeLeaf, 0};
+    leafInfo()[block] = {kNone, 0};
     setRange<form>(block, emptyRange<form>());
-    t.freeLeaf = block;
-    --t.leaves;
+    freeBits()[block / 32] |= 1u << (block % 32);
+    --tree().leaves;
 }
 
 void DiscreteGroup::freeNode(uint32_t node) {
@@ -370,7 +523,7 @@ void DiscreteGroup::insert(const GroupMember& member) {
     uint32_t block = blockOf(ref);
     if (leafInfo()[block].fill == kBlock) {
         if (share<form>(block, member)) return;
-        if (tree().freeLeaf != kNone) {
+        if (tree().leaves < capacity / kBlock) {
             split<form>(block, member);
             if (depth + 1 > deepestFor(tree().leaves)) tree().deepLeaf = block;
             return;
@@ -458,7 +611,7 @@ bool DiscreteGroup::share(uint32_t block, const GroupMember& member) {
     range.template widen<form>(rangeOf<form>(right));
     range.template widen<form>(member.keys);
     int64_t widest;
-    const uint32_t lane = widestLane<form>(range.least, range.greatest, widest);
+    const uint32_t lane = widestLane<form>(range.least, range.greatest, tree().scale, widest);
     GroupMember* const end = all + n;
     GroupMember* const middle = all + n / 2;
     std::nth_element(all, middle, end, [lane](const GroupMember& a, const GroupMember& b) {
@@ -488,7 +641,7 @@ void DiscreteGroup::split(uint32_t block, const GroupMember& member) {
     KeyRange range = rangeOf<form>(block);
     range.template widen<form>(member.keys);
     int64_t widest;
-    const uint32_t lane = widestLane<form>(range.least, range.greatest, widest);
+    const uint32_t lane = widestLane<form>(range.least, range.greatest, tree().scale, widest);
     GroupMember* const middle = all + (kBlock + 1) / 2;
     GroupMember* const end = all + kBlock + 1;
     auto below = [lane](const GroupMember& m, int64_t value) {
@@ -516,7 +669,7 @@ void DiscreteGroup::split(uint32_t block, const GroupMember& member) {
         cut = middle;
         value = laneOf<form>(member.keys, lane);
     }
-    const uint32_t right = takeLeaf();
+    const uint32_t right = takeLeaf(block);
     const uint32_t node = takeNode();
     const uint32_t parent = leafInfo()[block].parent;
     fillBlock<form>(block, all, static_cast<uint32_t>(cut - all));
@@ -637,7 +790,6 @@ void DiscreteGroup::mergeIfSparse(uint32_t block) {
     const uint32_t fill = leafInfo()[block].fill;
     const uint32_t otherFill = leafInfo()[other].fill;
     if (fill + otherFill > kMergeFill) return;
-    // The sibling's members join the block, which takes the parent's place.
     GroupMember all[kBlock];
     gather<form>(block, all);
     gather<form>(other, all + fill);
@@ -707,17 +859,20 @@ void DiscreteGroup::rebalanceAs(std::vector<GroupMember>& regrouping) {
             freeNode(ref);
         }
     }
-    const uint32_t built =
-        build<form>(regrouping.data(), regrouping.data() + regrouping.size(), parent, kBlock);
+    // The blocks as near where the subtree's were as the free ones lie.
+    uint32_t near = deep;
+    auto nearby = [&] { return near = takeLeaf(near); };
+    const uint32_t built = build<form>(regrouping.data(), regrouping.data() + regrouping.size(),
+                                       parent, kBlock, nearby);
     replaceChild(parent, top, built);
 }
 
-template <KeyForm form>
+template <KeyForm form, typename Place>
 uint32_t DiscreteGroup::build(GroupMember* first, GroupMember* last, uint32_t parent,
-                              uint32_t fill) {
+                              uint32_t fill, Place& place) {
     const auto n = static_cast<uint32_t>(last - first);
     if (n <= fill || (n <= kBlock && fill == kBlock)) {
-        const uint32_t block = takeLeaf();
+        const uint32_t block = place();
         fillBlock<form>(block, first, n);
         leafInfo()[block].parent = parent;
         return block | kLeaf;
@@ -725,7 +880,7 @@ uint32_t DiscreteGroup::build(GroupMember* first, GroupMember* last, uint32_t pa
     KeyRange range{first->keys, first->keys};
     for (const GroupMember* m = first + 1; m != last; ++m) range.template widen<form>(m->keys);
     int64_t widest;
-    const uint32_t lane = widestLane<form>(range.least, range.greatest, widest);
+    const uint32_t lane = widestLane<form>(range.least, range.greatest, tree().scale, widest);
     // Blocks of fill members on the left, as many as on the right or one
     // more.
     const uint32_t blocks = (n + fill - 1) / fill;
@@ -737,8 +892,8 @@ uint32_t DiscreteGroup::build(GroupMember* first, GroupMember* last, uint32_t pa
     nodes()[node].parent = parent;
     nodes()[node].value = static_cast<int32_t>(laneOf<form>(middle->keys, lane));
     nodes()[node].lane = lane;
-    const uint32_t left = build<form>(first, middle, node, fill);
-    const uint32_t right = build<form>(middle, last, node, fill);
+    const uint32_t left = build<form>(first, middle, node, fill, place);
+    const uint32_t right = build<form>(middle, last, node, fill, place);
     nodes()[node].child[0] = left;
     nodes()[node].child[1] = right;
     return node;
@@ -809,6 +964,35 @@ uint32_t DiscreteGroup::offeredByScan(const ZoneKeys& keys) const {
 #endif
 
 template <KeyForm form>
+bool DiscreteGroup::levelsWellFormed() const {
+    // Each range of a level is the union of those below it, and each pair
+    // holds its level's ranges key by key, nothing beyond the last.
+    const Levels at = levels();
+    for (uint32_t level = 0; level < at.count; ++level) {
+        const KeyRange* const below = level == 0 ? nullptr : rangesAt(at, level - 1);
+        for (uint32_t entry = 0; entry < at.pairs[level] * kBlock; ++entry) {
+            KeyRange range = emptyRange<form>();
+            if (entry < at.entries[level]) {
+                range = rangesAt(at, level)[entry];
+                if (level > 0) {
+                    KeyRange united = emptyRange<form>();
+                    const uint32_t last = std::min(at.entries[level - 1], (entry + 1) * kBlock);
+                    for (uint32_t e = entry * kBlock; e < last; ++e) {
+                        united.template unite<form>(below[e]);
+                    }
+                    if (!(united == range)) return false;
+                }
+            }
+            const KeyBlock* const pair = pairAt(at, level, entry / kBlock);
+            const KeyRange keyByKey{pair[0].template get<form>(entry % kBlock),
+                                    pair[1].template get<form>(entry % kBlock)};
+            if (!(keyByKey == range)) return false;
+        }
+    }
+    return true;
+}
+
+template <KeyForm form>
 bool DiscreteGroup::wellFormedAs() const {
     const Tree& t = tree();
     if (flat()) {
@@ -827,7 +1011,7 @@ bool DiscreteGroup::wellFormedAs() const {
             }
             if (!(range == rangeOf<form>(b))) return false;
         }
-        return true;
+        return levelsWellFormed<form>();
     }
     uint32_t held = 0;
     uint32_t blocks = 0;
@@ -862,15 +1046,10 @@ bool DiscreteGroup::wellFormedAs() const {
         }
         if (!(range == rangeOf<form>(block))) return false;
     }
-    if (capacity >= kBlock * kBlock) {
-        for (uint32_t b = 0; b < capacity / kBlock; ++b) {
-            const KeyRange keyByKey{leastKeys()[b / kBlock].template get<form>(b % kBlock),
-                                    greatestKeys()[b / kBlock].template get<form>(b % kBlock)};
-            if (!(keyByKey == rangeOf<form>(b))) return false;
-        }
-    }
+    if (!levelsWellFormed<form>()) return false;
     uint32_t freeBlocks = 0;
-    for (uint32_t b = t.freeLeaf; b != kNone; b = leafInfo()[b].parent) {
+    for (uint32_t b = 0; b < capacity / kBlock; ++b) {
+        if ((freeBits()[b / 32] >> (b % 32) & 1) == 0) continue;
         if (leafInfo()[b].fill != 0 || !(rangeOf<form>(b) == emptyRange<form>())) return false;
         ++freeBlocks;
     }

@@ -13,7 +13,12 @@
 // in the others the keys of all 16 members are compared at once, and a
 // member whose keys rule both out is passed over without reading its entry
 // or its zone. From sixteen blocks on, the ranges of sixteen blocks are
-// kept key by key too and compared with a state's keys at once.
+// kept key by key too and compared with a state's keys at once, and from
+// 128 blocks on the ranges of sixteen such ranges, and so on up: a covering
+// test goes down from a range or two at the top only where a range may
+// hold a candidate, so that on a part of tens of thousands of zones it
+// compares a state's keys with about a hundred ranges, not with hundreds
+// of pairs of them.
 //
 // A group first keeps its members in the order they came, the last taking
 // the place of one that leaves. Where zones grow as they come that order
@@ -22,10 +27,14 @@
 // most blocks. A group of kTreeBlocks blocks or more whose tests opened more
 // than a quarter of its blocks, judged when it grows and every so many
 // tests, becomes a tree that splits the keys' space, one key at a time, at
-// the median of a full block's keys: a new member goes down to the block
-// of its side of each split, a full block shares its members with a
-// sibling block that has room or splits in two, and a block holds zones
-// whose keys lie close together. A state is then
+// the median of a full block's keys (on the key whose values spread
+// furthest for that key's spread over the group): a new member goes down
+// to the block of its side of each split, a full block shares its members
+// with a sibling block that has room or splits in two, and a block holds
+// zones whose keys lie close together. A rebuilt tree lays its blocks out
+// in its order with free blocks spread among them, and a split takes a
+// free block among the sixteen of the block it splits, so that the ranges
+// a level above unites are those of nearby blocks. A state is then
 // compared with the few blocks near its keys, not with every block of the
 // part.
 //
@@ -46,6 +55,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "base/data_allocator.h"
@@ -227,6 +237,30 @@ class DiscreteGroup : public StateSetEntry {
             widenKeys<form>(least, greatest, range.least);
             widenKeys<form>(least, greatest, range.greatest);
         }
+        // The union with another range, either of which may hold nothing.
+        template <KeyForm form>
+        [[gnu::always_inline]] void unite(const KeyRange& range) {
+            if constexpr (form == KeyForm::kInclusion) {
+                using dbm_detail::Lanes;
+                const Lanes low = dbm_detail::load_lanes(least.word);
+                const Lanes high = dbm_detail::load_lanes(greatest.word);
+                const Lanes otherLow = dbm_detail::load_lanes(range.least.word);
+                const Lanes otherHigh = dbm_detail::load_lanes(range.greatest.word);
+                dbm_detail::store_lanes(least.word, otherLow < low ? otherLow : low);
+                dbm_detail::store_lanes(greatest.word, otherHigh > high ? otherHigh : high);
+            } else {
+                using dbm_detail::Lanes16;
+                Lanes16 low, high, otherLow, otherHigh;
+                std::memcpy(&low, least.word, sizeof low);
+                std::memcpy(&high, greatest.word, sizeof high);
+                std::memcpy(&otherLow, range.least.word, sizeof otherLow);
+                std::memcpy(&otherHigh, range.greatest.word, sizeof otherHigh);
+                low = otherLow < low ? otherLow : low;
+                high = otherHigh > high ? otherHigh : high;
+                std::memcpy(least.word, &low, sizeof low);
+                std::memcpy(greatest.word, &high, sizeof high);
+            }
+        }
         // Whether each key lies strictly between its least and greatest
         // value: the range is the same without a member with these keys.
         template <KeyForm form>
@@ -242,9 +276,10 @@ class DiscreteGroup : public StateSetEntry {
         }
         bool operator==(const KeyRange& other) const;
     };
-    // A block: its parent node (kNone at the root; the next free block
-    // while free) and how many of its places hold members (0 while free),
-    // from the first on.
+    // A block: its parent node (kNone at the root and while free) and how
+    // many of its places hold members (0 while free), from the first on.
+    // The free blocks are marked in a mask (freeBits), so that a split can
+    // take one near the block it splits.
     struct Leaf {
         uint32_t parent;
         uint32_t fill;
@@ -261,7 +296,6 @@ class DiscreteGroup : public StateSetEntry {
     };
     struct Tree {
         uint32_t root;
-        uint32_t freeLeaf;
         uint32_t freeNode;
         // Blocks in the tree.
         uint32_t leaves;
@@ -272,14 +306,16 @@ class DiscreteGroup : public StateSetEntry {
         // ranges of its blocks narrow.
         uint32_t tests;
         uint32_t opened;
+        // The spread of each key over the members when the tree was last
+        // built, which a split weighs each key's spread by.
+        ZoneKeys scale;
     };
 
     // Each slot is the index of a member plus one (0: empty), by zone hash,
     // linearly probed; capacity members (block b holds those from b * 16),
     // their keys in capacity / kBlock key blocks, the blocks' ranges, the
-    // leaves, the inner nodes (one fewer), the tree's header and, in a
-    // group of sixteen blocks or more, the least and the greatest keys of
-    // the blocks again, sixteen blocks to a key block, follow.
+    // leaves, the inner nodes (one fewer) and the tree's header follow; in
+    // a group of sixteen blocks or more, then the levels of ranges.
     uint32_t* slots() const { return reinterpret_cast<uint32_t*>(members) - 2 * capacity; }
     uint32_t slotMask() const { return 2 * capacity - 1; }
     KeyBlock* keyBlocks() const { return reinterpret_cast<KeyBlock*>(members + capacity); }
@@ -289,21 +325,100 @@ class DiscreteGroup : public StateSetEntry {
     Leaf* leafInfo() const { return reinterpret_cast<Leaf*>(ranges() + capacity / kBlock); }
     Node* nodes() const { return reinterpret_cast<Node*>(leafInfo() + capacity / kBlock); }
     Tree& tree() const { return *reinterpret_cast<Tree*>(nodes() + capacity / kBlock - 1); }
-    KeyBlock* leastKeys() const { return reinterpret_cast<KeyBlock*>(&tree() + 1); }
-    KeyBlock* greatestKeys() const { return leastKeys() + capacity / kBlock / kBlock; }
+
+  public:
+    // The levels of ranges. Level 0 holds the ranges of the blocks again,
+    // sixteen to a pair of key blocks (the least keys, then the greatest),
+    // so that a state's keys are compared with sixteen ranges at once;
+    // each level above holds, sixteen to a pair, the ranges of the pairs
+    // of the level below, as long as that has kLevelFrom pairs or more.
+    // A covering test then compares a state's keys with a pair or two at
+    // the top and goes down only where a range may hold a candidate: the
+    // ranges it compares follow the blocks that may hold one, not every
+    // block of the group. A range above is kept with its own entries
+    // (rangesAt) too, for the upkeep.
+    static constexpr uint32_t kLevels = 4;
+    static constexpr uint32_t kLevelFrom = 8;
+    struct Levels {
+        uint32_t count;
+        // Entries and pairs of each level, and where its pairs and, above
+        // level 0, its ranges start (in key blocks and in ranges after the
+        // pairs of every level).
+        uint32_t entries[kLevels];
+        uint32_t pairs[kLevels];
+        uint32_t firstPair[kLevels];
+        uint32_t firstRange[kLevels];
+    };
+    static Levels levelsFor(uint32_t blocks) {
+        Levels at{};
+        if (blocks < kBlock) return at;
+        uint32_t entries = blocks;
+        uint32_t pairsSoFar = 0;
+        uint32_t rangesSoFar = 0;
+        while (at.count < kLevels) {
+            const uint32_t level = at.count++;
+            at.entries[level] = entries;
+            at.pairs[level] = (entries + kBlock - 1) / kBlock;
+            at.firstPair[level] = pairsSoFar;
+            at.firstRange[level] = rangesSoFar;
+            pairsSoFar += at.pairs[level];
+            if (level > 0) rangesSoFar += entries;
+            if (at.pairs[level] < kLevelFrom) break;
+            entries = at.pairs[level];
+        }
+        return at;
+    }
+    // Key blocks and ranges that the levels take.
+    static uint32_t levelPairs(const Levels& at) {
+        return at.count == 0 ? 0 : at.firstPair[at.count - 1] + at.pairs[at.count - 1];
+    }
+    static uint32_t levelRanges(const Levels& at) {
+        return at.count <= 1 ? 0 : at.firstRange[at.count - 1] + at.entries[at.count - 1];
+    }
+    // Words of the mask of free blocks, one bit a block.
+    static uint32_t freeWords(uint32_t blocks) { return (blocks + 31) / 32; }
+
+  private:
+    Levels levels() const { return levelsFor(capacity / kBlock); }
+    // The least keys of pair p of a level; the greatest follow. Level 0's
+    // come first.
+    KeyBlock* pairAt(const Levels& at, uint32_t level, uint32_t p) const {
+        return pairsOfBlocks() + 2 * (at.firstPair[level] + p);
+    }
+    KeyBlock* pairsOfBlocks() const { return reinterpret_cast<KeyBlock*>(&tree() + 1); }
+    uint32_t* freeBits() const {
+        const Levels at = levels();
+        return reinterpret_cast<uint32_t*>(
+            reinterpret_cast<KeyRange*>(reinterpret_cast<KeyBlock*>(&tree() + 1) +
+                                        2 * levelPairs(at)) +
+            levelRanges(at));
+    }
+    KeyRange* rangesAt(const Levels& at, uint32_t level) const {
+        if (level == 0) return ranges();
+        return reinterpret_cast<KeyRange*>(reinterpret_cast<KeyBlock*>(&tree() + 1) +
+                                           2 * levelPairs(at)) +
+               at.firstRange[level];
+    }
 
     // The range of a block's keys.
     template <KeyForm form>
     const KeyRange& rangeOf(uint32_t block) const {
         return ranges()[block];
     }
+    // Sets a block's range, and the ranges above it that it changes.
     template <KeyForm form>
-    void setRange(uint32_t block, const KeyRange& range) {
-        ranges()[block] = range;
-        if (capacity < kBlock * kBlock) return;
-        leastKeys()[block / kBlock].template set<form>(block % kBlock, range.least);
-        greatestKeys()[block / kBlock].template set<form>(block % kBlock, range.greatest);
+    void setRange(uint32_t block, const KeyRange& range);
+    // Sets a range of a level and its keys in the level's pair, alone.
+    template <KeyForm form>
+    void putRange(const Levels& at, uint32_t level, uint32_t entry, const KeyRange& range) {
+        rangesAt(at, level)[entry] = range;
+        KeyBlock* const pair = pairAt(at, level, entry / kBlock);
+        pair[0].template set<form>(entry % kBlock, range.least);
+        pair[1].template set<form>(entry % kBlock, range.greatest);
     }
+    // Works out every level above the blocks' from the blocks' ranges.
+    template <KeyForm form>
+    void rebuildLevels();
     // Ranges that hold no keys, for free blocks.
     template <KeyForm form>
     static KeyRange emptyRange();
@@ -346,14 +461,58 @@ class DiscreteGroup : public StateSetEntry {
             }
             return false;
         }
-        const KeyBlock* const least = leastKeys();
-        const KeyBlock* const greatest = greatestKeys();
-        for (uint32_t r = 0; r < blocks / kBlock; ++r) {
-            // Free blocks have ranges that hold nothing (a free block that
-            // passes has no member to offer).
-            uint32_t open = KeyBlock::mayHold<form>(least[r], greatest[r], keys);
-            for (; open != 0; open &= open - 1) {
-                if (offer(r * kBlock + static_cast<uint32_t>(__builtin_ctz(open)))) return true;
+        if (blocks < kBlock * kLevelFrom) {
+            // Level 0 alone.
+            const KeyBlock* const pair = pairsOfBlocks();
+            for (uint32_t p = 0; p < blocks / kBlock; ++p) {
+                uint32_t open = KeyBlock::mayHold<form>(pair[2 * p], pair[2 * p + 1], keys);
+                for (; open != 0; open &= open - 1) {
+                    if (offer(p * kBlock + static_cast<uint32_t>(__builtin_ctz(open)))) return true;
+                }
+            }
+            return false;
+        }
+        const Levels at = levels();
+        const uint32_t top = at.count - 1;
+        for (uint32_t p = 0; p < at.pairs[top]; ++p) {
+            if (top == 0 ? offerBelow<form>(at, p, keys, offer)
+                         : descend<form>(at, top, p, keys, offer)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The entries of pair p of a level whose ranges may hold a candidate:
+    // free blocks have ranges that hold nothing (a free block that passes
+    // has no member to offer), and the places beyond a level's last entry
+    // are none.
+    template <KeyForm form>
+    [[gnu::always_inline]] uint32_t openIn(const Levels& at, uint32_t level, uint32_t p,
+                                           const ZoneKeys& keys) const {
+        const KeyBlock* const pair = pairAt(at, level, p);
+        const uint32_t open = KeyBlock::mayHold<form>(pair[0], pair[1], keys);
+        const uint32_t beyond = at.entries[level] - p * kBlock;
+        return beyond < kBlock ? open & ((1u << beyond) - 1) : open;
+    }
+    // Offers the members of the blocks of pair p of level 0 that may hold
+    // a candidate.
+    template <KeyForm form, typename Offer>
+    [[gnu::always_inline]] bool offerBelow(const Levels& at, uint32_t p, const ZoneKeys& keys,
+                                           Offer& offer) const {
+        for (uint32_t open = openIn<form>(at, 0, p, keys); open != 0; open &= open - 1) {
+            if (offer(p * kBlock + static_cast<uint32_t>(__builtin_ctz(open)))) return true;
+        }
+        return false;
+    }
+    // The same below pair p of a level above 0.
+    template <KeyForm form, typename Offer>
+    [[gnu::noinline]] bool descend(const Levels& at, uint32_t level, uint32_t p,
+                                   const ZoneKeys& keys, Offer& offer) const {
+        for (uint32_t open = openIn<form>(at, level, p, keys); open != 0; open &= open - 1) {
+            const uint32_t entry = p * kBlock + static_cast<uint32_t>(__builtin_ctz(open));
+            if (level == 1 ? offerBelow<form>(at, entry, keys, offer)
+                           : descend<form>(at, level - 1, entry, keys, offer)) {
+                return true;
             }
         }
         return false;
@@ -406,17 +565,21 @@ class DiscreteGroup : public StateSetEntry {
     template <KeyForm form>
     void rebalanceAs(std::vector<GroupMember>& regrouping);
     void rebalance(std::vector<GroupMember>& regrouping);
-    // Builds a balanced subtree of free blocks and nodes over members, so
-    // many to a block but the last.
-    template <KeyForm form>
-    uint32_t build(GroupMember* first, GroupMember* last, uint32_t parent, uint32_t fill);
+    // Builds a balanced subtree of free blocks (each taken by place()) and
+    // nodes over members, so many to a block but the last.
+    template <KeyForm form, typename Place>
+    uint32_t build(GroupMember* first, GroupMember* last, uint32_t parent, uint32_t fill,
+                   Place& place);
     // The blocks below a node, and the deepest path a tree of so many
     // blocks may have.
     uint32_t leavesBelow(uint32_t ref) const;
     template <KeyForm form>
     bool wellFormedAs() const;
+    template <KeyForm form>
+    bool levelsWellFormed() const;
     static uint32_t deepestFor(uint32_t leaves);
-    uint32_t takeLeaf();
+    // Takes a free block, near the given one where one is free.
+    uint32_t takeLeaf(uint32_t near);
     uint32_t takeNode();
     template <KeyForm form>
     void freeLeaf(uint32_t block);

@@ -45,14 +45,23 @@ struct Kept {
     uint32_t hash;
 };
 
+// How far a run takes the group, and how often its answers are checked.
+struct Course {
+    uint32_t entries;
+    int steps;
+    int checkEvery;
+    // Levels of ranges the group reaches at its largest.
+    uint32_t levels;
+};
+
 template <KeyForm form>
-void comeAndGo(uint32_t seed) {
+void comeAndGo(uint32_t seed, Course course) {
     std::mt19937 rng(seed);
     auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
     DataAllocator memory;
     DiscreteGroup* group = DiscreteGroup::create(memory, 1, 0, 0, form);
     std::vector<GroupMember> regrouping;
-    std::vector<StateSetEntry> entries(6000);
+    std::vector<StateSetEntry> entries(course.entries);
     std::vector<StateSetEntry*> unused;
     for (StateSetEntry& entry : entries) unused.push_back(&entry);
     std::vector<Kept> kept;
@@ -92,7 +101,7 @@ void comeAndGo(uint32_t seed) {
 
     // Grow to a few thousand, shrink to a hundred, grow again; the keys'
     // centre drifts all along, as the zones of a part do in a search.
-    const int kSteps = 24000;
+    const int kSteps = course.steps;
     for (int step = 0; step < kSteps; ++step) {
         const int phase = step * 3 / kSteps;
         const int addPercent = phase == 1 ? 15 : 70;
@@ -122,7 +131,7 @@ void comeAndGo(uint32_t seed) {
         mostBlocks = std::max(mostBlocks, group->blocks());
         mostPlaces = std::max(mostPlaces, group->places());
         tree = tree || group->isTree();
-        if (step % 8 == 0) {
+        if (step % course.checkEvery == 0) {
             checkCandidates(keysAround<form>(rng, centre, 60));
             if (testing::Test::HasFatalFailure()) break;
             const Kept& some = kept[rng() % kept.size()];
@@ -130,7 +139,7 @@ void comeAndGo(uint32_t seed) {
                                       [&](const GroupEntry& m) { return m.entry == some.entry; }),
                       nullptr);
         }
-        if (step % 256 == 0) {
+        if (step % (32 * course.checkEvery) == 0) {
             ASSERT_TRUE(group->wellFormed()) << "step " << step;
         }
         if (phase == 1 && kept.size() < 100 && step % 64 == 0) {
@@ -143,6 +152,8 @@ void comeAndGo(uint32_t seed) {
     EXPECT_TRUE(tree) << "keys in no order made the group a tree";
     EXPECT_GT(mostBlocks, 200u) << "the group grew to hundreds of blocks";
     EXPECT_GE(mostPlaces, 16u * 256) << "the ranges were kept key by key";
+    EXPECT_GE(DiscreteGroup::levelsFor(mostPlaces / 16).count, course.levels)
+        << "the ranges were kept in levels";
     uint32_t members = 0;
     group->forEachMember([&](const GroupEntry&) { ++members; });
     EXPECT_EQ(members, kept.size());
@@ -150,8 +161,11 @@ void comeAndGo(uint32_t seed) {
 }
 
 TEST(DiscreteGroupTree, OffersWhatAScanOffersAsMembersComeAndGo) {
-    comeAndGo<KeyForm::kSimulation>(7);
-    comeAndGo<KeyForm::kInclusion>(8);
+    comeAndGo<KeyForm::kSimulation>(7, {6000, 24000, 8, 2});
+    comeAndGo<KeyForm::kInclusion>(8, {6000, 24000, 8, 2});
+    // Tens of thousands of members, as FDDI's parts hold: a level of ranges
+    // over a level of ranges.
+    comeAndGo<KeyForm::kSimulation>(9, {20000, 130000, 512, 3});
 }
 
 }  // namespace
