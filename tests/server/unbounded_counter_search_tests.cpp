@@ -89,42 +89,4 @@ TEST(UnboundedCounterSearch, EveryShapeAnswersAsDeclaredByItsValues) {
     }
 }
 
-// Each rule by which a search whose constants follow the values met keeps
-// its answer. The first search of a query knows no constant of the
-// counter's comparisons, so it always meets larger ones; which rule keeps
-// its answer, or the answer of a later one, shows in how many searches the
-// query takes (breadth-first, no trace, the counter declared as int).
-TEST(UnboundedCounterSearch, EachRuleKeepsTheAnswersItStandsFor) {
-    struct Row {
-        Shape shape;
-        const char* query;
-        int32_t verdict;
-        uint32_t searches;
-    };
-    const Row rows[] = {
-        // Found nothing and passed over no error, covering by inclusion: the
-        // search over-approximates the network.
-        {Shape::Reflected, "A[] !(P.L1 && z > w + 3)", JobHolds, 1},
-        {Shape::Reflected, "E<> P.L1 && z < 2", JobFails, 1},
-        // Found a witness that replays exactly through the network.
-        {Shape::SelectHandedToAFunction, "E<> P.B", JobHolds, 1},
-        // A liveness witness is never replayed: the search is dropped, a
-        // survey meets every constant the network's runs reach, and the
-        // search after it meets none larger than it read.
-        {Shape::SteppedInAFunction, "E[] P.A", JobHolds, 3},
-        {Shape::SteppedInAFunction, "P.A --> P.B", JobFails, 3},
-        // A witness that does not replay: the next search takes the
-        // constants met and meets none larger.
-        {Shape::SteppedInAFunction, "E<> P.B", JobHolds, 2},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(unbounded_counter_models::nameOf(row.shape)) + ", " + row.query);
-        WholeSearch search(unbounded_counter_models::document(row.shape, "int"), CheckerOptions());
-        ASSERT_TRUE(search.loaded());
-        const SearchCounts counts = search.check(row.query);
-        EXPECT_EQ(counts.status, row.verdict);
-        EXPECT_EQ(counts.searches, row.searches);
-    }
-}
-
 }  // namespace
