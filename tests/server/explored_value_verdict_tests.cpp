@@ -11,16 +11,19 @@
 // traces as fast as the narrow declaration's, every trace is followed
 // through getTransitions, and networks the explicit exploration handles
 // answer as it does. Two of three networks turn a process into a set of
-// scalarset members, each with a clock compared with a variable of its own.
+// scalarset members, each with a clock compared with a variable of its own;
+// in one of five, difference guards read variables as well.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench/unbounded_counter_models.h"
 #include "tests/server/network_oracle.h"
 #include "tests/server/random_network.h"
 #include "tests/server/replayed_session.h"
@@ -35,8 +38,12 @@ using test_setting::optionsOf;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::uint32_t kNetworks = 3;
 #else
-constexpr std::uint32_t kNetworks = 12;
+constexpr std::uint32_t kNetworks = 40;
 #endif
+// Networks on which constants that followed the values a search met gave
+// fastest traces slower than the least time (63, 66), another verdict under
+// symmetry reduction (95) and another leads-to verdict (143).
+constexpr std::uint32_t kOnceWrong[] = {63, 66, 95, 143};
 
 // Narrow first: the answers every other declaration must give.
 const char* const kDeclarations[] = {"int[0,3]", "int[-100000,100000]", "int"};
@@ -154,17 +161,35 @@ std::vector<Asked> queriesOf(const RandomNetwork& network, std::uint32_t seed) {
     return queries;
 }
 
-// The lower bound of clock `clock` in a state's zone (records i, j, the
-// bound with its lowest bit inverted: 2c for "<= c", 2c + 1 for "< c").
+// The lower bound of clock `clock` in a state's zone, which may be written
+// as a minimal constraint system: records i, j, the bound with its lowest
+// bit inverted (2c for "<= c", 2c + 1 for "< c"), closed here.
 int lowerBoundOf(const ReplayedSession::StateText& state, int clock) {
+    static constexpr long kNone = 1L << 40;
     std::size_t k = 0;
     while (k < state.size() && state[k] != ".") ++k;
+    std::vector<std::vector<long>> bounds;
+    auto at = [&bounds](std::size_t i, std::size_t j) -> long& {
+        const std::size_t n = std::max({bounds.size(), i + 1, j + 1});
+        if (n > bounds.size()) {
+            for (std::vector<long>& row : bounds) row.resize(n, kNone);
+            bounds.resize(n, std::vector<long>(n, kNone));
+        }
+        return bounds[i][j];
+    };
+    at(0, static_cast<std::size_t>(clock)) = 0;
     for (++k; k + 3 < state.size() && state[k] != "."; k += 4) {
-        if (state[k] == "0" && std::atoi(state[k + 1].c_str()) == clock) {
-            return -(std::atoi(state[k + 2].c_str()) >> 1);
+        at(std::stoul(state[k]), std::stoul(state[k + 1])) = std::atol(state[k + 2].c_str()) >> 1;
+    }
+    const std::size_t n = bounds.size();
+    for (std::size_t m = 0; m < n; ++m) {
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = 0; j < n; ++j) {
+                bounds[i][j] = std::min(bounds[i][j], bounds[i][m] + bounds[m][j]);
+            }
         }
     }
-    return 0;
+    return static_cast<int>(-bounds[0][static_cast<std::size_t>(clock)]);
 }
 
 // Every order under every trace option (the fastest only without
@@ -181,7 +206,10 @@ std::vector<Setting> settingsOf(const RandomNetwork& network) {
 }
 
 TEST(ExploredValueVerdicts, RandomNetworksAnswerAlikeUnderEveryDeclarationAndSetting) {
-    for (std::uint32_t seed = 1; seed <= kNetworks; ++seed) {
+    std::vector<std::uint32_t> seeds;
+    for (std::uint32_t seed = 1; seed <= kNetworks; ++seed) seeds.push_back(seed);
+    seeds.insert(seeds.end(), std::begin(kOnceWrong), std::end(kOnceWrong));
+    for (const std::uint32_t seed : seeds) {
         RandomNetwork network = generateRandomNetwork(seed);
         const bool priorities = seed % 4 == 1;
         if (priorities) addRandomPriorities(network, seed);
@@ -199,6 +227,8 @@ TEST(ExploredValueVerdicts, RandomNetworksAnswerAlikeUnderEveryDeclarationAndSet
             }
         }
         network.wideVariables = true;
+        // Some difference guards read variables too.
+        if (seed % 5 == 4) boundDifferencesByVariables(network, seed);
         if (seed % 3 != 0) addSymmetricSet(network, seed);
         network.storesThroughFunctions = seed % 2 == 0;
         network.timeClock = true;
@@ -264,100 +294,30 @@ TEST(ExploredValueVerdicts, RandomNetworksAnswerAlikeUnderEveryDeclarationAndSet
 // stores the analysis cannot bound, so that their declared range alone
 // would give the clocks they are compared with its constants: under
 // symmetry reduction, in a leads-to search, for fastest traces and in
-// liveness searches each answers as with the values the network gives it.
+// liveness searches, each answers under every declaration as with the
+// values the network gives it, the fastest traces as fast.
 TEST(ExploredValueVerdicts, CountersTheAnalysisCannotBoundAnswerAsTheirValues) {
-    const std::string symmetric =
-        "<nta><declaration>typedef scalar[2] id_t;\nclock x[id_t];\nclock z;\nint v[id_t];\n"
-        "void set(id_t i) { v[i] = 1000; }</declaration><template><name>P</name><parameter>"
-        "const id_t i</parameter><location id='i0'><name>I</name></location><location "
-        "id='a'><name>A</name></location><location id='b'><name>B</name></location><init "
-        "ref='i0'/><transition><source ref='i0'/><target ref='a'/><label "
-        "kind='assignment'>set(i)</label></transition><transition><source ref='a'/><target "
-        "ref='b'/><label kind='guard'>x[i] &gt;= v[i]</label></transition></template>"
-        "<system>system P;</system></nta>";
-    auto leadsTo = [](const std::string& type) {
-        return "<nta><declaration>clock y, z;\n" + type +
-               " v = 0;\nvoid g() { v = v + 54; }</declaration><template><name>P0T</name>"
-               "<location id='l0'><name>L0</name></location><init ref='l0'/><transition>"
-               "<source ref='l0'/><target ref='l0'/><label kind='guard'>v &lt; 162</label>"
-               "<label kind='assignment'>g()</label></transition></template><system>P0 = "
-               "P0T();\nsystem P0;</system></nta>";
-    };
-    // The loop empties v at once; then y >= v holds at time 0.
-    const std::string pastACounter =
-        "<nta><declaration>clock y;\nint[0,257] v = 257;</declaration><template><name>P0T"
-        "</name><location id='l0'><name>L0</name></location><location id='l1'><name>L1</name>"
-        "</location><init ref='l0'/><transition><source ref='l0'/><target ref='l0'/><label "
-        "kind='guard'>v &gt; 0</label><label kind='assignment'>v -= 257</label></transition>"
-        "<transition><source ref='l0'/><target ref='l1'/><label kind='guard'>y &gt;= v"
-        "</label></transition></template><system>P0 = P0T();\nsystem P0;</system></nta>";
-    // G through B waits for x >= v (1000), through C for x >= 500.
-    const std::string cheaperBranch =
-        "<nta><declaration>clock x;\nint v = 0;\nvoid set() { v = 1000; }</declaration>"
-        "<template><name>P</name><location id='i'><name>I</name><committed/></location>"
-        "<location id='a'><name>A</name></location><location id='b'><name>B</name></location>"
-        "<location id='c'><name>C</name></location><location id='g'><name>G</name></location>"
-        "<init ref='i'/><transition><source ref='i'/><target ref='a'/><label "
-        "kind='assignment'>set()</label></transition><transition><source ref='a'/><target "
-        "ref='b'/><label kind='guard'>x &gt;= 300</label></transition><transition><source "
-        "ref='b'/><target ref='g'/><label kind='guard'>x &gt;= v</label></transition>"
-        "<transition><source ref='a'/><target ref='c'/><label kind='guard'>x &gt;= 500</label>"
-        "</transition><transition><source ref='c'/><target ref='g'/></transition></template>"
-        "<system>system P;</system></nta>";
-    // a is stored only in a function no edge calls.
-    const std::string neverStepped =
-        "<nta><declaration>clock x1, x2, x3, x4;\nint a = 5000;\nvoid jump() { a = a + 500; }"
-        "</declaration><template><name>P0</name><location id='p0'><name>L0</name></location>"
-        "<location id='p1'><name>L1</name></location><init ref='p0'/><transition><source "
-        "ref='p0'/><target ref='p1'/><label kind='guard'>x3 &lt; a</label></transition>"
-        "<transition><source ref='p1'/><target ref='p0'/><label kind='assignment'>x1 = 0"
-        "</label></transition></template><template><name>P1</name><location id='q0'><name>L0"
-        "</name></location><location id='q1'><name>L1</name></location><init ref='q0'/>"
-        "<transition><source ref='q0'/><target ref='q1'/></transition><transition><source "
-        "ref='q1'/><target ref='q1'/><label kind='assignment'>x2 = 0</label></transition>"
-        "</template><template><name>P2</name><location id='r0'><name>L0</name></location><init "
-        "ref='r0'/><transition><source ref='r0'/><target ref='r0'/><label kind='guard'>x2 &lt; "
-        "a</label><label kind='assignment'>x3 = 0</label></transition></template><template>"
-        "<name>P3</name><location id='s0'><name>L0</name><label kind='invariant'>x1 &lt;= 4"
-        "</label></location><location id='s3'><name>L3</name><label kind='invariant'>x1 &lt;= a"
-        "</label></location><init ref='s0'/><transition><source ref='s0'/><target ref='s3'/>"
-        "<label kind='guard'>x4 &lt; a</label><label kind='assignment'>x4 = 0</label>"
-        "</transition></template><system>system P0, P1, P2, P3;</system></nta>";
-    struct Row {
-        std::string document;
-        int trace;
-        const char* query;
-        char verdict;
-        // The clock that is never reset, whose lower bound in the trace's
-        // last state is the fastest trace's time; -1 when not asked.
-        int timeClock;
-        int time;
-    };
-    const Row rows[] = {
-        {symmetric, 0, "E<> exists (i : id_t) (P(i).B && z < 1000)", 'F', -1, 0},
-        {symmetric, 0, "A[] forall (i : id_t) !(P(i).B && z < 1000)", 'T', -1, 0},
-        {symmetric, 1, "E<> exists (i : id_t) (P(i).B && z < 1000)", 'F', -1, 0},
-        {leadsTo("int[0,288]"), 0, "z > v --> y > v", 'T', -1, 0},
-        {leadsTo("int"), 0, "z > v --> y > v", 'T', -1, 0},
-        {pastACounter, 3, "E<> P0.L1", 'T', 1, 0},
-        {pastACounter, 3, "E<> (P0.L1 && y < 1)", 'T', -1, 0},
-        {cheaperBranch, 3, "E<> P.G", 'T', 1, 500},
-        {neverStepped, 0, "E[] true", 'T', -1, 0},
-        {neverStepped, 0, "A<> false", 'F', -1, 0},
-        {neverStepped, 0, "true --> false", 'F', -1, 0},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.query) + ", trace " + std::to_string(row.trace) + "\n" +
-                     row.document);
-        ReplayedSession session(row.document);
-        ASSERT_TRUE(session.loaded());
-        session.setOptions(optionsOf({0, 1, 1, row.trace, 1, 0}));
-        const ReplayedSession::Answer answer = session.check(row.query);
-        EXPECT_EQ(answer.verdict, row.verdict) << answer.error;
-        if (row.timeClock < 0) continue;
-        ASSERT_TRUE(answer.traced);
-        EXPECT_EQ(lowerBoundOf(answer.steps.back().state, row.timeClock), row.time);
-        EXPECT_EQ(session.replay(answer), "");
+    using unbounded_counter_models::Session;
+    for (const Session model : unbounded_counter_models::kSessions) {
+        for (const std::string& type :
+             {unbounded_counter_models::sessionNarrowType(model), std::string("int"),
+              std::string("int[-100000,100000]")}) {
+            const std::string document = unbounded_counter_models::sessionDocument(model, type);
+            for (const unbounded_counter_models::SessionQuery& row :
+                 unbounded_counter_models::sessionQueries(model)) {
+                SCOPED_TRACE(std::string(unbounded_counter_models::nameOf(model)) + ", " + type +
+                             ", " + row.query + ", trace " + std::to_string(row.trace));
+                ReplayedSession session(document);
+                ASSERT_TRUE(session.loaded());
+                session.setOptions(optionsOf({0, 1, 1, row.trace, 1, 0}));
+                const ReplayedSession::Answer answer = session.check(row.query);
+                EXPECT_EQ(answer.verdict, row.verdict) << answer.error;
+                if (row.timeClock < 0) continue;
+                ASSERT_TRUE(answer.traced);
+                EXPECT_EQ(lowerBoundOf(answer.steps.back().state, row.timeClock), row.time);
+                EXPECT_EQ(session.replay(answer), "");
+            }
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 // Counters that the analysis of stored values cannot bound, compared with a
 // clock that is never reset (bench/unbounded_counter_models.h). Declared as
 // plain int or over a wide range, every value of the declared range would
-// be a constant the clock is told apart up to; the searches take their
-// constants from the values they meet instead. So each shape answers every
+// be a constant the clock is told apart up to; the clock bounds take the
+// values the network's states hold instead. So each shape answers every
 // kind of query as it does declared by the values it takes, under every
 // order and trace option, for about the work that declaration costs.
 
@@ -84,6 +84,40 @@ TEST(UnboundedCounterSearch, EveryShapeAnswersAsDeclaredByItsValues) {
                         }
                     }
                 }
+            }
+        }
+    }
+}
+
+// The counters that symmetry reduction, leads-to, fastest-trace and
+// liveness searches meet cost, declared wide, one search and about the
+// states their narrow declaration's search expands.
+TEST(UnboundedCounterSearch, EverySessionCostsWhatItsValuesCost) {
+    using unbounded_counter_models::Session;
+    for (const Session session : unbounded_counter_models::kSessions) {
+        for (const unbounded_counter_models::SessionQuery& asked :
+             unbounded_counter_models::sessionQueries(session)) {
+            SCOPED_TRACE(std::string(unbounded_counter_models::nameOf(session)) + ", " +
+                         asked.query);
+            CheckerOptions options;
+            options.trace = asked.trace;
+            SearchCounts narrow;
+            {
+                WholeSearch search(unbounded_counter_models::sessionDocument(
+                                       session, unbounded_counter_models::sessionNarrowType(session)),
+                                   options);
+                ASSERT_TRUE(search.loaded());
+                narrow = search.check(asked.query);
+            }
+            for (const char* type : {"int", "int[-100000,100000]"}) {
+                SCOPED_TRACE(type);
+                WholeSearch search(unbounded_counter_models::sessionDocument(session, type),
+                                   options);
+                ASSERT_TRUE(search.loaded());
+                const SearchCounts counts = search.check(asked.query);
+                EXPECT_EQ(counts.status, narrow.status);
+                EXPECT_EQ(counts.searches, 1u);
+                EXPECT_LE(counts.expanded, 2 * narrow.expanded + 32);
             }
         }
     }
