@@ -161,7 +161,8 @@ std::string sessionDocument(Session session, const std::string& type) {
                    "&gt;= v[i]</label></transition></template><system>system P;</system></nta>";
         case Session::SymmetricTwoMembers:
             return "<nta><declaration>typedef scalar[2] id_t;\nclock x[id_t], y[id_t];\nclock "
-                   "z;\n" + type +
+                   "z;\n" +
+                   type +
                    " v[id_t];\nvoid set(id_t i, int k) { v[i] = k; }</declaration><template>"
                    "<name>P</name><parameter>const id_t i</parameter><location id='l0'><name>L0"
                    "</name></location><location id='l1'><name>L1</name><label "

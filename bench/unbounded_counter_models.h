@@ -76,8 +76,8 @@ enum class Session {
 };
 
 inline constexpr Session kSessions[] = {
-    Session::SymmetricSetInAFunction,  Session::SymmetricTwoMembers,
-    Session::LeadsToThroughAFunction,  Session::FastestPastACounter,
+    Session::SymmetricSetInAFunction,        Session::SymmetricTwoMembers,
+    Session::LeadsToThroughAFunction,        Session::FastestPastACounter,
     Session::FastestThroughTheCheaperBranch, Session::LivenessNeverStepped,
 };
 

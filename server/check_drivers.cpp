@@ -13,8 +13,8 @@
 #include "server/model_checker.h"
 #include "server/stop_sink.h"
 #include "server/trace_stop_sink.h"
-#include "verifier/filters/clock_bound_reach.h"
 #include "verifier/compiler/evaluation_limits.h"
+#include "verifier/filters/clock_bound_reach.h"
 #include "verifier/filters/evaluation_error_policy.h"
 #include "verifier/filters/leads_to_checker.h"
 #include "verifier/filters/liveness_checker.h"
@@ -227,8 +227,7 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     // that replays (a split along every value met at once can cost far
     // more than replaying) and ended where it would have surveyed.
     const bool mayGrow = everyValueSplit > kSplitEveryValue && !underApproximation &&
-                         !overApproximation && !symmetryReduces() &&
-                         options.normalisationKind <= 1;
+                         !overApproximation && !symmetryReduces() && options.normalisationKind <= 1;
     bool growNext = false;
     bool grew = false;
     for (;;) {
@@ -310,8 +309,7 @@ SymbolicState* ModelChecker::initialState() {
     return initial;
 }
 
-std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
-                                                          TCTLExpression* formula,
+std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job, TCTLExpression* formula,
                                                           bool replayWitness, bool goOn,
                                                           bool lookOnOnly) {
     std::unique_ptr<StopSink> sink;
@@ -385,8 +383,8 @@ std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
         break;
     }
     reachabilityOutcome.passedOverErrors = reachability->passedOverErrors();
-    reachabilityOutcome.cut =
-        lookOnOnly && !toEnd && !reachabilityOutcome.replayed && (unkept || reachability->passedOverErrors());
+    reachabilityOutcome.cut = lookOnOnly && !toEnd && !reachabilityOutcome.replayed &&
+                              (unkept || reachability->passedOverErrors());
     reachabilityOutcome.surveyed = reachability->surveyed() || (unkept && lookOn);
     reachability->finish();
     if (reachabilityOutcome.replayed) return {true, kept->getTraceId()};

@@ -24,13 +24,9 @@
 #include "verifier/model/bug.h"
 #include "verifier/model/cannot_evaluate_expression.h"
 #include "verifier/model/channel_info.h"
+#include "verifier/model/clock_constraint.h"
 #include "verifier/model/clock_info.h"
-#include "verifier/model/clock_expr.h"
 #include "verifier/model/compile_error.h"
-#include "verifier/model/edge.h"
-#include "verifier/model/location.h"
-#include "verifier/model/model_visitor.h"
-#include "verifier/model/tctl_visitor.h"
 #include "verifier/model/unsupported_model_error.h"
 #include "verifier/model/variable_info.h"
 #include "verifier/storage/memory_trace_store.h"
@@ -145,28 +141,14 @@ void ModelChecker::compile() {
 }
 
 void ModelChecker::exploreValues() {
-    // Tells every comparison that its values may have changed.
-    struct Narrowed : ModelVisitor, TCTLVisitor {
-        void visitLocation(Location* location) override {
-            if (location->invariant) location->invariant->accept(*this);
-        }
-        void visitEdge(Edge* edge) override {
-            if (edge->guardFormula) edge->guardFormula->accept(*this);
-        }
-        void visitClockExpr(ClockExpr* formula) override {
-            for (const ClockConstraint& constraint : formula->getConstraints()) {
-                constraint.valuesNarrowed();
-            }
-        }
-    };
     ValueExploration exploration = ::exploreValues(*system, modelMetaCount);
     // Run out of memory, the next query tries again.
     valuesExplored = true;
     exploredStates = exploration.states;
     if (!exploration.complete) return;
     compiler->narrowBoundValues(std::move(exploration.values));
-    Narrowed narrowed;
-    system->accept(narrowed);
+    forEachClockComparison(*system,
+                           [](const ClockConstraint& constraint) { constraint.valuesNarrowed(); });
 }
 
 void ModelChecker::setUpSearch(const NormalisationInfo& info, bool lu) {

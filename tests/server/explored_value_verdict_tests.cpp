@@ -31,9 +31,9 @@
 
 namespace {
 
-using test_setting::Setting;
 using test_setting::describe;
 using test_setting::optionsOf;
+using test_setting::Setting;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::uint32_t kNetworks = 3;
@@ -100,8 +100,8 @@ std::string clockAgainstVariable(const RandomNetwork& network, int p, std::uint3
     const int v = variables[(seed / 2) % variables.size()];
     const bool below = seed % 3 != 0;
     atom = StateAtom{StateAtom::Kind::Clock};
-    atom.clock = {c, -1, below ? RandomNetwork::Comparison::Greater : RandomNetwork::Comparison::Less,
-                  0, v};
+    atom.clock = {
+        c, -1, below ? RandomNetwork::Comparison::Greater : RandomNetwork::Comparison::Less, 0, v};
     const std::string member = memberOf(network, p, memberName(network, p));
     auto named = [&](const std::string& name, int owner) {
         return owner < 0 ? name : member + "." + name;
@@ -133,13 +133,12 @@ std::vector<Asked> queriesOf(const RandomNetwork& network, std::uint32_t seed) {
                 clockAgainstVariable(network, p, seed + 7 * p + l, compared);
             if (clockAtom.empty()) continue;
             const bool second = (seed + l) % 2 == 0;
-            queries.push_back(
-                {(second ? "E<> (" : "A[] !(") +
-                     quantified(network, p, at + " && " + clockAtom) + ")",
-                 {there, compared},
-                 second,
-                 true,
-                 false});
+            queries.push_back({(second ? "E<> (" : "A[] !(") +
+                                   quantified(network, p, at + " && " + clockAtom) + ")",
+                               {there, compared},
+                               second,
+                               true,
+                               false});
         }
     }
     queries.push_back({"E<> deadlock", {}, true, true, false});
@@ -221,8 +220,8 @@ TEST(ExploredValueVerdicts, RandomNetworksAnswerAlikeUnderEveryDeclarationAndSet
                 for (RandomNetwork::ClockConstraint& c : edge.clockGuard) {
                     if (c.other >= 0 || c.variable >= 0 || c.call) continue;
                     if ((seed + static_cast<std::uint32_t>(edge.source)) % 3 == 0) continue;
-                    c.variable = static_cast<int>((seed + static_cast<std::uint32_t>(c.clock)) %
-                                                  globals);
+                    c.variable =
+                        static_cast<int>((seed + static_cast<std::uint32_t>(c.clock)) % globals);
                 }
             }
         }
@@ -254,9 +253,9 @@ TEST(ExploredValueVerdicts, RandomNetworksAnswerAlikeUnderEveryDeclarationAndSet
                 session.setOptions(optionsOf(setting));
                 for (std::size_t q = 0; q < queries.size(); ++q) {
                     const ReplayedSession::Answer answer = session.check(queries[q].text);
-                    const std::string where = "seed " + std::to_string(seed) + ", " +
-                                              declaration + ", " + queries[q].text + ", " +
-                                              describe(setting) + "\n" + model;
+                    const std::string where = "seed " + std::to_string(seed) + ", " + declaration +
+                                              ", " + queries[q].text + ", " + describe(setting) +
+                                              "\n" + model;
                     ASSERT_TRUE(answer.verdict == 'T' || answer.verdict == 'F')
                         << answer.verdict << answer.error << ", " << where;
                     if (expected.size() == q) expected.push_back(answer.verdict);
@@ -299,9 +298,8 @@ TEST(ExploredValueVerdicts, RandomNetworksAnswerAlikeUnderEveryDeclarationAndSet
 TEST(ExploredValueVerdicts, CountersTheAnalysisCannotBoundAnswerAsTheirValues) {
     using unbounded_counter_models::Session;
     for (const Session model : unbounded_counter_models::kSessions) {
-        for (const std::string& type :
-             {unbounded_counter_models::sessionNarrowType(model), std::string("int"),
-              std::string("int[-100000,100000]")}) {
+        for (const std::string& type : {unbounded_counter_models::sessionNarrowType(model),
+                                        std::string("int"), std::string("int[-100000,100000]")}) {
             const std::string document = unbounded_counter_models::sessionDocument(model, type);
             for (const unbounded_counter_models::SessionQuery& row :
                  unbounded_counter_models::sessionQueries(model)) {

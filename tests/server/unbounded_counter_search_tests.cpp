@@ -103,9 +103,10 @@ TEST(UnboundedCounterSearch, EverySessionCostsWhatItsValuesCost) {
             options.trace = asked.trace;
             SearchCounts narrow;
             {
-                WholeSearch search(unbounded_counter_models::sessionDocument(
-                                       session, unbounded_counter_models::sessionNarrowType(session)),
-                                   options);
+                WholeSearch search(
+                    unbounded_counter_models::sessionDocument(
+                        session, unbounded_counter_models::sessionNarrowType(session)),
+                    options);
                 ASSERT_TRUE(search.loaded());
                 narrow = search.check(asked.query);
             }

@@ -11,13 +11,10 @@
 
 #include "server/checker_options.h"
 #include "tests/server/test_checker.h"
+#include "verifier/filters/clock_bound_reach.h"
 #include "verifier/filters/value_exploration.h"
-#include "verifier/model/clock_expr.h"
-#include "verifier/model/edge.h"
-#include "verifier/model/location.h"
-#include "verifier/model/model_visitor.h"
+#include "verifier/model/clock_constraint.h"
 #include "verifier/model/system.h"
-#include "verifier/model/tctl_visitor.h"
 #include "verifier/model/variable_info.h"
 
 namespace {
@@ -123,18 +120,12 @@ TEST(ValueExploration, StopsWithoutAnAnswerPastItsLimitsOrAtAGuardItCannotEvalua
 }
 
 // The values of every comparison in the network's guards and invariants.
-struct BoundValues : ModelVisitor, TCTLVisitor {
-    void visitLocation(Location* location) override {
-        if (location->invariant) location->invariant->accept(*this);
-    }
-    void visitEdge(Edge* edge) override {
-        if (edge->guardFormula) edge->guardFormula->accept(*this);
-    }
-    void visitClockExpr(ClockExpr* formula) override {
-        for (const ClockConstraint& c : formula->getConstraints()) found.push_back(*c.values);
-    }
+std::vector<ValueSet> boundValues(System& system) {
     std::vector<ValueSet> found;
-};
+    forEachClockComparison(system,
+                           [&found](const ClockConstraint& c) { found.push_back(*c.values); });
+    return found;
+}
 
 // v = v - v + 1000 keeps the analysis of stored values from bounding v: it
 // takes every int.
@@ -148,11 +139,10 @@ TEST(ValueExploration, NarrowsTheClockBoundsOfTheNetworkAndOfQueries) {
             CheckerOptions());
         EXPECT_TRUE(checked.checker->boundValuesNarrowed());
         EXPECT_EQ(checked.checker->exploredValueStates(), 3u);
-        BoundValues bounds;
-        checked.checker->getSystem()->accept(bounds);
-        ASSERT_EQ(bounds.found.size(), 1u);
+        const std::vector<ValueSet> bounds = boundValues(*checked.checker->getSystem());
+        ASSERT_EQ(bounds.size(), 1u);
         // x >= v is 0 - x <= -v.
-        EXPECT_EQ(bounds.found[0], of({{0, 0}, {1000, 1000}}));
+        EXPECT_EQ(bounds[0], of({{0, 0}, {1000, 1000}}));
         EXPECT_EQ(checked.check("E<> P.C && x < 1000"), JobFails);
     }
     // A bound read through a function's result keeps the analysis' values:
@@ -163,10 +153,9 @@ TEST(ValueExploration, NarrowsTheClockBoundsOfTheNetworkAndOfQueries) {
             "process P() { state A, B, C; init A; trans A -> B { assign set(); }, "
             "B -> C { guard x >= f(); }; } system P;",
             CheckerOptions());
-        BoundValues bounds;
-        checked.checker->getSystem()->accept(bounds);
-        ASSERT_EQ(bounds.found.size(), 1u);
-        EXPECT_GT(bounds.found[0].count(), 2u);
+        const std::vector<ValueSet> bounds = boundValues(*checked.checker->getSystem());
+        ASSERT_EQ(bounds.size(), 1u);
+        EXPECT_GT(bounds[0].count(), 2u);
         EXPECT_EQ(checked.check("E<> P.C && x < 1000"), JobFails);
     }
     // Nothing is explored where no bound reaches far: v's values are
@@ -174,7 +163,8 @@ TEST(ValueExploration, NarrowsTheClockBoundsOfTheNetworkAndOfQueries) {
     {
         Checked checked(
             "clock x; int[0,300] v; process P() { state A, B; init A; "
-            "trans A -> A { guard v < 200; assign v = v + 100; }, A -> B { guard x >= v && x < 900; "
+            "trans A -> A { guard v < 200; assign v = v + 100; }, A -> B { guard x >= v && x < "
+            "900; "
             "}; } system P;",
             CheckerOptions());
         EXPECT_EQ(checked.checker->exploredValueStates(), 0u);

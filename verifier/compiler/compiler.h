@@ -60,8 +60,8 @@
 #include "verifier/compiler/scalar_info.h"
 #include "verifier/compiler/stored_values.h"
 #include "verifier/compiler/symbol.h"
-#include "verifier/model/reachable_values.h"
 #include "verifier/model/expression.h"
+#include "verifier/model/reachable_values.h"
 #include "verifier/model/system.h"
 #include "verifier/model/tctl_expression.h"
 

@@ -27,9 +27,9 @@
 #include "verifier/compiler/expression_analyser.h"
 #include "verifier/compiler/meta_variable.h"
 #include "verifier/compiler/regular_variable.h"
-#include "verifier/compiler/variable_table.h"
 #include "verifier/compiler/scalar_type.h"
 #include "verifier/compiler/undefined_range_exception.h"
+#include "verifier/compiler/variable_table.h"
 #include "verifier/model/cannot_evaluate_expression.h"
 
 namespace {
@@ -400,8 +400,8 @@ const ValueSet* Compiler::reachableCell(int32_t cell) const {
 }
 
 void Compiler::narrowToReachable(StoredValues::Term term, ValueSet& values) const {
-    const std::optional<ValueSet> found = storedValues.valuesOver(
-        term, [this](int32_t cell) { return reachableCell(cell); });
+    const std::optional<ValueSet> found =
+        storedValues.valuesOver(term, [this](int32_t cell) { return reachableCell(cell); });
     if (!found) return;
     // Both hold every value the bound takes in a state of the network.
     ValueSet narrowed;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
+#include <set>
 
 #include "verifier/model/clock_expr.h"
 #include "verifier/model/edge.h"
@@ -16,6 +16,8 @@ namespace {
 // Every comparison of the network's guards and invariants, or of a formula.
 class Comparisons : public ModelVisitor, public TCTLVisitor {
   public:
+    explicit Comparisons(const std::function<void(const ClockConstraint&)>& f) : f(f) {}
+
     void visitLocation(Location* location) override {
         if (location->invariant) location->invariant->accept(*this);
     }
@@ -23,55 +25,57 @@ class Comparisons : public ModelVisitor, public TCTLVisitor {
         if (edge->guardFormula) edge->guardFormula->accept(*this);
     }
     void visitClockExpr(ClockExpr* formula) override {
-        for (const ClockConstraint& constraint : formula->getConstraints()) {
-            found.push_back(&constraint);
-        }
+        for (const ClockConstraint& constraint : formula->getConstraints()) f(constraint);
     }
-
-    bool reachBeyond(int64_t scale) const {
-        return std::any_of(found.begin(), found.end(), [scale](const ClockConstraint* c) {
-            return reaches(*c) > scale;
-        });
-    }
-
-    std::vector<const ClockConstraint*> found;
 
   private:
-    // How far a comparison of one clock with a bound of more than one value
-    // reaches; 0 for any other comparison.
-    static int64_t reaches(const ClockConstraint& constraint) {
-        const auto real = [](const std::set<int32_t>& clocks) {
-            return std::any_of(clocks.begin(), clocks.end(), [](int32_t c) { return c != 0; });
-        };
-        if (real(constraint.possibleI) == real(constraint.possibleJ) ||
-            constraint.values->count() <= 1) {
-            return 0;
-        }
-        return std::max(std::abs(int64_t{constraint.lower()}), std::abs(int64_t{constraint.upper()}));
-    }
+    const std::function<void(const ClockConstraint&)>& f;
 };
+
+// How far a comparison of one clock with a bound of more than one value
+// reaches; 0 for any other comparison.
+int64_t reachOf(const ClockConstraint& constraint) {
+    const auto real = [](const std::set<int32_t>& clocks) {
+        return std::any_of(clocks.begin(), clocks.end(), [](int32_t c) { return c != 0; });
+    };
+    if (real(constraint.possibleI) == real(constraint.possibleJ) ||
+        constraint.values->count() <= 1) {
+        return 0;
+    }
+    return std::max(std::abs(int64_t{constraint.lower()}), std::abs(int64_t{constraint.upper()}));
+}
 
 }  // namespace
 
-int64_t clockConstantScale(System& system) {
-    Comparisons comparisons;
+void forEachClockComparison(System& system, const std::function<void(const ClockConstraint&)>& f) {
+    Comparisons comparisons(f);
     system.accept(comparisons);
+}
+
+int64_t clockConstantScale(System& system) {
     int64_t scale = kClockConstantFloor;
-    for (const ClockConstraint* constraint : comparisons.found) {
-        if (constraint->values->count() != 1) continue;
-        scale = std::max(scale, std::abs(int64_t{constraint->upper()}));
-    }
+    forEachClockComparison(system, [&scale](const ClockConstraint& constraint) {
+        if (constraint.values->count() == 1) {
+            scale = std::max(scale, std::abs(int64_t{constraint.upper()}));
+        }
+    });
     return scale;
 }
 
 bool comparesClockBeyond(System& system, int64_t scale) {
-    Comparisons comparisons;
-    system.accept(comparisons);
-    return comparisons.reachBeyond(scale);
+    bool beyond = false;
+    forEachClockComparison(system, [&](const ClockConstraint& constraint) {
+        beyond = beyond || reachOf(constraint) > scale;
+    });
+    return beyond;
 }
 
 bool comparesClockBeyond(TCTLExpression& formula, int64_t scale) {
-    Comparisons comparisons;
+    bool beyond = false;
+    const std::function<void(const ClockConstraint&)> f = [&](const ClockConstraint& constraint) {
+        beyond = beyond || reachOf(constraint) > scale;
+    };
+    Comparisons comparisons(f);
     formula.accept(comparisons);
-    return comparisons.reachBeyond(scale);
+    return beyond;
 }

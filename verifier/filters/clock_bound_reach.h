@@ -15,7 +15,9 @@
 // little beyond what the network's own constants already cost.
 
 #include <cstdint>
+#include <functional>
 
+struct ClockConstraint;
 class System;
 class TCTLExpression;
 
@@ -28,5 +30,8 @@ int64_t clockConstantScale(System& system);
 // values reach beyond `scale`.
 bool comparesClockBeyond(System& system, int64_t scale);
 bool comparesClockBeyond(TCTLExpression& formula, int64_t scale);
+
+// Calls `f` with every comparison of the network's guards and invariants.
+void forEachClockComparison(System& system, const std::function<void(const ClockConstraint&)>& f);
 
 #endif

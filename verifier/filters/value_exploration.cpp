@@ -173,8 +173,7 @@ ValueExploration exploreValues(System& system, uint32_t metaCount,
                                const ValueExplorationLimits& limits) {
     ValueExploration exploration;
     const auto variables = static_cast<uint32_t>(VariableInfo::ordinary().size());
-    const auto metas =
-        std::min(metaCount, static_cast<uint32_t>(VariableInfo::meta().size()));
+    const auto metas = std::min(metaCount, static_cast<uint32_t>(VariableInfo::meta().size()));
     DiscreteParts parts(system, variables, metas);
     const std::unique_ptr<TransitionFilter> transitions(TransitionFilter::create());
     Successors successors(system, parts);
