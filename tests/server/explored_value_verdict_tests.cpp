@@ -42,8 +42,16 @@ constexpr std::uint32_t kNetworks = 40;
 #endif
 // Networks on which constants that followed the values a search met gave
 // fastest traces slower than the least time (63, 66), another verdict under
-// symmetry reduction (95) and another leads-to verdict (143).
+// symmetry reduction (95) and another leads-to verdict (143). The sanitizer
+// build, where a search is far slower, asks the first few networks only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint32_t kOnceWrong[] = {95};
+// The session of two symmetric members expands some 100,000 states.
+constexpr bool kCostlySessions = false;
+#else
 constexpr std::uint32_t kOnceWrong[] = {63, 66, 95, 143};
+constexpr bool kCostlySessions = true;
+#endif
 
 // Narrow first: the answers every other declaration must give.
 const char* const kDeclarations[] = {"int[0,3]", "int[-100000,100000]", "int"};
@@ -298,6 +306,7 @@ TEST(ExploredValueVerdicts, RandomNetworksAnswerAlikeUnderEveryDeclarationAndSet
 TEST(ExploredValueVerdicts, CountersTheAnalysisCannotBoundAnswerAsTheirValues) {
     using unbounded_counter_models::Session;
     for (const Session model : unbounded_counter_models::kSessions) {
+        if (!kCostlySessions && model == Session::SymmetricTwoMembers) continue;
         for (const std::string& type : {unbounded_counter_models::sessionNarrowType(model),
                                         std::string("int"), std::string("int[-100000,100000]")}) {
             const std::string document = unbounded_counter_models::sessionDocument(model, type);

@@ -95,6 +95,8 @@ TEST(UnboundedCounterSearch, EveryShapeAnswersAsDeclaredByItsValues) {
 TEST(UnboundedCounterSearch, EverySessionCostsWhatItsValuesCost) {
     using unbounded_counter_models::Session;
     for (const Session session : unbounded_counter_models::kSessions) {
+        // Some 100,000 states, far slower under the sanitizers.
+        if (kSettingStride > 1 && session == Session::SymmetricTwoMembers) continue;
         for (const unbounded_counter_models::SessionQuery& asked :
              unbounded_counter_models::sessionQueries(session)) {
             SCOPED_TRACE(std::string(unbounded_counter_models::nameOf(session)) + ", " +
