@@ -125,9 +125,13 @@ class DiscreteParts {
 // holds from no zone); the updates run as there.
 class Successors : public pipeline::Sink<SuccessorPair> {
   public:
-    Successors(System& system, DiscreteParts& parts) : system(system), parts(parts) {}
+    Successors(System& system, DiscreteParts& parts, uint64_t limit)
+        : system(system), parts(parts), limit(limit) {}
 
     uint64_t transitions = 0;
+    // More transitions than the limit were offered: the rest of the
+    // state's are passed over, and the exploration ends after it.
+    bool exceeded() const { return transitions > limit; }
 
     bool put(SuccessorPair* item) override {
         SymbolicState* state = item->first;
@@ -136,7 +140,7 @@ class Successors : public pipeline::Sink<SuccessorPair> {
             SymbolicState::release(state);
             return true;
         }
-        ++transitions;
+        if (++transitions > limit) return false;
         Held next{SymbolicState::clone(state)};
         Edge* const* const first = item->second.begin();
         Edge* const* const last = item->second.end();
@@ -164,6 +168,7 @@ class Successors : public pipeline::Sink<SuccessorPair> {
   private:
     System& system;
     DiscreteParts& parts;
+    const uint64_t limit;
     RefusedAssignment refused;
 };
 
@@ -171,41 +176,36 @@ class Successors : public pipeline::Sink<SuccessorPair> {
 
 ValueExploration exploreValues(System& system, uint32_t metaCount,
                                const ValueExplorationLimits& limits) {
-    ValueExploration exploration;
     const auto variables = static_cast<uint32_t>(VariableInfo::ordinary().size());
     const auto metas = std::min(metaCount, static_cast<uint32_t>(VariableInfo::meta().size()));
     DiscreteParts parts(system, variables, metas);
     const std::unique_ptr<TransitionFilter> transitions(TransitionFilter::create());
-    Successors successors(system, parts);
+    Successors successors(system, parts, limits.transitions);
     transitions->connect(&successors);
     transitions->setProperty(pipeline::KEY_SYSTEM, &system);
+    const auto within = [&] { return parts.size() <= limits.states && !successors.exceeded(); };
+    bool evaluated = true;
     try {
         Held initial{system.getInitialState()};
         transitions->initialise();
         const uint32_t n = region::dimension(initial.state->zone);
         parts.add(*initial.state);
-        for (uint32_t k = 0; k < parts.size(); ++k) {
-            if (parts.size() > limits.states || successors.transitions > limits.transitions) {
-                exploration.states = parts.size();
-                exploration.transitions = successors.transitions;
-                return exploration;
-            }
+        for (uint32_t k = 0; k < parts.size() && within(); ++k) {
             SymbolicState* state = SymbolicState::clone(initial.state);
             parts.load(k, system, *state);
             dbm_init_unconstrained(region::matrix(state->zone), n);
             // The filter owns the state from here, however the call ends.
             transitions->put(state);
         }
+        transitions->finish();
     } catch (const std::runtime_error&) {
         // A guard or the initial state that cannot be evaluated.
-        exploration.states = parts.size();
-        exploration.transitions = successors.transitions;
-        return exploration;
+        evaluated = false;
     }
-    transitions->finish();
+    ValueExploration exploration;
     exploration.states = parts.size();
     exploration.transitions = successors.transitions;
-    exploration.complete = true;
-    exploration.values = parts.values();
+    exploration.complete = evaluated && within();
+    if (exploration.complete) exploration.values = parts.values();
     return exploration;
 }
