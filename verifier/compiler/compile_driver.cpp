@@ -154,6 +154,8 @@ void Compiler::startOver() {
     insideQuantifierNest = false;
     formulaPosition = QAMO::position_t();
     storedValues = StoredValues();
+    networkBounds.clear();
+    reachableValues.reset();
     evaluationDepth = 0;
     largestClockConstant = {0, QAMO::position_t()};
 }

@@ -216,6 +216,54 @@ ValueSet StoredValues::evaluate(Term term) const {
     return ValueSet::range(kMin, kMax);
 }
 
+std::optional<ValueSet> StoredValues::valuesOver(Term term, const CellValues& cells) const {
+    const Node& node = nodes[static_cast<std::size_t>(term)];
+    switch (node.form) {
+        case Form::Constant:
+        case Form::Range:
+            return ValueSet::range(static_cast<int32_t>(node.a), static_cast<int32_t>(node.b));
+        case Form::Cells: {
+            std::vector<ValueSet::Run> runs;
+            for (int64_t k = node.a; k < node.a + node.b; ++k) {
+                const ValueSet* own = cells(cellLists[static_cast<std::size_t>(k)]);
+                if (own == nullptr) return std::nullopt;
+                runs.insert(runs.end(), own->runs().begin(), own->runs().end());
+            }
+            return ValueSet::of(std::move(runs));
+        }
+        case Form::Result:
+            return std::nullopt;
+        case Form::Unary: {
+            std::optional<ValueSet> operand = valuesOver(static_cast<Term>(node.a), cells);
+            if (!operand) return std::nullopt;
+            return value_set_rules::unary(node.kind, *operand);
+        }
+        case Form::Binary: {
+            std::optional<ValueSet> left = valuesOver(static_cast<Term>(node.a), cells);
+            if (!left) return std::nullopt;
+            std::optional<ValueSet> right = valuesOver(static_cast<Term>(node.b), cells);
+            if (!right) return std::nullopt;
+            std::optional<ValueSet> set = value_set_rules::binary(node.kind, *left, *right);
+            return set ? *set : ValueSet::range(kMin, kMax);
+        }
+        case Form::Either: {
+            std::optional<ValueSet> first = valuesOver(static_cast<Term>(node.a), cells);
+            if (!first) return std::nullopt;
+            std::optional<ValueSet> second = valuesOver(static_cast<Term>(node.b), cells);
+            if (!second) return std::nullopt;
+            first->add(*second);
+            return first;
+        }
+        case Form::Within: {
+            const Node& limits = nodes[static_cast<std::size_t>(node.b)];
+            std::optional<ValueSet> operand = valuesOver(static_cast<Term>(node.a), cells);
+            if (!operand) return std::nullopt;
+            return operand->within(static_cast<int32_t>(limits.a), static_cast<int32_t>(limits.b));
+        }
+    }
+    return std::nullopt;
+}
+
 void StoredValues::readsOf(Term term, std::vector<Place>& places) const {
     const Node& node = nodes[static_cast<std::size_t>(term)];
     if (node.closed) return;

@@ -27,8 +27,10 @@
 // against the values found here (verifier/model/bound_value_check.h).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -99,6 +101,13 @@ class StoredValues {
     // After solve(): the values of a term, and of one cell.
     ValueSet valuesOf(Term term) const;
     ValueSet valuesOfCell(int32_t cell) const;
+
+    // The values of a term with each cell it reads holding what `cells`
+    // gives for it (solved or not): none when it reads a cell `cells` knows
+    // nothing of (null) or a function's result, whose values the stores of
+    // every call decide.
+    using CellValues = std::function<const ValueSet*(int32_t cell)>;
+    std::optional<ValueSet> valuesOver(Term term, const CellValues& cells) const;
 
     // Changes of one cell's (or result's) values while the solver works
     // the stores out again; after more, the values are taken to reach the
