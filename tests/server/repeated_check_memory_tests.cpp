@@ -387,6 +387,17 @@ const std::string kDifferenceGuards =
     "<label kind='assignment'>cnt = cnt + 1, x = 0</label></transition>"
     "</template><system>P1 = T(); system P1;</system></nta>";
 
+// (cnt == 0 && P1.x - P1.y > 0) || ... with `count` disjuncts.
+std::string disjunctionOfDifferences(int count) {
+    std::string text = "E<> ";
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) text += " || ";
+        text += "(cnt == " + std::to_string(k % 7) + " && P1.x - P1.y > " + std::to_string(k) +
+                ")";
+    }
+    return text;
+}
+
 // S broadcasts go after a time unit, which every R(id) in w takes, adding
 // its id to n; from the committed c it then synchronises with all of them
 // on b, which adds ten and has the priority over a.
@@ -499,6 +510,17 @@ std::vector<FailingRequest> failingRequests() {
          "ok\nT\n2 0\n", 13},
         {"DifferenceGuards", loading("", kDifferenceGuards), check("E<> P1.t && cnt == 6"),
          check("E<> P1.t && cnt == 6"), "ok\nT\n-1 0 \n", 11},
+        // A state formula's disjunctions are compiled by a loop down their
+        // chain, and one beyond the formula's limit is refused before any of
+        // it is compiled.
+        {"DisjunctionOfClockDifferences", loading("trace 1", kDifferenceGuards),
+         check(disjunctionOfDifferences(12)), check("E<> P1.t && cnt == 6"), "ok\nT\n", 11},
+        {"FormulaBeyondItsLimit", loading("", kDifferenceGuards),
+         check("E<> exists (i : int[0,2000]) P1.x - P1.y > i"), check("E<> P1.t && cnt == 6"),
+         "error\nState formula has more than 2000 connectives and clock comparisons\n.\n", 3},
+        {"UnrollingBeyondItsLimit", loading("", kDifferenceGuards),
+         check("E<> exists (i : int[0,2000000]) P1.x - P1.y > i"), check("E<> P1.t && cnt == 6"),
+         "error\nUnrolling makes more than 1000000 copies\n.\n", 3},
         {"FischerReachable", fischer, check("E<> P(1).cs && P(3).cs == 0"), check("E<> P(1).cs"),
          "ok\nT\n3 0\n", 23},
         {"FischerMutualExclusion", fischer, check("A[] !(P(1).cs && P(2).cs)"),

@@ -469,6 +469,75 @@ TEST(ServerLimits, BlocksOfCommandsThatDoNotFitAreDroppedWhole) {
     EXPECT_GT(answeredStates, 0);
 }
 
+// P1 goes from s to t while x - y <= v, and back while cnt < 6, counting
+// the rounds in cnt and adding twice their number to v.
+const std::string kCountingRounds =
+    "<nta><declaration>int v = 1; int cnt;</declaration><template><name>P</name>"
+    "<declaration>clock x; clock y;</declaration><location id=\"s\"><name>s</name></location>"
+    "<location id=\"t\"><name>t</name></location><init ref=\"s\"/><transition>"
+    "<source ref=\"s\"/><target ref=\"t\"/><label kind=\"guard\">x - y &lt;= v</label>"
+    "<label kind=\"assignment\">v = v + cnt * 2, y = 0</label></transition><transition>"
+    "<source ref=\"t\"/><target ref=\"s\"/><label kind=\"guard\">cnt &lt; 6</label>"
+    "<label kind=\"assignment\">cnt = cnt + 1, x = 0</label></transition></template>"
+    "<system>P1 = P(); system P1;</system></nta>";
+
+// `count` disjuncts (cnt == k % 7 && P1.x - P1.y > k): a conjunction, a
+// disjunction and a clock comparison each.
+std::string longQuery(int count) {
+    std::string text = "E<> ";
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) text += " || ";
+        text += "(cnt == " + std::to_string(k % 7) + " && P1.x - P1.y > " + std::to_string(k) +
+                ")";
+    }
+    return text;
+}
+
+const std::string kFormulaTooLarge =
+    errorAnswer("State formula has more than 2000 connectives and clock comparisons");
+
+// Queries of 2000 and 3000 such disjuncts, beyond the formula's limit, under
+// address-space limits from 8 to 16 MiB: each is refused, with the formula's
+// error or, where memory ran out first, the out-of-memory answer, and the
+// version asked for after it is answered. Such a query was compiled before its
+// size was checked, by a call per disjunct: where the heap had taken the
+// address space the stack could not grow, and the server ended by a signal.
+// (The whole range in steps of 64 KiB gives these answers too.)
+TEST(ServerLimits, LongQueriesUnderAddressSpaceLimitsAreRefused) {
+    if (!kLimitsWork) GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
+    const std::string version = runServer(kServer, "version\n").output.substr(5);
+    const std::string session = load(kCountingRounds) + "version\n" + query(longQuery(2000)) +
+                                "version\n" + query(longQuery(3000)) + "version\n";
+    const ServerRun free = runServer(kServer, session, ServerErrors::Captured);
+    const std::string loaded = free.output.substr(5, free.output.find(version) - 5);
+    ASSERT_EQ(loaded.substr(0, 7), "ok\n.\n1\n");
+    ASSERT_EQ(free.output,
+              "ok\n.\n" + loaded + version + kFormulaTooLarge + version + kFormulaTooLarge + version);
+    int refused = 0;
+    for (unsigned long limit = 8192; limit <= 16384; limit += 256) {
+        SCOPED_TRACE(limit);
+        const LimitScript script(limit, false);
+        const ServerRun run = runServer(script.path.c_str(), session, ServerErrors::Captured);
+        if (run.status == 99) GTEST_SKIP() << "the address-space limit cannot be set";
+        ASSERT_EQ(run.status, 0) << run.errors;
+        std::string rest = run.output;
+        ASSERT_EQ(rest.substr(0, 5 + loaded.size() + version.size()), "ok\n.\n" + loaded + version);
+        rest.erase(0, 5 + loaded.size() + version.size());
+        for (int k = 0; k < 2; ++k) {
+            const std::string answer = rest.substr(0, rest.find(version));
+            if (answer == kFormulaTooLarge) {
+                ++refused;
+            } else {
+                EXPECT_EQ(answer, kOutOfMemory) << "query " << k;
+            }
+            ASSERT_EQ(rest.substr(answer.size(), version.size()), version) << "query " << k;
+            rest.erase(0, answer.size() + version.size());
+        }
+        EXPECT_EQ(rest, "");
+    }
+    EXPECT_GT(refused, 0);
+}
+
 // A model declared in `encoding`, with a word of Hebrew in a comment.
 std::string inEncoding(const std::string& encoding) {
     return "<?xml version=\"1.0\" encoding=\"" + encoding +
