@@ -123,6 +123,15 @@ class LimitedServer {
         return text.substr(0, text.rfind("ok\nTESSEL version "));
     }
 
+    // The size of the server's stack in KiB: all of the room it grew to.
+    long stackKiB() const {
+        std::ifstream status("/proc/" + std::to_string(server->pid()) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmStk:", 0) == 0) return std::stol(line.substr(6));
+        }
+        return -1;
+    }
+
     // Lifts a soft address-space limit up to the hard one.
     bool raiseLimit() {
         rlimit limit{};
@@ -536,6 +545,89 @@ TEST(ServerLimits, LongQueriesUnderAddressSpaceLimitsAreRefused) {
         EXPECT_EQ(rest, "");
     }
     EXPECT_GT(refused, 0);
+}
+
+// `levels` types T1, T2, ..., each a record of a one-element array of the
+// one before, and a variable v of the last.
+std::string recordsOfArrays(int levels) {
+    std::string text = "typedef int[0,9] T0;";
+    for (int k = 0; k < levels; ++k) {
+        text += " typedef struct { T" + std::to_string(k) + " a[1]; } T" + std::to_string(k + 1) +
+                ";";
+    }
+    return text + " T" + std::to_string(levels) + " v;";
+}
+
+// `count` copies of `term` joined by `op`, each with its number for "#".
+std::string joined(int count, const std::string& term, const std::string& op) {
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+        std::string copy = term;
+        copy.replace(copy.find('#'), 1, std::to_string(k));
+        text += (k > 0 ? " " + op + " " : "") + copy;
+    }
+    return text;
+}
+
+// The deepest calls of commands at the limits of what the server reads (the
+// formula's size, the nesting of types and of a text), and a diagram whose
+// paths test 4950 clock pairs, each constrained by a guard of its own: the
+// server's stack never grows past the room it took at start, which is all it
+// can count on once the heap holds the address space. Each is answered; the
+// diagram, deeper than that room holds, as out of memory.
+TEST(ServerLimits, CommandsKeepToTheStackTakenAtStart) {
+    if (!kLimitsWork) GTEST_SKIP() << "AddressSanitizer's build takes no room at start";
+    LimitedServer server(0);
+    const long stack = server.stackKiB();
+    ASSERT_GT(stack, 0);
+    const std::string loaded = "ok\n.\n1\n";
+    // Each nesting level of the type is a record and an array.
+    const std::string deepest = "v" + [] {
+        std::string access;
+        for (int k = 0; k < 332; ++k) access += ".a[0]";
+        return access;
+    }();
+    std::string calls = deepest;
+    for (int k = 0; k < 60; ++k) calls = "f(" + calls + ")";
+    const std::string typed = recordsOfArrays(332) + " int f(int p) { return p; } int w;";
+    // Every pair of 100 clocks, by a guard of its own on an edge from a to a.
+    std::string pairs = "<nta><declaration>clock " + joined(100, "c#", ",") +
+                        ";</declaration><template><name>T</name><location id=\"a\"/>"
+                        "<init ref=\"a\"/>";
+    for (int i = 0; i < 100; ++i) {
+        for (int j = i + 1; j < 100; ++j) {
+            pairs += "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"guard\">c" +
+                     std::to_string(i) + " - c" + std::to_string(j) +
+                     " &gt; 1</label></transition>";
+        }
+    }
+    pairs += "</template><system>system T;</system></nta>";
+    struct Case {
+        std::string request;
+        std::string answer;  // a prefix of the answer
+    };
+    const Case cases[] = {
+        {load(kCountingRounds), loaded},
+        {query(longQuery(3000)), kFormulaTooLarge},
+        {query(longQuery(666)), kHolds},
+        {load(model("clock x, y; int w;", "")), loaded},
+        {query("E<> " + joined(1000, "x > #", "||")), kHolds},
+        {query("A[] " + joined(1000, "x >= #", "||")), kHolds},
+        {query("E[] " + joined(1000, "x - y >= #", "||")), kHolds},
+        {query("w == 0 --> " + joined(1000, "x > #", "||")), kHolds},
+        {query("E<> " + joined(600, "!(x < #)", "&&")), kHolds},
+        {load(model(typed, "", "", "")), loaded},
+        {query("E<> w == " + calls), kHolds},
+        {load(pairs), loaded},
+        {kStateInA, kOutOfMemory},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.request.substr(0, 80));
+        EXPECT_EQ(server.ask(k.request).substr(0, k.answer.size()), k.answer);
+        EXPECT_EQ(server.stackKiB(), stack);
+    }
+    server.expectAlive();
+    EXPECT_EQ(server.stackKiB(), stack);
 }
 
 // A model declared in `encoding`, with a word of Hebrew in a comment.
