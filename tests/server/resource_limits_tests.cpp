@@ -21,10 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/model/parser/encoded_text.h"
 #include "tests/server/server_process.h"
 #include "tests/server/session_text.h"
 
 namespace {
+
+using QAMO::testing::encodedIn;
 
 const char* const kServer = TESSEL_SERVER_PATH;
 
@@ -706,6 +709,84 @@ TEST(ServerLimits, LoadsInAnEncodingOfTheUnicodeLibraryAreAlwaysAnswered) {
     if (TESSEL_SERVER_MAPS_UNICODE_DATA) {
         EXPECT_GT(refused, 0);
     }
+}
+
+// A model declared in `encoding`, with `bytes` in a comment.
+std::string withComment(const std::string& encoding, const std::string& bytes) {
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<nta><!-- " + bytes +
+           " --><declaration>int v;</declaration><template><name>P</name><location id=\"a\"/>"
+           "<init ref=\"a\"/></template><system>system P;</system></nta>";
+}
+
+// Documents whose answer once depended on the memory left: bytes that are
+// no character of their encoding (the C library's converter stops at them,
+// the Unicode library's replaced them, and was taken where the C library's
+// could not be loaded), encodings only the C library converts (answered as
+// unsupported where its converter could not be loaded), encodings only the
+// Unicode library converts. Under address-space limits from below what the
+// server needs to start to beyond its Unicode data, a document gets the
+// answer it gets with ample memory or the out-of-memory answer, and the
+// request after it is served.
+TEST(ServerLimits, DocumentsAnswerAsWithAmpleMemoryOrRunOutOfIt) {
+    if (!kLimitsWork) GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
+    const std::string version = runServer(kServer, "version\n").output.substr(5);
+    const std::string documents[] = {
+        withComment("UTF-7", "+AOk- \x80"),
+        kUnicodeOnly,
+        withComment("Shift_JIS", "\x83[ \x81\x20"),
+        withComment("JOHAB", encodedIn("JOHAB", "한국어")),
+        withComment("SCSU", "\xe9 \x0c"),
+        withComment("CESU-8", "\xc3\xa9 \xf0\x9f\x98\x80"),
+        withComment("ISO-8859-8-I", "\xf9 \xbf"),
+        withComment("IBM037", "x"),
+    };
+    std::string session;
+    for (const std::string& document : documents) session += load(document) + "version\n";
+    const auto answersOf = [&version](std::string output) {
+        std::vector<std::string> answers;
+        for (std::size_t end; (end = output.find(version)) != std::string::npos;) {
+            answers.push_back(output.substr(0, end));
+            output.erase(0, end + version.size());
+        }
+        answers.push_back(output);
+        return answers;
+    };
+    const ServerRun free = runServer(kServer, session, ServerErrors::Captured);
+    ASSERT_EQ(free.output.substr(0, 5), "ok\n.\n");
+    const std::vector<std::string> ample = answersOf(free.output.substr(5));
+    const std::string invalid = errorAnswer("Unexpected end of XML document");
+    const std::string unsupported = errorAnswer("Unsupported encoding in XML document at line 1");
+    ASSERT_EQ(ample, (std::vector<std::string>{invalid, ample[1], invalid, ample[3], invalid,
+                                               invalid, invalid, unsupported, ""}));
+    ASSERT_EQ(ample[1].substr(0, 7), "ok\n.\n1\n");
+    ASSERT_EQ(ample[3], ample[1]);
+    int refused = 0;
+    int answered = 0;
+    for (unsigned long limit = 6144; limit <= 49152;
+         limit += limit < 12288 || (limit >= 34816 && limit < 45056) ? 256 : 1024) {
+        SCOPED_TRACE(limit);
+        const LimitScript script(limit, false);
+        const ServerRun run = runServer(script.path.c_str(), session, ServerErrors::Captured);
+        if (run.status == 99) GTEST_SKIP() << "the address-space limit cannot be set";
+        if (run.output.empty()) {
+            EXPECT_EQ(run.errors, "tessel-server: cannot start: out of memory\n");
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.errors;
+        ASSERT_EQ(run.output.substr(0, 5), "ok\n.\n");
+        const std::vector<std::string> got = answersOf(run.output.substr(5));
+        ASSERT_EQ(got.size(), ample.size());
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            if (got[k] == ample[k]) {
+                ++answered;
+            } else {
+                EXPECT_EQ(got[k], kOutOfMemory) << "document " << k;
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(answered, 0);
 }
 
 // A server whose first document in such an encoding did not get the
