@@ -457,6 +457,21 @@ const std::string kConvertedEncoding =
     "<label kind='assignment'>v = 2</label></transition></template>"
     "<system>system P;</system></nta>";
 
+// Three processes like the one of kUnicodeLibraryEncoding in SCSU, which only
+// the Unicode library converts, with a byte that is no SCSU after the model:
+// the text before it is a whole document.
+const std::string kInvalidSequence = [] {
+    std::string text = "<?xml version='1.0' encoding='SCSU'?>\n<nta><declaration>// \xe9\n"
+                       "int v;</declaration>";
+    for (const char* name : {"P", "Q", "R"}) {
+        text += std::string("<template><name>") + name +
+                "</name><location id='a'/><location id='b'/><init ref='a'/><transition>"
+                "<source ref='a'/><target ref='b'/><label kind='assignment'>v = 2</label>"
+                "</transition></template>";
+    }
+    return text + "<system>system P, Q, R;</system></nta>\x0c";
+}();
+
 // A request that may run out of memory, on a server that `setup` brought to
 // where the request is sent, and the commands sent after it.
 struct FailingRequest {
@@ -554,6 +569,12 @@ std::vector<FailingRequest> failingRequests() {
         {"LoadInAConvertedEncoding", fischer, loading("", kConvertedEncoding),
          check("E<> P(2).cs") + loading("", kConvertedEncoding) + check("E<> P.b && v == 2"),
          "ok\n.\n1\n", 7},
+        // A sequence that is no character ends the conversion, and the text
+        // before it is read and refused: a failure anywhere is out of memory,
+        // never a document that loads.
+        {"LoadWithAnInvalidSequence", fischer, loading("", kInvalidSequence),
+         check("E<> P(2).cs") + loading("", kConvertedEncoding) + check("E<> P.b && v == 2"),
+         "error\nUnexpected end of XML document\n", 7},
     };
 }
 
