@@ -387,6 +387,17 @@ const std::string kDifferenceGuards =
     "<label kind='assignment'>cnt = cnt + 1, x = 0</label></transition>"
     "</template><system>P1 = T(); system P1;</system></nta>";
 
+// (cnt == 0 && P1.x - P1.y > 0) || ... with `count` disjuncts.
+std::string disjunctionOfDifferences(int count) {
+    std::string text = "E<> ";
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) text += " || ";
+        text += "(cnt == " + std::to_string(k % 7) + " && P1.x - P1.y > " + std::to_string(k) +
+                ")";
+    }
+    return text;
+}
+
 // S broadcasts go after a time unit, which every R(id) in w takes, adding
 // its id to n; from the committed c it then synchronises with all of them
 // on b, which adds ten and has the priority over a.
@@ -446,6 +457,21 @@ const std::string kConvertedEncoding =
     "<label kind='assignment'>v = 2</label></transition></template>"
     "<system>system P;</system></nta>";
 
+// Three processes like the one of kUnicodeLibraryEncoding in SCSU, which only
+// the Unicode library converts, with a byte that is no SCSU after the model:
+// the text before it is a whole document.
+const std::string kInvalidSequence = [] {
+    std::string text = "<?xml version='1.0' encoding='SCSU'?>\n<nta><declaration>// \xe9\n"
+                       "int v;</declaration>";
+    for (const char* name : {"P", "Q", "R"}) {
+        text += std::string("<template><name>") + name +
+                "</name><location id='a'/><location id='b'/><init ref='a'/><transition>"
+                "<source ref='a'/><target ref='b'/><label kind='assignment'>v = 2</label>"
+                "</transition></template>";
+    }
+    return text + "<system>system P, Q, R;</system></nta>\x0c";
+}();
+
 // A request that may run out of memory, on a server that `setup` brought to
 // where the request is sent, and the commands sent after it.
 struct FailingRequest {
@@ -499,6 +525,17 @@ std::vector<FailingRequest> failingRequests() {
          "ok\nT\n2 0\n", 13},
         {"DifferenceGuards", loading("", kDifferenceGuards), check("E<> P1.t && cnt == 6"),
          check("E<> P1.t && cnt == 6"), "ok\nT\n-1 0 \n", 11},
+        // A state formula's disjunctions are compiled by a loop down their
+        // chain, and one beyond the formula's limit is refused before any of
+        // it is compiled.
+        {"DisjunctionOfClockDifferences", loading("trace 1", kDifferenceGuards),
+         check(disjunctionOfDifferences(12)), check("E<> P1.t && cnt == 6"), "ok\nT\n", 11},
+        {"FormulaBeyondItsLimit", loading("", kDifferenceGuards),
+         check("E<> exists (i : int[0,2000]) P1.x - P1.y > i"), check("E<> P1.t && cnt == 6"),
+         "error\nState formula has more than 2000 connectives and clock comparisons\n.\n", 3},
+        {"UnrollingBeyondItsLimit", loading("", kDifferenceGuards),
+         check("E<> exists (i : int[0,2000000]) P1.x - P1.y > i"), check("E<> P1.t && cnt == 6"),
+         "error\nUnrolling makes more than 1000000 copies\n.\n", 3},
         {"FischerReachable", fischer, check("E<> P(1).cs && P(3).cs == 0"), check("E<> P(1).cs"),
          "ok\nT\n3 0\n", 23},
         {"FischerMutualExclusion", fischer, check("A[] !(P(1).cs && P(2).cs)"),
@@ -532,6 +569,12 @@ std::vector<FailingRequest> failingRequests() {
         {"LoadInAConvertedEncoding", fischer, loading("", kConvertedEncoding),
          check("E<> P(2).cs") + loading("", kConvertedEncoding) + check("E<> P.b && v == 2"),
          "ok\n.\n1\n", 7},
+        // A sequence that is no character ends the conversion, and the text
+        // before it is read and refused: a failure anywhere is out of memory,
+        // never a document that loads.
+        {"LoadWithAnInvalidSequence", fischer, loading("", kInvalidSequence),
+         check("E<> P(2).cs") + loading("", kConvertedEncoding) + check("E<> P.b && v == 2"),
+         "error\nUnexpected end of XML document\n", 7},
     };
 }
 

@@ -152,6 +152,9 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // multiplied by `times`, up to just past kUnrollingLimit. A range that
     // cannot be evaluated counts nothing: compiling it reports the error.
     uint64_t nestedCopies(const QAMO::expression_t& body, uint64_t times);
+    // The values a quantifier ranges over; 0 for a range that cannot be
+    // evaluated (compiling the quantifier reports the error).
+    uint64_t quantifierValues(const QAMO::expression_t& quantifier);
     // The place of a type in the text: types the builder made around the
     // written one (the const prefix of a select) have none of their own.
     static QAMO::position_t writtenPosition(QAMO::type_t type);
@@ -183,9 +186,17 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     void rollBack(const Mark& mark) noexcept;
     TCTLExpressionRef compilePredicate(const QAMO::expression_t& e);
     TCTLExpressionRef compileFormula(const QAMO::expression_t& e);
+    // A formula that is no conjunction, disjunction or negation of clock
+    // parts.
+    TCTLExpressionRef compileFormulaOperand(const QAMO::expression_t& e);
+    // The connectives and clock comparisons compileFormula would count in
+    // `formula`, every copy of a quantifier's body included, up to just
+    // past kFormulaSizeLimit.
+    uint64_t formulaParts(const QAMO::expression_t& formula);
     // One more connective or clock comparison of the formula being compiled;
     // a CompileError at the whole formula beyond kFormulaSizeLimit.
     void countFormulaPart();
+    [[noreturn]] void refuseFormulaSize() const;
 
     // ---- statements
     int32_t visitEmptyStatement(QAMO::EmptyStatement* statement) override;
