@@ -142,11 +142,11 @@ void ModelChecker::compile() {
 
 void ModelChecker::exploreValues() {
     ValueExploration exploration = ::exploreValues(*system, modelMetaCount);
-    // Run out of memory, the next query tries again.
-    valuesExplored = true;
     exploredStates = exploration.states;
-    if (!exploration.complete) return;
-    compiler->narrowBoundValues(std::move(exploration.values));
+    // Memory that runs out before this leaves the bounds as they were and
+    // has the next query try again.
+    if (exploration.complete) compiler->narrowBoundValues(std::move(exploration.values));
+    valuesExplored = true;
     forEachClockComparison(*system,
                            [](const ClockConstraint& constraint) { constraint.valuesNarrowed(); });
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/classic_models.h"
+#include "bench/unbounded_counter_models.h"
 #include "bench/whole_search.h"
 #include "model/typechecker/parse_and_check.h"
 #include "server/build_settings.h"
@@ -472,6 +473,16 @@ const std::string kInvalidSequence = [] {
     return text + "<system>system P, Q, R;</system></nta>\x0c";
 }();
 
+// v is set to 1000 in a function whose store the analysis of stored values
+// cannot bound, and compared with a clock in no guard: a query that does
+// so has the values the network gives v explored first.
+const std::string kCounterTheQueryReads =
+    "<nta><declaration>clock x; int v; void set() { v = v - v + 1000; }</declaration>"
+    "<template><name>P</name><location id='a'><name>A</name></location><location id='b'>"
+    "<name>B</name></location><init ref='a'/><transition><source ref='a'/><target ref='b'/>"
+    "<label kind='assignment'>set()</label></transition></template>"
+    "<system>system P;</system></nta>";
+
 // A request that may run out of memory, on a server that `setup` brought to
 // where the request is sent, and the commands sent after it.
 struct FailingRequest {
@@ -525,6 +536,14 @@ std::vector<FailingRequest> failingRequests() {
          "ok\nT\n2 0\n", 13},
         {"DifferenceGuards", loading("", kDifferenceGuards), check("E<> P1.t && cnt == 6"),
          check("E<> P1.t && cnt == 6"), "ok\nT\n-1 0 \n", 11},
+        // The values a clock is compared with, explored when the model is
+        // compiled for the query, or for the query's own comparison.
+        {"ExploredValues",
+         loading("trace 1", unbounded_counter_models::document(
+                                unbounded_counter_models::Shape::SteppedInAFunction, "int")),
+         check("E<> P.B && z > 30"), check("P.A --> P.B"), "ok\nT\n", 7},
+        {"ValuesExploredForAQuery", loading("", kCounterTheQueryReads),
+         check("E<> P.B && x > v + 5"), check("E<> P.B && x < v"), "ok\nT\n", 7},
         // A state formula's disjunctions are compiled by a loop down their
         // chain, and one beyond the formula's limit is refused before any of
         // it is compiled.

@@ -447,8 +447,8 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // states, by reachableValues; null for a cell that is no variable of
     // the state.
     const ValueSet* reachableCell(int32_t cell) const;
-    // Narrows `values` to what `term` can be over reachableValues.
-    void narrowToReachable(StoredValues::Term term, ValueSet& values) const;
+    // `values` narrowed to what `term` can be over reachableValues.
+    ValueSet narrowedToReachable(StoredValues::Term term, const ValueSet& values) const;
     // While an edge's update is compiled: the values its guard allows each
     // cell it bounds (boundReadsByGuard).
     std::map<int32_t, ValueSet::Run> guardedReads;

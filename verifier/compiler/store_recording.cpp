@@ -376,7 +376,7 @@ std::shared_ptr<const ValueSet> Compiler::boundValues(const QAMO::expression_t& 
         const StoredValues::Mark mark = storedValues.mark();
         const StoredValues::Term term = valueTerm(bound, 0);
         if (storedValues.isSolved()) storedValues.settle(term, values);
-        if (reachableValues) narrowToReachable(term, *values);
+        if (reachableValues) *values = narrowedToReachable(term, *values);
         storedValues.release(mark);
     }
     return values;
@@ -399,19 +399,33 @@ const ValueSet* Compiler::reachableCell(int32_t cell) const {
     return nullptr;
 }
 
-void Compiler::narrowToReachable(StoredValues::Term term, ValueSet& values) const {
+ValueSet Compiler::narrowedToReachable(StoredValues::Term term, const ValueSet& values) const {
     const std::optional<ValueSet> found =
         storedValues.valuesOver(term, [this](int32_t cell) { return reachableCell(cell); });
-    if (!found) return;
+    if (!found) return values;
     // Both hold every value the bound takes in a state of the network.
     ValueSet narrowed;
     for (const ValueSet::Run& run : values.runs()) narrowed.add(found->within(run.first, run.last));
     // A bound no state of the network evaluates keeps what it had: its
     // comparisons need values to be read.
-    if (!narrowed.empty()) values = std::move(narrowed);
+    return narrowed.empty() ? values : narrowed;
 }
 
 void Compiler::narrowBoundValues(ReachableValues reachable) {
     reachableValues = std::move(reachable);
-    for (auto& [term, values] : networkBounds) narrowToReachable(term, *values);
+    // Every bound's new values are made before any is kept: memory that
+    // runs out leaves them all as they were.
+    std::vector<ValueSet> narrowed;
+    try {
+        narrowed.reserve(networkBounds.size());
+        for (const auto& [term, values] : networkBounds) {
+            narrowed.push_back(narrowedToReachable(term, *values));
+        }
+    } catch (...) {
+        reachableValues.reset();
+        throw;
+    }
+    for (std::size_t k = 0; k < narrowed.size(); ++k) {
+        *networkBounds[k].second = std::move(narrowed[k]);
+    }
 }
