@@ -147,6 +147,11 @@ class StoredValues {
     void storeInto(const std::vector<Place>& places, Term value);
     // Values of a term with the places' current values.
     ValueSet evaluate(Term term) const;
+    // Values of a term with each cell's and each function result's values
+    // as `cell(index)` and `result(place)` give them: none where either
+    // gives null.
+    template <typename Cell, typename Result>
+    std::optional<ValueSet> evaluateWith(Term term, const Cell& cell, const Result& result) const;
     // The places a term reads, appended.
     void readsOf(Term term, std::vector<Place>& places) const;
     // The values of a place that changed too often: `grown` as one
