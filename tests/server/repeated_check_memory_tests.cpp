@@ -388,17 +388,6 @@ const std::string kDifferenceGuards =
     "<label kind='assignment'>cnt = cnt + 1, x = 0</label></transition>"
     "</template><system>P1 = T(); system P1;</system></nta>";
 
-// (cnt == 0 && P1.x - P1.y > 0) || ... with `count` disjuncts.
-std::string disjunctionOfDifferences(int count) {
-    std::string text = "E<> ";
-    for (int k = 0; k < count; ++k) {
-        if (k > 0) text += " || ";
-        text += "(cnt == " + std::to_string(k % 7) + " && P1.x - P1.y > " + std::to_string(k) +
-                ")";
-    }
-    return text;
-}
-
 // S broadcasts go after a time unit, which every R(id) in w takes, adding
 // its id to n; from the committed c it then synchronises with all of them
 // on b, which adds ten and has the priority over a.

@@ -493,18 +493,6 @@ const std::string kCountingRounds =
     "<label kind=\"assignment\">cnt = cnt + 1, x = 0</label></transition></template>"
     "<system>P1 = P(); system P1;</system></nta>";
 
-// `count` disjuncts (cnt == k % 7 && P1.x - P1.y > k): a conjunction, a
-// disjunction and a clock comparison each.
-std::string longQuery(int count) {
-    std::string text = "E<> ";
-    for (int k = 0; k < count; ++k) {
-        if (k > 0) text += " || ";
-        text += "(cnt == " + std::to_string(k % 7) + " && P1.x - P1.y > " + std::to_string(k) +
-                ")";
-    }
-    return text;
-}
-
 const std::string kFormulaTooLarge =
     errorAnswer("State formula has more than 2000 connectives and clock comparisons");
 
@@ -518,8 +506,9 @@ const std::string kFormulaTooLarge =
 TEST(ServerLimits, LongQueriesUnderAddressSpaceLimitsAreRefused) {
     if (!kLimitsWork) GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
     const std::string version = runServer(kServer, "version\n").output.substr(5);
-    const std::string session = load(kCountingRounds) + "version\n" + query(longQuery(2000)) +
-                                "version\n" + query(longQuery(3000)) + "version\n";
+    const std::string session = load(kCountingRounds) + "version\n" +
+                                query(disjunctionOfDifferences(2000)) + "version\n" +
+                                query(disjunctionOfDifferences(3000)) + "version\n";
     const ServerRun free = runServer(kServer, session, ServerErrors::Captured);
     const std::string loaded = free.output.substr(5, free.output.find(version) - 5);
     ASSERT_EQ(loaded.substr(0, 7), "ok\n.\n1\n");
@@ -611,8 +600,8 @@ TEST(ServerLimits, CommandsKeepToTheStackTakenAtStart) {
     };
     const Case cases[] = {
         {load(kCountingRounds), loaded},
-        {query(longQuery(3000)), kFormulaTooLarge},
-        {query(longQuery(666)), kHolds},
+        {query(disjunctionOfDifferences(3000)), kFormulaTooLarge},
+        {query(disjunctionOfDifferences(666)), kHolds},
         {load(model("clock x, y; int w;", "")), loaded},
         {query("E<> " + joined(1000, "x > #", "||")), kHolds},
         {query("A[] " + joined(1000, "x >= #", "||")), kHolds},
