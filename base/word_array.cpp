@@ -8,7 +8,9 @@ namespace {
 // Sorts the inclusive range [first, last] of p. Signed indices because the
 // right cursor may step to just before the range.
 void sortRange(uint32_t* p, std::ptrdiff_t first, std::ptrdiff_t last) {
-    // The left part recurses and the right part loops.
+    // The smaller part recurses and the larger one loops, so the recursion
+    // is never deeper than the logarithm of the length, whatever the order
+    // of the words.
     while (last - first > 1) {
         const uint32_t pivot = p[first + (last - first) / 2];
         std::ptrdiff_t i = first;
@@ -22,9 +24,15 @@ void sortRange(uint32_t* p, std::ptrdiff_t first, std::ptrdiff_t last) {
                 --j;
             }
         } while (i <= j);
-        if (first < j) sortRange(p, first, j);
-        if (i >= last) return;
-        first = i;
+        if (j - first < last - i) {
+            if (first < j) sortRange(p, first, j);
+            if (i >= last) return;
+            first = i;
+        } else {
+            if (i < last) sortRange(p, i, last);
+            if (first >= j) return;
+            last = j;
+        }
     }
     if (last - first == 1 && p[first] > p[last]) std::swap(p[first], p[last]);
 }

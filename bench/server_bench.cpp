@@ -454,8 +454,8 @@ BENCHMARK(BM_ClockAgainstCounter)
 // Counters the analysis of stored values cannot bound, compared with a clock
 // that is never reset (bench/unbounded_counter_models.h), each declared by
 // the values it takes, as plain int and as int[-100000,100000], side by
-// side, for a query of every kind. The searches take their constants from
-// the values they meet, so the wide declarations must cost about what the
+// side, for a query of every kind. The clock bounds take the values the
+// network's states hold, so the wide declarations must cost about what the
 // narrow one does, with its verdict. Counters give the searches, the states
 // expanded by all of them and the states the last one stored.
 void BM_UnboundedCounter(benchmark::State& state) {
@@ -485,6 +485,43 @@ void BM_UnboundedCounter(benchmark::State& state) {
 BENCHMARK(BM_UnboundedCounter)
     ->ArgNames({"shape", "declared", "query"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2}, {0, 1, 2, 3, 4, 5}})
+    ->Unit(benchmark::kMillisecond);
+
+// The sessions of counters that symmetry reduction, leads-to, fastest-trace
+// and liveness searches meet, each declared by the values it takes, as
+// plain int and as int[-100000,100000], one query an iteration.
+void BM_CounterSession(benchmark::State& state) {
+    using unbounded_counter_models::kSessions;
+    const auto session = kSessions[state.range(0)];
+    const std::string types[] = {unbounded_counter_models::sessionNarrowType(session), "int",
+                                 "int[-100000,100000]"};
+    const std::vector<unbounded_counter_models::SessionQuery> queries =
+        unbounded_counter_models::sessionQueries(session);
+    if (static_cast<std::size_t>(state.range(2)) >= queries.size()) {
+        state.SkipWithError("no such query");
+        return;
+    }
+    const unbounded_counter_models::SessionQuery& asked =
+        queries[static_cast<std::size_t>(state.range(2))];
+    CheckerOptions options;
+    options.trace = asked.trace;
+    WholeSearch search(unbounded_counter_models::sessionDocument(session, types[state.range(1)]),
+                       options);
+    if (refused(state, search)) return;
+    const SearchCounts counts =
+        checkEachIteration(state, search, asked.query, asked.verdict == 'T' ? JobHolds : JobFails);
+    state.counters["searches"] = counts.searches;
+    state.counters["expanded"] = static_cast<double>(counts.expanded);
+    state.counters["stored"] = static_cast<double>(counts.stored);
+    state.SetLabel(std::string(unbounded_counter_models::nameOf(session)) + ", " +
+                   types[state.range(1)] + ", " + asked.query);
+}
+BENCHMARK(BM_CounterSession)
+    ->ArgNames({"session", "declared", "query"})
+    ->ArgsProduct({{0}, {0, 1, 2}, {0, 1, 2}})
+    ->ArgsProduct({{1, 2, 4}, {0, 1, 2}, {0}})
+    ->ArgsProduct({{3}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{5}, {0, 1, 2}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_FischerAgainWithReuse(benchmark::State& state) {

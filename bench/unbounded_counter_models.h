@@ -8,7 +8,8 @@
 // document with the counters declared as the caller says: by the values
 // they take (the shape's narrow type), as plain int, or over a wide range.
 // Declared wide, every value of the declared range would be a constant the
-// clock is told apart up to; the searches take the values they meet instead.
+// clock is told apart up to; the clock bounds take the values the network's
+// states hold instead.
 
 #include <string>
 #include <vector>
@@ -52,5 +53,51 @@ std::string narrowType(Shape shape);
 std::vector<std::string> queries(Shape shape);
 // A short name, for benchmark labels and failure messages.
 const char* nameOf(Shape shape);
+
+// Counters that searches of every kind meet: counters of scalarset members
+// set in a function (symmetry reduction), a counter stepped in a function
+// under a leads-to query, counters that decide which trace is the fastest,
+// and a counter stored only in a function no edge calls under liveness
+// queries.
+enum class Session {
+    // v[i] = 1000 in a function, x[i] >= v[i]; z and x[i] never reset.
+    SymmetricSetInAFunction,
+    // Two members, v[i] set to 1000, guards x[i] > v[i] - 3, x[i] <= v[i].
+    SymmetricTwoMembers,
+    // y and z never reset, v stepped by 54 in a function under v < 162.
+    LeadsToThroughAFunction,
+    // v = 257 emptied at once by a loop, then y >= v: time 0.
+    FastestPastACounter,
+    // G through x >= v with v = 1000 set in a function, or through x >= 500.
+    FastestThroughTheCheaperBranch,
+    // a = 400 compared with four clocks, stored only in a function no edge
+    // calls.
+    LivenessNeverStepped,
+};
+
+inline constexpr Session kSessions[] = {
+    Session::SymmetricSetInAFunction,        Session::SymmetricTwoMembers,
+    Session::LeadsToThroughAFunction,        Session::FastestPastACounter,
+    Session::FastestThroughTheCheaperBranch, Session::LivenessNeverStepped,
+};
+
+struct SessionQuery {
+    // The trace option it is asked under (3: the fastest trace).
+    int trace;
+    std::string query;
+    // 'T' or 'F'.
+    char verdict;
+    // A clock never reset, whose lower bound in the trace's last state is
+    // the fastest trace's time, and that time; -1 when not asked.
+    int timeClock;
+    int time;
+};
+
+// The session's counters declared as `type` (sessionNarrowType(session),
+// "int" or a wide range).
+std::string sessionDocument(Session session, const std::string& type);
+std::string sessionNarrowType(Session session);
+std::vector<SessionQuery> sessionQueries(Session session);
+const char* nameOf(Session session);
 
 }  // namespace unbounded_counter_models

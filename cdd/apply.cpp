@@ -1,5 +1,6 @@
 #include "cdd/apply.h"
 
+#include "base/stack_room.h"
 #include "cdd/apply_internal.h"
 #include "cdd/interval.h"
 #include "cdd/node_constructors.h"
@@ -38,6 +39,7 @@ bool cdd_apply_terminal_rule(cdd_ref_t a, cdd_ref_t b, uint32_t op, cdd_ref_t* r
 }
 
 cdd_ref_t cdd_apply_recursion(cdd_ref_t a, cdd_ref_t b) {
+    base::checkStackRoom();
     cdd_package_t& p = cdd_package;
     const uint32_t op = p.op;
     cdd_ref_t result;

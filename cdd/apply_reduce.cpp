@@ -1,5 +1,6 @@
 #include "cdd/apply_reduce.h"
 
+#include "base/stack_room.h"
 #include "cdd/apply_internal.h"
 #include "cdd/node_constructors.h"
 #include "cdd/path_graph.h"
@@ -10,6 +11,7 @@
 namespace {
 
 cdd_ref_t apply_reduce(cdd_ref_t a, cdd_ref_t b) {
+    base::checkStackRoom();
     cdd_package_t& pkg = cdd_package;
     const uint32_t op = pkg.op;
     cdd_ref_t result;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/stack_room.h"
 #include "base/word_array.h"
 #include "cdd/apply_internal.h"
 #include "cdd/protect.h"
@@ -15,6 +16,7 @@ void cdd_copy_words(uint32_t* dst, const uint32_t* src, uint32_t n) {
 namespace {
 
 bool contains(cdd_ref_t cdd, const dbm_bound_t* dbm, uint32_t dim) {
+    base::checkStackRoom();
     if (cdd == cdd_true) return true;
     if (cdd == cdd_false) return false;
     const uint32_t c = cdd_complement_bit(cdd);

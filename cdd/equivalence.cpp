@@ -1,5 +1,6 @@
 #include "cdd/equivalence.h"
 
+#include "base/stack_room.h"
 #include "cdd/apply.h"
 #include "cdd/apply_internal.h"
 #include "cdd/handle.h"
@@ -25,6 +26,7 @@ bool cdd_equiv(cdd_ref_t a, cdd_ref_t b) {
 namespace {
 
 cdd_ref_t merge(cdd_ref_t r) {
+    base::checkStackRoom();
     if (cdd_is_terminal(r)) return r;
     const uint32_t c = cdd_complement_bit(r);
     const uint32_t level = cdd_node_level(r);

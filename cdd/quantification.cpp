@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/stack_room.h"
 #include "cdd/apply.h"
 #include "cdd/apply_internal.h"
 #include "cdd/handle.h"
@@ -41,6 +42,7 @@ void add_term(CDDHandle& acc, cdd_ref_t a, cdd_ref_t b) {
 
 cdd_ref_t propagate(const uint32_t* clockMask, cdd_ref_t c, dbm_bound_t lo, uint32_t I, uint32_t J,
                     dbm_bound_t up, const dbm_bound_t* matrix, uint32_t n) {
+    base::checkStackRoom();
     if (cdd_is_terminal(c)) return c;
     cdd_package_t& pkg = cdd_package;
     const uint32_t slot = cdd_propagation_cache_index(
@@ -117,6 +119,7 @@ cdd_ref_t propagate(const uint32_t* clockMask, cdd_ref_t c, dbm_bound_t lo, uint
 }
 
 cdd_ref_t exist(Quantification& q, cdd_ref_t r) {
+    base::checkStackRoom();
     if (cdd_is_terminal(r)) return r;
     cdd_package_t& pkg = cdd_package;
     const uint32_t slot = r % static_cast<uint32_t>(pkg.quantCache.size());

@@ -1,11 +1,13 @@
 #include "cdd/reduce.h"
 
+#include "base/stack_room.h"
 #include "cdd/apply_internal.h"
 #include "cdd/node_constructors.h"
 #include "cdd/path_graph.h"
 #include "cdd/protect.h"
 
 cdd_ref_t cdd_reduce_under_path(cdd_ref_t r) {
+    base::checkStackRoom();
     if (cdd_is_terminal(r)) return r;
     const uint32_t d = cdd_complement_bit(r);
     const uint32_t level = cdd_node_level(r);

@@ -1,5 +1,6 @@
 #include "cdd/replace.h"
 
+#include "base/stack_room.h"
 #include "cdd/apply.h"
 #include "cdd/apply_internal.h"
 #include "cdd/handle.h"
@@ -10,6 +11,7 @@
 namespace {
 
 cdd_ref_t replace(cdd_ref_t r, const uint32_t* levelMap, const uint32_t* clockMap) {
+    base::checkStackRoom();
     if (cdd_is_terminal(r)) return r;
     cdd_package_t& pkg = cdd_package;
     const uint32_t slot = r % static_cast<uint32_t>(pkg.renameCache.size());

@@ -14,6 +14,7 @@
 #include "server/stop_sink.h"
 #include "server/trace_stop_sink.h"
 #include "verifier/compiler/evaluation_limits.h"
+#include "verifier/filters/clock_bound_reach.h"
 #include "verifier/filters/evaluation_error_policy.h"
 #include "verifier/filters/leads_to_checker.h"
 #include "verifier/filters/liveness_checker.h"
@@ -90,16 +91,27 @@ ModelChecker::CompiledProperty::~CompiledProperty() {
     compiler->rollBack(mark);
 }
 
+void ModelChecker::collectConstants(AbstractJob& job, NormalisationInfo& info) {
+    // This compilation only collects the query's clock constants; it is
+    // dropped before the set-up may replace the search.
+    {
+        const CompiledProperty formula(*this, job);
+        if (valuesExplored || !comparesClockBeyond(*formula.get(), clockScale)) {
+            formula->accept(info);
+            return;
+        }
+    }
+    // The query's bounds are narrowed as they are compiled again.
+    exploreValues();
+    const CompiledProperty formula(*this, job);
+    formula->accept(info);
+}
+
 void ModelChecker::check(AbstractJob& job) {
     // A set-up that failed left nothing compiled to compile the query with.
     if (!system) setUp(NormalisationInfo(), luAllowed);
     NormalisationInfo info;
-    {
-        // This compilation only collects the query's clock constants; it is
-        // dropped before the set-up may replace the search.
-        const CompiledProperty formula(*this, job);
-        formula->accept(info);
-    }
+    collectConstants(job, info);
     run(info, job);
 }
 
@@ -110,10 +122,7 @@ void ModelChecker::checkAll(const std::vector<AbstractJob*>& jobs) {
     }
     if (!system) setUp(NormalisationInfo(), luAllowed);
     NormalisationInfo info;
-    for (AbstractJob* job : jobs) {
-        const CompiledProperty formula(*this, *job);
-        formula->accept(info);
-    }
+    for (AbstractJob* job : jobs) collectConstants(*job, info);
     for (AbstractJob* job : jobs) run(info, *job);
 }
 
@@ -193,23 +202,12 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     // not follow the number of values. Where every value of every bound
     // adds few constraints, the search after a dropped one takes them all
     // instead, which leaves nothing to meet.
-    // The same holds for a comparison of a clock with a bound whose values
-    // reach far beyond the network's constants (DifferenceBoundLog,
-    // takeMetConstants): the extrapolation takes its constants from the
-    // values met so far, and a search that meets a larger one explored with
-    // constants that were too small, which only adds valuations as long as
-    // it covers by inclusion, as it then does. The rules above keep or drop
-    // its answer; the next search takes the constants met.
     DifferenceBoundLog& evaluated = *system->differenceBounds();
     evaluated.clear();
-    evaluated.takeMetConstants(true);
     // Whatever searches the network without searching again takes every value.
     struct EveryValueAfterwards {
         DifferenceBoundLog& log;
-        ~EveryValueAfterwards() {
-            log.takeMetConstants(false);
-            log.beginSearch(true);
-        }
+        ~EveryValueAfterwards() { log.beginSearch(true); }
     } afterwards{evaluated};
     searches = 0;
     lossless = false;
@@ -229,8 +227,7 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     // that replays (a split along every value met at once can cost far
     // more than replaying) and ended where it would have surveyed.
     const bool mayGrow = everyValueSplit > kSplitEveryValue && !underApproximation &&
-                         !overApproximation && !symmetryReduces() &&
-                         options.normalisationKind <= 1;
+                         !overApproximation && !symmetryReduces() && options.normalisationKind <= 1;
     bool growNext = false;
     bool grew = false;
     for (;;) {
@@ -282,13 +279,9 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
         if (!failed && reachabilityOutcome.replayed) break;
         // A liveness or leads-to search whose zones are the network's own.
         if (!failed && kind >= 2 && evaluated.lossless()) break;
-        // Only differences are split along every value or grown into; a
-        // search that met larger constants alone searches again with them,
-        // a liveness or leads-to one after a survey.
-        const bool differencesGrew = evaluated.differencesGrewAfterRead();
-        if (differencesGrew && everyValueSplit <= kSplitEveryValue) {
+        if (everyValueSplit <= kSplitEveryValue) {
             everyValue = true;
-        } else if (differencesGrew && mayGrow && !grew && (kind >= 2 || reachabilityOutcome.cut)) {
+        } else if (mayGrow && !grew && (kind >= 2 || reachabilityOutcome.cut)) {
             growNext = true;
         } else if (kind >= 2 && !reachabilityOutcome.surveyed) {
             setUp(info, lu);
@@ -316,8 +309,7 @@ SymbolicState* ModelChecker::initialState() {
     return initial;
 }
 
-std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
-                                                          TCTLExpression* formula,
+std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job, TCTLExpression* formula,
                                                           bool replayWitness, bool goOn,
                                                           bool lookOnOnly) {
     std::unique_ptr<StopSink> sink;
@@ -391,8 +383,8 @@ std::tuple<bool, int32_t> ModelChecker::checkReachability(AbstractJob& job,
         break;
     }
     reachabilityOutcome.passedOverErrors = reachability->passedOverErrors();
-    reachabilityOutcome.cut =
-        lookOnOnly && !toEnd && !reachabilityOutcome.replayed && (unkept || reachability->passedOverErrors());
+    reachabilityOutcome.cut = lookOnOnly && !toEnd && !reachabilityOutcome.replayed &&
+                              (unkept || reachability->passedOverErrors());
     reachabilityOutcome.surveyed = reachability->surveyed() || (unkept && lookOn);
     reachability->finish();
     if (reachabilityOutcome.replayed) return {true, kept->getTraceId()};

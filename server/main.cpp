@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <new>
 
+#include "base/stack_room.h"
 #include "dbm/dbm_pool.h"
 #include "model/parser/unicode_data.h"
 #include "model/parser/xml_memory.h"
@@ -20,9 +22,14 @@
 
 namespace {
 
-// The deepest any command's calls go (nested types and parentheses at their
-// limits) takes about a third of this.
+// The deepest any command's calls go (types nested to their limit, with a
+// text nested as deep as the parser allows around them) takes about half of
+// this; a deeper recursion that no limit of the input bounds checks the room
+// left (base/stack_room.h).
 constexpr std::size_t kStackRoom = std::size_t{1} << 20;
+// What is kept below the last checked frame: the calls it makes and the
+// unwinding of the std::bad_alloc it throws.
+constexpr std::size_t kStackMargin = std::size_t{128} << 10;
 
 // Without a greeting the client learns nothing from the output: the reason
 // goes to standard error. Nothing here allocates.
@@ -36,10 +43,13 @@ void onStackFault(int) {
     cannotStart();
 }
 
-[[gnu::noinline]] void reachDown(std::size_t bytes) {
+// Returns the lowest address reached, as a number: the compiler returns
+// null for the address of memory that a function's return frees.
+[[gnu::noinline]] std::uintptr_t reachDown(std::size_t bytes) {
     // The lowest byte is enough: the stack grows to take in the address.
     volatile char* lowest = static_cast<volatile char*>(alloca(bytes));
     lowest[0] = 0;
+    return reinterpret_cast<std::uintptr_t>(lowest);
 }
 
 // The stack grows into the address space as calls go deeper, and keeps
@@ -67,9 +77,10 @@ void reserveStackRoom() {
     sigemptyset(&fault.sa_mask);
     struct sigaction previous {};
     sigaction(SIGSEGV, &fault, &previous);
-    reachDown(bytes);
+    const std::uintptr_t lowest = reachDown(bytes);
     sigaction(SIGSEGV, &previous, nullptr);
     sigaltstack(&previousStack, nullptr);
+    base::setStackFloor(reinterpret_cast<const void*>(lowest), std::min(kStackMargin, bytes / 4));
 #endif
 }
 

@@ -17,12 +17,14 @@
 #include "verifier/compiler/deadlock_formula.h"
 #include "verifier/compiler/symmetry_filter.h"
 #include "verifier/filters/cdd_deadlock_expr.h"
+#include "verifier/filters/clock_bound_reach.h"
 #include "verifier/filters/filter_names.h"
-#include "verifier/filters/met_constant_scale.h"
 #include "verifier/filters/reachability_filter.h"
+#include "verifier/filters/value_exploration.h"
 #include "verifier/model/bug.h"
 #include "verifier/model/cannot_evaluate_expression.h"
 #include "verifier/model/channel_info.h"
+#include "verifier/model/clock_constraint.h"
 #include "verifier/model/clock_info.h"
 #include "verifier/model/compile_error.h"
 #include "verifier/model/unsupported_model_error.h"
@@ -94,13 +96,9 @@ void ModelChecker::setUp(NormalisationInfo info, bool lu) {
         differenceConstraints =
             differenceConstraints || own.hasDifferences() || info.hasDifferences();
         if (options.trace == 3) raiseTauBound(info);
-        // A search whose constants follow what it met is never reused: the
-        // next one starts again from the log of its own query.
-        const bool metConstants = own.hasMetConstants() || info.hasMetConstants();
-        if (!differenceConstraints && !metConstants && info == normalisationInfo &&
-            infCostFunction == nullptr && supCostFunction == nullptr &&
-            pruningFunction == nullptr && options.representation != 2 && options.reuse() &&
-            lu == luAllowed) {
+        if (!differenceConstraints && info == normalisationInfo && infCostFunction == nullptr &&
+            supCostFunction == nullptr && pruningFunction == nullptr &&
+            options.representation != 2 && options.reuse() && lu == luAllowed) {
             return;
         }
     }
@@ -124,6 +122,7 @@ void ModelChecker::compile() {
     compiler = new Compiler(model);
     system = compiler->compile();
     ++compilations;
+    modelMetaCount = static_cast<uint32_t>(VariableInfo::meta().size());
 
     if (options.trace == 2) {
         system->addDepthCounter();
@@ -135,9 +134,21 @@ void ModelChecker::compile() {
     }
     system->finalise();
     nonZeroClockAssignments = compiler->hasNonZeroClockAssignments();
-    // Which comparisons take their constants from what a search meets is
-    // settled once, for the network and its queries alike.
-    settleMetConstants(*system);
+    valuesExplored = false;
+    exploredStates = 0;
+    clockScale = clockConstantScale(*system);
+    if (comparesClockBeyond(*system, clockScale)) exploreValues();
+}
+
+void ModelChecker::exploreValues() {
+    ValueExploration exploration = ::exploreValues(*system, modelMetaCount);
+    exploredStates = exploration.states;
+    // Memory that runs out before this leaves the bounds as they were and
+    // has the next query try again.
+    if (exploration.complete) compiler->narrowBoundValues(std::move(exploration.values));
+    valuesExplored = true;
+    forEachClockComparison(*system,
+                           [](const ClockConstraint& constraint) { constraint.valuesNarrowed(); });
 }
 
 void ModelChecker::setUpSearch(const NormalisationInfo& info, bool lu) {
@@ -188,15 +199,12 @@ void ModelChecker::setUpSearch(const NormalisationInfo& info, bool lu) {
     setActiveOptions(options);
     setActiveSystem(system.get());
 
-    // A search that met a difference bound it did not split along, or a
-    // constant larger than it extrapolated with, keeps its answer when the
-    // witness it found replays exactly; without the trace
+    // A search that met a difference bound it did not split along keeps its
+    // answer when the witness it found replays exactly; without the trace
     // option the checker keeps a trace store for that itself. Traces under
     // symmetry reduction follow representatives, and such searches are
     // judged without them.
-    ownTraceStore = options.trace == 0 &&
-                    (constants.hasBoundsByEvaluation() || constants.hasMetConstants()) &&
-                    !symmetryReduces();
+    ownTraceStore = options.trace == 0 && constants.hasBoundsByEvaluation() && !symmetryReduces();
     everyValueSplit = constants.everyValueSize();
     traceStore = options.trace == 0 && !ownTraceStore ? nullptr : new MemoryTraceStore();
     reachability = ReachabilityFilter::create(*configuration);

@@ -110,6 +110,13 @@ class ModelChecker : public base::Object {
     void allowSimulation(bool allowed) { simulationAllowed = allowed; }
     // The passed/waiting list of the reachability search, or null.
     PassedWaitingList* reachabilityList() const;
+    // Discrete parts the exploration of the values the network's variables
+    // take went through for this compilation (exploreValues); 0 when none
+    // was needed.
+    uint64_t exploredValueStates() const { return exploredStates; }
+    // That exploration reached its end: the clock bounds take the values
+    // the variables take in the network's states.
+    bool boundValuesNarrowed() const { return compiler && compiler->boundValuesNarrowed(); }
 
     // The path of states along the trace from the initial state; with a
     // formula, the first path whose final state satisfies it. Null when
@@ -150,6 +157,17 @@ class ModelChecker : public base::Object {
 
   private:
     TCTLExpressionRef compileProperty(AbstractJob& job);
+    // Adds the query's clock constants to `info`. A query that compares a
+    // clock with a bound whose values reach far beyond the network's scale
+    // first has the values explored (once per compilation).
+    void collectConstants(AbstractJob& job, NormalisationInfo& info);
+    // Explores the values the network's variables take and narrows the
+    // clock bounds to them (verifier/filters/value_exploration.h): a
+    // comparison of a clock with a variable the analysis of stored values
+    // cannot bound would otherwise tell the clock apart up to the end of
+    // the variable's declared range. Past the exploration's limits, or on
+    // an error it cannot judge, the bounds keep what the analysis gave.
+    void exploreValues();
     // The network of the model and the options, with the hidden elements
     // the options add.
     void compile();
@@ -195,6 +213,13 @@ class ModelChecker : public base::Object {
     base::Ref<System> system;
     bool nonZeroClockAssignments = false;
     bool differenceConstraints = false;
+    // The network's own constants reach this far (clockConstantScale).
+    int64_t clockScale = 0;
+    // Meta variables of the model, before those the options add.
+    uint32_t modelMetaCount = 0;
+    // exploreValues ran for this compilation, and through how many states.
+    bool valuesExplored = false;
+    uint64_t exploredStates = 0;
     // The diagram package is started and holds the compilation's clocks.
     bool diagramClocks = false;
     uint32_t compilations = 0;

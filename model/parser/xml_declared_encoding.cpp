@@ -61,16 +61,12 @@ bool isEncodingName(string_view name) {
     });
 }
 
-// The encodings libxml2 reads without a converter, and the families that
-// keep every ASCII character in its byte and use no byte below 128 for
-// anything else.
-bool keepsASCII(string_view name) {
-    for (const string_view plain : {"UTF-8", "UTF8", "US-ASCII", "ASCII"}) {
+// The encodings libxml2 reads without a converter: its parser reads UTF-8
+// itself, and it has converters of its own for these names only. Every other
+// name it looks up in the C library and then in the Unicode library.
+bool readByLibxml2(string_view name) {
+    for (const string_view plain : {"UTF-8", "UTF8", "US-ASCII", "ASCII", "ISO-8859-1"}) {
         if (isIgnoringCase(name, plain)) return true;
-    }
-    for (const string_view family : {"ISO-8859-", "ISO8859-", "ISO_8859-", "ISO-LATIN-", "LATIN",
-                                     "WINDOWS-125", "CP125", "KOI8-", "EUC-"}) {
-        if (startsWithIgnoringCase(name, family)) return true;
     }
     return false;
 }
@@ -87,7 +83,7 @@ DeclaredEncoding declaredEncoding(string_view document) {
     if (!isEncodingName(name) || isIgnoringCase(name, "UTF-16") || isIgnoringCase(name, "UTF16")) {
         return {Reading::Unsupported, {}, 0};
     }
-    if (keepsASCII(name)) return {Reading::AsWritten, {}, 0};
+    if (readByLibxml2(name)) return {Reading::AsWritten, {}, 0};
     const size_t end = static_cast<size_t>(name.data() - document.data()) + name.size() + 1;
     return {Reading::Converted, name, end};
 }

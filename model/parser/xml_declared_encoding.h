@@ -10,19 +10,19 @@ namespace QAMO {
 //
 // The attribute count (xml_attribute_limit.h) finds markup by its bytes,
 // which only works in an encoding in which each byte below 128 stands for
-// that ASCII character and for nothing else. A document in such an encoding
-// is looked at as it is written; one in any other encoding that libxml2
-// reads is converted to UTF-8 first (xml_utf8_conversion.h).
+// that ASCII character and for nothing else; and libxml2, left to read an
+// encoding it needs a converter for, chooses the converter by the memory
+// left. A document in an encoding that libxml2 reads by itself is looked at
+// as it is written; one in any other encoding is converted to UTF-8 first
+// (xml_utf8_conversion.h), and libxml2 reads the UTF-8 text.
 struct DeclaredEncoding {
     enum class Reading {
-        // No encoding declared, or one that keeps ASCII characters as they
-        // are: UTF-8, ASCII, the ISO-8859 family (also named Latin), the
-        // windows-125x and KOI8 families and EUC. A name of these families
-        // that libxml2 has no converter for is refused by the reader.
+        // No encoding declared, or one that libxml2 reads without a
+        // converter: UTF-8, ASCII and ISO-8859-1 (by these names).
         AsWritten,
-        // Any other encoding name: Shift_JIS, Big5, GB18030, ISO-2022-JP,
-        // UTF-7 and so on, converted with libxml2's converter, or refused
-        // when there is none.
+        // Any other encoding name: Shift_JIS, ISO-8859-7, windows-1252,
+        // LATIN-GREEK, UTF-7 and so on, converted, or refused when no
+        // converter knows it.
         Converted,
         // No document libxml2 could read: a first four bytes that libxml2
         // takes for EBCDIC, an encoding name that is no name (empty, or with

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "model/parser/xml_utf8_conversion.h"
+
 namespace QAMO {
 
 namespace {
@@ -112,6 +114,8 @@ void prepareXMLLibraries() {
         // libxml2 takes itself as initialised whatever failed: what it could
         // not set up (its converter tables) would be missing for good.
         if (watch.failed()) throw std::bad_alloc();
+        // So would the C library's table of converters.
+        prepareConverters();
         return true;
     }();
     static_cast<void>(prepared);

@@ -8,7 +8,8 @@ namespace QAMO {
 // of memory is answered as out of memory instead of as a fault of the
 // document (an encoding with no converter, a reader that cannot be made).
 //
-// Routes their allocations and initialises libxml2, once; later calls do
+// Routes their allocations, initialises libxml2 and has the C library read
+// its table of converters (xml_utf8_conversion.h), once; later calls do
 // nothing. It must come before either library allocates anything, so the
 // server calls it at start (std::bad_alloc when the initialisation ran out
 // of memory), and every reading of a document calls it first.

@@ -482,10 +482,12 @@ int readDocument(xmlTextReaderPtr reader, ParserBuilder* builder, bool newSyntax
     return 0;
 }
 
-// Reads a document with `read`, and once more when its encoding had no
-// converter only because the Unicode library's data was not in place yet.
-// The encoding is taken from the document's first line, so nothing of the
-// document has reached the builder when that fault ends the first reading.
+// Reads a document from a file with `read`, and once more when its encoding
+// had no converter only because the Unicode library's data was not in place
+// yet. The encoding is taken from the document's first line, so nothing of
+// the document has reached the builder when that fault ends the first
+// reading. (A document from a file is read with libxml2's own converters:
+// files come from the program's user, never from a client.)
 template <typename Read>
 int readWithUnicodeData(Read read) {
     prepareXMLLibraries();
@@ -543,30 +545,33 @@ int readXMLBuffer(const char* text, size_t length, ParserBuilder* builder, bool 
     switch (encoding.reading) {
         case DeclaredEncoding::Reading::Unsupported:
             throw std::runtime_error("Unsupported encoding in XML document at line 1");
-        case DeclaredEncoding::Reading::AsWritten:
+        case DeclaredEncoding::Reading::AsWritten: {
             checkAttributeCounts(text, length);
-            return readWithUnicodeData(
-                [&](XMLFaults& faults) { return read(text, length, BUFFER_OPTIONS, faults); });
+            prepareXMLLibraries();
+            XMLFaults faults;
+            return read(text, length, BUFFER_OPTIONS, faults);
+        }
         case DeclaredEncoding::Reading::Converted:
             break;
     }
     if (length - encoding.end > kXMLConvertibleLength) return -1;
-    return readWithUnicodeData([&](XMLFaults& faults) {
-        const UTF8Conversion conversion(document, encoding, faults);
-        const std::string_view converted = conversion.text();
-        if (converted.size() > static_cast<size_t>(INT_MAX)) return -1;
-        // A converter can write a NUL from other bytes.
-        refuseNulBytes(converted.data(), converted.size());
-        checkAttributeCounts(converted.data(), converted.size());
-        if (!conversion.complete()) {
-            // libxml2 reads no further than the text converted, and tells
-            // of the invalid bytes as in a document that it reads as written.
-            return read(text, length, BUFFER_OPTIONS, faults);
-        }
-        // The text is UTF-8 whatever the declaration says.
-        return read(converted.data(), converted.size(), BUFFER_OPTIONS | XML_PARSE_IGNORE_ENC,
-                    faults);
-    });
+    prepareXMLLibraries();
+    XMLFaults faults;
+    const UTF8Conversion conversion(document, encoding, faults);
+    const std::string_view converted = conversion.text();
+    if (converted.size() > static_cast<size_t>(INT_MAX)) return -1;
+    // A converter can write a NUL from other bytes.
+    refuseNulBytes(converted.data(), converted.size());
+    checkAttributeCounts(converted.data(), converted.size());
+    // The text is UTF-8 whatever the declaration says. A document with a
+    // sequence that is no character in its encoding ends, for libxml2, where
+    // the sequence starts: it tells of whatever that cuts short, and where
+    // the text before the sequence reads as a whole document, the document
+    // is refused all the same, since it goes on where it cannot be read.
+    const int result =
+        read(converted.data(), converted.size(), BUFFER_OPTIONS | XML_PARSE_IGNORE_ENC, faults);
+    if (!conversion.complete()) throw std::runtime_error("Unexpected end of XML document");
+    return result;
 }
 
 int readXMLFile(const char* path, ParserBuilder* builder, bool newSyntax) {

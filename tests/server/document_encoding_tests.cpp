@@ -199,14 +199,19 @@ TEST(DocumentEncodings, AreRefusedAsTheirUTF8Twins) {
 }
 
 // Bytes that are no character of their document's encoding get the answer
-// that they have always got in EUC-JP, whose documents the attribute count
-// reads as written.
+// that they have always got in EUC-JP, whatever converter reads the
+// encoding: the C library's, or the Unicode library's for SCSU, CESU-8 and
+// ISO-8859-8-I, whose converters replaced such bytes and read on.
 TEST(DocumentEncodings, InvalidBytesAreAnsweredAsBefore) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"EUC-JP", "\xa4\xff"},
         {"Shift_JIS", "\x81\x20"},
         {"Big5", "\xa1\x20"},
         {"ISO-2022-JP", "\x1b$B\x29\x21\x1b(B"},
+        {"UTF-7", "\x80"},
+        {"SCSU", "\x0c"},
+        {"CESU-8", "\xf0\x9f\x98\x80"},
+        {"ISO-8859-8-I", "\xbf"},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -216,6 +221,61 @@ TEST(DocumentEncodings, InvalidBytesAreAnsweredAsBefore) {
             "\nint v;</declaration><template><name>P</name><location id='a'/>"
             "<init ref='a'/></template><system>system P;</system></nta>\n";
         EXPECT_EQ(answers(load(document)), errorAnswer("Unexpected end of XML document"));
+    }
+}
+
+// The 7-bit Greek sets write Greek letters in bytes below 128 (the second
+// markup characters too): documents declared in them are converted, as those
+// declared by the sets' other names are, and answer alike, never as the
+// same bytes read as ASCII do. Here "#" is a pound sign in both, so the
+// entity's value holds no character reference; the exclamation marks and
+// the question mark that ends the declaration are letters in the second.
+TEST(DocumentEncodings, SevenBitGreekDocumentsAnswerAsTheirAliases) {
+    const std::string text =
+        "?>\n<!DOCTYPE nta [\n<!ENTITY e \"&#60;x/&#62;\">]>\n<nta><declaration>int v;"
+        "</declaration><template><name>P</name><location id='a'/><init ref='a'/></template>"
+        "<system>system P;</system></nta>\n";
+    const auto declared = [&text](const std::string& encoding) {
+        return load("<?xml version=\"1.0\" encoding=\"" + encoding + "\"" + text);
+    };
+    const std::string asASCII = answers(declared("UTF-8"));
+    EXPECT_EQ(asASCII,
+              errorAnswer("Unsupported entity with markup in XML document at line 3"));
+    for (const auto& [alias, names] :
+         std::vector<std::pair<const char*, std::vector<const char*>>>{
+             {"ISO-IR-19", {"LATIN-GREEK", "LATINGREEK", "CSISO19LATINGREEK"}},
+             {"ISO-IR-27", {"LATIN-GREEK-1", "LATINGREEK1", "CSISO27LATINGREEK1"}},
+         }) {
+        const std::string answer = answers(declared(alias));
+        EXPECT_NE(answer, asASCII) << alias;
+        for (const char* name : names) EXPECT_EQ(answers(declared(name)), answer) << name;
+    }
+}
+
+// A document in an encoding that does not read the byte the protocol ends
+// lines with as a line end cannot be sent over the protocol: EBCDIC reads it
+// as a control character, UTF-16 and UTF-32 as half of a character. Such
+// documents are refused as unsupported, never read as something else: an
+// EBCDIC document ended with "Unexpected end of XML document" at the line
+// end before the block's ".".
+TEST(DocumentEncodings, EncodingsWithoutTheLineEndAreUnsupported) {
+    const std::string text =
+        "?>\n<nta><declaration>int v;</declaration><template><name>P</name>"
+        "<location id='a'/><init ref='a'/></template><system>system P;</system></nta>\n";
+    const auto declared = [](const std::string& name, const std::string& rest) {
+        return load("<?xml version=\"1.0\" encoding=\"" + name + "\"" + rest);
+    };
+    const std::string unsupported =
+        errorAnswer("Unsupported encoding in XML document at line 1");
+    for (const char* name : {"IBM037", "IBM500", "IBM1047", "EBCDIC-US", "CP1140"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(answers(declared(name, text)), unsupported);
+        // As a client would write it: the declaration in ASCII and the rest in
+        // the encoding, on a line of its own.
+        EXPECT_EQ(answers(declared(name, encodedIn(name, text) + "\n")), unsupported);
+    }
+    for (const char* name : {"UTF-16LE", "UTF-16BE", "UTF-32", "UCS-2"}) {
+        EXPECT_EQ(answers(declared(name, text)), unsupported) << name;
     }
 }
 

@@ -167,17 +167,40 @@ std::string assignmentText(const Network& network, const Network::Edge& edge) {
     }
     for (const auto& a : edge.assignments) {
         const Network::Variable& v = network.variables[a.variable];
-        out << separator << v.name << " = ";
-        if (network.wideVariables) out << v.name << " - " << v.name << " + ";
+        out << separator;
+        if (network.storesThroughFunctions) {
+            out << "set_" << v.name << '(';
+        } else {
+            out << v.name << " = ";
+            if (network.wideVariables) out << v.name << " - " << v.name << " + ";
+        }
         if (a.source < 0) {
             out << a.addend % (v.max + 1);
         } else {
             out << '(' << network.variables[a.source].name << " + " << a.addend << ") % "
                 << v.max + 1;
         }
+        if (network.storesThroughFunctions) out << ')';
         separator = ", ";
     }
     return out.str();
+}
+
+// The declarations of the variables (and their store functions) that
+// `owner` declares: -1 for the global ones.
+void writeVariables(std::ostream& out, const Network& network, int owner) {
+    for (const Network::Variable& v : network.variables) {
+        if (v.owner != owner) continue;
+        if (network.wideVariables) {
+            out << network.wideType << ' ' << v.name << " = " << v.initial << ";\n";
+        } else {
+            out << "int[0," << v.max << "] " << v.name << " = " << v.initial << ";\n";
+        }
+        if (!network.storesThroughFunctions) continue;
+        out << "void set_" << v.name << "(int a) { " << v.name << " = ";
+        if (network.wideVariables) out << v.name << " - " << v.name << " + ";
+        out << "a; }\n";
+    }
 }
 
 }  // namespace
@@ -310,6 +333,57 @@ void addRandomPriorities(RandomNetwork& network, std::uint32_t seed) {
     }
 }
 
+void addSymmetricSet(RandomNetwork& network, std::uint32_t seed) {
+    Draw draw(seed ^ 0x7f4a7c15u);
+    const int p = draw.between(0, static_cast<int>(network.processes.size()) - 1);
+    Network::Process& process = network.processes[p];
+    process.members = draw.between(2, 3);
+    process.scalarset = true;
+    const int clock = static_cast<int>(network.clocks.size());
+    network.clocks.push_back(
+        {numbered("c", clock), p, draw.between(1, Network::kMaxConstant)});
+    const int variable = static_cast<int>(network.variables.size());
+    const int max = draw.between(1, 3);
+    network.variables.push_back({numbered("w", variable), max, draw.between(0, max), p});
+    network.wideVariables = true;
+    for (Network::Edge& edge : process.edges) {
+        if (draw.chance(40)) {
+            // From the local itself, from a constant or from another
+            // variable the process sees.
+            const int kind = draw.between(0, 2);
+            int source = kind == 0 ? variable : -1;
+            if (kind == 2) {
+                source = draw.between(0, variable);
+                if (network.variables[source].owner >= 0 && source != variable) source = -1;
+            }
+            edge.assignments.push_back({variable, source, draw.between(0, 3)});
+        }
+        const bool clockGuardAllowed =
+            edge.channel < 0 || (!network.channels[edge.channel].urgent &&
+                                 (edge.send || !network.channels[edge.channel].broadcast));
+        if (clockGuardAllowed && draw.chance(45)) {
+            Network::ClockConstraint c{};
+            c.clock = clock;
+            c.other = -1;
+            c.comparison =
+                draw.chance(60) ? Network::Comparison::Greater : Network::Comparison::Less;
+            c.variable = variable;
+            edge.clockGuard.push_back(c);
+        }
+        if (draw.chance(35)) edge.resets.push_back(clock);
+    }
+    for (Network::Location& location : process.locations) {
+        if (!location.committed && !location.urgent && draw.chance(25)) {
+            Network::ClockConstraint c{};
+            c.clock = clock;
+            c.other = -1;
+            c.comparison = Network::Comparison::Less;
+            c.variable = variable;
+            location.invariant.push_back(c);
+        }
+    }
+}
+
 std::string RandomNetwork::processReference(int process, int member) const {
     const Process& p = processes[process];
     return p.members > 1 ? p.name + "(" + std::to_string(member) + ")" : p.name;
@@ -334,16 +408,16 @@ bool RandomNetwork::hasDifferenceConstraint() const {
 std::string RandomNetwork::toXml() const {
     std::ostringstream out;
     out << "<nta>\n<declaration>";
+    for (const Process& process : processes) {
+        if (process.scalarset) {
+            out << "typedef scalar[" << process.members << "] " << process.name << "_id;\n";
+        }
+    }
     for (const Clock& c : clocks) {
         if (c.owner < 0) out << "clock " << c.name << ";\n";
     }
-    for (const Variable& v : variables) {
-        if (wideVariables) {
-            out << wideType << ' ' << v.name << " = " << v.initial << ";\n";
-        } else {
-            out << "int[0," << v.max << "] " << v.name << " = " << v.initial << ";\n";
-        }
-    }
+    if (timeClock) out << "clock now;\n";
+    writeVariables(out, *this, -1);
     for (const Channel& c : channels) {
         out << (c.urgent ? "urgent " : "") << (c.broadcast ? "broadcast " : "") << "chan "
             << c.name << ";\n";
@@ -367,14 +441,18 @@ std::string RandomNetwork::toXml() const {
     for (int p = 0; p < static_cast<int>(processes.size()); ++p) {
         const Process& process = processes[p];
         out << "<template>\n<name>" << process.name << "</name>\n";
-        if (process.members > 1) {
+        if (process.scalarset) {
+            out << "<parameter>const " << process.name << "_id id</parameter>\n";
+        } else if (process.members > 1) {
             out << "<parameter>const int[0," << process.members - 1 << "] id</parameter>\n";
         }
         out << "<declaration>";
         for (const Clock& c : clocks) {
             if (c.owner == p) out << "clock " << c.name << ";";
         }
-        out << "</declaration>\n";
+        std::ostringstream locals;
+        writeVariables(locals, *this, p);
+        out << escaped(locals.str()) << "</declaration>\n";
         for (int l = 0; l < static_cast<int>(process.locations.size()); ++l) {
             const Location& location = process.locations[l];
             out << "<location id=\"p" << p << "l" << l << "\"><name>" << location.name

@@ -26,6 +26,9 @@ struct RandomNetwork {
         std::string name;
         int max;  // the range is [0, max], max <= kMaxConstant
         int initial;
+        // The declaring process (every member of a set has its own), or -1
+        // for a global variable.
+        int owner = -1;
     };
 
     struct Channel {
@@ -87,6 +90,10 @@ struct RandomNetwork {
         // More than one makes the process a set of that many alike members,
         // named name(0), name(1), ..., each with its own local clocks.
         int members = 1;
+        // The members' parameter is a scalarset (name_id), so symmetry
+        // reduction may permute them; a query names them only through a
+        // quantifier over that type.
+        bool scalarset = false;
     };
 
     std::vector<Clock> clocks;
@@ -110,6 +117,12 @@ struct RandomNetwork {
     // Whether the model declares the function `bound`, which returns its
     // argument, for the constraints that call it.
     bool declaresBound = false;
+    // Every store is a call of a function of the variable's own (set_v0,
+    // declared where the variable is) that makes it.
+    bool storesThroughFunctions = false;
+    // A global clock `now` that nothing resets or compares: the lower bound
+    // of its value in the last state of a trace is the trace's least time.
+    bool timeClock = false;
 
     // The process (the member of a set) as a query names it.
     std::string processReference(int process, int member = 0) const;
@@ -136,5 +149,12 @@ void addRandomPriorities(RandomNetwork& network, std::uint32_t seed);
 // difference guards then read bounds of many possible values, of which the
 // runs meet few. False when no difference guard reads a variable.
 bool boundDifferencesByVariables(RandomNetwork& network, std::uint32_t seed);
+
+// Turns one process into a set of two or three members of a scalarset
+// whose members each have a local clock and a local variable: edges store
+// into the variable and compare the clock with it, guards from below and
+// above, and some invariants bound the clock by it. The variables are wide,
+// so the compiler takes the local's values for any of its type's.
+void addSymmetricSet(RandomNetwork& network, std::uint32_t seed);
 
 std::string comparisonText(RandomNetwork::Comparison comparison);

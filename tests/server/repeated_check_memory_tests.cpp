@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/classic_models.h"
+#include "bench/unbounded_counter_models.h"
 #include "bench/whole_search.h"
 #include "model/typechecker/parse_and_check.h"
 #include "server/build_settings.h"
@@ -446,6 +447,31 @@ const std::string kConvertedEncoding =
     "<label kind='assignment'>v = 2</label></transition></template>"
     "<system>system P;</system></nta>";
 
+// Three processes like the one of kUnicodeLibraryEncoding in SCSU, which only
+// the Unicode library converts, with a byte that is no SCSU after the model:
+// the text before it is a whole document.
+const std::string kInvalidSequence = [] {
+    std::string text = "<?xml version='1.0' encoding='SCSU'?>\n<nta><declaration>// \xe9\n"
+                       "int v;</declaration>";
+    for (const char* name : {"P", "Q", "R"}) {
+        text += std::string("<template><name>") + name +
+                "</name><location id='a'/><location id='b'/><init ref='a'/><transition>"
+                "<source ref='a'/><target ref='b'/><label kind='assignment'>v = 2</label>"
+                "</transition></template>";
+    }
+    return text + "<system>system P, Q, R;</system></nta>\x0c";
+}();
+
+// v is set to 1000 in a function whose store the analysis of stored values
+// cannot bound, and compared with a clock in no guard: a query that does
+// so has the values the network gives v explored first.
+const std::string kCounterTheQueryReads =
+    "<nta><declaration>clock x; int v; void set() { v = v - v + 1000; }</declaration>"
+    "<template><name>P</name><location id='a'><name>A</name></location><location id='b'>"
+    "<name>B</name></location><init ref='a'/><transition><source ref='a'/><target ref='b'/>"
+    "<label kind='assignment'>set()</label></transition></template>"
+    "<system>system P;</system></nta>";
+
 // A request that may run out of memory, on a server that `setup` brought to
 // where the request is sent, and the commands sent after it.
 struct FailingRequest {
@@ -499,6 +525,25 @@ std::vector<FailingRequest> failingRequests() {
          "ok\nT\n2 0\n", 13},
         {"DifferenceGuards", loading("", kDifferenceGuards), check("E<> P1.t && cnt == 6"),
          check("E<> P1.t && cnt == 6"), "ok\nT\n-1 0 \n", 11},
+        // The values a clock is compared with, explored when the model is
+        // compiled for the query, or for the query's own comparison.
+        {"ExploredValues",
+         loading("trace 1", unbounded_counter_models::document(
+                                unbounded_counter_models::Shape::SteppedInAFunction, "int")),
+         check("E<> P.B && z > 30"), check("P.A --> P.B"), "ok\nT\n", 7},
+        {"ValuesExploredForAQuery", loading("", kCounterTheQueryReads),
+         check("E<> P.B && x > v + 5"), check("E<> P.B && x < v"), "ok\nT\n", 7},
+        // A state formula's disjunctions are compiled by a loop down their
+        // chain, and one beyond the formula's limit is refused before any of
+        // it is compiled.
+        {"DisjunctionOfClockDifferences", loading("trace 1", kDifferenceGuards),
+         check(disjunctionOfDifferences(12)), check("E<> P1.t && cnt == 6"), "ok\nT\n", 11},
+        {"FormulaBeyondItsLimit", loading("", kDifferenceGuards),
+         check("E<> exists (i : int[0,2000]) P1.x - P1.y > i"), check("E<> P1.t && cnt == 6"),
+         "error\nState formula has more than 2000 connectives and clock comparisons\n.\n", 3},
+        {"UnrollingBeyondItsLimit", loading("", kDifferenceGuards),
+         check("E<> exists (i : int[0,2000000]) P1.x - P1.y > i"), check("E<> P1.t && cnt == 6"),
+         "error\nUnrolling makes more than 1000000 copies\n.\n", 3},
         {"FischerReachable", fischer, check("E<> P(1).cs && P(3).cs == 0"), check("E<> P(1).cs"),
          "ok\nT\n3 0\n", 23},
         {"FischerMutualExclusion", fischer, check("A[] !(P(1).cs && P(2).cs)"),
@@ -532,6 +577,12 @@ std::vector<FailingRequest> failingRequests() {
         {"LoadInAConvertedEncoding", fischer, loading("", kConvertedEncoding),
          check("E<> P(2).cs") + loading("", kConvertedEncoding) + check("E<> P.b && v == 2"),
          "ok\n.\n1\n", 7},
+        // A sequence that is no character ends the conversion, and the text
+        // before it is read and refused: a failure anywhere is out of memory,
+        // never a document that loads.
+        {"LoadWithAnInvalidSequence", fischer, loading("", kInvalidSequence),
+         check("E<> P(2).cs") + loading("", kConvertedEncoding) + check("E<> P.b && v == 2"),
+         "error\nUnexpected end of XML document\n", 7},
     };
 }
 

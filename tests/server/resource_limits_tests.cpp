@@ -21,10 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/model/parser/encoded_text.h"
 #include "tests/server/server_process.h"
 #include "tests/server/session_text.h"
 
 namespace {
+
+using QAMO::testing::encodedIn;
 
 const char* const kServer = TESSEL_SERVER_PATH;
 
@@ -121,6 +124,15 @@ class LimitedServer {
             text += more;
         }
         return text.substr(0, text.rfind("ok\nTESSEL version "));
+    }
+
+    // The size of the server's stack in KiB: all of the room it grew to.
+    long stackKiB() const {
+        std::ifstream status("/proc/" + std::to_string(server->pid()) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmStk:", 0) == 0) return std::stol(line.substr(6));
+        }
+        return -1;
     }
 
     // Lifts a soft address-space limit up to the hard one.
@@ -469,6 +481,147 @@ TEST(ServerLimits, BlocksOfCommandsThatDoNotFitAreDroppedWhole) {
     EXPECT_GT(answeredStates, 0);
 }
 
+// P1 goes from s to t while x - y <= v, and back while cnt < 6, counting
+// the rounds in cnt and adding twice their number to v.
+const std::string kCountingRounds =
+    "<nta><declaration>int v = 1; int cnt;</declaration><template><name>P</name>"
+    "<declaration>clock x; clock y;</declaration><location id=\"s\"><name>s</name></location>"
+    "<location id=\"t\"><name>t</name></location><init ref=\"s\"/><transition>"
+    "<source ref=\"s\"/><target ref=\"t\"/><label kind=\"guard\">x - y &lt;= v</label>"
+    "<label kind=\"assignment\">v = v + cnt * 2, y = 0</label></transition><transition>"
+    "<source ref=\"t\"/><target ref=\"s\"/><label kind=\"guard\">cnt &lt; 6</label>"
+    "<label kind=\"assignment\">cnt = cnt + 1, x = 0</label></transition></template>"
+    "<system>P1 = P(); system P1;</system></nta>";
+
+const std::string kFormulaTooLarge =
+    errorAnswer("State formula has more than 2000 connectives and clock comparisons");
+
+// Queries of 2000 and 3000 such disjuncts, beyond the formula's limit, under
+// address-space limits from 8 to 16 MiB: each is refused, with the formula's
+// error or, where memory ran out first, the out-of-memory answer, and the
+// version asked for after it is answered. Such a query was compiled before its
+// size was checked, by a call per disjunct: where the heap had taken the
+// address space the stack could not grow, and the server ended by a signal.
+// (The whole range in steps of 64 KiB gives these answers too.)
+TEST(ServerLimits, LongQueriesUnderAddressSpaceLimitsAreRefused) {
+    if (!kLimitsWork) GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
+    const std::string version = runServer(kServer, "version\n").output.substr(5);
+    const std::string session = load(kCountingRounds) + "version\n" +
+                                query(disjunctionOfDifferences(2000)) + "version\n" +
+                                query(disjunctionOfDifferences(3000)) + "version\n";
+    const ServerRun free = runServer(kServer, session, ServerErrors::Captured);
+    const std::string loaded = free.output.substr(5, free.output.find(version) - 5);
+    ASSERT_EQ(loaded.substr(0, 7), "ok\n.\n1\n");
+    ASSERT_EQ(free.output,
+              "ok\n.\n" + loaded + version + kFormulaTooLarge + version + kFormulaTooLarge + version);
+    int refused = 0;
+    for (unsigned long limit = 8192; limit <= 16384; limit += 256) {
+        SCOPED_TRACE(limit);
+        const LimitScript script(limit, false);
+        const ServerRun run = runServer(script.path.c_str(), session, ServerErrors::Captured);
+        if (run.status == 99) GTEST_SKIP() << "the address-space limit cannot be set";
+        ASSERT_EQ(run.status, 0) << run.errors;
+        std::string rest = run.output;
+        ASSERT_EQ(rest.substr(0, 5 + loaded.size() + version.size()), "ok\n.\n" + loaded + version);
+        rest.erase(0, 5 + loaded.size() + version.size());
+        for (int k = 0; k < 2; ++k) {
+            const std::string answer = rest.substr(0, rest.find(version));
+            if (answer == kFormulaTooLarge) {
+                ++refused;
+            } else {
+                EXPECT_EQ(answer, kOutOfMemory) << "query " << k;
+            }
+            ASSERT_EQ(rest.substr(answer.size(), version.size()), version) << "query " << k;
+            rest.erase(0, answer.size() + version.size());
+        }
+        EXPECT_EQ(rest, "");
+    }
+    EXPECT_GT(refused, 0);
+}
+
+// `levels` types T1, T2, ..., each a record of a one-element array of the
+// one before, and a variable v of the last.
+std::string recordsOfArrays(int levels) {
+    std::string text = "typedef int[0,9] T0;";
+    for (int k = 0; k < levels; ++k) {
+        text += " typedef struct { T" + std::to_string(k) + " a[1]; } T" + std::to_string(k + 1) +
+                ";";
+    }
+    return text + " T" + std::to_string(levels) + " v;";
+}
+
+// `count` copies of `term` joined by `op`, each with its number for "#".
+std::string joined(int count, const std::string& term, const std::string& op) {
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+        std::string copy = term;
+        copy.replace(copy.find('#'), 1, std::to_string(k));
+        text += (k > 0 ? " " + op + " " : "") + copy;
+    }
+    return text;
+}
+
+// The deepest calls of commands at the limits of what the server reads (the
+// formula's size, the nesting of types and of a text), and a diagram whose
+// paths test 4950 clock pairs, each constrained by a guard of its own: the
+// server's stack never grows past the room it took at start, which is all it
+// can count on once the heap holds the address space. Each is answered; the
+// diagram, deeper than that room holds, as out of memory.
+TEST(ServerLimits, CommandsKeepToTheStackTakenAtStart) {
+    if (!kLimitsWork) GTEST_SKIP() << "AddressSanitizer's build takes no room at start";
+    LimitedServer server(0);
+    const long stack = server.stackKiB();
+    ASSERT_GT(stack, 0);
+    const std::string loaded = "ok\n.\n1\n";
+    // Each nesting level of the type is a record and an array.
+    const std::string deepest = "v" + [] {
+        std::string access;
+        for (int k = 0; k < 332; ++k) access += ".a[0]";
+        return access;
+    }();
+    std::string calls = deepest;
+    for (int k = 0; k < 60; ++k) calls = "f(" + calls + ")";
+    const std::string typed = recordsOfArrays(332) + " int f(int p) { return p; } int w;";
+    // Every pair of 100 clocks, by a guard of its own on an edge from a to a.
+    std::string pairs = "<nta><declaration>clock " + joined(100, "c#", ",") +
+                        ";</declaration><template><name>T</name><location id=\"a\"/>"
+                        "<init ref=\"a\"/>";
+    for (int i = 0; i < 100; ++i) {
+        for (int j = i + 1; j < 100; ++j) {
+            pairs += "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"guard\">c" +
+                     std::to_string(i) + " - c" + std::to_string(j) +
+                     " &gt; 1</label></transition>";
+        }
+    }
+    pairs += "</template><system>system T;</system></nta>";
+    struct Case {
+        std::string request;
+        std::string answer;  // a prefix of the answer
+    };
+    const Case cases[] = {
+        {load(kCountingRounds), loaded},
+        {query(disjunctionOfDifferences(3000)), kFormulaTooLarge},
+        {query(disjunctionOfDifferences(666)), kHolds},
+        {load(model("clock x, y; int w;", "")), loaded},
+        {query("E<> " + joined(1000, "x > #", "||")), kHolds},
+        {query("A[] " + joined(1000, "x >= #", "||")), kHolds},
+        {query("E[] " + joined(1000, "x - y >= #", "||")), kHolds},
+        {query("w == 0 --> " + joined(1000, "x > #", "||")), kHolds},
+        {query("E<> " + joined(600, "!(x < #)", "&&")), kHolds},
+        {load(model(typed, "", "", "")), loaded},
+        {query("E<> w == " + calls), kHolds},
+        {load(pairs), loaded},
+        {kStateInA, kOutOfMemory},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.request.substr(0, 80));
+        EXPECT_EQ(server.ask(k.request).substr(0, k.answer.size()), k.answer);
+        EXPECT_EQ(server.stackKiB(), stack);
+    }
+    server.expectAlive();
+    EXPECT_EQ(server.stackKiB(), stack);
+}
+
 // A model declared in `encoding`, with a word of Hebrew in a comment.
 std::string inEncoding(const std::string& encoding) {
     return "<?xml version=\"1.0\" encoding=\"" + encoding +
@@ -545,6 +698,84 @@ TEST(ServerLimits, LoadsInAnEncodingOfTheUnicodeLibraryAreAlwaysAnswered) {
     if (TESSEL_SERVER_MAPS_UNICODE_DATA) {
         EXPECT_GT(refused, 0);
     }
+}
+
+// A model declared in `encoding`, with `bytes` in a comment.
+std::string withComment(const std::string& encoding, const std::string& bytes) {
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<nta><!-- " + bytes +
+           " --><declaration>int v;</declaration><template><name>P</name><location id=\"a\"/>"
+           "<init ref=\"a\"/></template><system>system P;</system></nta>";
+}
+
+// Documents whose answer once depended on the memory left: bytes that are
+// no character of their encoding (the C library's converter stops at them,
+// the Unicode library's replaced them, and was taken where the C library's
+// could not be loaded), encodings only the C library converts (answered as
+// unsupported where its converter could not be loaded), encodings only the
+// Unicode library converts. Under address-space limits from below what the
+// server needs to start to beyond its Unicode data, a document gets the
+// answer it gets with ample memory or the out-of-memory answer, and the
+// request after it is served.
+TEST(ServerLimits, DocumentsAnswerAsWithAmpleMemoryOrRunOutOfIt) {
+    if (!kLimitsWork) GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
+    const std::string version = runServer(kServer, "version\n").output.substr(5);
+    const std::string documents[] = {
+        withComment("UTF-7", "+AOk- \x80"),
+        kUnicodeOnly,
+        withComment("Shift_JIS", "\x83[ \x81\x20"),
+        withComment("JOHAB", encodedIn("JOHAB", "한국어")),
+        withComment("SCSU", "\xe9 \x0c"),
+        withComment("CESU-8", "\xc3\xa9 \xf0\x9f\x98\x80"),
+        withComment("ISO-8859-8-I", "\xf9 \xbf"),
+        withComment("IBM037", "x"),
+    };
+    std::string session;
+    for (const std::string& document : documents) session += load(document) + "version\n";
+    const auto answersOf = [&version](std::string output) {
+        std::vector<std::string> answers;
+        for (std::size_t end; (end = output.find(version)) != std::string::npos;) {
+            answers.push_back(output.substr(0, end));
+            output.erase(0, end + version.size());
+        }
+        answers.push_back(output);
+        return answers;
+    };
+    const ServerRun free = runServer(kServer, session, ServerErrors::Captured);
+    ASSERT_EQ(free.output.substr(0, 5), "ok\n.\n");
+    const std::vector<std::string> ample = answersOf(free.output.substr(5));
+    const std::string invalid = errorAnswer("Unexpected end of XML document");
+    const std::string unsupported = errorAnswer("Unsupported encoding in XML document at line 1");
+    ASSERT_EQ(ample, (std::vector<std::string>{invalid, ample[1], invalid, ample[3], invalid,
+                                               invalid, invalid, unsupported, ""}));
+    ASSERT_EQ(ample[1].substr(0, 7), "ok\n.\n1\n");
+    ASSERT_EQ(ample[3], ample[1]);
+    int refused = 0;
+    int answered = 0;
+    for (unsigned long limit = 6144; limit <= 49152;
+         limit += limit < 12288 || (limit >= 34816 && limit < 45056) ? 256 : 1024) {
+        SCOPED_TRACE(limit);
+        const LimitScript script(limit, false);
+        const ServerRun run = runServer(script.path.c_str(), session, ServerErrors::Captured);
+        if (run.status == 99) GTEST_SKIP() << "the address-space limit cannot be set";
+        if (run.output.empty()) {
+            EXPECT_EQ(run.errors, "tessel-server: cannot start: out of memory\n");
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.errors;
+        ASSERT_EQ(run.output.substr(0, 5), "ok\n.\n");
+        const std::vector<std::string> got = answersOf(run.output.substr(5));
+        ASSERT_EQ(got.size(), ample.size());
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            if (got[k] == ample[k]) {
+                ++answered;
+            } else {
+                EXPECT_EQ(got[k], kOutOfMemory) << "document " << k;
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(answered, 0);
 }
 
 // A server whose first document in such an encoding did not get the

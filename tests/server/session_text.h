@@ -33,3 +33,16 @@ inline std::string escaped(const std::string& text) {
     }
     return out;
 }
+
+// E<> with `count` disjuncts (cnt == k % 7 && P1.x - P1.y > k): a
+// conjunction, a disjunction and a clock comparison each, over a model
+// whose process P1 has clocks x and y and a counter cnt.
+inline std::string disjunctionOfDifferences(int count) {
+    std::string text = "E<> ";
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) text += " || ";
+        text += "(cnt == " + std::to_string(k % 7) + " && P1.x - P1.y > " + std::to_string(k) +
+                ")";
+    }
+    return text;
+}

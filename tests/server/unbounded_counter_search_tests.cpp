@@ -1,8 +1,8 @@
 // Counters that the analysis of stored values cannot bound, compared with a
 // clock that is never reset (bench/unbounded_counter_models.h). Declared as
 // plain int or over a wide range, every value of the declared range would
-// be a constant the clock is told apart up to; the searches take their
-// constants from the values they meet instead. So each shape answers every
+// be a constant the clock is told apart up to; the clock bounds take the
+// values the network's states hold instead. So each shape answers every
 // kind of query as it does declared by the values it takes, under every
 // order and trace option, for about the work that declaration costs.
 
@@ -89,41 +89,40 @@ TEST(UnboundedCounterSearch, EveryShapeAnswersAsDeclaredByItsValues) {
     }
 }
 
-// Each rule by which a search whose constants follow the values met keeps
-// its answer. The first search of a query knows no constant of the
-// counter's comparisons, so it always meets larger ones; which rule keeps
-// its answer, or the answer of a later one, shows in how many searches the
-// query takes (breadth-first, no trace, the counter declared as int).
-TEST(UnboundedCounterSearch, EachRuleKeepsTheAnswersItStandsFor) {
-    struct Row {
-        Shape shape;
-        const char* query;
-        int32_t verdict;
-        uint32_t searches;
-    };
-    const Row rows[] = {
-        // Found nothing and passed over no error, covering by inclusion: the
-        // search over-approximates the network.
-        {Shape::Reflected, "A[] !(P.L1 && z > w + 3)", JobHolds, 1},
-        {Shape::Reflected, "E<> P.L1 && z < 2", JobFails, 1},
-        // Found a witness that replays exactly through the network.
-        {Shape::SelectHandedToAFunction, "E<> P.B", JobHolds, 1},
-        // A liveness witness is never replayed: the search is dropped, a
-        // survey meets every constant the network's runs reach, and the
-        // search after it meets none larger than it read.
-        {Shape::SteppedInAFunction, "E[] P.A", JobHolds, 3},
-        {Shape::SteppedInAFunction, "P.A --> P.B", JobFails, 3},
-        // A witness that does not replay: the next search takes the
-        // constants met and meets none larger.
-        {Shape::SteppedInAFunction, "E<> P.B", JobHolds, 2},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(unbounded_counter_models::nameOf(row.shape)) + ", " + row.query);
-        WholeSearch search(unbounded_counter_models::document(row.shape, "int"), CheckerOptions());
-        ASSERT_TRUE(search.loaded());
-        const SearchCounts counts = search.check(row.query);
-        EXPECT_EQ(counts.status, row.verdict);
-        EXPECT_EQ(counts.searches, row.searches);
+// The counters that symmetry reduction, leads-to, fastest-trace and
+// liveness searches meet cost, declared wide, one search and about the
+// states their narrow declaration's search expands.
+TEST(UnboundedCounterSearch, EverySessionCostsWhatItsValuesCost) {
+    using unbounded_counter_models::Session;
+    for (const Session session : unbounded_counter_models::kSessions) {
+        // Some 100,000 states, far slower under the sanitizers.
+        if (kSettingStride > 1 && session == Session::SymmetricTwoMembers) continue;
+        for (const unbounded_counter_models::SessionQuery& asked :
+             unbounded_counter_models::sessionQueries(session)) {
+            SCOPED_TRACE(std::string(unbounded_counter_models::nameOf(session)) + ", " +
+                         asked.query);
+            CheckerOptions options;
+            options.trace = asked.trace;
+            SearchCounts narrow;
+            {
+                WholeSearch search(
+                    unbounded_counter_models::sessionDocument(
+                        session, unbounded_counter_models::sessionNarrowType(session)),
+                    options);
+                ASSERT_TRUE(search.loaded());
+                narrow = search.check(asked.query);
+            }
+            for (const char* type : {"int", "int[-100000,100000]"}) {
+                SCOPED_TRACE(type);
+                WholeSearch search(unbounded_counter_models::sessionDocument(session, type),
+                                   options);
+                ASSERT_TRUE(search.loaded());
+                const SearchCounts counts = search.check(asked.query);
+                EXPECT_EQ(counts.status, narrow.status);
+                EXPECT_EQ(counts.searches, 1u);
+                EXPECT_LE(counts.expanded, 2 * narrow.expanded + 32);
+            }
+        }
     }
 }
 

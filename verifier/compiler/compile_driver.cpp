@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
-
-#include <boost/format.hpp>
+#include <string>
 
 #include "model/instance.h"
 #include "model/template.h"
@@ -154,6 +153,8 @@ void Compiler::startOver() {
     insideQuantifierNest = false;
     formulaPosition = QAMO::position_t();
     storedValues = StoredValues();
+    networkBounds.clear();
+    reachableValues.reset();
     evaluationDepth = 0;
     largestClockConstant = {0, QAMO::position_t()};
 }
@@ -171,8 +172,10 @@ void Compiler::countUnrolled(int64_t copies, QAMO::position_t at) {
     if (copies <= 0) return;
     unrolled += static_cast<uint64_t>(copies);
     if (unrolled > kUnrollingLimit) {
-        throw CompileError(
-            (boost::format("Unrolling makes more than %1% copies") % kUnrollingLimit).str(), at);
+        // Not through a format: its stream would swallow a failed allocation
+        // of the message and go on allocating.
+        throw CompileError("Unrolling makes more than " + std::to_string(kUnrollingLimit) + " copies",
+                           at);
     }
 }
 

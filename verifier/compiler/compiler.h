@@ -38,6 +38,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -60,6 +61,7 @@
 #include "verifier/compiler/stored_values.h"
 #include "verifier/compiler/symbol.h"
 #include "verifier/model/expression.h"
+#include "verifier/model/reachable_values.h"
 #include "verifier/model/system.h"
 #include "verifier/model/tctl_expression.h"
 
@@ -150,6 +152,9 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // multiplied by `times`, up to just past kUnrollingLimit. A range that
     // cannot be evaluated counts nothing: compiling it reports the error.
     uint64_t nestedCopies(const QAMO::expression_t& body, uint64_t times);
+    // The values a quantifier ranges over; 0 for a range that cannot be
+    // evaluated (compiling the quantifier reports the error).
+    uint64_t quantifierValues(const QAMO::expression_t& quantifier);
     // The place of a type in the text: types the builder made around the
     // written one (the const prefix of a select) have none of their own.
     static QAMO::position_t writtenPosition(QAMO::type_t type);
@@ -181,9 +186,17 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     void rollBack(const Mark& mark) noexcept;
     TCTLExpressionRef compilePredicate(const QAMO::expression_t& e);
     TCTLExpressionRef compileFormula(const QAMO::expression_t& e);
+    // A formula that is no conjunction, disjunction or negation of clock
+    // parts.
+    TCTLExpressionRef compileFormulaOperand(const QAMO::expression_t& e);
+    // The connectives and clock comparisons compileFormula would count in
+    // `formula`, every copy of a quantifier's body included, up to just
+    // past kFormulaSizeLimit.
+    uint64_t formulaParts(const QAMO::expression_t& formula);
     // One more connective or clock comparison of the formula being compiled;
     // a CompileError at the whole formula beyond kFormulaSizeLimit.
     void countFormulaPart();
+    [[noreturn]] void refuseFormulaSize() const;
 
     // ---- statements
     int32_t visitEmptyStatement(QAMO::EmptyStatement* statement) override;
@@ -256,6 +269,14 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // the process may change; the solved values follow such stores.)
     std::shared_ptr<const ValueSet> boundValues(const QAMO::expression_t& bound,
                                                 const QAMO::range_t& hull);
+    // Narrows the values of every clock bound of the network, and of every
+    // query compiled from now on, to what they can be with each variable
+    // holding one of the values it takes in the states of the network
+    // (verifier/model/reachable_values.h). A bound that reads anything else
+    // (a function's result, a local, a reference) keeps its values. Once,
+    // after compile(); the values are kept for the queries.
+    void narrowBoundValues(ReachableValues reachable);
+    bool boundValuesNarrowed() const { return reachableValues.has_value(); }
 
   private:
     class AnalyserInScope;
@@ -418,6 +439,16 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     bool compilingModel = false;
     QAMO::position_t formulaPosition;
     StoredValues storedValues;
+    // The values of the network's clock bounds, with the terms they were
+    // made from, for narrowBoundValues.
+    std::vector<std::pair<StoredValues::Term, std::shared_ptr<ValueSet>>> networkBounds;
+    std::optional<ReachableValues> reachableValues;
+    // The values a cell of the variable table holds in the network's
+    // states, by reachableValues; null for a cell that is no variable of
+    // the state.
+    const ValueSet* reachableCell(int32_t cell) const;
+    // `values` narrowed to what `term` can be over reachableValues.
+    ValueSet narrowedToReachable(StoredValues::Term term, const ValueSet& values) const;
     // While an edge's update is compiled: the values its guard allows each
     // cell it bounds (boundReadsByGuard).
     std::map<int32_t, ValueSet::Run> guardedReads;

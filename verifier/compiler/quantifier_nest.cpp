@@ -41,21 +41,22 @@ Compiler::QuantifierNest::~QuantifierNest() {
     if (outermost) compiler.insideQuantifierNest = false;
 }
 
+uint64_t Compiler::quantifierValues(const QAMO::expression_t& quantifier) {
+    auto [lowerBound, upperBound] = quantifier[0].getSymbol().getType().getRange();
+    int64_t lo = 0;
+    int64_t hi = 0;
+    try {
+        lo = evaluateConstant(lowerBound);
+        hi = evaluateConstant(upperBound);
+    } catch (const CompileError&) {
+        return 0;
+    } catch (const CannotEvaluateExpression&) {
+        return 0;
+    }
+    return hi < lo ? 0 : static_cast<uint64_t>(hi - lo + 1);
+}
+
 uint64_t Compiler::nestedCopies(const QAMO::expression_t& body, uint64_t times) {
-    auto values = [this](const QAMO::expression_t& quantifier) -> uint64_t {
-        auto [lowerBound, upperBound] = quantifier[0].getSymbol().getType().getRange();
-        int64_t lo = 0;
-        int64_t hi = 0;
-        try {
-            lo = evaluateConstant(lowerBound);
-            hi = evaluateConstant(upperBound);
-        } catch (const CompileError&) {
-            return 0;
-        } catch (const CannotEvaluateExpression&) {
-            return 0;
-        }
-        return hi < lo ? 0 : static_cast<uint64_t>(hi - lo + 1);
-    };
     // Bodies can be operator chains as long as the text: walked by a loop.
     uint64_t total = 0;
     std::vector<std::pair<const QAMO::expression_t*, uint64_t>> pending{{&body, times}};
@@ -64,7 +65,7 @@ uint64_t Compiler::nestedCopies(const QAMO::expression_t& body, uint64_t times) 
         pending.pop_back();
         if (e->empty()) continue;
         if (isQuantifier(*e)) {
-            const uint64_t copies = saturatingProduct(factor, values(*e));
+            const uint64_t copies = saturatingProduct(factor, quantifierValues(*e));
             total = std::min(total + copies, kBeyondLimit);
             if (copies > 0) pending.emplace_back(&(*e)[1], copies);
             continue;

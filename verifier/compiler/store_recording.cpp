@@ -25,8 +25,11 @@
 #include "verifier/compiler/arithmetic_operator.h"
 #include "verifier/compiler/compiler.h"
 #include "verifier/compiler/expression_analyser.h"
+#include "verifier/compiler/meta_variable.h"
+#include "verifier/compiler/regular_variable.h"
 #include "verifier/compiler/scalar_type.h"
 #include "verifier/compiler/undefined_range_exception.h"
+#include "verifier/compiler/variable_table.h"
 #include "verifier/model/cannot_evaluate_expression.h"
 
 namespace {
@@ -365,12 +368,64 @@ std::shared_ptr<const ValueSet> Compiler::boundValues(const QAMO::expression_t& 
     auto values = std::make_shared<ValueSet>(ValueSet::range(hull.lower, hull.upper));
     AnalyserInScope inScope(*this);
     if (compilingModel) {
-        storedValues.settle(valueTerm(bound, 0), values);
-    } else if (storedValues.isSolved()) {
+        const StoredValues::Term term = valueTerm(bound, 0);
+        storedValues.settle(term, values);
+        networkBounds.emplace_back(term, values);
+    } else if (storedValues.isSolved() || reachableValues) {
         // A query's terms are dropped once read: a session may ask many.
         const StoredValues::Mark mark = storedValues.mark();
-        storedValues.settle(valueTerm(bound, 0), values);
+        const StoredValues::Term term = valueTerm(bound, 0);
+        if (storedValues.isSolved()) storedValues.settle(term, values);
+        if (reachableValues) *values = narrowedToReachable(term, *values);
         storedValues.release(mark);
     }
     return values;
+}
+
+const ValueSet* Compiler::reachableCell(int32_t cell) const {
+    if (cell < 0 || static_cast<uint32_t>(cell) >= variableTable->size()) return nullptr;
+    Variable* variable = variableTable->at(static_cast<uint32_t>(cell));
+    const auto pick = [](const std::vector<ValueSet>& sets, int32_t index) -> const ValueSet* {
+        return index >= 0 && static_cast<std::size_t>(index) < sets.size()
+                   ? &sets[static_cast<std::size_t>(index)]
+                   : nullptr;
+    };
+    if (auto* regular = dynamic_cast<RegularVariable*>(variable)) {
+        return pick(reachableValues->ordinary, regular->getStateIndex());
+    }
+    if (auto* meta = dynamic_cast<MetaVariable*>(variable)) {
+        return pick(reachableValues->meta, meta->getMetaIndex());
+    }
+    return nullptr;
+}
+
+ValueSet Compiler::narrowedToReachable(StoredValues::Term term, const ValueSet& values) const {
+    const std::optional<ValueSet> found =
+        storedValues.valuesOver(term, [this](int32_t cell) { return reachableCell(cell); });
+    if (!found) return values;
+    // Both hold every value the bound takes in a state of the network.
+    ValueSet narrowed;
+    for (const ValueSet::Run& run : values.runs()) narrowed.add(found->within(run.first, run.last));
+    // A bound no state of the network evaluates keeps what it had: its
+    // comparisons need values to be read.
+    return narrowed.empty() ? values : narrowed;
+}
+
+void Compiler::narrowBoundValues(ReachableValues reachable) {
+    reachableValues = std::move(reachable);
+    // Every bound's new values are made before any is kept: memory that
+    // runs out leaves them all as they were.
+    std::vector<ValueSet> narrowed;
+    try {
+        narrowed.reserve(networkBounds.size());
+        for (const auto& [term, values] : networkBounds) {
+            narrowed.push_back(narrowedToReachable(term, *values));
+        }
+    } catch (...) {
+        reachableValues.reset();
+        throw;
+    }
+    for (std::size_t k = 0; k < narrowed.size(); ++k) {
+        *networkBounds[k].second = std::move(narrowed[k]);
+    }
 }

@@ -172,8 +172,13 @@ bool StoredValues::isSlot(Place place) const {
            (place < 0 || static_cast<std::size_t>(place) < cellCount);
 }
 
-ValueSet StoredValues::evaluate(Term term) const {
+template <typename Cell, typename Result>
+std::optional<ValueSet> StoredValues::evaluateWith(Term term, const Cell& cell,
+                                                   const Result& result) const {
     const Node& node = nodes[static_cast<std::size_t>(term)];
+    const auto operand = [&](int64_t at) {
+        return evaluateWith(static_cast<Term>(at), cell, result);
+    };
     switch (node.form) {
         case Form::Constant:
         case Form::Range:
@@ -181,39 +186,64 @@ ValueSet StoredValues::evaluate(Term term) const {
         case Form::Cells: {
             std::vector<ValueSet::Run> runs;
             for (int64_t k = node.a; k < node.a + node.b; ++k) {
-                const auto cell = static_cast<std::size_t>(cellLists[static_cast<std::size_t>(k)]);
-                if (cell >= cellCount) return ValueSet::range(kMin, kMax);
-                const std::vector<ValueSet::Run>& own = values[cell].runs();
-                runs.insert(runs.end(), own.begin(), own.end());
+                const ValueSet* own = cell(cellLists[static_cast<std::size_t>(k)]);
+                if (own == nullptr) return std::nullopt;
+                runs.insert(runs.end(), own->runs().begin(), own->runs().end());
             }
             return ValueSet::of(std::move(runs));
         }
         case Form::Result: {
-            // A function the model never returns a value from (asked
-            // about by a query) has no values of its own to go by.
-            const Place place = -(node.a + 1);
-            return solved && isSlot(place) ? values[slotOf(place)] : ValueSet::range(kMin, kMax);
+            const ValueSet* own = result(-(node.a + 1));
+            if (own == nullptr) return std::nullopt;
+            return *own;
         }
-        case Form::Unary:
-            return value_set_rules::unary(node.kind, evaluate(static_cast<Term>(node.a)));
+        case Form::Unary: {
+            std::optional<ValueSet> set = operand(node.a);
+            if (!set) return std::nullopt;
+            return value_set_rules::unary(node.kind, *set);
+        }
         case Form::Binary: {
-            const std::optional<ValueSet> set =
-                value_set_rules::binary(node.kind, evaluate(static_cast<Term>(node.a)),
-                                        evaluate(static_cast<Term>(node.b)));
-            return set ? *set : ValueSet::range(kMin, kMax);
+            std::optional<ValueSet> left = operand(node.a);
+            if (!left) return std::nullopt;
+            std::optional<ValueSet> right = operand(node.b);
+            if (!right) return std::nullopt;
+            std::optional<ValueSet> set = value_set_rules::binary(node.kind, *left, *right);
+            return set ? std::move(*set) : ValueSet::range(kMin, kMax);
         }
         case Form::Either: {
-            ValueSet set = evaluate(static_cast<Term>(node.a));
-            set.add(evaluate(static_cast<Term>(node.b)));
-            return set;
+            std::optional<ValueSet> first = operand(node.a);
+            if (!first) return std::nullopt;
+            std::optional<ValueSet> second = operand(node.b);
+            if (!second) return std::nullopt;
+            first->add(*second);
+            return first;
         }
         case Form::Within: {
             const Node& limits = nodes[static_cast<std::size_t>(node.b)];
-            return evaluate(static_cast<Term>(node.a))
-                .within(static_cast<int32_t>(limits.a), static_cast<int32_t>(limits.b));
+            std::optional<ValueSet> set = operand(node.a);
+            if (!set) return std::nullopt;
+            return set->within(static_cast<int32_t>(limits.a), static_cast<int32_t>(limits.b));
         }
     }
     return ValueSet::range(kMin, kMax);
+}
+
+ValueSet StoredValues::evaluate(Term term) const {
+    static const ValueSet anything = ValueSet::range(kMin, kMax);
+    const auto cell = [this](int32_t index) {
+        const auto at = static_cast<std::size_t>(index);
+        return at < cellCount ? &values[at] : &anything;
+    };
+    // A function the model never returns a value from (asked about by a
+    // query) has no values of its own to go by.
+    const auto result = [this](Place place) {
+        return solved && isSlot(place) ? &values[slotOf(place)] : &anything;
+    };
+    return *evaluateWith(term, cell, result);
+}
+
+std::optional<ValueSet> StoredValues::valuesOver(Term term, const CellValues& cells) const {
+    return evaluateWith(term, cells, [](Place) -> const ValueSet* { return nullptr; });
 }
 
 void StoredValues::readsOf(Term term, std::vector<Place>& places) const {

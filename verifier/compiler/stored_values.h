@@ -27,8 +27,10 @@
 // against the values found here (verifier/model/bound_value_check.h).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -100,6 +102,13 @@ class StoredValues {
     ValueSet valuesOf(Term term) const;
     ValueSet valuesOfCell(int32_t cell) const;
 
+    // The values of a term with each cell it reads holding what `cells`
+    // gives for it (solved or not): none when it reads a cell `cells` knows
+    // nothing of (null) or a function's result, whose values the stores of
+    // every call decide.
+    using CellValues = std::function<const ValueSet*(int32_t cell)>;
+    std::optional<ValueSet> valuesOver(Term term, const CellValues& cells) const;
+
     // Changes of one cell's (or result's) values while the solver works
     // the stores out again; after more, the values are taken to reach the
     // end of its bounds on each side they grow on.
@@ -138,6 +147,11 @@ class StoredValues {
     void storeInto(const std::vector<Place>& places, Term value);
     // Values of a term with the places' current values.
     ValueSet evaluate(Term term) const;
+    // Values of a term with each cell's and each function result's values
+    // as `cell(index)` and `result(place)` give them: none where either
+    // gives null.
+    template <typename Cell, typename Result>
+    std::optional<ValueSet> evaluateWith(Term term, const Cell& cell, const Result& result) const;
     // The places a term reads, appended.
     void readsOf(Term term, std::vector<Place>& places) const;
     // The values of a place that changed too often: `grown` as one

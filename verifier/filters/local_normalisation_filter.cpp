@@ -32,30 +32,23 @@ void LocalNormalisationFilter::initialise() {
     clockCount = std::max<uint32_t>(ClockInfo::size(), 1);
     scratch.assign(clockCount, dbm_no_max_constant);
     table.assign(system->processes.size(), {});
-    DifferenceBoundLog* log = system->differenceBounds().get();
-    // The query's constants, with those it takes from what was met.
-    NormalisationInfo query(info);
-    bool met = query.resolveMetConstants(log);
     for (uint32_t p = 0; p < system->processes.size(); ++p) {
         Process& process = *system->processes[p];
         table[p].assign(process.locations.size(),
                         std::vector<int32_t>(clockCount, dbm_no_max_constant));
         for (uint32_t l = 0; l < process.locations.size(); ++l) {
             std::vector<int32_t>& bounds = table[p][l];
-            raiseTo(bounds, query);
+            raiseTo(bounds, info);
             NormalisationInfo invariant;
             process.locations[l]->accept(invariant);
-            met = invariant.resolveMetConstants(log) || met;
             raiseTo(bounds, invariant);
             for (const base::Ref<Edge>& edge : process.outgoing[l]) {
                 NormalisationInfo guard;
                 edge->accept(guard);
-                met = guard.resolveMetConstants(log) || met;
                 raiseTo(bounds, guard);
             }
         }
     }
-    if (met) log->markConstantsRead();
     for (uint32_t p = 0; p < system->processes.size(); ++p) {
         bool changed = true;
         while (changed) {

@@ -50,27 +50,20 @@ void LULocalNormalisationFilter::addInfo(TripleList& list, const NormalisationIn
 void LULocalNormalisationFilter::initialise() {
     clockCount = std::max<uint32_t>(ClockInfo::size(), 1);
     lists.assign(system->locations.size(), {});
-    DifferenceBoundLog* log = system->differenceBounds().get();
-    // The query's constants, with those it takes from what was met.
-    NormalisationInfo query(info);
-    metConstants = query.resolveMetConstants(log);
     for (const base::Ref<Process>& process : system->processes) {
         for (Location* location : process->locations) {
             TripleList& list = lists[location->globalIndex];
-            addInfo(list, query);
+            addInfo(list, info);
             NormalisationInfo invariant;
             location->accept(invariant);
-            metConstants = invariant.resolveMetConstants(log) || metConstants;
             addInfo(list, invariant);
             for (const base::Ref<Edge>& edge : process->outgoing[location->number]) {
                 NormalisationInfo guard;
                 edge->accept(guard);
-                metConstants = guard.resolveMetConstants(log) || metConstants;
                 addInfo(list, guard);
             }
         }
     }
-    if (metConstants) log->markConstantsRead();
     for (const base::Ref<Process>& process : system->processes) {
         bool changed = true;
         while (changed) {
@@ -101,7 +94,7 @@ void LULocalNormalisationFilter::initialise() {
     }
     // What every list starts with, as the lists have it.
     TripleList shared;
-    addInfo(shared, query);
+    addInfo(shared, info);
     if (equal) equalise(shared);
     constants.build(*system, lists, shared, clockCount);
 }
@@ -124,15 +117,6 @@ LocationLUBounds* LULocalNormalisationFilter::simulationBounds() {
     // The fastest trace reads the hidden clock's lower bound as a cost,
     // which simulation does not keep.
     if (!lowerUpper || tauClockIndex != -1) return nullptr;
-    // Constants taken from what the search met may be too small for states
-    // it has not met yet; simulation under them could drop such a state's
-    // successors. Covering by inclusion keeps the search an
-    // over-approximation. (Asked before initialise too, so the log says.)
-    const DifferenceBoundLog* log = system ? system->differenceBounds().get() : nullptr;
-    if (metConstants || (log != nullptr && log->metConstants() &&
-                         (log->networkTakesMetConstants() || info.hasMetConstants()))) {
-        return nullptr;
-    }
     return &constants;
 }
 

@@ -41,9 +41,8 @@ class LULocalNormalisationFilter : public pipeline::AbstractFilter<SuccessorPair
 
     // The bounds under which the search may cover by simulation: those of
     // the extrapolation when "old-quellant:EXTRAPOLATE_LU" is on (equal
-    // under priorities), no fastest trace reads the hidden clock and no
-    // constant was taken from what the search met; else null. Valid once
-    // initialised, until initialised again.
+    // under priorities) and no fastest trace reads the hidden clock; else
+    // null. Valid once initialised, until initialised again.
     LocationLUBounds* simulationBounds();
 
     // The triples of a location, by global index.
@@ -63,8 +62,6 @@ class LULocalNormalisationFilter : public pipeline::AbstractFilter<SuccessorPair
     uint32_t clockCount = 1;
     bool lowerUpper = true;
     bool delayFirst = false;
-    // Some constant was taken from what the search met.
-    bool metConstants = false;
     LocalLUConstants constants;
 };
 

@@ -23,12 +23,8 @@ class GuessedBounds : public TCTLVisitor {
   public:
     explicit GuessedBounds(std::vector<const ClockConstraint*>& found) : found(found) {}
     void visitClockExpr(ClockExpr* formula) override {
-        // A constant met early would only grow the constants this search
-        // does not take in.
         for (const ClockConstraint& constraint : formula->getConstraints()) {
-            if (constraint.boundsByEvaluation() && !constraint.takesMetConstants()) {
-                found.push_back(&constraint);
-            }
+            if (constraint.boundsByEvaluation()) found.push_back(&constraint);
         }
     }
 
@@ -69,7 +65,6 @@ void NormalisationFilter::initialise() {
         differences = all.getDifferences().size();
         evaluated.markRead(differences);
     }
-    if (all.resolveMetConstants(&evaluated)) evaluated.markConstantsRead();
 
     // The reduction comes first in the chain; the split filter asks it which
     // clocks it keeps.

@@ -43,18 +43,7 @@ NormalisationInfo::NormalisationInfo() {
 bool NormalisationInfo::operator==(const NormalisationInfo& other) const {
     return lower == other.lower && upper == other.upper && differences == other.differences &&
            everyLower == other.everyLower && everyUpper == other.everyUpper &&
-           byEvaluation == other.byEvaluation && sameMet(metLower, other.metLower) &&
-           sameMet(metUpper, other.metUpper);
-}
-
-bool NormalisationInfo::sameMet(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
-    const std::size_t n = std::max(a.size(), b.size());
-    for (std::size_t c = 0; c < n; ++c) {
-        const int32_t first = c < a.size() ? a[c] : dbm_no_max_constant;
-        const int32_t second = c < b.size() ? b[c] : dbm_no_max_constant;
-        if (first != second) return false;
-    }
-    return true;
+           byEvaluation == other.byEvaluation;
 }
 
 void NormalisationInfo::merge(const NormalisationInfo& other) {
@@ -66,13 +55,6 @@ void NormalisationInfo::merge(const NormalisationInfo& other) {
         upper[c] = std::max(upper[c], kept(other.upper[c]));
         everyLower[c] = std::max(everyLower[c], kept(other.everyLower[c]));
         everyUpper[c] = std::max(everyUpper[c], kept(other.everyUpper[c]));
-    }
-    if (!other.metLower.empty()) {
-        holdMet();
-        for (std::size_t c = 1; c < n; ++c) {
-            metLower[c] = std::max(metLower[c], kept(other.metLower[c]));
-            metUpper[c] = std::max(metUpper[c], kept(other.metUpper[c]));
-        }
     }
     differences.merge(other.differences);
     byEvaluation.merge(other.byEvaluation);
@@ -110,30 +92,6 @@ void NormalisationInfo::splitEveryValue() {
     differences.merge(byEvaluation);
 }
 
-bool NormalisationInfo::resolveMetConstants(const DifferenceBoundLog* log) {
-    const bool met = log != nullptr && log->metConstants();
-    bool some = false;
-    for (uint32_t c = 1; c < metLower.size(); ++c) {
-        if (metLower[c] != dbm_no_max_constant) {
-            some = true;
-            lower[c] = std::max(lower[c], kept(met ? log->lowerMet(c) : metLower[c]));
-        }
-        if (metUpper[c] != dbm_no_max_constant) {
-            some = true;
-            upper[c] = std::max(upper[c], kept(met ? log->upperMet(c) : metUpper[c]));
-        }
-    }
-    return some && met;
-}
-
-bool NormalisationInfo::hasMetConstants() const {
-    const auto some = [](const std::vector<int32_t>& met) {
-        return std::any_of(met.begin(), met.end(),
-                           [](int32_t bound) { return bound != dbm_no_max_constant; });
-    };
-    return some(metLower) || some(metUpper);
-}
-
 void NormalisationInfo::visitLocation(Location* location) {
     if (location->invariant) location->invariant->accept(*this);
 }
@@ -149,12 +107,6 @@ void NormalisationInfo::ensure(uint32_t clock) {
     upper.resize(clock + 1, dbm_no_max_constant);
     everyLower.resize(clock + 1, dbm_no_max_constant);
     everyUpper.resize(clock + 1, dbm_no_max_constant);
-    if (!metLower.empty()) holdMet();
-}
-
-void NormalisationInfo::holdMet() {
-    metLower.resize(lower.size(), dbm_no_max_constant);
-    metUpper.resize(lower.size(), dbm_no_max_constant);
 }
 
 void NormalisationInfo::raise(std::vector<int32_t>& bounds, uint32_t clock, int64_t value) {
@@ -176,9 +128,6 @@ void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
         // The bound's values, run by run: what one run adds is what a
         // constraint over that run's interval adds.
         const int64_t largest = largestBound();
-        // Such a bound's constants are resolved later, from what was met.
-        const bool met = constraint.takesMetConstants();
-        if (met) holdMet();
         constraint.forEachBoundRun([&](int64_t lo, int64_t hi) {
             const int64_t mx = std::max(lo, hi);
             const int64_t mn = std::min(lo, hi);
@@ -187,11 +136,11 @@ void NormalisationInfo::visitClockExpr(ClockExpr* formula) {
             const int64_t low = std::max(lo, -largest);
             const int64_t high = std::min(hi, largest);
             if (first.empty()) {
-                for (uint32_t j : second) raise(met ? metLower : lower, j, -mn);
+                for (uint32_t j : second) raise(lower, j, -mn);
                 return;
             }
             if (second.empty()) {
-                for (uint32_t i : first) raise(met ? metUpper : upper, i, mx);
+                for (uint32_t i : first) raise(upper, i, mx);
                 return;
             }
             for (uint32_t c : first) ensure(c);
@@ -244,11 +193,6 @@ int32_t NormalisationInfo::maxOf(uint32_t clock) const {
 void NormalisationInfo::collectClocks(std::set<uint32_t>& clocks) const {
     for (uint32_t c = 0; c < lower.size(); ++c) {
         if (maxOf(c) != dbm_no_max_constant) clocks.insert(c);
-    }
-    for (uint32_t c = 0; c < metLower.size(); ++c) {
-        if (metLower[c] != dbm_no_max_constant || metUpper[c] != dbm_no_max_constant) {
-            clocks.insert(c);
-        }
     }
     for (const DifferenceConstraints* set : {&differences, &byEvaluation}) {
         for (const auto& entry : set->pairs()) {

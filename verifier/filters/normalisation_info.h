@@ -19,13 +19,6 @@
 // search logged (addEvaluated) or, for a search that takes every value,
 // these (splitEveryValue).
 //
-// A comparison of one clock with a bound that takes its constants from the
-// values the search meets (ClockConstraint::takesMetConstants) raises no
-// constant when visited: the info notes that the clock has one (with what
-// every value of the bound would give), and resolveMetConstants raises the
-// clock's constant to what the log met, or, while the log takes no met
-// constants, to every value's.
-//
 // A bound's constant comes from the values its expression can take, which
 // may reach far beyond what a clock may be compared with: evaluating a bound
 // larger than maxClockConstant of the zones' dimension is refused. So no
@@ -69,11 +62,6 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
     // Adds every constant and difference constraint that the comparisons
     // whose bounds are taken by evaluation can give.
     void splitEveryValue();
-    // Raises the constants of the clocks compared with bounds that take
-    // their constants from what was met: to the log's while it takes met
-    // constants, else (or without a log) to those of every value. True
-    // when the info has such a clock and took the log's.
-    bool resolveMetConstants(const DifferenceBoundLog* log);
 
     void visitSystem(System*) override {}
     // The invariant's constraints.
@@ -92,9 +80,6 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
     bool hasDifferences() const { return !differences.empty() || !byEvaluation.empty(); }
     // Some difference constraint's bound is taken by evaluation.
     bool hasBoundsByEvaluation() const { return !byEvaluation.empty(); }
-    // Some clock is compared with a bound that takes its constants from what
-    // the search meets.
-    bool hasMetConstants() const;
     // The difference constraints that the comparisons whose bounds are
     // taken by evaluation give with every value of their bounds.
     uint64_t everyValueSize() const { return byEvaluation.size(); }
@@ -126,15 +111,6 @@ class NormalisationInfo : public ModelVisitor, public ExpressionVisitor, public 
     std::vector<int32_t> everyLower;
     std::vector<int32_t> everyUpper;
     DifferenceConstraints byEvaluation;
-    // Gives the met constants an entry per clock, as the others have.
-    void holdMet();
-    static bool sameMet(const std::vector<int32_t>& a, const std::vector<int32_t>& b);
-
-    // By clock, what every value of the bounds that take their constants from
-    // what was met gives; no constant for a clock without such a bound. Both
-    // empty until such a bound is met, as they are for most networks.
-    std::vector<int32_t> metLower;
-    std::vector<int32_t> metUpper;
 };
 
 std::ostream& operator<<(std::ostream& out, const NormalisationInfo& info);

@@ -1,7 +1,6 @@
 #include "verifier/model/clock_constraint.h"
 
-#include <algorithm>
-#include <cstdlib>
+#include <cassert>
 #include <utility>
 
 #include "dbm/bound.h"
@@ -51,36 +50,12 @@ ClockConstraint ClockConstraint::negate() const {
 bool ClockConstraint::boundsByEvaluation() const {
     if (!log) return false;
     if (manyValues < 0) manyValues = values->count() > 1 ? 1 : 0;
+    assert(manyValues == (values->count() > 1 ? 1 : 0) && "values narrowed without telling");
     return manyValues != 0;
 }
 
-bool ClockConstraint::decideMetConstants() const {
-    if (!log || !log->hasMetScale()) return false;
-    const auto real = [](const std::set<int32_t>& clocks) {
-        return std::any_of(clocks.begin(), clocks.end(), [](int32_t c) { return c != 0; });
-    };
-    metConstants = 0;
-    // One side the reference clock: a lower or an upper bound of a clock.
-    if (real(possibleI) == real(possibleJ) || !boundsByEvaluation()) return false;
-    const int64_t reach = std::max(std::abs(int64_t{lower()}), std::abs(int64_t{upper()}));
-    metConstants = reach > log->metScale() ? 1 : 0;
-    return metConstants != 0;
-}
-
 void ClockConstraint::logEvaluation(int32_t first, int32_t second, int32_t constant) const {
-    if (first == 0 || second == 0) {
-        // x_i - 0 bounds x_i from above; 0 - x_j bounds x_j from below by
-        // the negated constant (|constant| < 2^28, checked before).
-        if (log->metConstants() && takesMetConstants()) {
-            if (second == 0 && first != 0) {
-                log->recordClockBound(static_cast<uint32_t>(first), true, constant);
-            } else if (first == 0 && second != 0) {
-                log->recordClockBound(static_cast<uint32_t>(second), false, -constant);
-            }
-        }
-        return;
-    }
-    if (log->everyValue() || !boundsByEvaluation()) return;
+    if (first == 0 || second == 0 || !boundsByEvaluation()) return;
     log->record(static_cast<uint32_t>(first), static_cast<uint32_t>(second), constant, strict);
 }
 
@@ -105,7 +80,7 @@ void ClockConstraint::encode(PublicState* state, uint32_t clocks, bool relaxLowe
         throw CannotEvaluateExpression("Clock constant is out of range", position);
     }
     bound_values::check(constant, *values, negated, position);
-    if (log) logEvaluation(first, second, constant);
+    if (log && !log->everyValue()) logEvaluation(first, second, constant);
     out[0] = first;
     out[1] = second;
     out[2] = dbm_bound(constant, strict && !(relaxLowerStrict && first == 0));

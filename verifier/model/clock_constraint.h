@@ -63,14 +63,9 @@ struct ClockConstraint {
     // every value: it has a log and more than one value, however few. Only
     // once the values are settled.
     bool boundsByEvaluation() const;
-    // A comparison of one clock with a bound of more than one value, some of
-    // which reach beyond the network's own constants (DifferenceBoundLog::
-    // metScale): its constants are taken from the values the search meets
-    // while the log takes met constants. Only once the values are settled
-    // and the scale is set; false before.
-    bool takesMetConstants() const {
-        return metConstants >= 0 ? metConstants != 0 : decideMetConstants();
-    }
+    // The shared values were narrowed (Compiler::narrowBoundValues): what
+    // boundsByEvaluation found is found again.
+    void valuesNarrowed() const { manyValues = -1; }
 
     ExpressionRef i;
     ExpressionRef j;
@@ -90,12 +85,9 @@ struct ClockConstraint {
 
   private:
     void logEvaluation(int32_t first, int32_t second, int32_t constant) const;
-    bool decideMetConstants() const;
 
-    // Whether the values are more than one, and whether the comparison
-    // takes met constants: -1 not yet known.
+    // Whether the values are more than one: -1 not yet known.
     mutable int8_t manyValues = -1;
-    mutable int8_t metConstants = -1;
 };
 
 template <typename F>

@@ -56,25 +56,7 @@ void DifferenceBoundLog::insert(uint32_t i, uint32_t j, int32_t constant, bool s
     if (lost_ && read_) callLossHandler();
 }
 
-void DifferenceBoundLog::raiseClockBound(uint32_t clock, bool upper, int32_t constant) {
-    std::vector<int32_t>& met = upper ? upperMet_ : lowerMet_;
-    if (clock >= met.size()) {
-        // Both grow together, before anything is raised.
-        const std::size_t size = std::max<std::size_t>(clock + 1, 2 * met.size());
-        lowerMet_.resize(size, kNoConstant);
-        upperMet_.resize(size, kNoConstant);
-    }
-    met[clock] = constant;
-    ++raises_;
-    if (lost_ && constantsRead_) callLossHandler();
-}
-
 void DifferenceBoundLog::clear() {
-    lowerMet_.assign(lowerMet_.size(), kNoConstant);
-    upperMet_.assign(upperMet_.size(), kNoConstant);
-    raises_ = 0;
-    readRaises_ = 0;
-    constantsRead_ = false;
     logged_.clear();
     sorted_.clear();
     index_.clear();
@@ -85,8 +67,6 @@ void DifferenceBoundLog::clear() {
 }
 
 void DifferenceBoundLog::beginSearch(bool everyValue) {
-    constantsRead_ = false;
-    readRaises_ = raises_;
     read_ = false;
     readSize_ = 0;
     splitSize_ = 0;

@@ -30,19 +30,6 @@
 // normalisation tells the log whether any extrapolation added a valuation;
 // a growing search in which none did explored the network's own zones.
 //
-// The log also keeps, per clock, the largest lower and upper constant met by
-// comparisons of one clock with a bound whose values reach far beyond the
-// network's own constants (ClockConstraint::takesMetConstants): a value the
-// analysis of stored values could not bound would otherwise give the clock
-// the constant of the variable's declared range. While the model checker's
-// searches run (takeMetConstants), the extrapolations take such a
-// comparison's constant from what the search met, and a search that meets
-// a larger one used constants that were too small: it grew, as one that
-// logs a new difference. Extrapolating with too small constants only adds
-// valuations, so the answers it keeps are kept by the same rules; covering
-// by simulation, which needs constants valid for every state, gives way to
-// covering by inclusion while constants follow what was met.
-//
 // One log per compiled network; the compiled comparisons of its guards,
 // invariants and queries record into it as they are evaluated.
 
@@ -85,47 +72,6 @@ class DifferenceBoundLog {
         if (runs == nullptr || !runs->holds(constant)) insert(i, j, constant, strict, runs);
     }
 
-    // A comparison of one clock with a bound that takes its constants from
-    // what was met gave this constant: a lower bound (x > k or x >= k) or an
-    // upper one (x < k or x <= k). Costs a comparison unless it is the
-    // largest yet.
-    void recordClockBound(uint32_t clock, bool upper, int32_t constant) {
-        const std::vector<int32_t>& met = upper ? upperMet_ : lowerMet_;
-        if (clock < met.size() && constant <= met[clock]) return;
-        raiseClockBound(clock, upper, constant);
-    }
-    // The largest constants met so far; dbm_no_max_constant for none.
-    int32_t lowerMet(uint32_t clock) const { return metOf(lowerMet_, clock); }
-    int32_t upperMet(uint32_t clock) const { return metOf(upperMet_, clock); }
-    // While on, comparisons that take their constants from what was met log
-    // them and the extrapolations use them; off, they use every value of
-    // their bounds and log nothing. On only while a query's searches run:
-    // whatever searches the network without judging its answer (a trace
-    // rebuilt, a simulation step) uses every value.
-    void takeMetConstants(bool on) { metConstants_ = on; }
-    bool metConstants() const { return metConstants_; }
-    // The constants of the network's own comparisons reach this far: a bound
-    // whose values reach beyond takes its constants from what was met. Set
-    // once the network is compiled; until then none does.
-    void setMetScale(int64_t scale) { metScale_ = scale; }
-    int64_t metScale() const { return metScale_; }
-    bool hasMetScale() const { return metScale_ >= 0; }
-    // Whether a guard or invariant of the network takes met constants; set
-    // with the scale. A query may add more of its own.
-    void setNetworkTakesMetConstants(bool takes) { networkTakesMet_ = takes; }
-    bool networkTakesMetConstants() const { return networkTakesMet_; }
-    // An extrapolation read the constants met for its clocks.
-    void markConstantsRead() {
-        if (constantsRead_) return;
-        constantsRead_ = true;
-        readRaises_ = raises_;
-    }
-    // A constant larger than one read was met after the search's first read
-    // of the constants.
-    bool constantsGrewAfterRead() const { return constantsRead_ && raises_ > readRaises_; }
-    // A difference was logged after the search's first read.
-    bool differencesGrewAfterRead() const { return read_ && logged_.size() > readSize_; }
-
     // Ordered by (i, j, bound); sorted here when something was logged since
     // the last call.
     const std::vector<Entry>& entries() const;
@@ -134,8 +80,8 @@ class DifferenceBoundLog {
     // takes them in as they come: what it took stays where it was.
     const Entry& logged(std::size_t k) const { return logged_[k]; }
 
-    // Forgets every entry and every constant met: what one query's searches
-    // split along never depends on the queries before it.
+    // Forgets every entry: what one query's searches split along never
+    // depends on the queries before it.
     void clear();
     // Starts a search. With `everyValue` the normalisation splits along
     // every value the bounds can have instead, and nothing is logged. Only
@@ -174,8 +120,8 @@ class DifferenceBoundLog {
     // along, the network's own included; 0 before it read the log.
     std::size_t splitSize() const { return splitSize_; }
     // Something was logged after the search's first read: the search split
-    // along too few constraints, or extrapolated with too small constants.
-    bool grewAfterRead() const { return differencesGrewAfterRead() || constantsGrewAfterRead(); }
+    // along too few constraints.
+    bool grewAfterRead() const { return read_ && logged_.size() > readSize_; }
 
   private:
     // The constants logged for one pair of clocks and one strictness, as
@@ -215,13 +161,6 @@ class DifferenceBoundLog {
     // Logs a new entry into `runs`, or into new runs for its pair when null.
     [[gnu::noinline]] void insert(uint32_t i, uint32_t j, int32_t constant, bool strict,
                                   Runs* runs);
-    static int32_t metOf(const std::vector<int32_t>& met, uint32_t clock) {
-        return clock < met.size() ? met[clock] : kNoConstant;
-    }
-    [[gnu::noinline]] void raiseClockBound(uint32_t clock, bool upper, int32_t constant);
-    // dbm_no_max_constant, which no bound constant is below.
-    static constexpr int32_t kNoConstant = -1073741823;
-
     // Calls the loss handler, at most once.
     void callLossHandler() {
         const LossHandler handler = lossHandler_;
@@ -248,16 +187,6 @@ class DifferenceBoundLog {
     bool lost_ = false;
     LossHandler lossHandler_ = nullptr;
     void* lossContext_ = nullptr;
-    // The largest constants met, by clock.
-    std::vector<int32_t> lowerMet_;
-    std::vector<int32_t> upperMet_;
-    // How often a largest constant was raised, in all and at the first read.
-    uint64_t raises_ = 0;
-    uint64_t readRaises_ = 0;
-    bool constantsRead_ = false;
-    bool metConstants_ = false;
-    int64_t metScale_ = -1;
-    bool networkTakesMet_ = false;
 };
 
 #endif

@@ -10,8 +10,8 @@ namespace {
 
 using Reading = DeclaredEncoding::Reading;
 
-// A document is read as written when its bytes below 128 can only be ASCII
-// characters, converted when its declaration names any other encoding, and
+// A document is read as written when libxml2 reads its encoding without a
+// converter, converted when its declaration names any other encoding, and
 // refused when libxml2 could not read it in any: the name and where the
 // conversion starts come from the declaration as libxml2 reads it.
 TEST(XMLDeclaredEncoding, TellsHowADocumentIsLookedAt) {
@@ -22,30 +22,45 @@ TEST(XMLDeclaredEncoding, TellsHowADocumentIsLookedAt) {
         std::string head = "";  // what comes before the conversion
     };
     const std::string rest = "?>\n<nta/>";
+    // A declaration of `name` and the document with it.
+    const auto declared = [&rest](const std::string& name) {
+        return "<?xml version='1.0' encoding='" + name + "'";
+    };
+    const auto converted = [&](const std::string& name) {
+        return Case{declared(name) + rest, Reading::Converted, name, declared(name)};
+    };
     const std::vector<Case> cases = {
         {"<nta/>", Reading::AsWritten},
         {"<?xml version='1.0'?>\n<nta encoding='Shift_JIS'/>", Reading::AsWritten},
         {"\xEF\xBB\xBF<nta/>", Reading::AsWritten},
-        {"<?xml version='1.0' encoding='utf-8'" + rest, Reading::AsWritten},
-        {"<?xml version='1.0' encoding='US-ASCII'" + rest, Reading::AsWritten},
-        {"<?xml version='1.0' encoding='ISO-8859-15'" + rest, Reading::AsWritten},
-        {"<?xml version='1.0' encoding='latin1'" + rest, Reading::AsWritten},
-        {"<?xml version='1.0' encoding='windows-1252'" + rest, Reading::AsWritten},
-        {"<?xml version='1.0' encoding='KOI8-R'" + rest, Reading::AsWritten},
-        {"<?xml version='1.0' encoding='EUC-JP'" + rest, Reading::AsWritten},
-        // A name of those families without a converter is the reader's to
-        // refuse.
-        {"<?xml version='1.0' encoding='ISO-8859-99'" + rest, Reading::AsWritten},
-        {"<?xml version='1.0' encoding='Shift_JIS'" + rest, Reading::Converted, "Shift_JIS",
-         "<?xml version='1.0' encoding='Shift_JIS'"},
+        {declared("utf-8") + rest, Reading::AsWritten},
+        {declared("UTF8") + rest, Reading::AsWritten},
+        {declared("US-ASCII") + rest, Reading::AsWritten},
+        {declared("iso-8859-1") + rest, Reading::AsWritten},
+        // libxml2 would take a converter for every other name, the
+        // encodings that keep ASCII in its bytes among them, and one of
+        // these families without a converter is refused on converting.
+        converted("ISO-8859-15"),
+        converted("latin1"),
+        converted("ISO-LATIN-1"),
+        converted("windows-1252"),
+        converted("KOI8-R"),
+        converted("EUC-JP"),
+        converted("ISO-8859-99"),
+        // 7-bit sets whose bytes below 128 are Greek letters.
+        converted("LATIN-GREEK"),
+        converted("LATINGREEK"),
+        converted("LATIN-GREEK-1"),
+        converted("LATINGREEK1"),
+        converted("ISO-IR-19"),
+        converted("Shift_JIS"),
         {"\xEF\xBB\xBF<?xml version=\"1.0\"\n  encoding = \"ISO-2022-JP\" standalone='yes'" + rest,
          Reading::Converted, "ISO-2022-JP",
          "\xEF\xBB\xBF<?xml version=\"1.0\"\n  encoding = \"ISO-2022-JP\""},
-        {"<?xml version='1.0' encoding='UTF-7'" + rest, Reading::Converted, "UTF-7",
-         "<?xml version='1.0' encoding='UTF-7'"},
+        converted("UTF-7"),
+        converted("IBM037"),
         // Whether a converter knows the name is found on converting.
-        {"<?xml version='1.0' encoding='FOO-BAR-9'" + rest, Reading::Converted, "FOO-BAR-9",
-         "<?xml version='1.0' encoding='FOO-BAR-9'"},
+        converted("FOO-BAR-9"),
         {"<?xml version='1.0' encoding='utf-16'" + rest, Reading::Unsupported},
         {"<?xml version='1.0' encoding='UTF16'" + rest, Reading::Unsupported},
         {"<?xml version='1.0' encoding=''" + rest, Reading::Unsupported},

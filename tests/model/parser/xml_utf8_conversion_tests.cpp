@@ -64,6 +64,57 @@ TEST(XMLUTF8Conversion, StopsBeforeTheFirstSequenceThatIsNoCharacter) {
     }
 }
 
+// The Unicode library converts what the C library does not know (SCSU,
+// CESU-8, ISO-8859-8-I), and libxml2's own names for an encoding are
+// converted as the encoding's name (ISO-LATIN-2 as ISO-8859-2); whichever
+// converter reads a document stops at its first sequence that is no
+// character, where the Unicode library's would otherwise put a replacement
+// character and go on.
+TEST(XMLUTF8Conversion, EveryConverterStopsBeforeASequenceThatIsNoCharacter) {
+    struct Case {
+        const char* encoding;
+        std::string bytes;  // of "é" (or "ש" for ISO-8859-8-I, "ł" for ISO-LATIN-2)
+        std::string text;
+        std::string invalid;  // no sequence of the encoding
+    };
+    const std::vector<Case> cases = {
+        {"SCSU", "\xE9", "é", "\x0C"},
+        {"CESU-8", "\xC3\xA9", "é", "\xF0\x9F\x98\x80"},
+        {"ISO-8859-8-I", "\xF9", "ש", "\xBF"},
+        {"UTF-7", "+AOk-", "é", "\x80"},
+        {"EUC-JP", "\x8F\xAB\xB1", "é", "\xA4\xFF"},
+        {"ISO-LATIN-2", "\xB3", "ł", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::string head = declarationOf(c.encoding);
+        const std::string before = "?>\n<nta><!-- " + c.bytes + " ";
+        const std::string text = head + "?>\n<nta><!-- " + c.text + " ";
+        EXPECT_EQ(converted(head + before + "--></nta>\n"),
+                  std::make_pair(text + "--></nta>\n", true));
+        if (c.invalid.empty()) continue;
+        EXPECT_EQ(converted(head + before + c.invalid + " --></nta>\n"),
+                  std::make_pair(text, false));
+    }
+}
+
+// An encoding that does not read the byte of a line end as a line end
+// cannot hold a document sent over the protocol, whose lines end in that
+// byte: EBCDIC reads it as a control character, and UTF-16 and UTF-32 as
+// part of a character.
+TEST(XMLUTF8Conversion, AnEncodingWithoutTheLineEndIsUnsupported) {
+    for (const char* encoding :
+         {"IBM037", "IBM500", "IBM1047", "EBCDIC-US", "UTF-16LE", "UTF-32", "UCS-2", "UCS2"}) {
+        SCOPED_TRACE(encoding);
+        try {
+            converted(declarationOf(encoding) + "?>\n<nta/>\n");
+            ADD_FAILURE() << "converted";
+        } catch (const UnsupportedEncoding& e) {
+            EXPECT_STREQ(e.what(), "Unsupported encoding in XML document at line 1");
+        }
+    }
+}
+
 // An encoding that no converter knows is refused as libxml2 refuses it.
 TEST(XMLUTF8Conversion, AnEncodingWithoutAConverterIsUnsupported) {
     try {

@@ -22,12 +22,10 @@
 #include "verifier/filters/difference_constraints.h"
 #include "verifier/filters/local_normalisation_filter.h"
 #include "verifier/filters/lu_local_normalisation_filter.h"
-#include "verifier/filters/met_constant_scale.h"
 #include "verifier/filters/normalisation_filter.h"
 #include "verifier/filters/normalisation_info.h"
 #include "verifier/filters/split_filter.h"
 #include "verifier/model/difference_bound_log.h"
-#include "verifier/model/product.h"
 
 namespace {
 
@@ -715,109 +713,6 @@ TEST_F(DifferenceSplitting, WideBoundRangesCostTheSplitsTheyMake) {
             EXPECT_EQ(entry(*out.states[0], 2, 1), dbm_le(8));
         }
     }
-}
-
-// x <= v and x > w on A's loop, v and w (3 and 5) declared over a million
-// values the network never stores: while the model checker's searches take met
-// constants, both take their constants from the values the searches met,
-// none at first, and every filter that extrapolates reads them, while the
-// lower/upper filter offers no bounds to cover by simulation under; a value
-// beyond those read is growth. Otherwise the bounds take every value's
-// constants, and simulation is offered again.
-TEST_F(NormalisationFilters, AWideBoundOfOneClockTakesTheConstantsTheSearchesMet) {
-    constexpr int32_t wide = 1000000;
-    VariableInfo::ordinary().add("v", -wide, wide, 3);
-    VariableInfo::ordinary().add("w", -wide, wide, 5);
-    NetworkBuilder builder(1);
-    const std::shared_ptr<DifferenceBoundLog> log = builder.system->differenceBounds();
-    auto logged = [&log](ClockConstraint c) { return loggedBy(log, std::move(c)); };
-    const ExpressionRef v(new VariableValue(0));
-    const ExpressionRef below(
-        new Product(ExpressionRef(new Constant(-1)), ExpressionRef(new VariableValue(1))));
-    Process* p = builder.process("P", 1);
-    Location* a = builder.location(p, 0, "A");
-    Edge* upper = builder.edge(
-        p, a, a, logged(ClockConstraint(constant(1), constant(0), v, false, {1}, {}, -wide, wide)));
-    Edge* lower = builder.edge(
-        p, a, a,
-        logged(ClockConstraint(constant(0), constant(1), below, true, {}, {1}, -wide, wide)));
-    base::Ref<System> system = builder.finish();
-    settleMetConstants(*system);
-    EXPECT_EQ(log->metScale(), kMetConstantFloor);
-    EXPECT_TRUE(log->networkTakesMetConstants());
-
-    NormalisationInfo query;
-    const bool lowerUpper = true;
-    LULocalNormalisationFilter lu;
-    lu.setProperty(pipeline::KEY_SYSTEM, system.get());
-    lu.setProperty(pipeline::KEY_EXPRESSION_INFO, &query);
-    lu.setProperty(pipeline::KEY_EXTRAPOLATE_LU, &lowerUpper);
-    LocalNormalisationFilter local;
-    local.setProperty(pipeline::KEY_SYSTEM, system.get());
-    local.setProperty(pipeline::KEY_EXPRESSION_INFO, &query);
-    auto triplesOfA = [&] {
-        std::vector<std::vector<int32_t>> triples;
-        for (const auto& t : lu.triples(static_cast<uint32_t>(a->globalIndex))) {
-            triples.push_back({static_cast<int32_t>(t.clock), t.lower, t.upper});
-        }
-        return triples;
-    };
-
-    // Every value's constants, and simulation.
-    lu.initialise();
-    local.initialise();
-    EXPECT_EQ(triplesOfA(), (std::vector<std::vector<int32_t>>{{1, wide, wide}}));
-    EXPECT_EQ(local.bounds(0, 0), (std::vector<int32_t>{0, wide, none}));
-    EXPECT_NE(lu.simulationBounds(), nullptr);
-
-    // The first search has met nothing: x has no constant, and nothing is
-    // offered to cover by simulation, not even before the filter is built.
-    log->clear();
-    log->takeMetConstants(true);
-    log->beginSearch(false);
-    LULocalNormalisationFilter fresh;
-    fresh.setProperty(pipeline::KEY_SYSTEM, system.get());
-    fresh.setProperty(pipeline::KEY_EXPRESSION_INFO, &query);
-    fresh.setProperty(pipeline::KEY_EXTRAPOLATE_LU, &lowerUpper);
-    EXPECT_EQ(fresh.simulationBounds(), nullptr);
-    lu.initialise();
-    local.initialise();
-    EXPECT_TRUE(triplesOfA().empty());
-    EXPECT_EQ(local.bounds(0, 0), (std::vector<int32_t>{0, none, none}));
-    EXPECT_EQ(lu.simulationBounds(), nullptr);
-    EXPECT_FALSE(log->grewAfterRead());
-    // Evaluated: x <= 3 and x > 5.
-    SymbolicState* s = system->getInitialState();
-    upper->constrainGuard(*s);
-    lower->constrainGuard(*s);
-    SymbolicState::release(s);
-    EXPECT_EQ(log->upperMet(1), 3);
-    EXPECT_EQ(log->lowerMet(1), 5);
-    EXPECT_TRUE(log->constantsGrewAfterRead());
-
-    // The next search reads them and meets nothing new.
-    log->beginSearch(false);
-    lu.initialise();
-    local.initialise();
-    EXPECT_EQ(triplesOfA(), (std::vector<std::vector<int32_t>>{{1, 5, 3}}));
-    EXPECT_EQ(local.bounds(0, 0), (std::vector<int32_t>{0, 5, none}));
-    NormalisationFilter differences;
-    PairRecorder out(true);
-    differences.connect(&out);
-    differences.setProperty(pipeline::KEY_SYSTEM, system.get());
-    differences.setProperty(pipeline::KEY_EXPRESSION_INFO, &query);
-    differences.initialise();
-    s = system->getInitialState();
-    upper->constrainGuard(*s);
-    SymbolicState::release(s);
-    EXPECT_FALSE(log->grewAfterRead());
-
-    // Once the searches are over.
-    log->takeMetConstants(false);
-    log->beginSearch(true);
-    lu.initialise();
-    EXPECT_EQ(triplesOfA(), (std::vector<std::vector<int32_t>>{{1, wide, wide}}));
-    EXPECT_NE(lu.simulationBounds(), nullptr);
 }
 
 TEST_F(NormalisationFilters, LocalConstantsFlowBackAlongEdgesThatKeepTheClock) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "dbm/bound.h"
-#include "dbm/max_constants.h"
 #include "verifier/model/difference_bound_log.h"
 
 namespace {
@@ -58,59 +57,6 @@ TEST(DifferenceBoundLog, KeepsEachConstraintOnceInTheOrderFirstMet) {
         std::sort(sorted.begin(), sorted.end());
         ASSERT_EQ(log.entries(), sorted) << "round " << round;
     }
-}
-
-}  // namespace
-
-namespace {
-
-// The largest constants met of one-clock comparisons: a larger constant is
-// growth once the constants were read, a smaller or equal one is nothing;
-// each search starts unread, and clear forgets the constants.
-TEST(DifferenceBoundLog, KeepsTheLargestConstantsMetAndTellsWhenTheyGrew) {
-    DifferenceBoundLog log;
-    EXPECT_EQ(log.lowerMet(1), dbm_no_max_constant);
-    log.beginSearch(false);
-    log.recordClockBound(1, false, 7);
-    log.recordClockBound(3, true, 2);
-    EXPECT_FALSE(log.grewAfterRead());
-    log.markConstantsRead();
-    EXPECT_EQ(log.lowerMet(1), 7);
-    EXPECT_EQ(log.upperMet(1), dbm_no_max_constant);
-    EXPECT_EQ(log.upperMet(3), 2);
-    log.recordClockBound(1, false, 7);
-    log.recordClockBound(1, false, -4);
-    log.recordClockBound(3, true, 1);
-    EXPECT_FALSE(log.grewAfterRead());
-    log.recordClockBound(3, true, 9);
-    EXPECT_TRUE(log.constantsGrewAfterRead());
-    EXPECT_FALSE(log.differencesGrewAfterRead());
-    EXPECT_TRUE(log.grewAfterRead());
-    // The next search reads what was met, and grows only past it.
-    log.beginSearch(false);
-    log.markConstantsRead();
-    EXPECT_FALSE(log.grewAfterRead());
-    EXPECT_EQ(log.upperMet(3), 9);
-    log.clear();
-    EXPECT_EQ(log.upperMet(3), dbm_no_max_constant);
-    EXPECT_EQ(log.lowerMet(1), dbm_no_max_constant);
-}
-
-// A growing search that has lost a valuation stops at the first constant
-// that grows after its read, as at the first difference logged.
-TEST(DifferenceBoundLog, AGrowingSearchThatLostAValuationStopsAtALargerConstant) {
-    DifferenceBoundLog log;
-    int calls = 0;
-    log.beginGrowingSearch();
-    log.onLoss([](void* context) { ++*static_cast<int*>(context); }, &calls);
-    log.markRead(0);
-    log.markConstantsRead();
-    log.noteLoss();
-    EXPECT_EQ(calls, 0);
-    log.recordClockBound(2, false, 5);
-    EXPECT_EQ(calls, 1);
-    log.recordClockBound(2, false, 6);
-    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
