@@ -393,7 +393,7 @@ void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& re
         const bool scattered = uint64_t{tree().opened} * 4 > uint64_t{tree().tests} * blocks;
         tree().tests = 0;
         tree().opened = 0;
-        if (flat() && 2 * blocks >= kTreeBlocks && scattered) {
+        if (flat() && ((2 * blocks >= kTreeBlocks && scattered) || everyGroupATree)) {
             regroup(memory, 2 * blocks, regrouping);
         } else {
             grow(memory);

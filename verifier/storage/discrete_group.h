@@ -100,6 +100,11 @@ class DiscreteGroup : public StateSetEntry {
     static DiscreteGroup* create(DataAllocator& memory, uint32_t hash, DiscreteHandle locations,
                                  DiscreteHandle variables, KeyForm form);
     static void destroy(DataAllocator& memory, DiscreteGroup* group);
+    // Whether every group becomes a tree as soon as its first block is
+    // full, whatever its covering tests open: the trees of large parts,
+    // their splits, merges and rebuilds then run on the small models the
+    // whole-search tests explore. For tests; off by default.
+    static void keepEveryGroupAsTree(bool on) { everyGroupATree = on; }
 
     DiscreteHandle locations() const { return locationVector; }
     DiscreteHandle variables() const { return variableVector; }
@@ -217,6 +222,7 @@ class DiscreteGroup : public StateSetEntry {
     static constexpr uint32_t kTreeBlocks = 32;
     static constexpr uint32_t kTestsKept = 1u << 20;
     static constexpr uint32_t kTestsJudged = 256;
+    static inline bool everyGroupATree = false;
 
     static bool isLeaf(uint32_t ref) { return (ref & kLeaf) != 0; }
     static uint32_t blockOf(uint32_t ref) { return ref & ~kLeaf; }
