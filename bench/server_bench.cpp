@@ -164,11 +164,13 @@ BENCHMARK(BM_CoveringSearch)
     ->ArgsProduct({{Corsso}, {3, 4}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
-// FDDI at 12, 14 and 16 stations covering by simulation, where each part
-// holds many zones side by side and most new states replace one of them:
-// the zones compared per offered state and the CPU time per expanded state
-// show how the cost of a state grows with the ring. A whole process is
-// timed with a filter for one row and a minimum time of 0.
+// FDDI at 12 to 20 stations covering by simulation, where each part holds
+// many zones side by side (thousands at 18) and most new states replace one
+// of them: the zones compared per offered state and the CPU time per
+// expanded state show how the cost of a state grows with the ring; from 14
+// to 18 stations it must grow little more than the zones' own work (the
+// square of the clocks), from 18 to 20 little more than the states. A whole
+// process is timed with a filter for one row and a minimum time of 0.
 void BM_CoveringGrowth(benchmark::State& state) {
     const Question asked = question(Fddi, state.range(0));
     WholeSearch search(asked.document, CheckerOptions());
@@ -177,6 +179,7 @@ void BM_CoveringGrowth(benchmark::State& state) {
     const auto expanded = static_cast<double>(counts.expanded);
     state.counters["expanded"] = expanded;
     state.counters["offered"] = static_cast<double>(counts.offered);
+    state.counters["stored"] = static_cast<double>(counts.stored);
     state.counters["compared/offered"] =
         static_cast<double>(counts.comparisons) / static_cast<double>(counts.offered);
     // CPU seconds per expanded state.
@@ -190,6 +193,8 @@ BENCHMARK(BM_CoveringGrowth)
     ->Arg(12)
     ->Arg(14)
     ->Arg(16)
+    ->Arg(18)
+    ->Arg(20)
     ->Unit(benchmark::kMillisecond);
 
 // Three periodic threads and a scheduler: the convex hull over-approximates

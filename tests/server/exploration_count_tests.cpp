@@ -18,6 +18,7 @@
 #include "bench/whole_search.h"
 #include "server/job.h"
 #include "server/system_exception.h"
+#include "verifier/storage/discrete_group.h"
 
 namespace {
 
@@ -121,10 +122,7 @@ std::string describe(const Setting& s) {
     return text.str();
 }
 
-class ExplorationCounts : public testing::TestWithParam<std::size_t> {};
-
-TEST_P(ExplorationCounts, EveryOptionSettingExploresAsRecorded) {
-    const Case& c = kCases[GetParam()];
+void exploresAsRecorded(const Case& c) {
     const std::string model = document(c.model);
     ASSERT_FALSE(model.empty()) << "no model " << c.model;
     for (std::size_t i = 0; i < kSettingCount; ++i) {
@@ -155,8 +153,113 @@ TEST_P(ExplorationCounts, EveryOptionSettingExploresAsRecorded) {
     }
 }
 
+class ExplorationCounts : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(ExplorationCounts, EveryOptionSettingExploresAsRecorded) {
+    exploresAsRecorded(kCases[GetParam()]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Classic, ExplorationCounts,
                          testing::Range<std::size_t>(0, std::size(kCases)));
+
+// The same figures with every discrete part's zones kept in a tree from its
+// first full block on: a tree offers a state the candidates a scan would,
+// under every option that changes how states are stored and compared.
+class ExplorationCountsInTrees : public testing::TestWithParam<std::size_t> {
+  protected:
+    void SetUp() override { storage::DiscreteGroup::keepEveryGroupAsTree(true); }
+    void TearDown() override { storage::DiscreteGroup::keepEveryGroupAsTree(false); }
+};
+
+TEST_P(ExplorationCountsInTrees, EveryOptionSettingExploresAsRecorded) {
+    exploresAsRecorded(kCases[GetParam()]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classic, ExplorationCountsInTrees,
+                         testing::Range<std::size_t>(0, std::size(kCases)));
+
+// Symmetry reduction, the sweep-line list, reuse by the next query and the
+// liveness and leads-to searches store their states through the same
+// groups: each row's questions, asked one after another of one search,
+// answer and explore alike whether the groups stay in the order their zones
+// came or become trees at their first full block.
+TEST(ExplorationCountsInTrees, SymmetrySweepLineReuseAndLivenessExploreAsBefore) {
+    // Three symmetric processes whose two clocks are reset apart: a part
+    // holds hundreds of zones, so its group becomes a tree of itself too.
+    // With a counter declared a progress measure the sweep-line list
+    // stores the states.
+    auto symmetric = [](bool progress) {
+        const std::string edge = "<transition><source ref=\"a\"/><target ref=\"a\"/>";
+        return std::string("<nta><declaration>typedef scalar[3] id_t;") +
+               (progress ? "\nint[0,3] k;" : "") +
+               "</declaration><template><name>P</name><parameter>const id_t i</parameter>"
+               "<declaration>clock x, y;</declaration><location id=\"a\"><name>A</name>"
+               "<label kind=\"invariant\">x &lt;= 9 &amp;&amp; y &lt;= 13</label></location>"
+               "<init ref=\"a\"/>" +
+               edge +
+               "<label kind=\"guard\">x &gt;= 2</label>"
+               "<label kind=\"assignment\">x = 0</label></transition>" +
+               (progress ? edge +
+                               "<label kind=\"guard\">x &gt;= 3 &amp;&amp; k &lt; 3</label>"
+                               "<label kind=\"assignment\">k = k + 1, x = 0</label></transition>"
+                         : std::string()) +
+               edge +
+               "<label kind=\"guard\">y &gt;= 5</label>"
+               "<label kind=\"assignment\">y = 0</label></transition></template>"
+               "<system>system P;" +
+               (progress ? "\nprogress { k; }" : "") + "</system></nta>";
+    };
+    const std::vector<std::string> symmetricQueries = {
+        "A[] true", "E<> exists (i : id_t) P(i).x > 8 && P(i).y < 1",
+        "E[] forall (i : id_t) P(i).y < 12"};
+    struct Row {
+        std::string model;
+        std::vector<std::string> queries;
+    };
+    std::vector<std::string> leadsTo = symmetricQueries;
+    leadsTo.push_back("(exists (i : id_t) P(i).x > 8) --> (exists (i : id_t) P(i).x < 1)");
+    const Row rows[] = {
+        {symmetric(false), leadsTo},
+        {symmetric(true), symmetricQueries},
+        {classic_models::fddi(6),
+         {"E<> Station(3).q7", "A[] not deadlock", "A<> Station(1).q7",
+          classic_models::fddiTwoAsynchronous()}},
+    };
+    // Breadth first: depth first explores these a hundred times over.
+    struct Options {
+        int representation;
+        bool reuse;
+    };
+    const Options settings[] = {{1, true}, {0, false}, {3, true}};
+    for (const Row& row : rows) {
+        for (const Options& o : settings) {
+            CheckerOptions options;
+            options.representation = o.representation;
+            options.setReuse(o.reuse);
+            std::vector<SearchCounts> answers[2];
+            for (const bool trees : {false, true}) {
+                storage::DiscreteGroup::keepEveryGroupAsTree(trees);
+                WholeSearch search(row.model, options);
+                ASSERT_TRUE(search.loaded());
+                std::srand(1);
+                for (const std::string& query : row.queries) {
+                    answers[trees ? 1 : 0].push_back(search.check(query));
+                }
+            }
+            storage::DiscreteGroup::keepEveryGroupAsTree(false);
+            for (std::size_t k = 0; k < row.queries.size(); ++k) {
+                const SearchCounts& flat = answers[0][k];
+                const SearchCounts& tree = answers[1][k];
+                const std::string where =
+                    row.queries[k] + ", representation " + std::to_string(o.representation);
+                EXPECT_EQ(tree.status, flat.status) << where;
+                EXPECT_EQ(tree.expanded, flat.expanded) << where;
+                EXPECT_EQ(tree.stored, flat.stored) << where;
+                EXPECT_EQ(tree.traceLength, flat.traceLength) << where;
+            }
+        }
+    }
+}
 
 // CorSSO with three processes under the default options alone (its other
 // settings take minutes under the sanitizers): covering by simulation keeps

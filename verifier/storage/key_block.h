@@ -52,7 +52,23 @@ class KeyBlock {
         return simulationMayRelate(keys);
     }
 
+    // Bit k set for each k for which some zone with keys between those of
+    // member k of least and of greatest may relate to these: none of
+    // greatest's keys lies below theirs, or none of least's exceeds them.
+    template <KeyForm form>
+    static uint32_t mayHold(const KeyBlock& least, const KeyBlock& greatest,
+                            const ZoneKeys& keys) {
+        if constexpr (form == KeyForm::kInclusion) {
+            return inclusionMayHold(least, greatest, keys);
+        }
+        return simulationMayHold(least, greatest, keys);
+    }
+
   private:
+    static uint32_t inclusionMayHold(const KeyBlock& least, const KeyBlock& greatest,
+                                     const ZoneKeys& keys);
+    static uint32_t simulationMayHold(const KeyBlock& least, const KeyBlock& greatest,
+                                      const ZoneKeys& keys);
     uint32_t inclusionMayRelate(const ZoneKeys& keys) const;
     uint32_t simulationMayRelate(const ZoneKeys& keys) const;
 

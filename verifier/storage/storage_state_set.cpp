@@ -485,7 +485,7 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
     // Whatever linking the entry needs is allocated here, before the add
     // takes the entries it replaces out: a failure leaves the set whole.
     if (order.renumberingDue()) renumber();
-    if (part.group != nullptr) part.group->makeRoom(memory);
+    if (part.group != nullptr) part.group->makeRoom(memory, regrouping);
     if (formsGroup(part)) {
         placement.replaced.reserve(part.candidates.size());
         placement.newGroup =
@@ -750,9 +750,8 @@ void StorageStateSet::forEachEntry(Visit&& visit) {
             visit(node);
             return;
         }
-        for (const storage::GroupEntry& member : *static_cast<DiscreteGroup*>(node)) {
-            visit(member.entry);
-        }
+        static_cast<DiscreteGroup*>(node)->forEachMember(
+            [&](const storage::GroupEntry& member) { visit(member.entry); });
     });
 }
 
@@ -780,14 +779,13 @@ void StorageStateSet::sweep() {
             return;
         }
         auto* group = static_cast<DiscreteGroup*>(node);
-        for (uint32_t k = 0; k < group->size();) {
-            StateSetEntry* entry = (*group)[k].entry;
-            if (doomed(entry)) {
-                group->erase(k);
-                dropFromSet(entry);
-            } else {
-                ++k;
-            }
+        sweptMembers.clear();
+        group->forEachMember([&](const storage::GroupEntry& member) {
+            if (doomed(member.entry)) sweptMembers.push_back(member);
+        });
+        for (const storage::GroupEntry& member : sweptMembers) {
+            group->erase(group->indexOf(member.entry, [&] { return member.zoneHash; }));
+            dropFromSet(member.entry);
         }
         if (group->size() == 0) unlinkNode(group);
     });
@@ -799,13 +797,10 @@ void StorageStateSet::clear() {
     dropNewGroup();
     forEachNode([&](StateSetEntry* node) {
         if (isGroup(node)) {
-            auto* group = static_cast<DiscreteGroup*>(node);
-            while (group->size() > 0) {
-                StateSetEntry* entry = (*group)[group->size() - 1].entry;
-                group->erase(group->size() - 1);
-                dropFromSet(entry);
-            }
-            unlinkNode(group);
+            // The group goes whole, with nothing taken out one by one.
+            static_cast<DiscreteGroup*>(node)->forEachMember(
+                [&](const storage::GroupEntry& member) { dropFromSet(member.entry); });
+            unlinkNode(node);
         } else {
             table.remove(node);
             dropFromSet(node);

@@ -259,6 +259,10 @@ class StorageStateSet : public AbstractStateSet {
     // The part looked up by contains, apart from any add.
     Part lookup;
     std::vector<StateSetEntry*> bucketNodes;
+    // Room for the members of a group's path that is rebuilt, and for those
+    // a sweep takes out of a group.
+    std::vector<storage::GroupMember> regrouping;
+    std::vector<storage::GroupEntry> sweptMembers;
     std::vector<dbm_bound_t> scratch;
     // The floor of the state's zone, and room for row 0 of a stored zone's
     // closed form.

@@ -1,6 +1,8 @@
 // A block of keys compared with a state's keys at once must leave open
 // exactly the members that a comparison one by one leaves open, in either
-// key form, on four and on eight lanes, and give back the keys it keeps.
+// key form, on four and on eight lanes, and give back the keys it keeps;
+// two blocks taken as the least and the greatest keys of sixteen ranges
+// must leave open exactly the ranges that may hold a member that relates.
 
 #include "verifier/storage/key_block.h"
 
@@ -74,6 +76,20 @@ void checkAgainstOneByOne(uint32_t seed) {
             ASSERT_EQ(std::memcmp(back.word, members[k].word, sizeof back.word), 0) << k;
         }
         ASSERT_EQ(block.mayRelate<form>(state), expected) << "round " << round;
+        // The members as the least keys of ranges whose greatest keys are
+        // theirs raised by near keys, lane by lane.
+        KeyBlock greatest;
+        uint32_t held = 0;
+        for (uint32_t k = 0; k < KeyBlock::kMembers; ++k) {
+            ZoneKeys top = members[k];
+            ZoneKeys least = members[k];
+            storage::widenKeys<form>(least, top, nearKeys<form>(rng, spread));
+            greatest.set<form>(k, top);
+            if (storage::keysAtMost<form>(state, top) || storage::keysAtMost<form>(members[k], state)) {
+                held |= 1u << k;
+            }
+        }
+        ASSERT_EQ(KeyBlock::mayHold<form>(block, greatest, state), held) << "round " << round;
     }
 }
 
