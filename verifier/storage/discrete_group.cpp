@@ -498,18 +498,7 @@ void DiscreteGroup::insert(const GroupMember& member) {
     const ZoneKeys& keys = member.keys;
     if (flat()) {
         // The next place after the members.
-        const uint32_t block = count / kBlock;
-        Leaf& leaf = leafInfo()[block];
-        keyBlocks()[block].template set<form>(leaf.fill, keys);
-        members[count] = {member.entry, member.zoneHash};
-        KeyRange range{keys, keys};
-        if (leaf.fill > 0) {
-            range = rangeOf<form>(block);
-            range.template widen<form>(keys);
-        }
-        setRange<form>(block, range);
-        ++leaf.fill;
-        insertSlot(count);
+        fillNext<form>(count / kBlock, member);
         return;
     }
     const Node* const inner = nodes();
@@ -530,14 +519,19 @@ void DiscreteGroup::insert(const GroupMember& member) {
         }
         block = blockWithRoom(block);
     }
+    fillNext<form>(block, member);
+}
+
+template <KeyForm form>
+void DiscreteGroup::fillNext(uint32_t block, const GroupMember& member) {
     Leaf& leaf = leafInfo()[block];
     const uint32_t k = block * kBlock + leaf.fill;
-    keyBlocks()[block].template set<form>(leaf.fill, keys);
+    keyBlocks()[block].template set<form>(leaf.fill, member.keys);
     members[k] = {member.entry, member.zoneHash};
-    KeyRange range{keys, keys};
+    KeyRange range{member.keys, member.keys};
     if (leaf.fill > 0) {
         range = rangeOf<form>(block);
-        range.template widen<form>(keys);
+        range.template widen<form>(member.keys);
     }
     setRange<form>(block, range);
     ++leaf.fill;

@@ -535,6 +535,10 @@ class DiscreteGroup : public StateSetEntry {
     }
     template <KeyForm form>
     void insert(const GroupMember& member);
+    // Puts the member in the next place of a block with room, widening the
+    // block's range.
+    template <KeyForm form>
+    void fillNext(uint32_t block, const GroupMember& member);
     template <KeyForm form>
     void eraseAt(uint32_t k);
     template <KeyForm form>
