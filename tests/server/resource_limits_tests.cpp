@@ -99,6 +99,37 @@ class LimitScript {
     std::string path;
 };
 
+// A whole session under an address-space limit in KiB. A server that could
+// not start for want of memory must say so on its standard error and end
+// with 1; one that started must end with 0 after its greeting.
+struct LimitedSession {
+    // The limit cannot be set here: the test is skipped.
+    bool unsettable = false;
+    bool started = false;
+    // What followed the greeting, and the standard error.
+    std::string answers;
+    std::string errors;
+};
+
+LimitedSession runUnderLimit(unsigned long limit, const std::string& session) {
+    const LimitScript script(limit, false);
+    const ServerRun run = runServer(script.path.c_str(), session, ServerErrors::Captured);
+    LimitedSession result;
+    result.errors = run.errors;
+    if (run.status == 99) {
+        result.unsettable = true;
+    } else if (run.output.empty()) {
+        EXPECT_EQ(run.errors, "tessel-server: cannot start: out of memory\n");
+        EXPECT_EQ(run.status, 1);
+    } else {
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.output.substr(0, 5), "ok\n.\n");
+        result.started = true;
+        result.answers = run.output.substr(5);
+    }
+    return result;
+}
+
 // A server, under an address-space limit in KiB where limits work (0: none),
 // with its standard error joined to its output.
 class LimitedServer {
@@ -374,19 +405,11 @@ TEST(ServerLimits, LoadsUnderAddressSpaceLimitsAreAlwaysAnswered) {
         for (const unsigned long mebibytes : {8, 12, 16, 24, 32, 48, 64}) {
             const unsigned long limit = mebibytes * 1024;
             SCOPED_TRACE(limit);
-            const LimitScript script(limit, false);
-            const ServerRun run = runServer(script.path.c_str(), session, ServerErrors::Captured);
-            if (run.status == 99) GTEST_SKIP() << "the address-space limit cannot be set";
-            if (run.output.empty()) {
-                EXPECT_EQ(run.errors, "tessel-server: cannot start: out of memory\n");
-                EXPECT_EQ(run.status, 1);
-                continue;
-            }
+            const LimitedSession run = runUnderLimit(limit, session);
+            if (run.unsettable) GTEST_SKIP() << "the address-space limit cannot be set";
+            if (!run.started) continue;
             ++started;
-            EXPECT_EQ(run.status, 0) << run.errors;
-            std::string rest = run.output;
-            ASSERT_EQ(rest.substr(0, 5), "ok\n.\n");
-            rest.erase(0, 5);
+            std::string rest = run.answers;
             for (int k = 0; k < 2; ++k) {
                 if (rest.rfind(loaded, 0) == 0) {
                     ++answered;
@@ -447,17 +470,10 @@ TEST(ServerLimits, BlocksOfCommandsThatDoNotFitAreDroppedWhole) {
     for (unsigned long mebibytes = 8; mebibytes <= 28; ++mebibytes) {
         const unsigned long limit = mebibytes * 1024;
         SCOPED_TRACE(limit);
-        const LimitScript script(limit, false);
-        const ServerRun run = runServer(script.path.c_str(), session, ServerErrors::Captured);
-        if (run.status == 99) GTEST_SKIP() << "the address-space limit cannot be set";
-        if (run.output.empty()) {
-            EXPECT_EQ(run.errors, "tessel-server: cannot start: out of memory\n");
-            continue;
-        }
-        EXPECT_EQ(run.status, 0) << run.errors;
-        std::string rest = run.output;
-        ASSERT_EQ(rest.substr(0, 5), "ok\n.\n");
-        rest.erase(0, 5);
+        const LimitedSession run = runUnderLimit(limit, session);
+        if (run.unsettable) GTEST_SKIP() << "the address-space limit cannot be set";
+        if (!run.started) continue;
+        std::string rest = run.answers;
         bool modelLoaded = false;
         for (int k = 0; k < 4; ++k) {
             SCOPED_TRACE(requests[k]);
@@ -664,19 +680,11 @@ TEST(ServerLimits, LoadsInAnEncodingOfTheUnicodeLibraryAreAlwaysAnswered) {
     for (const unsigned long mebibytes : {8, 12, 16, 24, 32, 36, 40, 48, 64, 96}) {
         const unsigned long limit = mebibytes * 1024;
         SCOPED_TRACE(limit);
-        const LimitScript script(limit, false);
-        const ServerRun run = runServer(script.path.c_str(), session, ServerErrors::Captured);
-        if (run.status == 99) GTEST_SKIP() << "the address-space limit cannot be set";
-        if (run.output.empty()) {
-            EXPECT_EQ(run.errors, "tessel-server: cannot start: out of memory\n");
-            EXPECT_EQ(run.status, 1);
-            continue;
-        }
-        EXPECT_EQ(run.status, 0);
+        const LimitedSession run = runUnderLimit(limit, session);
+        if (run.unsettable) GTEST_SKIP() << "the address-space limit cannot be set";
+        if (!run.started) continue;
         EXPECT_EQ(run.errors, "");
-        std::string rest = run.output;
-        ASSERT_EQ(rest.substr(0, 5), "ok\n.\n");
-        rest.erase(0, 5);
+        std::string rest = run.answers;
         bool any = false;
         for (int k = 0; k < 3; ++k) {
             const std::string& expected = k == 1 ? kUnsupported : loaded;
@@ -754,16 +762,10 @@ TEST(ServerLimits, DocumentsAnswerAsWithAmpleMemoryOrRunOutOfIt) {
     for (unsigned long limit = 6144; limit <= 49152;
          limit += limit < 12288 || (limit >= 34816 && limit < 45056) ? 256 : 1024) {
         SCOPED_TRACE(limit);
-        const LimitScript script(limit, false);
-        const ServerRun run = runServer(script.path.c_str(), session, ServerErrors::Captured);
-        if (run.status == 99) GTEST_SKIP() << "the address-space limit cannot be set";
-        if (run.output.empty()) {
-            EXPECT_EQ(run.errors, "tessel-server: cannot start: out of memory\n");
-            continue;
-        }
-        EXPECT_EQ(run.status, 0) << run.errors;
-        ASSERT_EQ(run.output.substr(0, 5), "ok\n.\n");
-        const std::vector<std::string> got = answersOf(run.output.substr(5));
+        const LimitedSession run = runUnderLimit(limit, session);
+        if (run.unsettable) GTEST_SKIP() << "the address-space limit cannot be set";
+        if (!run.started) continue;
+        const std::vector<std::string> got = answersOf(run.answers);
         ASSERT_EQ(got.size(), ample.size());
         for (std::size_t k = 0; k < got.size(); ++k) {
             if (got[k] == ample[k]) {
