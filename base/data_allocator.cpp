@@ -179,6 +179,12 @@ uint32_t DataAllocator::poolCount() const {
     return count;
 }
 
+uint32_t DataAllocator::largeBlockCount() const {
+    uint32_t count = 0;
+    for (const LargeBlock* block = largeBlocks; block != nullptr; block = block->next) ++count;
+    return count;
+}
+
 uint64_t DataAllocator::pooledWords() const {
     uint64_t words = 0;
     for (const Pool* pool = newest; pool != nullptr; pool = pool->older) words += pool->size;

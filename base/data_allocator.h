@@ -65,6 +65,8 @@ class DataAllocator {
     // Number of free-list heads (only grows).
     uint32_t freeListCount() const { return static_cast<uint32_t>(freeLists.size()); }
     uint32_t poolCount() const;
+    // Large blocks handed out and not given back.
+    uint32_t largeBlockCount() const;
     // Words in all pools together.
     uint64_t pooledWords() const;
 

@@ -5,7 +5,8 @@
 // split, share and merge, long paths are rebuilt and the group moves into
 // larger and smaller memory, and each answer is checked against the list
 // of members kept beside it. Its tree, ranges, slots and free blocks must stay
-// as its members make them, and a wave gone by must give back its blocks.
+// as its members make them, a wave gone by must give back its blocks, and
+// the group leaves no memory behind.
 
 #include "verifier/storage/discrete_group.h"
 
@@ -69,6 +70,7 @@ void comeAndGo(uint32_t seed, Course course) {
     std::vector<std::size_t> place(entries.size());
     uint32_t mostBlocks = 0;
     uint32_t mostPlaces = 0;
+    uint32_t mostLarge = 0;
     bool tree = false;
 
     auto checkCandidates = [&](const ZoneKeys& keys) {
@@ -130,6 +132,7 @@ void comeAndGo(uint32_t seed, Course course) {
         ASSERT_EQ(group->size(), kept.size());
         mostBlocks = std::max(mostBlocks, group->blocks());
         mostPlaces = std::max(mostPlaces, group->places());
+        mostLarge = std::max(mostLarge, memory.largeBlockCount());
         tree = tree || group->isTree();
         if (step % course.checkEvery == 0) {
             checkCandidates(keysAround<form>(rng, centre, 60));
@@ -158,6 +161,9 @@ void comeAndGo(uint32_t seed, Course course) {
     group->forEachMember([&](const GroupEntry&) { ++members; });
     EXPECT_EQ(members, kept.size());
     DiscreteGroup::destroy(memory, group);
+    // The group's memory outside the pools goes with it, every move's too.
+    EXPECT_GT(mostLarge, 0u) << "the group outgrew the pools";
+    EXPECT_EQ(memory.largeBlockCount(), 0u);
 }
 
 TEST(DiscreteGroupTree, OffersWhatAScanOffersAsMembersComeAndGo) {
