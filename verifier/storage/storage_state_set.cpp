@@ -309,6 +309,12 @@ uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound
     // a group's member tell when it cannot.
     const bool maybeAround = storedKeys == nullptr ||
                              storage::keysAtMost<KeyForm::kSimulation>(*storedKeys, placement.keys);
+    // Nor may the state's zone be simulated by the stored one where the
+    // keys tell so.
+    if (storedKeys != nullptr &&
+        !storage::keysAtMost<KeyForm::kSimulation>(placement.keys, *storedKeys)) {
+        return maybeAround ? simulatedByRelation(entry, bounds) : dbm_relation_different;
+    }
     if (entry.has(Entry::kMatrix)) {
         return compareMatrix(reinterpret_cast<const dbm_bound_t*>(entry.zone), bounds, maybeAround);
     }
@@ -330,6 +336,22 @@ uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound
     }
     const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
     if (shown != dbm_relation_different) return compareMatrix(matrix, bounds, maybeAround);
+    return simulatedByState(matrix, bounds) ? dbm_relation_superset : dbm_relation_different;
+}
+
+uint32_t StorageStateSet::simulatedByRelation(const Entry& entry, const dbm_bound_t* bounds) {
+    const dbm_bound_t* matrix = nullptr;
+    if (entry.has(Entry::kMatrix)) {
+        matrix = reinterpret_cast<const dbm_bound_t*>(entry.zone);
+    } else if ((matrix = zones->closedAtHand(entry.zone, clockCount)) == nullptr) {
+        // Shown by the stored form alone where it can: decoding costs a
+        // closure.
+        if (zones->simulatedBy(bounds, clockCount, &lazyBounds, entry.zone, storedRow.data()) ==
+            dbm_relation_different) {
+            return dbm_relation_different;
+        }
+        matrix = zones->closed(entry.zone, clockCount, scratch.data());
+    }
     return simulatedByState(matrix, bounds) ? dbm_relation_superset : dbm_relation_different;
 }
 
