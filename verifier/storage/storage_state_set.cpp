@@ -327,31 +327,27 @@ uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound
     const uint32_t shown = zones->simulation(bounds, clockCount, &lazyBounds, entry.zone);
     if (shown == dbm_relation_subset) return dbm_relation_subset;
     if (shown == dbm_relation_different) {
-        // Whether the state's zone simulates the stored one, shown by the
-        // stored form alone where it can: decoding costs a closure.
-        if (!maybeAround || zones->simulatedBy(bounds, clockCount, &lazyBounds, entry.zone,
-                                               storedRow.data()) == dbm_relation_different) {
-            return dbm_relation_different;
-        }
+        return maybeAround ? storedSimulatedBy(entry, bounds) : dbm_relation_different;
     }
-    const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
-    if (shown != dbm_relation_different) return compareMatrix(matrix, bounds, maybeAround);
-    return simulatedByState(matrix, bounds) ? dbm_relation_superset : dbm_relation_different;
+    return compareMatrix(zones->closed(entry.zone, clockCount, scratch.data()), bounds, maybeAround);
 }
 
 uint32_t StorageStateSet::simulatedByRelation(const Entry& entry, const dbm_bound_t* bounds) {
-    const dbm_bound_t* matrix = nullptr;
-    if (entry.has(Entry::kMatrix)) {
-        matrix = reinterpret_cast<const dbm_bound_t*>(entry.zone);
-    } else if ((matrix = zones->closedAtHand(entry.zone, clockCount)) == nullptr) {
-        // Shown by the stored form alone where it can: decoding costs a
-        // closure.
-        if (zones->simulatedBy(bounds, clockCount, &lazyBounds, entry.zone, storedRow.data()) ==
-            dbm_relation_different) {
-            return dbm_relation_different;
-        }
-        matrix = zones->closed(entry.zone, clockCount, scratch.data());
+    const dbm_bound_t* matrix = entry.has(Entry::kMatrix)
+                                    ? reinterpret_cast<const dbm_bound_t*>(entry.zone)
+                                    : zones->closedAtHand(entry.zone, clockCount);
+    if (matrix == nullptr) return storedSimulatedBy(entry, bounds);
+    return simulatedByState(matrix, bounds) ? dbm_relation_superset : dbm_relation_different;
+}
+
+uint32_t StorageStateSet::storedSimulatedBy(const Entry& entry, const dbm_bound_t* bounds) {
+    // Shown by the stored form alone where it can: decoding costs a
+    // closure.
+    if (zones->simulatedBy(bounds, clockCount, &lazyBounds, entry.zone, storedRow.data()) ==
+        dbm_relation_different) {
+        return dbm_relation_different;
     }
+    const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());
     return simulatedByState(matrix, bounds) ? dbm_relation_superset : dbm_relation_different;
 }
 

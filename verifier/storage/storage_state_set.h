@@ -154,6 +154,9 @@ class StorageStateSet : public AbstractStateSet {
     // simulationRelation where the state's zone cannot be simulated by
     // the entry's: whether the entry's is simulated by the state's.
     uint32_t simulatedByRelation(const Entry& entry, const dbm_bound_t* bounds);
+    // The same for an entry whose zone is neither a matrix nor closed at
+    // hand.
+    uint32_t storedSimulatedBy(const Entry& entry, const dbm_bound_t* bounds);
     // The keys of a zone of the state's part, for the relation in use, as
     // its group keeps them; the zone that founds the group gives their base.
     storage::ZoneKeys zoneKeys(const dbm_bound_t* bounds, storage::DiscreteGroup& group,
