@@ -297,13 +297,44 @@ __attribute__((target("avx512f"), noinline)) bool close_widest(dbm_bound_t* dbm,
     return true;
 }
 
+// The order in which a depth-first search along the finite entries of the
+// rows finishes the pivots (the reference clock aside): pivoting a clock
+// after every clock it has a path to, a graph without cycles costs one row
+// relaxation per edge, where the order of the clocks' numbers costs one per
+// pair of a clock and a clock with a path to it. Any order closes the
+// matrix; this one only makes the pivots cheaper.
+uint32_t finishing_order(const uint64_t* rows, uint64_t pivots, uint8_t* order) {
+    uint32_t count = 0;
+    uint64_t unseen = pivots;
+    uint8_t stack[64];
+    for (uint64_t roots = pivots; roots != 0; roots &= roots - 1) {
+        const auto root = static_cast<uint32_t>(__builtin_ctzll(roots));
+        if ((unseen >> root & 1) == 0) continue;
+        unseen &= ~(uint64_t{1} << root);
+        uint32_t depth = 0;
+        stack[depth++] = static_cast<uint8_t>(root);
+        while (depth > 0) {
+            const uint32_t v = stack[depth - 1];
+            const uint64_t next = rows[v] & unseen;
+            if (next != 0) {
+                const auto w = static_cast<uint32_t>(__builtin_ctzll(next));
+                unseen &= ~(uint64_t{1} << w);
+                stack[depth++] = static_cast<uint8_t>(w);
+            } else {
+                order[count++] = static_cast<uint8_t>(v);
+                --depth;
+            }
+        }
+    }
+    return count;
+}
+
 // close_touched with the reference clock last, on sixteen lanes, for 17 to
 // 64 clocks. Each row's finite entries and each column's are kept as the
 // bits of one word, so that a pivot visits only the rows with a finite entry
 // in its column instead of reading that entry in every row: relaxing row i
 // through pivot k makes exactly the entries finite that are finite in row
-// k. The rows are relaxed in the same order with the same values as the
-// loop that reads every row.
+// k. The other pivots go in finishing_order.
 __attribute__((target("avx512f"), noinline)) bool close_sparse_widest(dbm_bound_t* dbm, uint32_t n,
                                                                       const uint32_t* touched) {
     uint64_t rows[64];
@@ -324,7 +355,9 @@ __attribute__((target("avx512f"), noinline)) bool close_sparse_widest(dbm_bound_
             columns[__builtin_ctzll(finite)] |= uint64_t{1} << i;
         }
     }
-    auto through = [&](uint32_t k) __attribute__((always_inline, target("avx512f"))) {
+    // The last pivot leaves no later one to need the columns.
+    auto through = [&](uint32_t k, bool lastPivot)
+        __attribute__((always_inline, target("avx512f"))) {
         const dbm_bound_t* rk = dbm + k * n;
         const uint64_t fromK = rows[k];
         for (uint64_t pending = columns[k] & ~(uint64_t{1} << k); pending != 0;
@@ -340,6 +373,7 @@ __attribute__((target("avx512f"), noinline)) bool close_sparse_widest(dbm_bound_
             }
             relax_row_widest(ri, rk, ik, n);
             if (ii < dbm_le_zero) return false;
+            if (lastPivot) continue;
             for (uint64_t added = fromK & ~rows[i]; added != 0; added &= added - 1) {
                 columns[__builtin_ctzll(added)] |= uint64_t{1} << i;
             }
@@ -347,15 +381,16 @@ __attribute__((target("avx512f"), noinline)) bool close_sparse_widest(dbm_bound_
         }
         return true;
     };
-    const uint32_t words = (n + 31) / 32;
-    for (uint32_t w = 0; w < words; ++w) {
-        for (uint32_t bits = w == 0 ? touched[0] & ~1u : touched[w]; bits != 0; bits &= bits - 1) {
-            const uint32_t k = w * 32 + static_cast<uint32_t>(__builtin_ctz(bits));
-            if (k >= n) break;
-            if (!through(k)) return false;
-        }
+    uint64_t pivots = touched[0] & ~1u;
+    if (n > 32) pivots |= uint64_t{touched[1]} << 32;
+    if (n < 64) pivots &= (uint64_t{1} << n) - 1;
+    uint8_t order[64];
+    const uint32_t count = finishing_order(rows, pivots, order);
+    const bool reference = (touched[0] & 1) != 0;
+    for (uint32_t t = 0; t < count; ++t) {
+        if (!through(order[t], !reference && t + 1 == count)) return false;
     }
-    return (touched[0] & 1) == 0 || through(0);
+    return !reference || through(0, true);
 }
 
 __attribute__((noinline)) bool close_narrow(dbm_bound_t* dbm, uint32_t n, const uint32_t* touched) {

@@ -11,6 +11,7 @@
 
 #include "dbm/constrain.h"
 #include "dbm/convex_union.h"
+#include "dbm/delay.h"
 #include "dbm/encoded_convex_union.h"
 #include "dbm/encoded_dbm.h"
 #include "dbm/encoded_equality.h"
@@ -22,7 +23,9 @@
 #include "dbm/properties.h"
 #include "dbm/relation.h"
 #include "dbm/unconstrained.h"
+#include "dbm/update.h"
 #include "tests/dbm/encoded_fixtures.h"
+#include "tests/dbm/lane_widths.h"
 #include "tests/dbm/zone_oracle.h"
 
 namespace {
@@ -162,6 +165,64 @@ TEST(Encoded, EveryFormReadsBackToTheZoneWritten) {
     EXPECT_EQ(seen.pair_widths, (std::set<uint32_t>{0, 1, 2}));
     EXPECT_TRUE(seen.matrix_count_word);
     EXPECT_TRUE(seen.pair_count_word);
+}
+
+// Zones met along runs (delays, resets, guards on clocks and on their
+// differences) have sparse minimal forms with chains, cycles and equal
+// clocks, whose decoding closes them in an order of its own choosing: each
+// reads back to the zone written, with every lane width.
+TEST(Encoded, ZonesOfRunsReadBackOnEveryLaneWidth) {
+    on_each_lane_width([] {
+        std::mt19937 rng(20261217);
+        auto pick = [&](int32_t low, int32_t high) {
+            return std::uniform_int_distribution<int32_t>(low, high)(rng);
+        };
+        int decoded = 0;
+        for (uint32_t n : {17u, 24u, 33u, 44u, 56u, 64u}) {
+            Matrix zone(n * n);
+            dbm_init_unconstrained(zone.data(), n);
+            for (uint32_t x = 1; x < n; ++x) dbm_assign_clock(zone.data(), n, x, 0);
+            for (int step = 0; step < 300; ++step) {
+                SCOPED_TRACE(testing::Message() << "n = " << n << ", step " << step);
+                dbm_future(zone.data(), n);
+                const auto x = static_cast<uint32_t>(pick(1, static_cast<int32_t>(n) - 1));
+                const auto y = static_cast<uint32_t>(pick(1, static_cast<int32_t>(n) - 1));
+                Matrix guarded = zone;
+                bool kept = true;
+                switch (pick(0, 3)) {
+                    case 0:
+                        kept = dbm_constrain(guarded.data(), n, x, 0,
+                                             dbm_bound(pick(0, 40), pick(0, 1)));
+                        break;
+                    case 1:
+                        kept = dbm_constrain(guarded.data(), n, 0, x,
+                                             dbm_bound(-pick(0, 20), pick(0, 1)));
+                        break;
+                    case 2:
+                        if (x != y)
+                            kept = dbm_constrain(guarded.data(), n, x, y,
+                                                 dbm_bound(pick(-10, 10), pick(0, 1)));
+                        break;
+                    default:
+                        break;
+                }
+                if (kept) zone = guarded;
+                for (int r = pick(0, 3); r > 0; --r) {
+                    dbm_assign_clock(zone.data(), n,
+                                     static_cast<uint32_t>(pick(1, static_cast<int32_t>(n) - 1)),
+                                     0);
+                }
+                if (step % 3 != 0) continue;
+                RecordingAllocator alloc;
+                const encoded_dbm_t* block = alloc.write(zone, n, true, step % 2 == 0, 0);
+                Matrix back(n * n, 12345);
+                ASSERT_EQ(dbm_read_encoded(back.data(), block), n);
+                ASSERT_EQ(back, zone);
+                ++decoded;
+            }
+        }
+        EXPECT_EQ(decoded, 600);
+    });
 }
 
 TEST(Encoded, TheSmallestMinimalFormIsChosen) {
