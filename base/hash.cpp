@@ -91,6 +91,97 @@ uint32_t base_quick_hash_words(const uint32_t* words, uint32_t n) {
     return static_cast<uint32_t>(h);
 }
 
+namespace {
+
+// Sixteen words side by side; every operation on them is lane by lane, so
+// that each version below computes the same value. No value of them crosses
+// a call (the warning is about passing them).
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef uint32_t Lanes __attribute__((vector_size(64)));
+
+constexpr uint32_t kLongRound = 64;
+// Shorter arrays hash as fast with the quick hash's two chains: the rounds'
+// lanes do not make up for folding them.
+constexpr uint32_t kLongFrom = 2 * kLongRound;
+
+[[gnu::always_inline]] inline Lanes rotateLanes(Lanes x, int bits) {
+    return (x << bits) | (x >> (32 - bits));
+}
+
+// Four sets of lanes, sixty-four chains in all, each step an xor, a
+// rotation and a multiplication as in the quick hash: the chains are
+// independent, so the steps of one round overlap where the quick hash's two
+// chains wait on each multiplication. The last round is padded with zeros,
+// which the length (in every chain's seed) tells from words that are zero.
+[[gnu::always_inline]] inline uint32_t long_hash_body(const uint32_t* words, uint32_t n) {
+    constexpr uint32_t kMultiplier = 0x9e3779b1u;
+    Lanes chains[4];
+    for (uint32_t set = 0; set < 4; ++set) {
+        for (uint32_t lane = 0; lane < 16; ++lane) {
+            chains[set][lane] = (set * 16 + lane + 1) * 0x85ebca6bu ^ n;
+        }
+    }
+    auto round = [&](const uint32_t* at) __attribute__((always_inline)) {
+        for (uint32_t set = 0; set < 4; ++set) {
+            Lanes w;
+            std::memcpy(&w, at + set * 16, sizeof w);
+            chains[set] = rotateLanes(chains[set] ^ w, 13) * kMultiplier;
+        }
+    };
+    uint32_t done = 0;
+    for (; n - done >= kLongRound; done += kLongRound) round(words + done);
+    if (done < n) {
+        uint32_t last[kLongRound] = {};
+        std::memcpy(last, words + done, (n - done) * sizeof(uint32_t));
+        round(last);
+    }
+    Lanes folded = chains[0];
+    for (uint32_t set = 1; set < 4; ++set) {
+        folded = rotateLanes(folded ^ chains[set], 11) * kMultiplier;
+    }
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+    for (uint32_t lane = 0; lane < 16; lane += 2) {
+        h ^= static_cast<uint64_t>(folded[lane]) | (static_cast<uint64_t>(folded[lane + 1]) << 32);
+        h = ((h << 27) | (h >> 37)) * 0xbf58476d1ce4e5b9ull;
+    }
+    h ^= h >> 32;
+    h *= 0x94d049bb133111ebull;
+    h ^= h >> 29;
+    return static_cast<uint32_t>(h);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) uint32_t long_hash_widest(const uint32_t* words, uint32_t n) {
+    return long_hash_body(words, n);
+}
+__attribute__((target("avx2"))) uint32_t long_hash_wide(const uint32_t* words, uint32_t n) {
+    return long_hash_body(words, n);
+}
+#endif
+uint32_t long_hash_narrow(const uint32_t* words, uint32_t n) {
+    return long_hash_body(words, n);
+}
+
+using LongHash = uint32_t (*)(const uint32_t*, uint32_t);
+
+LongHash chooseLongHash() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512f")) return long_hash_widest;
+    if (__builtin_cpu_supports("avx2")) return long_hash_wide;
+#endif
+    return long_hash_narrow;
+}
+
+}  // namespace
+
+uint32_t base_quick_hash_long(const uint32_t* words, uint32_t n) {
+    if (n < kLongFrom) return base_quick_hash_words(words, n);
+    // One choice for the life of the process: a value stored under one
+    // version must be found again under it.
+    static const LongHash chosen = chooseLongHash();
+    return chosen(words, n);
+}
+
 uint32_t base_hash_words(const uint32_t* k, uint32_t n, uint32_t seed) {
     uint32_t a = kGoldenRatio;
     uint32_t b = kGoldenRatio + n;

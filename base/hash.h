@@ -24,6 +24,15 @@ inline uint32_t base_quick_hash_words(const int32_t* words, uint32_t n) {
     return base_quick_hash_words(reinterpret_cast<const uint32_t*>(words), n);
 }
 
+// The same kind of hash for long arrays (a zone's matrix): another value
+// than base_quick_hash_words from 128 words on, the same below, and faster
+// the longer the array. One table must use one of them throughout.
+uint32_t base_quick_hash_long(const uint32_t* words, uint32_t n);
+
+inline uint32_t base_quick_hash_long(const int32_t* words, uint32_t n) {
+    return base_quick_hash_long(reinterpret_cast<const uint32_t*>(words), n);
+}
+
 // Hash of n 16-bit units, two units read as one little-endian word.
 uint32_t base_hash_halfwords(const uint16_t* units, uint32_t n, uint32_t seed);
 

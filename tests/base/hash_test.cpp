@@ -105,6 +105,50 @@ TEST(QuickHashWords, EveryWordOfEveryLengthCounts) {
     }
 }
 
+// The hash of long arrays: below 128 words it is the quick hash; from
+// there on, on both sides of each round of 64 words and up to a matrix of
+// 56 clocks, a change in any one word changes both halves of the value,
+// and matrices that differ in one bound spread over both halves.
+TEST(QuickHashLong, EveryWordCountsAndNeighboursSpread) {
+    for (uint32_t n : {1u, 127u}) {
+        const std::vector<uint32_t> words = countingWords(n);
+        EXPECT_EQ(base_quick_hash_long(words.data(), n), base_quick_hash_words(words.data(), n));
+    }
+    std::vector<uint32_t> lows;
+    std::vector<uint32_t> highs;
+    for (uint32_t n : {128u, 129u, 169u, 191u, 192u, 193u, 3136u}) {
+        std::vector<uint32_t> words = countingWords(n);
+        const uint32_t original = base_quick_hash_long(words.data(), n);
+        EXPECT_EQ(base_quick_hash_long(words.data(), n), original);
+        for (uint32_t at = 0; at < n; ++at) {
+            for (uint32_t flip : {1u, 0x80000000u}) {
+                words[at] ^= flip;
+                const uint32_t h = base_quick_hash_long(words.data(), n);
+                words[at] ^= flip;
+                EXPECT_NE(h & 0xffff, original & 0xffff) << "n=" << n << " word " << at;
+                EXPECT_NE(h >> 16, original >> 16) << "n=" << n << " word " << at;
+            }
+            for (uint32_t delta = 1; delta <= 4; ++delta) {
+                words[at] += delta;
+                const uint32_t h = base_quick_hash_long(words.data(), n);
+                words[at] -= delta;
+                lows.push_back(h & 0xffff);
+                highs.push_back(h >> 16);
+            }
+        }
+        // A zero more is another array, though the last round is padded
+        // with zeros.
+        std::vector<uint32_t> longer = words;
+        longer.push_back(0);
+        EXPECT_NE(base_quick_hash_long(longer.data(), n + 1), original) << "n=" << n;
+    }
+    for (std::vector<uint32_t>* part : {&lows, &highs}) {
+        std::sort(part->begin(), part->end());
+        const auto distinct = std::unique(part->begin(), part->end()) - part->begin();
+        EXPECT_GT(distinct, static_cast<long>(part->size() * 8 / 10));
+    }
+}
+
 TEST(HashHalfwords, KnownValuesAndEveryRemainder) {
     const uint16_t three[] = {1, 2, 3};
     EXPECT_EQ(base_hash_halfwords(three, 3, 0), 0x82e62890u);

@@ -71,7 +71,7 @@ namespace storage {
 struct GroupMember {
     StateSetEntry* entry;
     ZoneKeys keys;
-    // base_quick_hash_words of the zone's bounds.
+    // base_quick_hash_long of the zone's bounds.
     uint32_t zoneHash;
     // The group's own use while it moves members.
     uint32_t slot;

@@ -242,7 +242,7 @@ uint32_t StorageStateSet::zoneHashOf(const Entry& entry) const {
     if (entry.zone == nullptr) {
         // The zone of no clocks, which the store never holds.
         const dbm_bound_t only = dbm_le_zero;
-        return base_quick_hash_words(&only, 1);
+        return base_quick_hash_long(&only, 1);
     }
     return zones->hashOf(entry.zone);
 }
@@ -383,7 +383,7 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
     const dbm_bound_t* bounds = region::matrix(state->zone);
     if (!part.found) return 2;
     if (part.group != nullptr) {
-        p.zoneHash = base_quick_hash_words(bounds, clockCount * clockCount);
+        p.zoneHash = base_quick_hash_long(bounds, clockCount * clockCount);
         if (!costs && !marking()) {
             // Most states that reach a part with many zones equal one of them.
             const storage::GroupEntry* equal =
@@ -487,7 +487,7 @@ bool StorageStateSet::contains(SymbolicState* state) {
     }
     const dbm_bound_t* bounds = region::matrix(state->zone);
     auto covers = [&](const auto& member) { return isCovered(member.entry, state); };
-    if (lookup.group->findHash(base_quick_hash_words(bounds, clockCount * clockCount), covers) !=
+    if (lookup.group->findHash(base_quick_hash_long(bounds, clockCount * clockCount), covers) !=
         nullptr) {
         return true;
     }
@@ -560,7 +560,7 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
     // Hashed while the zone is at hand: a held matrix is packed much later.
     const uint32_t zoneHash = part.group != nullptr
                                   ? placement.zoneHash
-                                  : base_quick_hash_words(bounds, clockCount * clockCount);
+                                  : base_quick_hash_long(bounds, clockCount * clockCount);
     if (clockCount > 1) {
         while (!held.fits() && held.size() > 0)
             storeMatrix(*static_cast<Entry*>(held.ownerOf(held.oldest())));
@@ -644,7 +644,7 @@ void StorageStateSet::formGroup(StateSetEntry* entry, uint32_t h) {
             bounds = scratch.data();
         }
         group->append(memory, {member, zoneKeys(bounds, *group),
-                               base_quick_hash_words(bounds, clockCount * clockCount), 0});
+                               base_quick_hash_long(bounds, clockCount * clockCount), 0});
         member->flags |= Entry::kMember;
     }
     group->append(memory, {entry, placement.keys, placement.zoneHash, 0});

@@ -125,7 +125,7 @@ class StorageStateSet : public AbstractStateSet {
     // unlinkEntry's work for a member of a group: out of line, as most
     // entries of most models are not.
     [[gnu::noinline]] void leaveGroup(StateSetEntry* entry);
-    // The hash of an entry's zone (base_quick_hash_words of its bounds), as
+    // The hash of an entry's zone (base_quick_hash_long of its bounds), as
     // it was stored with.
     uint32_t zoneHashOf(const Entry& entry) const;
     // The relation of the state's zone (its bounds) to the entry's: by

@@ -6,7 +6,7 @@
 // it; the last release frees it. A handle names the stored form of one zone;
 // the zone of dimension 1 is never stored and has the null handle.
 //
-// The caller supplies the hash of every zone it stores (base_quick_hash_words
+// The caller supplies the hash of every zone it stores (base_quick_hash_long
 // of the n * n bounds: the store is never walked in bucket order): the store
 // picks the bucket by its low bits and keeps its high 16 bits as a filter, so
 // equal zones must always come with equal hashes. Stored zones never move.
