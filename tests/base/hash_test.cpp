@@ -14,6 +14,22 @@ std::vector<uint32_t> countingWords(uint32_t n) {
     return words;
 }
 
+// A change of the lowest or the highest bit of any one word of n changes
+// the value in its low and in its high half.
+void expectEveryWordCounts(uint32_t (*hash)(const uint32_t*, uint32_t), uint32_t n) {
+    std::vector<uint32_t> words = countingWords(n);
+    const uint32_t original = hash(words.data(), n);
+    for (uint32_t at = 0; at < n; ++at) {
+        for (uint32_t flip : {1u, 0x80000000u}) {
+            words[at] ^= flip;
+            const uint32_t h = hash(words.data(), n);
+            words[at] ^= flip;
+            EXPECT_NE(h & 0xffff, original & 0xffff) << "n=" << n << " word " << at;
+            EXPECT_NE(h >> 16, original >> 16) << "n=" << n << " word " << at;
+        }
+    }
+}
+
 TEST(HashWords, KnownValues) {
     const uint32_t three[] = {1, 2, 3};
     const uint32_t four[] = {1, 2, 3, 4};
@@ -90,19 +106,7 @@ TEST(QuickHashWords, SpreadsNeighbouringKeysOverLowAndHighBits) {
 // Words are taken eight, four, two and one at a time: whatever the length,
 // a change in any one word changes the value, in its low and its high half.
 TEST(QuickHashWords, EveryWordOfEveryLengthCounts) {
-    for (uint32_t n = 1; n <= 27; ++n) {
-        std::vector<uint32_t> words = countingWords(n);
-        const uint32_t original = base_quick_hash_words(words.data(), n);
-        for (uint32_t at = 0; at < n; ++at) {
-            for (uint32_t flip : {1u, 0x80000000u}) {
-                words[at] ^= flip;
-                const uint32_t h = base_quick_hash_words(words.data(), n);
-                words[at] ^= flip;
-                EXPECT_NE(h & 0xffff, original & 0xffff) << "n=" << n << " word " << at;
-                EXPECT_NE(h >> 16, original >> 16) << "n=" << n << " word " << at;
-            }
-        }
-    }
+    for (uint32_t n = 1; n <= 27; ++n) expectEveryWordCounts(base_quick_hash_words, n);
 }
 
 // The hash of long arrays: below 128 words it is the quick hash; from
@@ -117,17 +121,11 @@ TEST(QuickHashLong, EveryWordCountsAndNeighboursSpread) {
     std::vector<uint32_t> lows;
     std::vector<uint32_t> highs;
     for (uint32_t n : {128u, 129u, 169u, 191u, 192u, 193u, 3136u}) {
+        expectEveryWordCounts(base_quick_hash_long, n);
         std::vector<uint32_t> words = countingWords(n);
         const uint32_t original = base_quick_hash_long(words.data(), n);
         EXPECT_EQ(base_quick_hash_long(words.data(), n), original);
         for (uint32_t at = 0; at < n; ++at) {
-            for (uint32_t flip : {1u, 0x80000000u}) {
-                words[at] ^= flip;
-                const uint32_t h = base_quick_hash_long(words.data(), n);
-                words[at] ^= flip;
-                EXPECT_NE(h & 0xffff, original & 0xffff) << "n=" << n << " word " << at;
-                EXPECT_NE(h >> 16, original >> 16) << "n=" << n << " word " << at;
-            }
             for (uint32_t delta = 1; delta <= 4; ++delta) {
                 words[at] += delta;
                 const uint32_t h = base_quick_hash_long(words.data(), n);
