@@ -579,12 +579,13 @@ std::string joined(int count, const std::string& term, const std::string& op) {
 
 // The deepest calls of commands at the limits of what the server reads (the
 // formula's size, the nesting of types and of a text), and a diagram whose
-// paths test 4950 clock pairs, each constrained by a guard of its own: the
-// server's stack never grows past the room it took at start, which is all it
-// can count on once the heap holds the address space. Each is answered; the
-// diagram, deeper than that room holds, as out of memory.
+// paths test 4950 clock pairs, each constrained by a guard of its own:
+// commands run on the stack the server took at start, which is all it can
+// count on once the heap holds the address space, and the process's own
+// stack never grows. Each is answered; the diagram, deeper than that room
+// holds, as out of memory.
 TEST(ServerLimits, CommandsKeepToTheStackTakenAtStart) {
-    if (!kLimitsWork) GTEST_SKIP() << "AddressSanitizer's build takes no room at start";
+    if (!kLimitsWork) GTEST_SKIP() << "the sanitizers' stack holds the diagram";
     LimitedServer server(0);
     const long stack = server.stackKiB();
     ASSERT_GT(stack, 0);
