@@ -1,15 +1,16 @@
 #ifndef TESSEL_BASE_STACK_ROOM_H
 #define TESSEL_BASE_STACK_ROOM_H
 
-// The server takes its stack's room when it starts (server/main.cpp): under
-// an address-space limit the heap may hold the rest of the address space by
-// the time a command goes deep, and a stack that cannot grow ends the process
-// by a signal. Most recursions are bounded by what they walk (the parser's
-// stack bounds how deep a text nests, the type limit how deep a type does,
-// the formula limit how large a state formula is). A recursion that no such
-// limit bounds checks the room left instead: the levels a clock difference
-// diagram tests along one path grow with the clock pairs a model's guards
-// and invariants constrain.
+// Commands run on a stack of a fixed size that the server maps whole when it
+// starts (server/main.cpp), whatever stack limit it was started under: a
+// stack that grows as calls go deeper can meet that limit, or memory the heap
+// took meanwhile, and end the process by a signal. Most recursions are
+// bounded by what they walk (the parser's stack bounds how deep a text
+// nests, the type limit how deep a type does, the formula limit how large a
+// state formula is), and the stack holds the deepest of them. A recursion
+// that no such limit bounds checks the room left instead: the levels a clock
+// difference diagram tests along one path grow with the clock pairs a
+// model's guards and invariants constrain.
 
 #include <cstddef>
 #include <new>
@@ -17,7 +18,7 @@
 namespace base {
 
 // The lowest address a checked recursion may reach; null (the default, and
-// in programs that reserve nothing) checks nothing.
+// in programs that take no stack of their own) checks nothing.
 extern const char* stackFloor;
 
 // Checked recursions throw std::bad_alloc once they reach within `margin`

@@ -1,12 +1,11 @@
-#include <alloca.h>
 #include <malloc.h>
-#include <signal.h>
-#include <sys/resource.h>
+#include <pthread.h>
+#include <stdio_ext.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstddef>
-#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -22,14 +21,22 @@
 
 namespace {
 
-// The deepest any command's calls go (types nested to their limit, with a
-// text nested as deep as the parser allows around them) takes about half of
-// this; a deeper recursion that no limit of the input bounds checks the room
-// left (base/stack_room.h).
+// Commands run on a stack of this size, mapped whole at the start whatever
+// stack limit the server was started under. The limits of the input (the
+// parser's stack, the nesting of types, a state formula's parts) bound how
+// deep a command's calls go, and they do not shrink with the stack limit:
+// the deepest such calls (a type nested to its limit, read inside a text
+// nested as deep as the parser allows) take about half of it. A recursion
+// that no limit of the input bounds checks the room left instead
+// (base/stack_room.h). The sanitizers' frames are several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kStackRoom = std::size_t{16} << 20;
+#else
 constexpr std::size_t kStackRoom = std::size_t{1} << 20;
+#endif
 // What is kept below the last checked frame: the calls it makes and the
 // unwinding of the std::bad_alloc it throws.
-constexpr std::size_t kStackMargin = std::size_t{128} << 10;
+constexpr std::size_t kStackMargin = kStackRoom / 8;
 
 // Without a greeting the client learns nothing from the output: the reason
 // goes to standard error. Nothing here allocates.
@@ -39,63 +46,9 @@ constexpr std::size_t kStackMargin = std::size_t{128} << 10;
     _exit(1);
 }
 
-void onStackFault(int) {
-    cannotStart();
-}
-
-// Returns the lowest address reached, as a number: the compiler returns
-// null for the address of memory that a function's return frees.
-[[gnu::noinline]] std::uintptr_t reachDown(std::size_t bytes) {
-    // The lowest byte is enough: the stack grows to take in the address.
-    volatile char* lowest = static_cast<volatile char*>(alloca(bytes));
-    lowest[0] = 0;
-    return reinterpret_cast<std::uintptr_t>(lowest);
-}
-
-// The stack grows into the address space as calls go deeper, and keeps
-// what it grew to. Under an address-space limit the heap may hold all of
-// it by the time a command goes deep, and the stack cannot grow: the
-// process would end by a signal. So the stack takes its room at the start,
-// where lacking it ends the process with the reason.
-void reserveStackRoom() {
-#if !defined(__SANITIZE_ADDRESS__)
-    std::size_t bytes = kStackRoom;
-    rlimit stackLimit{};
-    if (getrlimit(RLIMIT_STACK, &stackLimit) == 0 && stackLimit.rlim_cur != RLIM_INFINITY) {
-        bytes = std::min<std::size_t>(bytes, stackLimit.rlim_cur / 2);
-    }
-    // A fault while the stack grows is handled on a stack of its own.
-    static char faultStack[1 << 16];
-    stack_t alternate{};
-    alternate.ss_sp = faultStack;
-    alternate.ss_size = sizeof faultStack;
-    stack_t previousStack{};
-    sigaltstack(&alternate, &previousStack);
-    struct sigaction fault {};
-    fault.sa_handler = onStackFault;
-    fault.sa_flags = SA_ONSTACK;
-    sigemptyset(&fault.sa_mask);
-    struct sigaction previous {};
-    sigaction(SIGSEGV, &fault, &previous);
-    const std::uintptr_t lowest = reachDown(bytes);
-    sigaction(SIGSEGV, &previous, nullptr);
-    sigaltstack(&previousStack, nullptr);
-    base::setStackFloor(reinterpret_cast<const void*>(lowest), std::min(kStackMargin, bytes / 4));
-#endif
-}
-
-}  // namespace
-
-int main() {
-    reserveStackRoom();
-    // Every query builds its search afresh and frees it at the end: a few
-    // megabytes of tables that the next query takes again. Returned to the
-    // system in between, each of their pages faults in anew, which costs a
-    // short query more than its search. These are the largest values glibc
-    // itself moves to as large blocks are freed; set from the start, what a
-    // small query costs no longer depends on what came before it.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+// The whole session, on the stack taken for it; `result` receives the exit
+// status.
+void* serve(void* result) {
 #ifdef TESSEL_ICU_DATA_FILE
     QAMO::setUnicodeDataFile(TESSEL_ICU_DATA_FILE);
 #endif
@@ -122,5 +75,56 @@ int main() {
         }
     }
     DBMPool::initialise(false);
+    *static_cast<int*>(result) = status;
+    return nullptr;
+}
+
+}  // namespace
+
+int main() {
+    // Every query builds its search afresh and frees it at the end: a few
+    // megabytes of tables that the next query takes again. Returned to the
+    // system in between, each of their pages faults in anew, which costs a
+    // short query more than its search. These are the largest values glibc
+    // itself moves to as large blocks are freed; set from the start, what a
+    // small query costs no longer depends on what came before it.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // The session runs on a thread of its own only for its stack, and takes
+    // its memory from the one heap: an arena of the thread's own would
+    // reserve 64 MiB of address space.
+    mallopt(M_ARENA_MAX, 1);
+    // Nothing else reads or writes the standard streams, and the client's
+    // text is read a byte at a time: the locks the C library takes on every
+    // call once a thread exists cost more than the reading.
+    __fsetlocking(stdin, FSETLOCKING_BYCALLER);
+    __fsetlocking(stdout, FSETLOCKING_BYCALLER);
+    __fsetlocking(stderr, FSETLOCKING_BYCALLER);
+
+    // The process's own stack grows as calls go deeper, up to a limit that
+    // can be far below what the input's limits allow, and into address space
+    // that the heap may have taken by then: either ends the process by a
+    // signal. The session's stack is mapped here instead, whole, where
+    // lacking it ends the process with the reason. The page below it is
+    // left inaccessible, so that a call that ever went deeper would fault
+    // rather than write over other memory.
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* const block = mmap(nullptr, page + kStackRoom, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (block == MAP_FAILED) cannotStart();
+    if (mprotect(block, page, PROT_NONE) != 0) cannotStart();
+    char* const lowest = static_cast<char*>(block) + page;
+    base::setStackFloor(lowest, kStackMargin);
+
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0 ||
+        pthread_attr_setstack(&attributes, lowest, kStackRoom) != 0) {
+        cannotStart();
+    }
+    int status = 0;
+    pthread_t session;
+    if (pthread_create(&session, &attributes, serve, &status) != 0) cannotStart();
+    pthread_attr_destroy(&attributes);
+    pthread_join(session, nullptr);
     return status;
 }

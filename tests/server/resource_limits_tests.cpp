@@ -1,10 +1,10 @@
 // The server at and beyond its limits, over a live pipe: more clocks than
 // clock difference diagrams hold, difference constraints whose bound ranges
 // over millions of values, liveness over wide disjunctions, running out of
-// memory and address-space limits. Each table is judged by what the client
-// sees (the server's standard error joins its output, so nothing may be
-// written there), and after every case the session still loads and checks
-// a small model.
+// memory, address-space limits and stack limits. Each table is judged by
+// what the client sees (the server's standard error joins its output, so
+// nothing may be written there), and after every case the session still
+// loads and checks a small model.
 //
 // Address-space limits cannot be combined with AddressSanitizer, whose
 // shadow memory needs more address space than any such limit leaves: in
@@ -73,12 +73,13 @@ std::string query(const std::string& formula) {
 const std::string kStateInA = "getTransitions\n0\n.\n.\n.\n";
 
 // A script that runs the server under an address-space limit in KiB where
-// limits work (0: none), or ends with status 99 when the limit cannot be set;
-// the server's standard error joins its output when asked. A soft limit
-// can be raised while the server runs.
+// limits work (0: none) and a stack limit in KiB (0: the test's own), or ends
+// with status 99 when a limit cannot be set; the server's standard error
+// joins its output when asked. A soft address-space limit can be raised
+// while the server runs.
 class LimitScript {
   public:
-    LimitScript(unsigned long limit, bool joinErrors, bool soft = false) {
+    LimitScript(unsigned long limit, bool joinErrors, bool soft = false, unsigned long stack = 0) {
         // Tests run in parallel processes, each with its own scripts.
         static int count = 0;
         path = testing::TempDir() + "tessel-limited-" + std::to_string(getpid()) + "-" +
@@ -88,6 +89,7 @@ class LimitScript {
         if (limit != 0 && kLimitsWork) {
             out << "ulimit " << (soft ? "-S " : "") << "-v " << limit << " || exit 99\n";
         }
+        if (stack != 0) out << "ulimit -s " << stack << " || exit 99\n";
         out << "exec '" << kServer << "'" << (joinErrors ? " 2>&1" : "") << "\n";
         out.close();
         chmod(path.c_str(), 0700);
@@ -130,11 +132,13 @@ LimitedSession runUnderLimit(unsigned long limit, const std::string& session) {
     return result;
 }
 
-// A server, under an address-space limit in KiB where limits work (0: none),
-// with its standard error joined to its output.
+// A server, under an address-space limit in KiB where limits work (0: none)
+// and a stack limit in KiB (0: the test's own), with its standard error
+// joined to its output.
 class LimitedServer {
   public:
-    explicit LimitedServer(unsigned long limit, bool soft = false) : script(limit, true, soft) {
+    explicit LimitedServer(unsigned long limit, bool soft = false, unsigned long stack = 0)
+        : script(limit, true, soft, stack) {
         server = std::make_unique<ServerProcess>(script.path.c_str());
         greeting = server->read(5);
     }
@@ -566,6 +570,15 @@ std::string recordsOfArrays(int levels) {
     return text + " T" + std::to_string(levels) + " v;";
 }
 
+// The integer of recordsOfArrays(levels)'s v, read inside `calls` calls of
+// an f that returns its argument: each call nests the text one level deeper.
+std::string deepRead(int levels, int calls) {
+    std::string text = "v";
+    for (int k = 0; k < levels; ++k) text += ".a[0]";
+    for (int k = 0; k < calls; ++k) text = "f(" + text + ")";
+    return text;
+}
+
 // `count` copies of `term` joined by `op`, each with its number for "#".
 std::string joined(int count, const std::string& term, const std::string& op) {
     std::string text;
@@ -577,39 +590,35 @@ std::string joined(int count, const std::string& term, const std::string& op) {
     return text;
 }
 
+// `count` clocks, and every pair of them tested by a guard of its own on an
+// edge from a to a: a clock difference diagram of the guards goes a call
+// deeper for each pair.
+std::string everyClockPair(int count) {
+    std::string text = "<nta><declaration>clock " + joined(count, "c#", ",") +
+                       ";</declaration><template><name>T</name><location id=\"a\"/>"
+                       "<init ref=\"a\"/>";
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count; ++j) {
+            text += "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"guard\">c" +
+                    std::to_string(i) + " - c" + std::to_string(j) + " &gt; 1</label></transition>";
+        }
+    }
+    return text + "</template><system>system T;</system></nta>";
+}
+
 // The deepest calls of commands at the limits of what the server reads (the
 // formula's size, the nesting of types and of a text), and a diagram whose
-// paths test 4950 clock pairs, each constrained by a guard of its own: the
-// server's stack never grows past the room it took at start, which is all it
-// can count on once the heap holds the address space. Each is answered; the
+// paths test 4950 clock pairs: commands run on the stack the server took at
+// start, which is all it can count on once the heap holds the address
+// space, and the process's own stack never grows. Each is answered; the
 // diagram, deeper than that room holds, as out of memory.
 TEST(ServerLimits, CommandsKeepToTheStackTakenAtStart) {
-    if (!kLimitsWork) GTEST_SKIP() << "AddressSanitizer's build takes no room at start";
+    if (!kLimitsWork) GTEST_SKIP() << "the sanitizers' stack holds the diagram";
     LimitedServer server(0);
     const long stack = server.stackKiB();
     ASSERT_GT(stack, 0);
     const std::string loaded = "ok\n.\n1\n";
-    // Each nesting level of the type is a record and an array.
-    const std::string deepest = "v" + [] {
-        std::string access;
-        for (int k = 0; k < 332; ++k) access += ".a[0]";
-        return access;
-    }();
-    std::string calls = deepest;
-    for (int k = 0; k < 60; ++k) calls = "f(" + calls + ")";
     const std::string typed = recordsOfArrays(332) + " int f(int p) { return p; } int w;";
-    // Every pair of 100 clocks, by a guard of its own on an edge from a to a.
-    std::string pairs = "<nta><declaration>clock " + joined(100, "c#", ",") +
-                        ";</declaration><template><name>T</name><location id=\"a\"/>"
-                        "<init ref=\"a\"/>";
-    for (int i = 0; i < 100; ++i) {
-        for (int j = i + 1; j < 100; ++j) {
-            pairs += "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"guard\">c" +
-                     std::to_string(i) + " - c" + std::to_string(j) +
-                     " &gt; 1</label></transition>";
-        }
-    }
-    pairs += "</template><system>system T;</system></nta>";
     struct Case {
         std::string request;
         std::string answer;  // a prefix of the answer
@@ -625,8 +634,8 @@ TEST(ServerLimits, CommandsKeepToTheStackTakenAtStart) {
         {query("w == 0 --> " + joined(1000, "x > #", "||")), kHolds},
         {query("E<> " + joined(600, "!(x < #)", "&&")), kHolds},
         {load(model(typed, "", "", "")), loaded},
-        {query("E<> w == " + calls), kHolds},
-        {load(pairs), loaded},
+        {query("E<> w == " + deepRead(332, 60)), kHolds},
+        {load(everyClockPair(100)), loaded},
         {kStateInA, kOutOfMemory},
     };
     for (const Case& k : cases) {
@@ -636,6 +645,77 @@ TEST(ServerLimits, CommandsKeepToTheStackTakenAtStart) {
     }
     server.expectAlive();
     EXPECT_EQ(server.stackKiB(), stack);
+}
+
+// `levels` types T1, T2, ..., each a record of the one before, and a
+// variable v of the last.
+std::string nestedRecords(int levels) {
+    std::string text = "typedef int[0,9] T0;";
+    for (int k = 0; k < levels; ++k) {
+        text += " typedef struct { T" + std::to_string(k) + " a; } T" + std::to_string(k + 1) + ";";
+    }
+    return text + " T" + std::to_string(levels) + " v;";
+}
+
+// Sessions whose calls go deepest, each at a limit of the input: types
+// nested to their limit (a chain of 498 records, and of 499, one beyond),
+// read inside calls nested as deep as the parser allows; a chain of
+// functions each calling the one before, a formula negated about as often
+// as the parser allows and one of 2,000 parts; a diagram deeper than the
+// smaller stacks. Under stack limits from 64 KiB each is answered as under the
+// test's own: the server runs its commands on a stack it maps at start,
+// whatever the limit. (Where its stack was the process's own, types nested
+// to their limit ended it by a signal at 256 KiB and below.)
+TEST(ServerLimits, SmallStackLimitsAnswerAsTheUsualOne) {
+    const std::string loaded = "ok\n.\n1\n";
+    std::string read = "v";
+    for (int k = 0; k < 498; ++k) read += ".a";
+    const std::string beyond = nestedRecords(499);
+    // The type is refused where it is written for v.
+    const std::size_t at = beyond.rfind(" T499 ") + 2;
+    std::string chain = "int f0() { return 1; }";
+    for (int k = 1; k < 1500; ++k) {
+        chain += " int f" + std::to_string(k) + "() { return f" + std::to_string(k - 1) + "(); }";
+    }
+    std::string negated = "(x > 3)";
+    for (int k = 0; k < 190; ++k) negated = "not " + negated;
+    struct Request {
+        std::string text;
+        std::string answer;  // a prefix of the answer under the test's own limit
+    };
+    const std::vector<Request> sessions[] = {
+        {{load(model(nestedRecords(498) + " int w;", read + " == 0")), loaded},
+         {query("E<> T.b && " + read + " == 0"), kHolds}},
+        {{load(model(beyond, "")),
+          "ok\nerror\n/nta/declaration.\n1 " + std::to_string(at) + " 1 " +
+              std::to_string(at + 4) + "\nType is nested more than 1000 levels deep.\n"}},
+        {{load(model(recordsOfArrays(332) + " int f(int p) { return p; } int w;", "")), loaded},
+         {query("E<> w == " + deepRead(332, 60)), kHolds}},
+        {{load(model("clock x, y; int w; " + chain, "f1499() == 1")), loaded},
+         {query("E<> " + negated), kHolds},
+         {query("w == 0 --> " + joined(1000, "x > #", "||")), kHolds}},
+        {{load(everyClockPair(30)), loaded}, {kStateInA, "ok\n"}},
+    };
+    for (const std::vector<Request>& session : sessions) {
+        SCOPED_TRACE(session.front().text.substr(0, 80));
+        std::vector<std::string> usual;
+        for (const unsigned long stack : {0, 64, 128, 256}) {
+            SCOPED_TRACE(stack);
+            LimitedServer server(0, false, stack);
+            EXPECT_EQ(server.greeting, "ok\n.\n");
+            for (std::size_t k = 0; k < session.size(); ++k) {
+                const std::string answer = server.ask(session[k].text);
+                if (stack == 0) {
+                    EXPECT_EQ(answer.substr(0, session[k].answer.size()), session[k].answer);
+                    usual.push_back(answer);
+                } else {
+                    // The diagram's answer is long: only its start is shown.
+                    EXPECT_TRUE(answer == usual[k]) << answer.substr(0, 300);
+                }
+            }
+            server.expectAlive();
+        }
+    }
 }
 
 // A model declared in `encoding`, with a word of Hebrew in a comment.
