@@ -378,6 +378,17 @@ bool StorageStateSet::isCovered(StateSetEntry* entry, SymbolicState* state) {
     return coversZoneAndCost(relation, entryOf(entry)->cost, *state);
 }
 
+template <typename Decide>
+[[gnu::always_inline]] inline void StorageStateSet::anyCandidate(Part& part, Decide&& decide) {
+    if (part.group != nullptr) {
+        part.group->anyCandidate(placement.keys, decide);
+        return;
+    }
+    for (const GroupMember& member : part.candidates) {
+        if (decide(member)) return;
+    }
+}
+
 uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*& decisive) {
     Placement& p = placement;
     p.stage = Placement::kNone;
@@ -446,13 +457,7 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
         }
         return false;
     };
-    if (part.group != nullptr) {
-        part.group->anyCandidate(p.keys, decide);
-    } else {
-        for (const GroupMember& member : part.candidates) {
-            if (decide(member)) break;
-        }
-    }
+    anyCandidate(part, decide);
     if (answer == 1 && !p.replaced.empty()) return placeInChainOrder(state, decisive);
     if (answer == 2) {
         if (p.replaced.size() > 1) sortByChain(p.replaced);
@@ -510,13 +515,7 @@ uint32_t StorageStateSet::placeByCost(SymbolicState* state, StateSetEntry*& deci
         decisive = member.entry;
         return true;
     };
-    if (part.group != nullptr) {
-        part.group->anyCandidate(p.keys, decide);
-    } else {
-        for (const GroupMember& member : part.candidates) {
-            if (decide(member)) break;
-        }
-    }
+    anyCandidate(part, decide);
     if (answer == 1) {
         // Not so unless an entry covers another.
         if (!p.replaced.empty()) return placeInChainOrder(state, decisive);

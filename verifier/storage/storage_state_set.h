@@ -267,6 +267,10 @@ class StorageStateSet : public AbstractStateSet {
     // The stored zones of the discrete part of a state that hashState just
     // hashed to h.
     void findPart(const SymbolicState& state, uint32_t h, Part& part);
+    // Calls decide(member) for the candidates of the state's part that the
+    // keys leave (all of a part without a group), until one answers true.
+    template <typename Decide>
+    void anyCandidate(Part& part, Decide&& decide);
     // Whether the state's part has so many zones that its new entry makes a
     // group with them.
     static bool formsGroup(const Part& part) {

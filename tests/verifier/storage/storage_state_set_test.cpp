@@ -200,6 +200,18 @@ class FixedBounds : public LocationLUBounds {
     const int32_t upperOf[3] = {0, -1, 1000};
 };
 
+// The state with its zone x in [x, x + 1], y in [y, y + 1].
+SymbolicState* boxed(SymbolicState* state, int32_t x, int32_t y) {
+    dbm_bound_t* m = region::matrix(state->zone);
+    const dbm_bound_t kInf = dbm_infinity;
+    const dbm_bound_t bounds[9] = {dbm_le(0),     dbm_le(-x), dbm_le(-y),
+                                   dbm_le(x + 1), dbm_le(0),  kInf,
+                                   dbm_le(y + 1), kInf,       dbm_le(0)};
+    std::copy(bounds, bounds + 9, m);
+    EXPECT_TRUE(dbm_close(m, 3));
+    return state;
+}
+
 // A part with many zones x in [k, k + 1], y in [k, k + 1], which no other
 // simulates: a larger upper bound of x goes with a larger lower bound of y.
 // A zone that lies inside none of them but that one of them simulates is
@@ -208,17 +220,7 @@ TEST_F(ManyZones, KeysNeverRuleOutAZoneThatSimulates) {
     std::unique_ptr<StorageStateSet> set(configure(new StorageStateSet));
     FixedBounds bounds;
     set->setProperty(pipeline::KEY_LU_SIMULATION, &bounds);
-    auto box = [&](int32_t x, int32_t y) {
-        SymbolicState* state = make({});
-        dbm_bound_t* m = region::matrix(state->zone);
-        const dbm_bound_t kInf = dbm_infinity;
-        const dbm_bound_t bounds[9] = {dbm_le(0),     dbm_le(-x), dbm_le(-y),
-                                       dbm_le(x + 1), dbm_le(0),  kInf,
-                                       dbm_le(y + 1), kInf,       dbm_le(0)};
-        std::copy(bounds, bounds + 9, m);
-        EXPECT_TRUE(dbm_close(m, 3));
-        return state;
-    };
+    auto box = [&](int32_t x, int32_t y) { return boxed(make({}), x, y); };
     constexpr int32_t kZones = 200;
     StateKey key = nullptr;
     for (int32_t k = 0; k < kZones; ++k) {
@@ -270,17 +272,7 @@ TEST_F(ManyZones, DepthCostsDropPassedZonesThatACostlierOneIncludes) {
 TEST_F(ManyZones, DepthCostsCoverBySimulation) {
     SymbolicState::setCostFunction([](const SymbolicState* s) { return s->getMetaVariables()[0]; });
     FixedBounds bounds;
-    auto box = [&](int32_t x, int32_t y, int32_t cost) {
-        SymbolicState* state = make({.m = cost});
-        dbm_bound_t* m = region::matrix(state->zone);
-        const dbm_bound_t kInf = dbm_infinity;
-        const dbm_bound_t bounds[9] = {dbm_le(0),     dbm_le(-x), dbm_le(-y),
-                                       dbm_le(x + 1), dbm_le(0),  kInf,
-                                       dbm_le(y + 1), kInf,       dbm_le(0)};
-        std::copy(bounds, bounds + 9, m);
-        EXPECT_TRUE(dbm_close(m, 3));
-        return state;
-    };
+    auto box = [&](int32_t x, int32_t y, int32_t cost) { return boxed(make({.m = cost}), x, y); };
     for (const bool depth : {false, true}) {
         std::unique_ptr<StorageStateSet> set(configure(new StorageStateSet));
         set->setProperty(pipeline::KEY_LU_SIMULATION, &bounds);
