@@ -131,4 +131,24 @@ std::string counterModulo(bool differenceGuards) {
            "<system>P0 = T0(); system P0;</system></nta>\n";
 }
 
+std::string resetPairs(int yBound) {
+    const std::string loop = "<transition><source ref=\"a\"/><target ref=\"a\"/>";
+    return "<nta><declaration>typedef scalar[3] id_t;</declaration>\n"
+           "<template><name>P</name><parameter>const id_t i</parameter>"
+           "<declaration>clock x, y;</declaration>\n"
+           "<location id=\"a\"><name>A</name><label kind=\"invariant\">x &lt;= 9 &amp;&amp; "
+           "y &lt;= " +
+           std::to_string(yBound) +
+           "</label></location>\n"
+           "<init ref=\"a\"/>\n" +
+           loop +
+           "<label kind=\"guard\">x &gt;= 2</label>"
+           "<label kind=\"assignment\">x = 0</label></transition>\n" +
+           loop +
+           "<label kind=\"guard\">y &gt;= 5</label>"
+           "<label kind=\"assignment\">y = 0</label></transition>\n"
+           "</template>\n"
+           "<system>system P;</system></nta>\n";
+}
+
 }  // namespace least_cost_models

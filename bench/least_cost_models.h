@@ -26,4 +26,11 @@ std::string differenceLoops();
 // x <= 3. w (int[0,2]) counts P0's visits to L2 modulo 3.
 std::string counterModulo(bool differenceGuards);
 
+// Three members of a scalarset, each with clocks x and y in one location
+// (invariant x <= 9 && y <= yBound) and two loops, one resetting x from
+// x >= 2, the other y from y >= 5: a single discrete part whose zones are
+// reached again and again, larger each time, on longer paths. A search
+// that keeps costs meets each zone at many depths and times.
+std::string resetPairs(int yBound);
+
 }  // namespace least_cost_models

@@ -357,6 +357,29 @@ BENCHMARK(BM_LeastCostTraceOrders)
     ->ArgsProduct({{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, {2, 3}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
+// One discrete part of thousands of zones (least_cost_models::resetPairs,
+// the y bound 7 to 13), A[] true with some trace (1), the shortest (2) and
+// the fastest (3) side by side: a search that keeps costs or the time must
+// cost at most ten times what the search for some trace costs, plus 0.3 s.
+// Counters give the states expanded, stored and offered and the zones
+// compared per offered state.
+void BM_ManyZonesByTrace(benchmark::State& state) {
+    CheckerOptions options;
+    options.trace = static_cast<int32_t>(state.range(1));
+    WholeSearch search(least_cost_models::resetPairs(static_cast<int>(state.range(0))), options);
+    if (refused(state, search)) return;
+    const SearchCounts counts = checkEachIteration(state, search, "A[] true", JobHolds);
+    state.counters["expanded"] = static_cast<double>(counts.expanded);
+    state.counters["stored"] = static_cast<double>(counts.stored);
+    state.counters["offered"] = static_cast<double>(counts.offered);
+    state.counters["compared/offered"] =
+        static_cast<double>(counts.comparisons) / static_cast<double>(counts.offered);
+}
+BENCHMARK(BM_ManyZonesByTrace)
+    ->ArgNames({"y", "trace"})
+    ->ArgsProduct({{7, 9, 11, 13}, {1, 2, 3}})
+    ->Unit(benchmark::kMillisecond);
+
 // A counter against a clock difference
 // (shape_models::counterAgainstDifference), counting to 100 up to 100,000,
 // with the edge from L1 to L2 and without it, under every kind of query:

@@ -32,8 +32,11 @@ constexpr int32_t kTermLimit = 1 << 16;
 
 // Whether the pair of clocks (x, y), x != y, witnesses that z is not
 // simulated by other, given that other[y][x] lies below z[y][x].
-inline bool witnessAt(const dbm_bound_t* z, dbm_bound_t otherEntry, uint32_t y, uint32_t x,
-                      const int32_t* lower, const int32_t* upper) {
+// Inlined everywhere: out of line it costs a call per stored entry
+// compared, a few percent of a search.
+[[gnu::always_inline]] inline bool witnessAt(const dbm_bound_t* z, dbm_bound_t otherEntry,
+                                             uint32_t y, uint32_t x, const int32_t* lower,
+                                             const int32_t* upper) {
     // U(0) = 0 and Z[0][0] = (<= 0): the reference clock may always be x.
     if (x != 0 && (upper[x] < 0 || z[x] < dbm_le(-upper[x]))) return false;
     const dbm_bound_t term = lowerTerm(lower, y);

@@ -38,6 +38,7 @@ const char KEY_SIZE[] = "base:SIZE";
 const char KEY_FLAG[] = "base:FLAG";
 const char KEY_EXACT_RELATION[] = "base:EXACT_RELATION";
 const char KEY_LU_SIMULATION[] = "tessel:LU_SIMULATION";
+const char KEY_DEPTH_COSTS[] = "tessel:DEPTH_COSTS";
 const char KEY_ERROR_POLICY[] = "tessel:ERROR_POLICY";
 
 }  // namespace pipeline

@@ -80,6 +80,15 @@ extern const char KEY_FLAG[];
 extern const char KEY_LU_SIMULATION[];
 // Pointer to a bool, null ignored: exact zone relation in the zone stores (on by default).
 extern const char KEY_EXACT_RELATION[];
+// Pointer to a bool, null ignored: the cost of each state a set is offered
+// is its depth (the edges taken to reach it), and the states come first in,
+// first out, so that their costs never fall. A set that keeps costs may
+// then cover by simulation as a set without costs does (a state that
+// simulates another takes the same edges, as many of them, to a state that
+// simulates each the other reaches), and drop a passed entry that a newer,
+// costlier state simulates: every state still to come costs at least the
+// newer one, which covers whatever the older would.
+extern const char KEY_DEPTH_COSTS[];
 
 }  // namespace pipeline
 

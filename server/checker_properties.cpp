@@ -54,6 +54,10 @@ PassedWaitingList* ModelChecker::createPassedWaitingList() {
             createSharedSweepLinePassedWaitingList(orderCode, storeKind, system->progressMeasures);
     } else {
         list = createSimplePassedWaitingList(orderCode, storeKind);
+        // The shortest trace's cost is the depth, and its list takes the
+        // waiting states first in, first out.
+        const bool depthCosts = activeOptions().trace == 2 && orderCode == 0;
+        list->setProperty(pipeline::KEY_DEPTH_COSTS, &depthCosts);
     }
     const bool reduce = representation == 1;
     list->setProperty(pipeline::KEY_REDUCE, &reduce);

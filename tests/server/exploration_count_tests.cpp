@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/classic_models.h"
+#include "bench/least_cost_models.h"
 #include "bench/whole_search.h"
 #include "server/job.h"
 #include "server/system_exception.h"
@@ -73,17 +74,20 @@ std::string document(const std::string& model) {
 }
 
 // Figures of today's search; a change to any of them is a change of the
-// exploration.
+// exploration. The shortest trace's search (trace 2) covers by simulation
+// and drops the passed states that a costlier one simulates, and the
+// fastest trace's (trace 3) covers by simulation: both store and expand no
+// more than covering by inclusion did.
 // clang-format off
 const Case kCases[] = {
     {"fischer 5", "A[] forall (i : pid_t) forall (j : pid_t) P(i).cs && P(j).cs imply i == j",
-     {{'T', 977, 727}, {'T', 977, 727}, {'T', 909, 727}, {'T', 887, 727}, {'M', 977, -1}, {'T', 977, 727}, {'T', 977, 727}, {'T', 2854, 242}, {'T', 977, 977}, {'T', 977, 977}, {'T', 2854, 242}, {'M', 1228, -1}}},
+     {{'T', 977, 727}, {'T', 977, 727}, {'T', 909, 727}, {'T', 887, 727}, {'M', 977, -1}, {'T', 977, 727}, {'T', 977, 727}, {'T', 2854, 242}, {'T', 977, 727}, {'T', 977, 977}, {'T', 2854, 242}, {'M', 1228, -1}}},
     {"fischer 5", "E<> P(5).cs",
      {{'T', 21, 56}, {'T', 21, 56}, {'T', 3, 12}, {'T', 41, 103}, {'T', 21, -1}, {'M', 21, 56}, {'T', 21, 56}, {'T', 3, 11}, {'T', 56, 56}, {'T', 442, 442}, {'M', 3, 11}, {'T', 41, -1}}},
     {"fischer 4", "E<> P(1).req && P(2).req && P(1).x - P(2).x > k",
-     {{'F', 1960, 1958}, {'F', 1960, 1958}, {'F', 2214, 1958}, {'F', 2202, 1958}, {'M', 2046, -1}, {'F', 430, 220}, {'F', 1960, 1958}, {'F', 5695, 794}, {'F', 1960, 1960}, {'E', 0, -1}, {'F', 979, 80}, {'M', 2230, -1}}},
+     {{'F', 1960, 1958}, {'F', 1960, 1958}, {'F', 2214, 1958}, {'F', 2202, 1958}, {'M', 2046, -1}, {'F', 430, 220}, {'F', 1960, 1958}, {'F', 5695, 794}, {'F', 1960, 1958}, {'E', 0, -1}, {'F', 979, 80}, {'M', 2230, -1}}},
     {"csmacd 4", "E<> Station(1).Transm && Station(1).x > lambda",
-     {{'F', 145, 133}, {'F', 145, 133}, {'F', 578, 133}, {'F', 967, 133}, {'M', 153, -1}, {'F', 96, 72}, {'F', 145, 133}, {'F', 578, 133}, {'F', 148, 148}, {'F', 145, 142}, {'F', 330, 72}, {'M', 946, -1}}},
+     {{'F', 145, 133}, {'F', 145, 133}, {'F', 578, 133}, {'F', 967, 133}, {'M', 153, -1}, {'F', 96, 72}, {'F', 145, 133}, {'F', 578, 133}, {'F', 148, 136}, {'F', 145, 142}, {'F', 330, 72}, {'M', 946, -1}}},
     {"csmacd 4", "E<> Station(2).Retry && Station(3).Transm",
      {{'T', 4, 23}, {'T', 4, 23}, {'T', 6, 21}, {'T', 2, 11}, {'T', 4, -1}, {'M', 4, 20}, {'T', 4, 23}, {'T', 6, 21}, {'T', 22, 22}, {'T', 29, 29}, {'M', 6, 20}, {'T', 2, -1}}},
     {"train_gate", "A[] forall (i : id_t) forall (j : id_t) Train(i).Cross && Train(j).Cross imply i == j",
@@ -99,19 +103,19 @@ const Case kCases[] = {
     {"scheduling", "E<> pending[2] >= 2",
      {{'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'M', 586, -1}, {'M', 183, 30}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'F', 585, 585}, {'M', 88, 26}, {'M', 586, -1}}},
     {"fddi 3", "E<> (Station(1).q3 || Station(1).q7) && (Station(2).q3 || Station(2).q7)",
-     {{'F', 82, 53}, {'F', 82, 53}, {'F', 53, 53}, {'F', 120, 53}, {'M', 140, -1}, {'F', 56, 24}, {'F', 82, 53}, {'F', 109, 11}, {'F', 82, 82}, {'F', 186, 56}, {'F', 99, 4}, {'M', 174, -1}}},
+     {{'F', 82, 53}, {'F', 82, 53}, {'F', 53, 53}, {'F', 120, 53}, {'M', 140, -1}, {'F', 56, 24}, {'F', 82, 53}, {'F', 109, 11}, {'F', 82, 53}, {'F', 186, 53}, {'F', 99, 4}, {'M', 174, -1}}},
     {"fddi 5", "E<> (Station(1).q3 || Station(1).q7) && (Station(2).q3 || Station(2).q7)",
-     {{'F', 352, 129}, {'F', 352, 129}, {'F', 129, 129}, {'F', 561, 129}, {'M', 570, -1}, {'F', 100, 40}, {'F', 352, 129}, {'F', 529, 25}, {'F', 352, 352}, {'F', 1226, 140}, {'F', 303, 6}, {'M', 889, -1}}},
+     {{'F', 352, 129}, {'F', 352, 129}, {'F', 129, 129}, {'F', 561, 129}, {'M', 570, -1}, {'F', 100, 40}, {'F', 352, 129}, {'F', 529, 25}, {'F', 352, 129}, {'F', 1226, 129}, {'F', 303, 6}, {'M', 889, -1}}},
     {"fddi 5", "E<> Station(3).q7",
-     {{'T', 54, 42}, {'T', 54, 42}, {'T', 23, 31}, {'T', 161, 158}, {'T', 54, -1}, {'M', 54, 32}, {'T', 54, 42}, {'T', 23, 12}, {'T', 62, 62}, {'T', 107, 62}, {'M', 23, 12}, {'T', 178, -1}}},
+     {{'T', 54, 42}, {'T', 54, 42}, {'T', 23, 31}, {'T', 161, 158}, {'T', 54, -1}, {'M', 54, 32}, {'T', 54, 42}, {'T', 23, 12}, {'T', 62, 42}, {'T', 107, 51}, {'M', 23, 12}, {'T', 178, -1}}},
     {"corsso 2", "A[] true",
-     {{'T', 265, 265}, {'T', 265, 265}, {'T', 665, 265}, {'T', 532, 265}, {'M', 693, -1}, {'T', 144, 144}, {'T', 265, 265}, {'T', 840, 205}, {'T', 573, 573}, {'T', 573, 573}, {'T', 387, 129}, {'M', 1385, -1}}},
+     {{'T', 265, 265}, {'T', 265, 265}, {'T', 665, 265}, {'T', 532, 265}, {'M', 693, -1}, {'T', 144, 144}, {'T', 265, 265}, {'T', 840, 205}, {'T', 265, 265}, {'T', 265, 265}, {'T', 387, 129}, {'M', 1385, -1}}},
     {"corsso 2", "E<> P(1).access && P(2).access && P(1).y > 5",
-     {{'T', 99, 166}, {'T', 99, 166}, {'T', 27, 57}, {'T', 11, 30}, {'T', 123, -1}, {'M', 57, 86}, {'T', 99, 166}, {'T', 27, 52}, {'T', 226, 226}, {'T', 415, 415}, {'M', 17, 37}, {'T', 81, -1}}},
+     {{'T', 99, 166}, {'T', 99, 166}, {'T', 27, 57}, {'T', 11, 30}, {'T', 123, -1}, {'M', 57, 86}, {'T', 99, 166}, {'T', 27, 52}, {'T', 166, 166}, {'T', 313, 313}, {'M', 17, 37}, {'T', 81, -1}}},
     {"sorting_belt 4", "A[] not deadlock",
-     {{'T', 281, 281}, {'T', 281, 281}, {'T', 561, 281}, {'T', 555, 281}, {'M', 371, -1}, {'M', 68, 45}, {'T', 281, 281}, {'T', 580, 226}, {'T', 386, 386}, {'T', 282, 282}, {'T', 254, 66}, {'M', 999, -1}}},
+     {{'T', 281, 281}, {'T', 281, 281}, {'T', 561, 281}, {'T', 555, 281}, {'M', 371, -1}, {'M', 68, 45}, {'T', 281, 281}, {'T', 580, 226}, {'T', 386, 385}, {'T', 282, 282}, {'T', 254, 66}, {'M', 999, -1}}},
     {"sorting_belt 4", "E<> Station(2).Hold && parcel[2].holder == 2",
-     {{'T', 139, 143}, {'T', 139, 143}, {'T', 81, 79}, {'T', 104, 95}, {'T', 184, -1}, {'M', 97, 54}, {'T', 139, 143}, {'T', 82, 72}, {'T', 198, 198}, {'T', 166, 165}, {'M', 36, 29}, {'T', 142, -1}}},
+     {{'T', 139, 143}, {'T', 139, 143}, {'T', 81, 79}, {'T', 104, 95}, {'T', 184, -1}, {'M', 97, 54}, {'T', 139, 143}, {'T', 82, 72}, {'T', 190, 189}, {'T', 144, 144}, {'M', 36, 29}, {'T', 142, -1}}},
 };
 // clang-format on
 
@@ -287,6 +291,32 @@ TEST(ExplorationCountsOfFddi, TwelveStationsCompareFewZonesPerOfferedState) {
     EXPECT_EQ(counts.expanded, 40291u);
     EXPECT_EQ(counts.offered, 55645);
     EXPECT_LT(counts.comparisons * 2, counts.offered * 5);
+}
+
+// One discrete part that the searches for the shortest and the fastest
+// trace meet at every depth and time: they cover by simulation as the
+// search for some trace does (the shortest also drops the passed zones
+// that costlier ones simulate), and compare a state with a few stored
+// zones, not with the thousands of its part (the shortest once stored
+// every state it expanded, 50,260 of them, and compared each with four
+// thousand).
+TEST(ExplorationCountsOfOnePart, ShortestTraceComparesFewZonesPerOfferedState) {
+    struct Row {
+        int trace;
+        uint64_t expanded;
+        int64_t stored;
+    };
+    for (const Row row : {Row{1, 2112, 720}, Row{2, 4405, 1340}, Row{3, 2218, 1168}}) {
+        CheckerOptions options;
+        options.trace = row.trace;
+        WholeSearch search(least_cost_models::resetPairs(13), options);
+        ASSERT_TRUE(search.loaded());
+        const SearchCounts counts = search.check("A[] true");
+        EXPECT_EQ(counts.status, JobHolds) << row.trace;
+        EXPECT_EQ(counts.expanded, row.expanded) << row.trace;
+        EXPECT_EQ(counts.stored, row.stored) << row.trace;
+        EXPECT_LT(counts.comparisons, counts.offered * 8) << row.trace;
+    }
 }
 
 // Where simulation covers no more than inclusion (lower and upper constants

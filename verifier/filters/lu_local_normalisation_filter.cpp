@@ -114,9 +114,13 @@ void LULocalNormalisationFilter::equalise(TripleList& list) const {
 }
 
 LocationLUBounds* LULocalNormalisationFilter::simulationBounds() {
-    // The fastest trace reads the hidden clock's lower bound as a cost,
-    // which simulation does not keep.
-    if (!lowerUpper || tauClockIndex != -1) return nullptr;
+    // The fastest trace reads the hidden clock's lower bound as a cost.
+    // Simulation keeps it: a valuation simulates another under these
+    // constants through the same edges after the same delays, and the
+    // hidden clock, never reset and bounded above only by its raised
+    // constant, may lie no higher in the simulating one. So a goal met
+    // from the simulated valuation is met from the other no later.
+    if (!lowerUpper) return nullptr;
     return &constants;
 }
 

@@ -152,6 +152,14 @@ void AbstractStateSet::removeCovered(StateSetEntry* entry) {
     }
 }
 
+void AbstractStateSet::removeOutdone(StateSetEntry* entry) {
+    if (!adding.active || entry->has(StateSetEntry::kLocked)) {
+        throw Bug("An entry was outdone outside an add, or while its key is out");
+    }
+    adding.replaced.push_back(entry);
+    if (entry->has(StateSetEntry::kMarked)) adding.marking = true;
+}
+
 StateSetEntry* AbstractStateSet::follow(StateKey key) {
     StateSetEntry* entry = entryOf(key);
     while (entry->has(StateSetEntry::kForwarded)) entry = entry->successor();

@@ -75,6 +75,9 @@ class AbstractStateSet : public StateSet<StateKey> {
     // add commits: after pack, or at once when no entry is made. Replaced
     // entries are not compared again within the add.
     void removeCovered(StateSetEntry* entry);
+    // The same for a passed entry (not locked) that the state outdoes
+    // without covering it: it never hands its key on.
+    void removeOutdone(StateSetEntry* entry);
 
     // How the entries in the set are found; a kind that keeps them otherwise
     // than in the chained table overrides all of these together with

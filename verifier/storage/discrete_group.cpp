@@ -312,7 +312,7 @@ void DiscreteGroup::regroup(DataAllocator& memory, uint32_t blocks,
     --now.leaves;
     GroupMember* const first = regrouping.data();
     GroupMember* const last = first + regrouping.size();
-    // Blocks three quarters full: the members that come next fill them
+    // Blocks seven eighths full: the members that come next fill them
     // before they split. The blocks lie in the tree's order, spread evenly
     // over the memory, so that each sixteen blocks, whose ranges a level
     // above unites, hold zones whose keys lie close together and keep free
@@ -327,7 +327,7 @@ void DiscreteGroup::regroup(DataAllocator& memory, uint32_t blocks,
     }
     now.scale = inclusion ? spreadOf<KeyForm::kInclusion>(all.least, all.greatest)
                           : spreadOf<KeyForm::kSimulation>(all.least, all.greatest);
-    constexpr uint32_t kFill = kBlock * 3 / 4;
+    constexpr uint32_t kFill = kBlock * 7 / 8;
     const auto leaves = static_cast<uint32_t>((regrouping.size() + kFill - 1) / kFill);
     uint32_t built = 0;
     auto spread = [&] {
@@ -415,9 +415,12 @@ void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& re
     } else if (tree().leaves == blocks) {
         // Without a free block a full block could only pass its new member
         // to one whose keys lie elsewhere, which widens that block's
-        // ranges: rebuilt, in its own memory while no more than five
-        // eighths of its places hold members, in twice that otherwise.
-        regroup(memory, 8 * count > 5 * capacity ? 2 * blocks : blocks, regrouping);
+        // ranges: rebuilt, in its own memory while no more than thirteen
+        // sixteenths of its places hold members, in twice that otherwise.
+        // A tree rebuilt in twice its memory at five eighths kept about
+        // two and a half places a member, where a flat group keeps one and
+        // a third.
+        regroup(memory, 16 * count > 13 * capacity ? 2 * blocks : blocks, regrouping);
     } else if (tree().deepLeaf != kNone) {
         rebalance(regrouping);
     }

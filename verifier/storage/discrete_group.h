@@ -45,8 +45,8 @@
 // come (makeRoom): a full group moves into twice the memory, the new
 // blocks free; one that keeps four times the blocks its members fill moves
 // into less, and one that has run out of free blocks is rebuilt, in its
-// own memory or in twice that, all as balanced trees of blocks three
-// quarters full; a path that has grown too long is rebuilt balanced.
+// own memory or in twice that, all as balanced trees of blocks seven
+// eighths full; a path that has grown too long is rebuilt balanced.
 //
 // Most states that reach a part with many zones are equal to one of them:
 // each member also keeps a hash of its zone, and a table of members by that

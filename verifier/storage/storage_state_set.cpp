@@ -124,6 +124,8 @@ void StorageStateSet::setProperty(const char* key, const void* value) {
         if (liveEntries() == 0) {
             simulation = static_cast<LocationLUBounds*>(const_cast<void*>(value));
         }
+    } else if (key == pipeline::KEY_DEPTH_COSTS && value != nullptr) {
+        if (liveEntries() == 0) depthCosts = *static_cast<const bool*>(value);
     } else if (key == pipeline::KEY_REDUCE && value != nullptr) {
         const bool reduced = *static_cast<const bool*>(value);
         // Entries hold handles into the stores, so the stores change only
@@ -351,14 +353,40 @@ uint32_t StorageStateSet::storedSimulatedBy(const Entry& entry, const dbm_bound_
     return simulatedByState(matrix, bounds) ? dbm_relation_superset : dbm_relation_different;
 }
 
+bool StorageStateSet::simulatesEntry(const Entry& entry, const dbm_bound_t* bounds,
+                                     const ZoneKeys* storedKeys) {
+    if (storedKeys != nullptr &&
+        !storage::keysAtMost<KeyForm::kSimulation>(*storedKeys, placement.keys)) {
+        return false;
+    }
+    return simulatedByRelation(entry, bounds) == dbm_relation_superset;
+}
+
 uint32_t StorageStateSet::compareForAdd(StateSetEntry* entry, SymbolicState* state) {
-    const uint32_t relation = zoneRelation(*entryOf(entry), region::matrix(state->zone));
-    return compareZoneAndCost(entry, relation, entryOf(entry)->cost, *state);
+    const Entry& stored = *entryOf(entry);
+    const dbm_bound_t* bounds = region::matrix(state->zone);
+    uint32_t relation = zoneRelation(stored, bounds);
+    if (relation == dbm_relation_subset && costs && simulating() &&
+        stored.cost > state->getCost() && simulatesEntry(stored, bounds, nullptr)) {
+        relation = dbm_relation_equal;
+    }
+    return compareZoneAndCost(entry, relation, stored.cost, *state);
 }
 
 bool StorageStateSet::isCovered(StateSetEntry* entry, SymbolicState* state) {
     const uint32_t relation = zoneRelation(*entryOf(entry), region::matrix(state->zone));
     return coversZoneAndCost(relation, entryOf(entry)->cost, *state);
+}
+
+template <typename Decide>
+[[gnu::always_inline]] inline void StorageStateSet::anyCandidate(Part& part, Decide&& decide) {
+    if (part.group != nullptr) {
+        part.group->anyCandidate(placement.keys, decide);
+        return;
+    }
+    for (const GroupMember& member : part.candidates) {
+        if (decide(member)) return;
+    }
 }
 
 uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*& decisive) {
@@ -384,11 +412,15 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
     if (!part.found) return 2;
     if (part.group != nullptr) {
         p.zoneHash = base_quick_hash_long(bounds, clockCount * clockCount);
-        if (!costs && !marking()) {
+        if (!marking()) {
             // Most states that reach a part with many zones equal one of them.
+            // With costs, one that covers the state at no higher cost answers
+            // alone: no entry covers another, so none is replaced then.
+            const int32_t cost = costs ? state->getCost() : 0;
             const storage::GroupEntry* equal =
                 part.group->findHash(p.zoneHash, [&](const storage::GroupEntry& member) {
                     const Entry& stored = *entryOf(member.entry);
+                    if (costs && stored.cost > cost) return false;
                     // Simulation needs the bounds; equal matrices need nothing.
                     if (simulating() && stored.has(Entry::kMatrix) &&
                         std::equal(bounds, bounds + clockCount * clockCount,
@@ -406,7 +438,8 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
         }
         p.keys = zoneKeys(bounds, *part.group);
     }
-    if (costs || marking()) return placeInChainOrder(state, decisive);
+    if (marking()) return placeInChainOrder(state, decisive);
+    if (costs) return placeByCost(state, decisive);
     // Without costs the zones of a part are pairwise incomparable: a state
     // that some entry covers contains none, and every answer is the same in
     // any order except which replaced entry passes its key on.
@@ -424,19 +457,74 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
         }
         return false;
     };
-    if (part.group != nullptr) {
-        part.group->anyCandidate(p.keys, decide);
-    } else {
-        for (const GroupMember& member : part.candidates) {
-            if (decide(member)) break;
-        }
-    }
+    anyCandidate(part, decide);
     if (answer == 1 && !p.replaced.empty()) return placeInChainOrder(state, decisive);
     if (answer == 2) {
         if (p.replaced.size() > 1) sortByChain(p.replaced);
         for (StateSetEntry* entry : p.replaced) removeCovered(entry);
     }
     return answer;
+}
+
+uint32_t StorageStateSet::placeByCost(SymbolicState* state, StateSetEntry*& decisive) {
+    // No entry covers another (its zone inside the other's at no lower
+    // cost): each add that stores its state takes out every entry the
+    // state covers. So a state that some entry covers covers none, and the
+    // answer is the same in any order but for which replaced entry passes
+    // its key on: the candidates are taken in the order the keys find
+    // them, and the replaced ones put in chain order after.
+    Placement& p = placement;
+    Part& part = p.part;
+    const dbm_bound_t* bounds = region::matrix(state->zone);
+    const int32_t cost = state->getCost();
+    uint32_t answer = 2;
+    p.replaced.clear();
+    p.outdone.clear();
+    auto decide = [&](const GroupMember& member) {
+        const Entry& stored = *entryOf(member.entry);
+        const ZoneKeys* keys = part.group != nullptr ? &member.keys : nullptr;
+        switch (zoneRelation(stored, bounds, keys)) {
+            case dbm_relation_subset:
+                if (stored.cost <= cost) break;
+                // Covering by simulation tells subset for zones that
+                // simulate each other too.
+                if (simulating() && simulatesEntry(stored, bounds, keys)) {
+                    p.replaced.push_back(member.entry);
+                }
+                return false;
+            case dbm_relation_equal:
+                if (stored.cost > cost) {
+                    p.replaced.push_back(member.entry);
+                    return false;
+                }
+                break;
+            case dbm_relation_superset:
+                if (stored.cost >= cost) {
+                    p.replaced.push_back(member.entry);
+                } else if (depthCosts && !stored.has(StateSetEntry::kLocked)) {
+                    // Cheaper, but no state to come costs less than this
+                    // one, which covers whatever that entry would. One
+                    // still waiting is kept: it goes on at its own cost.
+                    p.outdone.push_back(member.entry);
+                }
+                return false;
+            default:
+                return false;
+        }
+        answer = 1;
+        decisive = member.entry;
+        return true;
+    };
+    anyCandidate(part, decide);
+    if (answer == 1) {
+        // Not so unless an entry covers another.
+        if (!p.replaced.empty()) return placeInChainOrder(state, decisive);
+        return 1;
+    }
+    if (p.replaced.size() > 1) sortByChain(p.replaced);
+    for (StateSetEntry* entry : p.replaced) removeCovered(entry);
+    for (StateSetEntry* entry : p.outdone) removeOutdone(entry);
+    return 2;
 }
 
 uint32_t StorageStateSet::placeInChainOrder(SymbolicState* state, StateSetEntry*& decisive) {

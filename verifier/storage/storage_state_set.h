@@ -154,6 +154,10 @@ class StorageStateSet : public AbstractStateSet {
     // simulationRelation where the state's zone cannot be simulated by
     // the entry's: whether the entry's is simulated by the state's.
     uint32_t simulatedByRelation(const Entry& entry, const dbm_bound_t* bounds);
+    // Whether the state's zone simulates the entry's, with costs, where
+    // simulationRelation told subset; storedKeys as for zoneRelation.
+    bool simulatesEntry(const Entry& entry, const dbm_bound_t* bounds,
+                        const storage::ZoneKeys* storedKeys);
     // The same for an entry whose zone is neither a matrix nor closed at
     // hand.
     uint32_t storedSimulatedBy(const Entry& entry, const dbm_bound_t* bounds);
@@ -161,7 +165,10 @@ class StorageStateSet : public AbstractStateSet {
     // its group keeps them; the zone that founds the group gives their base.
     storage::ZoneKeys zoneKeys(const dbm_bound_t* bounds, storage::DiscreteGroup& group,
                                bool founding = false);
-    bool simulating() const { return simulation != nullptr && !costs; }
+    bool simulating() const { return simulation != nullptr && (!costs || depthCosts); }
+    // place's decision within the state's part when entries keep costs
+    // and nothing is marked.
+    uint32_t placeByCost(SymbolicState* state, StateSetEntry*& decisive);
     // place's walk over the candidates when its order decides something.
     uint32_t placeInChainOrder(SymbolicState* state, StateSetEntry*& decisive);
     // place's decision within the state's part, once found.
@@ -196,6 +203,9 @@ class StorageStateSet : public AbstractStateSet {
     // Whether entries keep the cost of their state: decided by the cost
     // function in use when the set is empty.
     bool costs = false;
+    // The costs are the depths, and never fall (pipeline::KEY_DEPTH_COSTS);
+    // taken only while the set holds no entry.
+    bool depthCosts = false;
     std::unique_ptr<storage::DiscreteStorage> discrete;
     std::unique_ptr<storage::ZoneStorage> zones;
     // Set ("tessel:LU_SIMULATION"), states without costs are covered when a
@@ -248,13 +258,19 @@ class StorageStateSet : public AbstractStateSet {
         // The group the new entry forms with its part's entries, made by
         // pack so that linking allocates nothing.
         storage::DiscreteGroup* newGroup = nullptr;
-        // Entries the state replaces, found by the walk without costs.
+        // Entries the state replaces, found by the walk without costs or
+        // by costs, and passed entries it outdoes (depthCosts).
         std::vector<StateSetEntry*> replaced;
+        std::vector<StateSetEntry*> outdone;
     };
 
     // The stored zones of the discrete part of a state that hashState just
     // hashed to h.
     void findPart(const SymbolicState& state, uint32_t h, Part& part);
+    // Calls decide(member) for the candidates of the state's part that the
+    // keys leave (all of a part without a group), until one answers true.
+    template <typename Decide>
+    void anyCandidate(Part& part, Decide&& decide);
     // Whether the state's part has so many zones that its new entry makes a
     // group with them.
     static bool formsGroup(const Part& part) {

@@ -167,8 +167,8 @@ void comeAndGo(uint32_t seed, Course course) {
 }
 
 TEST(DiscreteGroupTree, OffersWhatAScanOffersAsMembersComeAndGo) {
-    comeAndGo<KeyForm::kSimulation>(7, {6000, 24000, 8, 2});
-    comeAndGo<KeyForm::kInclusion>(8, {6000, 24000, 8, 2});
+    comeAndGo<KeyForm::kSimulation>(7, {8000, 32000, 8, 2});
+    comeAndGo<KeyForm::kInclusion>(8, {8000, 32000, 8, 2});
     // Tens of thousands of members, as FDDI's parts hold: a level of ranges
     // over a level of ranges.
     comeAndGo<KeyForm::kSimulation>(9, {20000, 130000, 512, 3});

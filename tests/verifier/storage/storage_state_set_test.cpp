@@ -200,6 +200,18 @@ class FixedBounds : public LocationLUBounds {
     const int32_t upperOf[3] = {0, -1, 1000};
 };
 
+// The state with its zone x in [x, x + 1], y in [y, y + 1].
+SymbolicState* boxed(SymbolicState* state, int32_t x, int32_t y) {
+    dbm_bound_t* m = region::matrix(state->zone);
+    const dbm_bound_t kInf = dbm_infinity;
+    const dbm_bound_t bounds[9] = {dbm_le(0),     dbm_le(-x), dbm_le(-y),
+                                   dbm_le(x + 1), dbm_le(0),  kInf,
+                                   dbm_le(y + 1), kInf,       dbm_le(0)};
+    std::copy(bounds, bounds + 9, m);
+    EXPECT_TRUE(dbm_close(m, 3));
+    return state;
+}
+
 // A part with many zones x in [k, k + 1], y in [k, k + 1], which no other
 // simulates: a larger upper bound of x goes with a larger lower bound of y.
 // A zone that lies inside none of them but that one of them simulates is
@@ -208,17 +220,7 @@ TEST_F(ManyZones, KeysNeverRuleOutAZoneThatSimulates) {
     std::unique_ptr<StorageStateSet> set(configure(new StorageStateSet));
     FixedBounds bounds;
     set->setProperty(pipeline::KEY_LU_SIMULATION, &bounds);
-    auto box = [&](int32_t x, int32_t y) {
-        SymbolicState* state = make({});
-        dbm_bound_t* m = region::matrix(state->zone);
-        const dbm_bound_t kInf = dbm_infinity;
-        const dbm_bound_t bounds[9] = {dbm_le(0),     dbm_le(-x), dbm_le(-y),
-                                       dbm_le(x + 1), dbm_le(0),  kInf,
-                                       dbm_le(y + 1), kInf,       dbm_le(0)};
-        std::copy(bounds, bounds + 9, m);
-        EXPECT_TRUE(dbm_close(m, 3));
-        return state;
-    };
+    auto box = [&](int32_t x, int32_t y) { return boxed(make({}), x, y); };
     constexpr int32_t kZones = 200;
     StateKey key = nullptr;
     for (int32_t k = 0; k < kZones; ++k) {
@@ -234,4 +236,64 @@ TEST_F(ManyZones, KeysNeverRuleOutAZoneThatSimulates) {
     EXPECT_EQ(set->size(), static_cast<uint32_t>(kZones));
 }
 
+// Costs that are depths, offered never falling (the shortest trace's
+// search): a passed entry whose zone a costlier state's includes goes, as
+// every state to come costs at least as much and the new entry covers what
+// the old one would; an entry whose key is still out stays, as it goes on
+// at its own cost. Without that promise both stay side by side.
+TEST_F(ManyZones, DepthCostsDropPassedZonesThatACostlierOneIncludes) {
+    SymbolicState::setCostFunction([](const SymbolicState* s) { return s->getMetaVariables()[0]; });
+    constexpr uint32_t kStored = StateSet<StateKey>::kStored;
+    constexpr uint32_t kHandedOut = StateSet<StateKey>::kKeyHandedOut;
+    for (const bool depth : {false, true}) {
+        std::unique_ptr<StorageStateSet> set(configure(new StorageStateSet));
+        set->setProperty(pipeline::KEY_DEPTH_COSTS, &depth);
+        StateKey key = nullptr;
+        // Twenty zones at cost 0, enough for a group.
+        for (int32_t k = 0; k < 20; ++k) {
+            ASSERT_EQ(set->add(make({.lower = k, .upper = k + 2}), false, key, false), kStored);
+        }
+        StateKey waiting = nullptr;
+        ASSERT_EQ(set->add(make({.lower = 40, .upper = 42}), true, waiting, false),
+                  kStored | kHandedOut);
+        ASSERT_EQ(set->add(make({.lower = 0, .upper = 50, .m = 1}), false, key, false), kStored);
+        EXPECT_EQ(set->size(), depth ? 2u : 22u) << depth;
+        EXPECT_TRUE(set->isStored(waiting)) << depth;
+        // Covered at cost 1, as the dropped zones would have covered it.
+        EXPECT_EQ(set->add(make({.lower = 5, .upper = 7, .m = 1}), false, key, false), 0u);
+        EXPECT_TRUE(set->contains(make({.lower = 41, .upper = 42, .m = 2})));
+        set->release(waiting);
+    }
+}
+
+// With depth costs a state is covered by a stored one of no higher cost
+// that simulates it, as without costs: the zones that simulate each other
+// at a lower cost replace the stored one.
+TEST_F(ManyZones, DepthCostsCoverBySimulation) {
+    SymbolicState::setCostFunction([](const SymbolicState* s) { return s->getMetaVariables()[0]; });
+    FixedBounds bounds;
+    auto box = [&](int32_t x, int32_t y, int32_t cost) { return boxed(make({.m = cost}), x, y); };
+    for (const bool depth : {false, true}) {
+        std::unique_ptr<StorageStateSet> set(configure(new StorageStateSet));
+        set->setProperty(pipeline::KEY_LU_SIMULATION, &bounds);
+        set->setProperty(pipeline::KEY_DEPTH_COSTS, &depth);
+        StateKey key = nullptr;
+        for (int32_t k = 0; k < 50; ++k) {
+            ASSERT_EQ(set->add(box(k, k, 1), false, key, false), StateSet<StateKey>::kStored);
+        }
+        // Simulated by zone 10 (y above it), not inside it.
+        EXPECT_EQ(set->add(box(10, 12, 1), false, key, false),
+                  depth ? 0u : StateSet<StateKey>::kStored)
+            << depth;
+        if (!depth) continue;
+        EXPECT_EQ(set->add(box(10, 12, 0), false, key, false), StateSet<StateKey>::kStored);
+        // Zone 10 simulates the new one and the new one zone 10, at a lower
+        // cost: zone 10 goes, and so does the zone of cost 0 that it
+        // simulates.
+        EXPECT_EQ(set->add(box(10, 10, 0), false, key, false), StateSet<StateKey>::kStored);
+        EXPECT_EQ(set->size(), 50u);
+    }
+}
+
 }  // namespace
+
