@@ -204,6 +204,9 @@ void ModelChecker::runSearch(AbstractJob& job, const NormalisationInfo& info) {
     // instead, which leaves nothing to meet.
     DifferenceBoundLog& evaluated = *system->differenceBounds();
     evaluated.clear();
+    // Searches over representatives split along what they log renamed
+    // every way a representative can rename it.
+    evaluated.setSymmetry(symmetryReduces() ? &clockPermutations : nullptr);
     // Whatever searches the network without searching again takes every value.
     struct EveryValueAfterwards {
         DifferenceBoundLog& log;

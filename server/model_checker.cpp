@@ -15,6 +15,7 @@
 #include "server/system_exception.h"
 #include "server/trace_rebuild.h"
 #include "verifier/compiler/deadlock_formula.h"
+#include "verifier/compiler/scalarset_orbits.h"
 #include "verifier/compiler/symmetry_filter.h"
 #include "verifier/filters/cdd_deadlock_expr.h"
 #include "verifier/filters/clock_bound_reach.h"
@@ -134,6 +135,7 @@ void ModelChecker::compile() {
     }
     system->finalise();
     nonZeroClockAssignments = compiler->hasNonZeroClockAssignments();
+    clockPermutations = clockPermutationsOf(compiler->getScalarInfo());
     valuesExplored = false;
     exploredStates = 0;
     clockScale = clockConstantScale(*system);
@@ -143,6 +145,13 @@ void ModelChecker::compile() {
 void ModelChecker::exploreValues() {
     ValueExploration exploration = ::exploreValues(*system, modelMetaCount);
     exploredStates = exploration.states;
+    // Representatives rename the values the network's states hold. The
+    // values are explored once for every query, whether or not it searches
+    // over representatives.
+    if (exploration.complete && compiler->hasScalarsets() &&
+        !checkerEnvironment().disableSymmetry) {
+        uniteOverOrbits(exploration.values, compiler->getScalarInfo());
+    }
     // Memory that runs out before this leaves the bounds as they were and
     // has the next query try again.
     if (exploration.complete) compiler->narrowBoundValues(std::move(exploration.values));

@@ -17,6 +17,7 @@
 #include "verifier/filters/filter_configuration.h"
 #include "verifier/filters/normalisation_info.h"
 #include "verifier/filters/witness_pair.h"
+#include "verifier/model/clock_permutations.h"
 #include "verifier/model/symbolic_state.h"
 #include "verifier/model/system.h"
 #include "verifier/model/tctl_expression.h"
@@ -212,6 +213,8 @@ class ModelChecker : public base::Object {
     base::Ref<Compiler> compiler;
     base::Ref<System> system;
     bool nonZeroClockAssignments = false;
+    // The renamings of clocks that a search over representatives applies.
+    ClockPermutations clockPermutations;
     bool differenceConstraints = false;
     // The network's own constants reach this far (clockConstantScale).
     int64_t clockScale = 0;

@@ -38,6 +38,25 @@ void DifferenceBoundLog::Runs::add(int32_t constant) {
 
 void DifferenceBoundLog::insert(uint32_t i, uint32_t j, int32_t constant, bool strict,
                                 Runs* runs) {
+    if (symmetry_ != nullptr && !symmetry_->empty()) {
+        // The images first, the entry itself last: until it is held, the
+        // next evaluation that meets it logs its images again, so memory
+        // that runs out half-way leaves no image missing for long.
+        symmetry_->orbitOf(i, j, orbit_);
+        for (std::size_t k = 1; k < orbit_.size(); ++k) {
+            const auto [a, b] = orbit_[k];
+            Runs* image = runsOf(a, b, strict);
+            if (image == nullptr || !image->holds(constant)) {
+                insertOne(a, b, constant, strict, image);
+            }
+        }
+        runs = runsOf(i, j, strict);
+    }
+    insertOne(i, j, constant, strict, runs);
+}
+
+void DifferenceBoundLog::insertOne(uint32_t i, uint32_t j, int32_t constant, bool strict,
+                                   Runs* runs) {
     // The entry first, then the runs: an allocation that fails leaves the
     // log as it was, or with empty runs for the pair.
     logged_.push_back(Entry{i, j, dbm_bound(constant, strict)});

@@ -30,6 +30,17 @@
 // normalisation tells the log whether any extrapolation added a valuation;
 // a growing search in which none did explored the network's own zones.
 //
+// Under symmetry reduction the guards are evaluated on representatives,
+// whose clocks are the state's renamed, and the normalisation splits the
+// representatives' zones. The rules above hold for a search whose split
+// set renames with its zones: the log then takes in, with each entry, every
+// entry its pair of clocks can be renamed to (setSymmetry). A search over
+// representatives with such a set explores the images of the zones that a
+// search without reduction explores with the same set; a witness path of
+// representatives, renamed back step by step, is a path of that search
+// whose every evaluated constraint is a renamed entry, so logged; and a
+// search that logs nothing new explored as that search would.
+//
 // One log per compiled network; the compiled comparisons of its guards,
 // invariants and queries record into it as they are evaluated.
 
@@ -42,6 +53,7 @@
 #include <vector>
 
 #include "dbm/bound.h"
+#include "verifier/model/clock_permutations.h"
 
 class DifferenceBoundLog {
   public:
@@ -79,6 +91,11 @@ class DifferenceBoundLog {
     // The entries in the order they were logged, for a normalisation that
     // takes them in as they come: what it took stays where it was.
     const Entry& logged(std::size_t k) const { return logged_[k]; }
+
+    // From now on each new entry comes with its images under the renamings
+    // of clocks that symmetry reduction applies; none when null. The
+    // permutations must outlive their use here.
+    void setSymmetry(const ClockPermutations* permutations) { symmetry_ = permutations; }
 
     // Forgets every entry: what one query's searches split along never
     // depends on the queries before it.
@@ -158,9 +175,12 @@ class DifferenceBoundLog {
         lastKey_ = key;
         return last_;
     }
-    // Logs a new entry into `runs`, or into new runs for its pair when null.
+    // Logs a new entry, with its images under symmetry; `runs` are its own
+    // pair's, or null when none was logged.
     [[gnu::noinline]] void insert(uint32_t i, uint32_t j, int32_t constant, bool strict,
                                   Runs* runs);
+    // Logs one entry into `runs`, or into new runs for its pair when null.
+    void insertOne(uint32_t i, uint32_t j, int32_t constant, bool strict, Runs* runs);
     // Calls the loss handler, at most once.
     void callLossHandler() {
         const LossHandler handler = lossHandler_;
@@ -187,6 +207,9 @@ class DifferenceBoundLog {
     bool lost_ = false;
     LossHandler lossHandler_ = nullptr;
     void* lossContext_ = nullptr;
+    const ClockPermutations* symmetry_ = nullptr;
+    // The images of the entry being logged.
+    std::vector<std::pair<uint32_t, uint32_t>> orbit_;
 };
 
 #endif
