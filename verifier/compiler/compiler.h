@@ -64,6 +64,7 @@
 #include "verifier/model/reachable_values.h"
 #include "verifier/model/system.h"
 #include "verifier/model/tctl_expression.h"
+#include "verifier/model/value_projection.h"
 
 class CompileError;
 class Edge;
@@ -278,6 +279,20 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     void narrowBoundValues(ReachableValues reachable);
     bool boundValuesNarrowed() const { return reachableValues.has_value(); }
 
+    // ---- what an exploration of values keeps (edge_effects.cpp)
+    // The projection (verifier/model/value_projection.h) under which an
+    // exploration of the network's discrete part finds the values of every
+    // clock bound of the network that has more than one value, and of the
+    // cells `cells` (a query's bounds): it follows the cells those bounds
+    // read, what the synchronisations read and the guards of broadcast
+    // receivers read, and, for every update that may write a followed
+    // cell, what it and its guard read, until nothing more is added. Calls
+    // are followed into the functions they call. After compile().
+    ValueProjection valueProjection(const std::vector<int32_t>& cells) const;
+    // While set, the cells read by each clock bound of the queries compiled
+    // that reads no function's result are appended to `cells`.
+    void collectQueryBoundCells(std::vector<int32_t>* cells) { queryBoundCells = cells; }
+
   private:
     class AnalyserInScope;
 
@@ -415,6 +430,30 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
         std::pair<int32_t, int32_t> bounds;
     };
 
+    // Cells first .. end - 1 of the variable table.
+    struct CellRun {
+        int32_t first;
+        int32_t end;
+    };
+    // What a guard, synchronisation and update may read, and the update
+    // may write, calls followed, as runs of cells; `untold` when some
+    // storage they name cannot be told.
+    struct Effects {
+        std::vector<CellRun> guardReads;
+        std::vector<CellRun> syncReads;
+        std::vector<CellRun> updateReads;
+        std::vector<CellRun> updateWrites;
+        bool untold = false;
+    };
+    // In the current scope; any of the expressions may be empty.
+    Effects effectsOf(const QAMO::expression_t& guard, const QAMO::expression_t& sync,
+                      const QAMO::expression_t& update);
+    // The runs of cells the symbols name in the current scope, appended.
+    void addCells(const std::set<QAMO::symbol_t>& symbols, std::vector<CellRun>& runs,
+                  bool& untold);
+    // The edges of the process being compiled, by template edge.
+    void recordEdgeEffects(const QAMO::template_t& templ);
+
     ScalarInfo scalarInfo;
     QAMO::TimedAutomataSystem* model;
     base::Ref<System> system;
@@ -443,6 +482,12 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // made from, for narrowBoundValues.
     std::vector<std::pair<StoredValues::Term, std::shared_ptr<ValueSet>>> networkBounds;
     std::optional<ReachableValues> reachableValues;
+    // By process index, then template edge (Edge::index).
+    std::vector<std::vector<Effects>> edgeEffects;
+    // Of the hooks run before and after every update.
+    Effects beforeUpdateEffects;
+    Effects afterUpdateEffects;
+    std::vector<int32_t>* queryBoundCells = nullptr;
     // The values a cell of the variable table holds in the network's
     // states, by reachableValues; null for a cell that is no variable of
     // the state.
