@@ -93,16 +93,26 @@ ModelChecker::CompiledProperty::~CompiledProperty() {
 
 void ModelChecker::collectConstants(AbstractJob& job, NormalisationInfo& info) {
     // This compilation only collects the query's clock constants; it is
-    // dropped before the set-up may replace the search.
+    // dropped before the set-up may replace the search. Before the values
+    // are explored, it also collects the cells its bounds read, which the
+    // exploration then follows too.
+    std::vector<int32_t> queryCells;
     {
+        struct Collecting {
+            Compiler& compiler;
+            ~Collecting() { compiler.collectQueryBoundCells(nullptr); }
+        } collecting{*compiler};
+        if (!valuesExplored) compiler->collectQueryBoundCells(&queryCells);
         const CompiledProperty formula(*this, job);
-        if (valuesExplored || !comparesClockBeyond(*formula.get(), clockScale)) {
+        compiler->collectQueryBoundCells(nullptr);
+        if (valuesExplored ||
+            !(networkComparesBeyond || comparesClockBeyond(*formula.get(), clockScale))) {
             formula->accept(info);
             return;
         }
     }
     // The query's bounds are narrowed as they are compiled again.
-    exploreValues();
+    exploreValues(queryCells);
     const CompiledProperty formula(*this, job);
     formula->accept(info);
 }

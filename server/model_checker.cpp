@@ -98,7 +98,8 @@ void ModelChecker::setUp(NormalisationInfo info, bool lu) {
         if (options.trace == 3) raiseTauBound(info);
         if (!differenceConstraints && info == normalisationInfo && infCostFunction == nullptr &&
             supCostFunction == nullptr && pruningFunction == nullptr &&
-            options.representation != 2 && options.reuse() && lu == luAllowed) {
+            options.representation != 2 && options.reuse() && lu == luAllowed &&
+            !boundsNarrowedSinceSetUp) {
             return;
         }
     }
@@ -137,18 +138,35 @@ void ModelChecker::compile() {
     valuesExplored = false;
     exploredStates = 0;
     clockScale = clockConstantScale(*system);
-    if (comparesClockBeyond(*system, clockScale)) exploreValues();
+    // Explored when the first query is set up: a session that only
+    // simulates never needs the values.
+    networkComparesBeyond = comparesClockBeyond(*system, clockScale);
 }
 
-void ModelChecker::exploreValues() {
-    ValueExploration exploration = ::exploreValues(*system, modelMetaCount);
-    exploredStates = exploration.states;
-    // Memory that runs out before this leaves the bounds as they were and
-    // has the next query try again.
-    if (exploration.complete) compiler->narrowBoundValues(std::move(exploration.values));
+void ModelChecker::exploreValues(const std::vector<int32_t>& queryCells) {
+    // Once per compilation, whatever it finds: past its limits, at an
+    // error it cannot judge, or out of memory, the bounds keep what the
+    // analysis gave them, and the searches answer alike.
     valuesExplored = true;
+    ValueExploration exploration;
+    try {
+        exploration =
+            ::exploreValues(*system, modelMetaCount, compiler->valueProjection(queryCells));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    exploredStates = exploration.states;
+    if (!exploration.complete) return;
+    try {
+        compiler->narrowBoundValues(std::move(exploration.values));
+    } catch (const std::bad_alloc&) {
+        // Every bound is as it was.
+        return;
+    }
     forEachClockComparison(*system,
                            [](const ClockConstraint& constraint) { constraint.valuesNarrowed(); });
+    // The search set up before takes its constants from the new values.
+    boundsNarrowedSinceSetUp = true;
 }
 
 void ModelChecker::setUpSearch(const NormalisationInfo& info, bool lu) {
@@ -156,6 +174,7 @@ void ModelChecker::setUpSearch(const NormalisationInfo& info, bool lu) {
     // the network.
     delete reachability;
     reachability = nullptr;
+    boundsNarrowedSinceSetUp = false;
 
     normalisationInfo = NormalisationInfo();
     normalisationInfo.merge(info);
