@@ -435,22 +435,31 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
         int32_t first;
         int32_t end;
     };
-    // What a guard, synchronisation and update may read, and the update
-    // may write, calls followed, as runs of cells; `untold` when some
-    // storage they name cannot be told.
+    // The symbols a guard and a synchronisation may read, and an update may
+    // read and write, calls followed (expression_t::collectReads,
+    // collectChanges): alike for every process of a template.
+    struct EdgeSymbols {
+        std::vector<QAMO::symbol_t> guardReads;
+        std::vector<QAMO::symbol_t> syncReads;
+        std::vector<QAMO::symbol_t> updateReads;
+        std::vector<QAMO::symbol_t> updateWrites;
+    };
+    static EdgeSymbols symbolsOf(const QAMO::expression_t& guard, const QAMO::expression_t& sync,
+                                 const QAMO::expression_t& update);
+    // The runs of cells of an edge or a hook in effectRuns, by what they
+    // are: from run[k] to run[k + 1]. `untold` when some storage they name
+    // cannot be told.
+    enum EffectGroup : uint32_t { kGuardReads, kSyncReads, kUpdateReads, kUpdateWrites };
     struct Effects {
-        std::vector<CellRun> guardReads;
-        std::vector<CellRun> syncReads;
-        std::vector<CellRun> updateReads;
-        std::vector<CellRun> updateWrites;
+        uint32_t run[5] = {0, 0, 0, 0, 0};
         bool untold = false;
     };
-    // In the current scope; any of the expressions may be empty.
-    Effects effectsOf(const QAMO::expression_t& guard, const QAMO::expression_t& sync,
-                      const QAMO::expression_t& update);
-    // The runs of cells the symbols name in the current scope, appended.
-    void addCells(const std::set<QAMO::symbol_t>& symbols, std::vector<CellRun>& runs,
-                  bool& untold);
+    // The effects of the symbols in the current scope, their runs appended
+    // to effectRuns.
+    Effects effectsOf(const EdgeSymbols& symbols);
+    // Appends the runs of cells the symbols name in the current scope,
+    // merged.
+    void appendCells(const std::vector<QAMO::symbol_t>& symbols, bool& untold);
     // The edges of the process being compiled, by template edge.
     void recordEdgeEffects(const QAMO::template_t& templ);
 
@@ -487,6 +496,9 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // Of the hooks run before and after every update.
     Effects beforeUpdateEffects;
     Effects afterUpdateEffects;
+    std::vector<CellRun> effectRuns;
+    // While the network is compiled: the symbols of each template's edges.
+    std::map<const QAMO::template_t*, std::vector<EdgeSymbols>> templateSymbols;
     std::vector<int32_t>* queryBoundCells = nullptr;
     // The values a cell of the variable table holds in the network's
     // states, by reachableValues; null for a cell that is no variable of

@@ -27,6 +27,15 @@
 
 namespace {
 
+// Runs of cells one after another.
+template <typename Run>
+struct Runs {
+    const Run* first;
+    const Run* last;
+    const Run* begin() const { return first; }
+    const Run* end() const { return last; }
+};
+
 // A set of cells of the variable table, one bit each.
 class CellBits {
   public:
@@ -35,22 +44,18 @@ class CellBits {
     bool test(std::size_t cell) const { return (words[cell / 64] >> (cell % 64) & 1) != 0; }
     void set(std::size_t cell) { words[cell / 64] |= uint64_t{1} << (cell % 64); }
 
-    // Adds the cells of the runs; true when one was not held.
-    template <typename Runs>
-    bool add(const Runs& runs) {
-        bool grew = false;
+    template <typename List>
+    void add(const List& runs) {
         for (const auto& run : runs) {
             eachWord(run, [&](std::size_t k, uint64_t mask) {
-                grew = grew || (words[k] & mask) != mask;
                 words[k] |= mask;
                 return true;
             });
         }
-        return grew;
     }
     // Some cell of the runs is held.
-    template <typename Runs>
-    bool any(const Runs& runs) const {
+    template <typename List>
+    bool any(const List& runs) const {
         for (const auto& run : runs) {
             bool found = false;
             eachWord(run, [&](std::size_t k, uint64_t mask) {
@@ -62,8 +67,8 @@ class CellBits {
         return false;
     }
     // Every cell of the runs that `of` holds is held here.
-    template <typename Runs>
-    bool covers(const CellBits& of, const Runs& runs) const {
+    template <typename List>
+    bool covers(const CellBits& of, const List& runs) const {
         for (const auto& run : runs) {
             bool missing = false;
             eachWord(run, [&](std::size_t k, uint64_t mask) {
@@ -97,8 +102,29 @@ class CellBits {
 
 }  // namespace
 
-void Compiler::addCells(const std::set<QAMO::symbol_t>& symbols, std::vector<CellRun>& runs,
-                        bool& untold) {
+Compiler::EdgeSymbols Compiler::symbolsOf(const QAMO::expression_t& guard,
+                                          const QAMO::expression_t& sync,
+                                          const QAMO::expression_t& update) {
+    EdgeSymbols symbols;
+    auto reads = [](const QAMO::expression_t& e, std::vector<QAMO::symbol_t>& into) {
+        if (e.empty()) return;
+        std::set<QAMO::symbol_t> found;
+        e.collectReads(found);
+        into.assign(found.begin(), found.end());
+    };
+    reads(guard, symbols.guardReads);
+    reads(sync, symbols.syncReads);
+    reads(update, symbols.updateReads);
+    if (!update.empty()) {
+        std::set<QAMO::symbol_t> found;
+        update.collectChanges(found);
+        symbols.updateWrites.assign(found.begin(), found.end());
+    }
+    return symbols;
+}
+
+void Compiler::appendCells(const std::vector<QAMO::symbol_t>& symbols, bool& untold) {
+    const std::size_t first = effectRuns.size();
     for (const QAMO::symbol_t& symbol : symbols) {
         // A select's or a quantifier's name, a function's: no storage of
         // the state.
@@ -112,55 +138,60 @@ void Compiler::addCells(const std::set<QAMO::symbol_t>& symbols, std::vector<Cel
         } catch (const CannotEvaluateExpression&) {
             untold = true;
         }
-        for (const Cell& cell : cells)
-            runs.push_back({cell.offset, cell.offset + cell.symbol->size});
-    }
-    std::sort(runs.begin(), runs.end(),
-              [](const CellRun& a, const CellRun& b) { return a.first < b.first; });
-    std::size_t kept = 0;
-    for (const CellRun& run : runs) {
-        if (kept > 0 && run.first <= runs[kept - 1].end) {
-            runs[kept - 1].end = std::max(runs[kept - 1].end, run.end);
-        } else {
-            runs[kept++] = run;
+        for (const Cell& cell : cells) {
+            effectRuns.push_back({cell.offset, cell.offset + cell.symbol->size});
         }
     }
-    runs.resize(kept);
+    const auto runs = effectRuns.begin() + static_cast<std::ptrdiff_t>(first);
+    std::sort(runs, effectRuns.end(),
+              [](const CellRun& a, const CellRun& b) { return a.first < b.first; });
+    std::size_t kept = first;
+    for (std::size_t k = first; k < effectRuns.size(); ++k) {
+        const CellRun run = effectRuns[k];
+        if (kept > first && run.first <= effectRuns[kept - 1].end) {
+            effectRuns[kept - 1].end = std::max(effectRuns[kept - 1].end, run.end);
+        } else {
+            effectRuns[kept++] = run;
+        }
+    }
+    effectRuns.resize(kept);
 }
 
-Compiler::Effects Compiler::effectsOf(const QAMO::expression_t& guard,
-                                      const QAMO::expression_t& sync,
-                                      const QAMO::expression_t& update) {
+Compiler::Effects Compiler::effectsOf(const EdgeSymbols& symbols) {
     Effects effects;
-    auto reads = [&](const QAMO::expression_t& e, std::vector<CellRun>& runs) {
-        if (e.empty()) return;
-        std::set<QAMO::symbol_t> symbols;
-        e.collectReads(symbols);
-        addCells(symbols, runs, effects.untold);
+    auto group = [&](EffectGroup k, const std::vector<QAMO::symbol_t>& named) {
+        effects.run[k] = static_cast<uint32_t>(effectRuns.size());
+        appendCells(named, effects.untold);
     };
-    reads(guard, effects.guardReads);
-    reads(sync, effects.syncReads);
-    reads(update, effects.updateReads);
-    if (!update.empty()) {
-        std::set<QAMO::symbol_t> symbols;
-        update.collectChanges(symbols);
-        addCells(symbols, effects.updateWrites, effects.untold);
-    }
+    group(kGuardReads, symbols.guardReads);
+    group(kSyncReads, symbols.syncReads);
+    group(kUpdateReads, symbols.updateReads);
+    group(kUpdateWrites, symbols.updateWrites);
+    effects.run[4] = static_cast<uint32_t>(effectRuns.size());
     return effects;
 }
 
 void Compiler::recordEdgeEffects(const QAMO::template_t& templ) {
-    std::vector<Effects> effects;
-    effects.reserve(templ.edges.size());
-    for (const QAMO::edge_t& edge : templ.edges) {
-        effects.push_back(effectsOf(edge.guard, edge.synchronisation, edge.assignment));
+    std::vector<EdgeSymbols>& symbols = templateSymbols[&templ];
+    if (symbols.size() != templ.edges.size()) {
+        symbols.clear();
+        for (const QAMO::edge_t& edge : templ.edges) {
+            symbols.push_back(symbolsOf(edge.guard, edge.synchronisation, edge.assignment));
+        }
     }
+    std::vector<Effects> effects;
+    effects.reserve(symbols.size());
+    for (const EdgeSymbols& edge : symbols) effects.push_back(effectsOf(edge));
     edgeEffects.resize(system->processes.size());
     edgeEffects.back() = std::move(effects);
 }
 
 ValueProjection Compiler::valueProjection(const std::vector<int32_t>& cells) const {
     const std::size_t size = variableTable->size();
+    const auto runs = [this](const Effects& effects, EffectGroup k) {
+        return Runs<CellRun>{effectRuns.data() + effects.run[k],
+                             effectRuns.data() + effects.run[k + 1]};
+    };
     CellBits state(size);
     for (std::size_t c = 0; c < size; ++c) {
         const Variable* variable = variableTable->at(static_cast<uint32_t>(c));
@@ -201,8 +232,8 @@ ValueProjection Compiler::valueProjection(const std::vector<int32_t>& cells) con
     followed.add(wanted);
     for (std::size_t p = 0; p < edgeEffects.size(); ++p) {
         for (std::size_t e = 0; e < edgeEffects[p].size(); ++e) {
-            followed.add(edgeEffects[p][e].syncReads);
-            if (receivers[p][e]) followed.add(edgeEffects[p][e].guardReads);
+            followed.add(runs(edgeEffects[p][e], kSyncReads));
+            if (receivers[p][e]) followed.add(runs(edgeEffects[p][e], kGuardReads));
         }
     }
     std::vector<std::vector<bool>> run(edgeEffects.size());
@@ -214,10 +245,10 @@ ValueProjection Compiler::valueProjection(const std::vector<int32_t>& cells) con
     for (bool grew = true; grew && !untold;) {
         grew = false;
         auto take = [&](const Effects& effects, bool& taken) {
-            if (taken || !followed.any(effects.updateWrites)) return;
+            if (taken || !followed.any(runs(effects, kUpdateWrites))) return;
             taken = true;
-            followed.add(effects.updateReads);
-            followed.add(effects.guardReads);
+            followed.add(runs(effects, kUpdateReads));
+            followed.add(runs(effects, kGuardReads));
             grew = true;
         };
         for (std::size_t p = 0; p < edgeEffects.size(); ++p) {
@@ -252,7 +283,7 @@ ValueProjection Compiler::valueProjection(const std::vector<int32_t>& cells) con
         projection.edges[p].resize(edgeEffects[p].size(), 0);
         for (std::size_t e = 0; e < edgeEffects[p].size(); ++e) {
             uint8_t& flags = projection.edges[p][e];
-            if (followed.covers(state, edgeEffects[p][e].guardReads)) {
+            if (followed.covers(state, runs(edgeEffects[p][e], kGuardReads))) {
                 flags |= ValueProjection::kGuardEvaluated;
             }
             if (run[p][e]) flags |= ValueProjection::kUpdateRun;
