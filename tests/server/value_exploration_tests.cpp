@@ -267,10 +267,10 @@ TEST(ValueExploration, RunsForTheFirstQueryThatNeedsItNeverForSimulation) {
 // the queries answer as they would with the values explored.
 TEST(ValueExploration, PastItsBudgetLeavesTheAnalysisValues) {
     Checked checked(
-        "clock x; int[0,3000] c; void step() { int[0,300000] i; for (i = 0; i < 300000; i++) { } c "
-        "= (c + "
-        "300) % 1200; }\nprocess P() { state A, B; init A; trans A -> A { assign step(), x = 0; "
-        "}, A -> B { guard x >= c && c == 600; }; } system P;",
+        "clock x; int[0,3000] c;\n"
+        "void step() { int[0,300000] i; for (i = 0; i < 300000; i++) { } c = (c + 300) % 1200; }\n"
+        "process P() { state A, B; init A; trans A -> A { assign step(), x = 0; }, "
+        "A -> B { guard x >= c && c == 600; }; } system P;",
         CheckerOptions());
     EXPECT_EQ(checked.check("E<> P.B && x > 600"), JobHolds);
     EXPECT_GT(checked.checker->exploredValueStates(), 0u);

@@ -37,9 +37,9 @@
 // (parts, transitions, words of the parts kept, evaluation steps of every
 // guard, update and initialiser it runs), or when memory runs out inside
 // it; the caller then keeps what it knew before. Its memory is the words
-// of the parts kept, a table of four bytes per part or less, and one state
-// per transition at a time; its time is that of its transitions and of
-// the steps their code takes.
+// of the parts kept (in blocks of 64 KiB), a hash table of at most 16
+// bytes per part, and a few states at a time; its time is that of its
+// transitions and of the steps their code takes.
 
 #include <cstdint>
 
