@@ -4,6 +4,7 @@
 // traces. Every question is a search for something that exists; A[], A<>
 // and leads-to answer the opposite of their search.
 
+#include <algorithm>
 #include <memory>
 
 #include <boost/format.hpp>
@@ -102,11 +103,20 @@ void ModelChecker::collectConstants(AbstractJob& job, NormalisationInfo& info) {
             Compiler& compiler;
             ~Collecting() { compiler.collectQueryBoundCells(nullptr); }
         } collecting{*compiler};
-        if (!valuesExplored) compiler->collectQueryBoundCells(&queryCells);
+        compiler->collectQueryBoundCells(&queryCells);
         const CompiledProperty formula(*this, job);
         compiler->collectQueryBoundCells(nullptr);
-        if (valuesExplored ||
-            !(networkComparesBeyond || comparesClockBeyond(*formula.get(), clockScale))) {
+        const bool beyond = comparesClockBeyond(*formula.get(), clockScale);
+        // A projection that follows more explores at least as much: one
+        // that ended past its limits is not tried again.
+        const auto followed = [this](int32_t cell) {
+            return std::binary_search(exploredQueryCells.begin(), exploredQueryCells.end(), cell);
+        };
+        const bool explore =
+            valuesExplored ? beyond && explorationComplete &&
+                                 !std::all_of(queryCells.begin(), queryCells.end(), followed)
+                           : networkComparesBeyond || beyond;
+        if (!explore) {
             formula->accept(info);
             return;
         }

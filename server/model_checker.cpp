@@ -136,7 +136,10 @@ void ModelChecker::compile() {
     system->finalise();
     nonZeroClockAssignments = compiler->hasNonZeroClockAssignments();
     valuesExplored = false;
+    explorations = 0;
     exploredStates = 0;
+    explorationComplete = false;
+    exploredQueryCells.clear();
     clockScale = clockConstantScale(*system);
     // Explored when the first query is set up: a session that only
     // simulates never needs the values.
@@ -144,14 +147,19 @@ void ModelChecker::compile() {
 }
 
 void ModelChecker::exploreValues(const std::vector<int32_t>& queryCells) {
-    // Once per compilation, whatever it finds: past its limits, at an
-    // error it cannot judge, or out of memory, the bounds keep what the
-    // analysis gave them, and the searches answer alike.
+    // Past its limits, at an error it cannot judge, or out of memory, the
+    // bounds keep the values they had, and the searches answer alike.
     valuesExplored = true;
+    explorationComplete = false;
+    ++explorations;
     ValueExploration exploration;
     try {
-        exploration =
-            ::exploreValues(*system, modelMetaCount, compiler->valueProjection(queryCells));
+        exploredQueryCells.insert(exploredQueryCells.end(), queryCells.begin(), queryCells.end());
+        std::sort(exploredQueryCells.begin(), exploredQueryCells.end());
+        exploredQueryCells.erase(std::unique(exploredQueryCells.begin(), exploredQueryCells.end()),
+                                 exploredQueryCells.end());
+        exploration = ::exploreValues(*system, modelMetaCount,
+                                      compiler->valueProjection(exploredQueryCells));
     } catch (const std::bad_alloc&) {
         return;
     }
@@ -163,6 +171,7 @@ void ModelChecker::exploreValues(const std::vector<int32_t>& queryCells) {
         // Every bound is as it was.
         return;
     }
+    explorationComplete = true;
     forEachClockComparison(*system,
                            [](const ClockConstraint& constraint) { constraint.valuesNarrowed(); });
     // The search set up before takes its constants from the new values.

@@ -341,6 +341,24 @@ TEST(ValueExploration, NarrowsTheClockBoundsOfTheNetworkAndOfQueries) {
         EXPECT_EQ(checked.checker->exploredValueStates(), 2u);
         EXPECT_TRUE(checked.checker->boundValuesNarrowed());
     }
+    // A later query that compares a clock with a variable the exploration
+    // did not follow has the values explored again, that variable followed
+    // too; one whose variables were followed does not.
+    {
+        Checked checked(
+            "clock x; int v; int w; void set() { v = v - v + 1000; } "
+            "void setW() { w = w - w + 2000; }\n"
+            "process P() { state A, B; init A; trans A -> B { assign set(); }; }\n"
+            "process Q() { state A, B; init A; trans A -> B { assign setW(); }; } system P, Q;",
+            CheckerOptions());
+        EXPECT_EQ(checked.check("E<> P.B && x > v + 5"), JobHolds);
+        EXPECT_EQ(checked.checker->valueExplorations(), 1u);
+        EXPECT_EQ(checked.check("E<> Q.B && x > w + 5 && x < 2000"), JobFails);
+        EXPECT_EQ(checked.checker->valueExplorations(), 2u);
+        EXPECT_EQ(checked.check("E<> P.B && x > v + w"), JobHolds);
+        EXPECT_EQ(checked.checker->valueExplorations(), 2u);
+        EXPECT_EQ(checked.checker->exploredValueStates(), 4u);
+    }
 }
 
 // The depth counter a shortest trace adds counts every step: taken into the

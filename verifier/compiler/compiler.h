@@ -274,8 +274,10 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // query compiled from now on, to what they can be with each variable
     // holding one of the values it takes in the states of the network
     // (verifier/model/reachable_values.h). A bound that reads anything else
-    // (a function's result, a local, a reference) keeps its values. Once,
-    // after compile(); the values are kept for the queries.
+    // (a function's result, a local, a reference) keeps its values. After
+    // compile(); the values are kept for the queries. Again after an
+    // exploration that follows more: every bound is narrowed from the values
+    // it has.
     void narrowBoundValues(ReachableValues reachable);
     bool boundValuesNarrowed() const { return reachableValues.has_value(); }
 
