@@ -133,6 +133,18 @@ class DiscreteParts {
         }
     }
 
+    // Copies the locations and the followed variables of one state into
+    // another.
+    void copy(const SymbolicState& from, SymbolicState& to) const {
+        std::copy_n(from.locations(), processes, to.locations());
+        const int32_t* variables = from.getVariables();
+        int32_t* into = to.getVariables();
+        for (uint32_t v : ordinary) into[v] = variables[v];
+        const int32_t* metas = from.getMetaVariables();
+        int32_t* metasInto = to.getMetaVariables();
+        for (uint32_t v : meta) metasInto[v] = metas[v];
+    }
+
     // Writes part k into the state: locations and the followed variables.
     void load(uint32_t k, const System& system, SymbolicState& state) const {
         const int32_t* part = at(k);
@@ -229,12 +241,17 @@ class DiscreteParts {
 // adds the discrete part it leads to. The guards the projection evaluates
 // restrict the zone as the successor stage's do (a guard that cannot hold
 // from the universal zone holds from no zone); the updates it runs run as
-// there.
+// there. Each transition starts from the lent state's part copied into one
+// scratch state, with the universal zone: what the projection does not
+// follow is never read, so the cost of a transition does not grow with it.
 class Successors : public pipeline::Sink<SuccessorPair> {
   public:
     Successors(System& system, const ValueProjection& projection, DiscreteParts& parts,
                const EvaluationStepAccount& steps, uint64_t limit)
         : system(system), projection(projection), parts(parts), steps(steps), limit(limit) {}
+
+    // The state every transition is taken in; the caller keeps it.
+    void takeTransitionsIn(SymbolicState* state) { scratch = state; }
 
     uint64_t transitions = 0;
     // More transitions than the limit were offered, or an update ran out
@@ -243,45 +260,42 @@ class Successors : public pipeline::Sink<SuccessorPair> {
     bool stopped() const { return transitions > limit || steps.exhausted(); }
 
     bool put(SuccessorPair* item) override {
-        SymbolicState* state = item->first;
-        if (item->second.isEmpty()) {
-            // The end marker hands the state over.
-            SymbolicState::release(state);
-            return true;
-        }
+        // The end marker hands the state back to the exploration.
+        if (item->second.isEmpty()) return true;
         if (stopped() || ++transitions > limit) return false;
-        Held next{SymbolicState::clone(state)};
+        SymbolicState& next = *scratch;
+        parts.copy(*item->first, next);
+        dbm_init_unconstrained(region::matrix(next.zone), region::dimension(next.zone));
         Edge* const* const first = item->second.begin();
         Edge* const* const last = item->second.end();
         for (Edge* const* edge = first; edge != last; ++edge) {
             if ((flagsOf(projection, **edge) & ValueProjection::kGuardEvaluated) != 0 &&
-                !(*edge)->constrainGuard(*next.state)) {
+                !(*edge)->constrainGuard(next)) {
                 return false;
             }
         }
         for (Edge* const* edge = first; edge != last; ++edge) {
-            next.state->setLocation(static_cast<uint32_t>((*edge)->process->index),
-                                    (*edge)->target);
+            next.setLocation(static_cast<uint32_t>((*edge)->process->index), (*edge)->target);
         }
         try {
             if (system.beforeUpdate && projection.beforeUpdate) {
-                system.beforeUpdate->evaluate(next.state);
+                system.beforeUpdate->evaluate(&next);
             }
             for (Edge* const* edge = first; edge != last; ++edge) {
                 if ((flagsOf(projection, **edge) & ValueProjection::kUpdateRun) != 0 &&
-                    !(*edge)->applyUpdate(*next.state, refused)) {
+                    !(*edge)->applyUpdate(next, refused)) {
                     return false;
                 }
             }
             if (system.afterUpdate && projection.afterUpdate) {
-                system.afterUpdate->evaluate(next.state);
+                system.afterUpdate->evaluate(&next);
             }
         } catch (const std::runtime_error&) {
             // An update that cannot be evaluated: the same from every zone,
             // unless it was stopped for want of steps (stopped()).
             return false;
         }
-        parts.add(*next.state);
+        parts.add(next);
         return true;
     }
 
@@ -291,6 +305,7 @@ class Successors : public pipeline::Sink<SuccessorPair> {
     DiscreteParts& parts;
     const EvaluationStepAccount& steps;
     const uint64_t limit;
+    SymbolicState* scratch = nullptr;
     RefusedAssignment refused;
 };
 
@@ -325,15 +340,20 @@ ValueExploration exploreValues(System& system, uint32_t metaCount,
         bool evaluated = true;
         try {
             Held initial{system.getInitialState()};
+            Held scratch{SymbolicState::clone(initial.state)};
+            Held working{SymbolicState::clone(initial.state)};
+            successors.takeTransitionsIn(scratch.state);
             transitions->initialise();
             const uint32_t n = region::dimension(initial.state->zone);
             parts.add(*initial.state);
             for (uint32_t k = 0; k < parts.size() && within(); ++k) {
-                SymbolicState* state = SymbolicState::clone(initial.state);
-                parts.load(k, system, *state);
-                dbm_init_unconstrained(region::matrix(state->zone), n);
-                // The filter owns the state from here, however the call ends.
-                transitions->put(state);
+                parts.load(k, system, *working.state);
+                dbm_init_unconstrained(region::matrix(working.state->zone), n);
+                // The filter holds the state for the call and lets it go if
+                // the call raises; its end marker hands it back.
+                SymbolicState* lent = std::exchange(working.state, nullptr);
+                transitions->put(lent);
+                working.state = lent;
             }
             transitions->finish();
         } catch (const std::runtime_error&) {
