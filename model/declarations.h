@@ -32,10 +32,13 @@ struct function_t {
     // locals left out; the reads name the functions it calls.
     std::set<symbol_t> changes;
     std::set<symbol_t> dependencies;
+    // What the body itself may read the value of (expression_t::collectOwnReads),
+    // its parameters and locals left out.
+    std::set<symbol_t> reads;
     // The functions the body calls, each once, never itself.  A function calls
     // only functions declared before it, so following calls never comes back.
     std::vector<const function_t*> calls;
-    // Set once the checker has recorded the three fields above.
+    // Set once the checker has recorded the fields above.
     bool effectsRecorded = false;
     std::list<variable_t> variables;  // locals of the body, in declaration order
     BlockStatement* body = nullptr;

@@ -562,6 +562,79 @@ void expression_t::collectDependencies(std::set<symbol_t>& symbols) const {
         });
 }
 
+namespace {
+
+// Adds the symbols evaluating `root` may read the value of, and hands each
+// function it calls to `called`. A plain assignment's left value is walked
+// as written: its base is overwritten, not read, while the indices and the
+// conditions that choose it are read.
+template <typename Called>
+void addReads(const expression_t& root, std::set<symbol_t>& symbols, Called called) {
+    struct Pending {
+        const expression_t* e;
+        bool written;
+    };
+    std::vector<Pending> pending{{&root, false}};
+    while (!pending.empty()) {
+        const auto [e, written] = pending.back();
+        pending.pop_back();
+        if (e->empty()) continue;
+        const kind_t kind = e->getKind();
+        const uint32_t size = e->getSize();
+        if (written) {
+            if (kind == IDENTIFIER) continue;
+            if (kind == ARRAY && size == 2) {
+                pending.push_back({&(*e)[0], true});
+                pending.push_back({&(*e)[1], false});
+                continue;
+            }
+            if (kind == DOT && size == 1 && e->getProcessMember().isNull()) {
+                pending.push_back({&(*e)[0], true});
+                continue;
+            }
+            if (kind == INLINEIF && size == 3) {
+                pending.push_back({&(*e)[0], false});
+                pending.push_back({&(*e)[1], true});
+                pending.push_back({&(*e)[2], true});
+                continue;
+            }
+            if (kind == COMMA && size == 2) {
+                pending.push_back({&(*e)[0], false});
+                pending.push_back({&(*e)[1], true});
+                continue;
+            }
+            // Any other left value is read as it is evaluated.
+        }
+        if (kind == IDENTIFIER) {
+            if (!e->getSymbol().getType().is(TYPE_FUNCTION)) symbols.insert(e->getSymbol());
+            continue;
+        }
+        if (kind == ASSIGN && size == 2) {
+            pending.push_back({&(*e)[0], true});
+            pending.push_back({&(*e)[1], false});
+            continue;
+        }
+        if (kind == FUNCALL) {
+            if (const function_t* function = calledFunction(*e)) called(*function);
+        }
+        for (uint32_t i = 0; i < size; ++i) pending.push_back({&(*e)[i], false});
+    }
+}
+
+}  // namespace
+
+void expression_t::collectReads(std::set<symbol_t>& symbols) const {
+    addReads(*this, symbols, [&symbols](const function_t& function) {
+        function.visitReachable([&symbols](const function_t& reached) {
+            symbols.insert(reached.reads.begin(), reached.reads.end());
+        });
+    });
+}
+
+void expression_t::collectOwnReads(std::set<symbol_t>& symbols) const {
+    addReads(*this, symbols, [](const function_t&) {});
+}
+
 void expression_t::collectChanges(std::set<symbol_t>& symbols) const {
     findChange(
         [&symbols](const symbol_t& symbol) {

@@ -108,6 +108,15 @@ class expression_t {
     /// What the expression reads: every identifier's symbol, and for each call
     /// the variables the called function reads (`function_t::collectDependencies`).
     void collectDependencies(std::set<symbol_t>& symbols) const;
+    /// What evaluating the expression may read the value of: as
+    /// `collectDependencies`, but storage that a plain assignment only
+    /// overwrites is not read (the identifier at the base of its left value;
+    /// the indices and conditions there are), and for each call what the
+    /// functions it reaches read (`function_t::reads`). Functions themselves
+    /// are left out.
+    void collectReads(std::set<symbol_t>& symbols) const;
+    /// The same without what the called functions read.
+    void collectOwnReads(std::set<symbol_t>& symbols) const;
     /// What the expression may write: the left values of assignments,
     /// increments and decrements and of non-constant reference arguments, and
     /// for each call what the called function writes.  A left value that is a

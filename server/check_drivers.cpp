@@ -4,6 +4,7 @@
 // traces. Every question is a search for something that exists; A[], A<>
 // and leads-to answer the opposite of their search.
 
+#include <algorithm>
 #include <memory>
 
 #include <boost/format.hpp>
@@ -93,16 +94,35 @@ ModelChecker::CompiledProperty::~CompiledProperty() {
 
 void ModelChecker::collectConstants(AbstractJob& job, NormalisationInfo& info) {
     // This compilation only collects the query's clock constants; it is
-    // dropped before the set-up may replace the search.
+    // dropped before the set-up may replace the search. Before the values
+    // are explored, it also collects the cells its bounds read, which the
+    // exploration then follows too.
+    std::vector<int32_t> queryCells;
     {
+        struct Collecting {
+            Compiler& compiler;
+            ~Collecting() { compiler.collectQueryBoundCells(nullptr); }
+        } collecting{*compiler};
+        compiler->collectQueryBoundCells(&queryCells);
         const CompiledProperty formula(*this, job);
-        if (valuesExplored || !comparesClockBeyond(*formula.get(), clockScale)) {
+        compiler->collectQueryBoundCells(nullptr);
+        const bool beyond = comparesClockBeyond(*formula.get(), clockScale);
+        // A projection that follows more explores at least as much: one
+        // that ended past its limits is not tried again.
+        const auto followed = [this](int32_t cell) {
+            return std::binary_search(exploredQueryCells.begin(), exploredQueryCells.end(), cell);
+        };
+        const bool explore =
+            valuesExplored ? beyond && explorationComplete &&
+                                 !std::all_of(queryCells.begin(), queryCells.end(), followed)
+                           : networkComparesBeyond || beyond;
+        if (!explore) {
             formula->accept(info);
             return;
         }
     }
     // The query's bounds are narrowed as they are compiled again.
-    exploreValues();
+    exploreValues(queryCells);
     const CompiledProperty formula(*this, job);
     formula->accept(info);
 }

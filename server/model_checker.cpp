@@ -99,7 +99,8 @@ void ModelChecker::setUp(NormalisationInfo info, bool lu) {
         if (options.trace == 3) raiseTauBound(info);
         if (!differenceConstraints && info == normalisationInfo && infCostFunction == nullptr &&
             supCostFunction == nullptr && pruningFunction == nullptr &&
-            options.representation != 2 && options.reuse() && lu == luAllowed) {
+            options.representation != 2 && options.reuse() && lu == luAllowed &&
+            !boundsNarrowedSinceSetUp) {
             return;
         }
     }
@@ -137,27 +138,52 @@ void ModelChecker::compile() {
     nonZeroClockAssignments = compiler->hasNonZeroClockAssignments();
     clockPermutations = clockPermutationsOf(compiler->getScalarInfo());
     valuesExplored = false;
+    explorations = 0;
     exploredStates = 0;
+    explorationComplete = false;
+    exploredQueryCells.clear();
     clockScale = clockConstantScale(*system);
-    if (comparesClockBeyond(*system, clockScale)) exploreValues();
+    // Explored when the first query is set up: a session that only
+    // simulates never needs the values.
+    networkComparesBeyond = comparesClockBeyond(*system, clockScale);
 }
 
-void ModelChecker::exploreValues() {
-    ValueExploration exploration = ::exploreValues(*system, modelMetaCount);
-    exploredStates = exploration.states;
-    // Representatives rename the values the network's states hold. The
-    // values are explored once for every query, whether or not it searches
-    // over representatives.
-    if (exploration.complete && compiler->hasScalarsets() &&
-        !checkerEnvironment().disableSymmetry) {
-        uniteOverOrbits(exploration.values, compiler->getScalarInfo());
-    }
-    // Memory that runs out before this leaves the bounds as they were and
-    // has the next query try again.
-    if (exploration.complete) compiler->narrowBoundValues(std::move(exploration.values));
+void ModelChecker::exploreValues(const std::vector<int32_t>& queryCells) {
+    // Past its limits, at an error it cannot judge, or out of memory, the
+    // bounds keep the values they had, and the searches answer alike.
     valuesExplored = true;
+    explorationComplete = false;
+    ++explorations;
+    ValueExploration exploration;
+    try {
+        exploredQueryCells.insert(exploredQueryCells.end(), queryCells.begin(), queryCells.end());
+        std::sort(exploredQueryCells.begin(), exploredQueryCells.end());
+        exploredQueryCells.erase(std::unique(exploredQueryCells.begin(), exploredQueryCells.end()),
+                                 exploredQueryCells.end());
+        exploration = ::exploreValues(*system, modelMetaCount,
+                                      compiler->valueProjection(exploredQueryCells));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    exploredStates = exploration.states;
+    if (!exploration.complete) return;
+    try {
+        // Representatives rename the values the network's states hold. The
+        // values are explored for every query, whether or not it searches
+        // over representatives.
+        if (compiler->hasScalarsets() && !checkerEnvironment().disableSymmetry) {
+            uniteOverOrbits(exploration.values, compiler->getScalarInfo());
+        }
+        compiler->narrowBoundValues(std::move(exploration.values));
+    } catch (const std::bad_alloc&) {
+        // Every bound is as it was.
+        return;
+    }
+    explorationComplete = true;
     forEachClockComparison(*system,
                            [](const ClockConstraint& constraint) { constraint.valuesNarrowed(); });
+    // The search set up before takes its constants from the new values.
+    boundsNarrowedSinceSetUp = true;
 }
 
 void ModelChecker::setUpSearch(const NormalisationInfo& info, bool lu) {
@@ -165,6 +191,7 @@ void ModelChecker::setUpSearch(const NormalisationInfo& info, bool lu) {
     // the network.
     delete reachability;
     reachability = nullptr;
+    boundsNarrowedSinceSetUp = false;
 
     normalisationInfo = NormalisationInfo();
     normalisationInfo.merge(info);

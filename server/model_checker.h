@@ -115,6 +115,10 @@ class ModelChecker : public base::Object {
     // take went through for this compilation (exploreValues); 0 when none
     // was needed.
     uint64_t exploredValueStates() const { return exploredStates; }
+    // Explorations of those values for this compilation: one, and one more
+    // for each query whose own bounds read variables the ones before did
+    // not follow.
+    uint32_t valueExplorations() const { return explorations; }
     // That exploration reached its end: the clock bounds take the values
     // the variables take in the network's states.
     bool boundValuesNarrowed() const { return compiler && compiler->boundValuesNarrowed(); }
@@ -158,17 +162,24 @@ class ModelChecker : public base::Object {
 
   private:
     TCTLExpressionRef compileProperty(AbstractJob& job);
-    // Adds the query's clock constants to `info`. A query that compares a
-    // clock with a bound whose values reach far beyond the network's scale
-    // first has the values explored (once per compilation).
+    // Adds the query's clock constants to `info`. The first query of a
+    // network that compares a clock with a bound whose values reach far
+    // beyond its scale, or that does so itself, first has the values
+    // explored; a later query that does so itself with variables the
+    // exploration did not follow has them explored again, with those
+    // variables too, when the exploration before reached its end.
     void collectConstants(AbstractJob& job, NormalisationInfo& info);
     // Explores the values the network's variables take and narrows the
     // clock bounds to them (verifier/filters/value_exploration.h): a
     // comparison of a clock with a variable the analysis of stored values
     // cannot bound would otherwise tell the clock apart up to the end of
-    // the variable's declared range. Past the exploration's limits, or on
-    // an error it cannot judge, the bounds keep what the analysis gave.
-    void exploreValues();
+    // the variable's declared range. The exploration follows what the
+    // network's bounds and the cells of the queries' bounds, `queryCells`
+    // and those of the explorations before, are computed from
+    // (Compiler::valueProjection). Past the exploration's limits, on an
+    // error it cannot judge, or when memory runs out inside it, the bounds
+    // keep the values they had.
+    void exploreValues(const std::vector<int32_t>& queryCells);
     // The network of the model and the options, with the hidden elements
     // the options add.
     void compile();
@@ -220,9 +231,20 @@ class ModelChecker : public base::Object {
     int64_t clockScale = 0;
     // Meta variables of the model, before those the options add.
     uint32_t modelMetaCount = 0;
-    // exploreValues ran for this compilation, and through how many states.
+    // Some guard or invariant compares a clock with a bound whose values
+    // reach beyond the scale: the first query explores the values.
+    bool networkComparesBeyond = false;
+    // exploreValues ran for this compilation, how often, and through how
+    // many states the last time; that time reached its end.
     bool valuesExplored = false;
+    uint32_t explorations = 0;
     uint64_t exploredStates = 0;
+    bool explorationComplete = false;
+    // The cells of the queries' bounds explored so far, ascending.
+    std::vector<int32_t> exploredQueryCells;
+    // The bounds were narrowed after the search was set up: the next
+    // set-up makes a new one.
+    bool boundsNarrowedSinceSetUp = false;
     // The diagram package is started and holds the compilation's clocks.
     bool diagramClocks = false;
     uint32_t compilations = 0;

@@ -29,6 +29,7 @@ class OwnEffectsCollector : public ExpressionVisitor {
                 return false;
             },
             [this](const function_t& called) { return addCall(called); });
+        expression.collectOwnReads(function.reads);
     }
 
   private:
@@ -49,6 +50,7 @@ class OwnEffectsCollector : public ExpressionVisitor {
 void TypeChecker::recordEffects(function_t& fun) {
     fun.changes.clear();
     fun.dependencies.clear();
+    fun.reads.clear();
     fun.calls.clear();
     OwnEffectsCollector collector(fun);
     fun.body->accept(&collector);
@@ -58,6 +60,7 @@ void TypeChecker::recordEffects(function_t& fun) {
     for (const variable_t& local : fun.variables) {
         fun.changes.erase(local.symbol);
         fun.dependencies.erase(local.symbol);
+        fun.reads.erase(local.symbol);
     }
     type_t type = fun.symbol.getType();
     const frame_t& frame = fun.body->frame;
@@ -65,6 +68,7 @@ void TypeChecker::recordEffects(function_t& fun) {
     for (uint32_t i = 0; i < parameters && !frame.isNull() && i < frame.getSize(); ++i) {
         fun.changes.erase(frame[i]);
         fun.dependencies.erase(frame[i]);
+        fun.reads.erase(frame[i]);
     }
     fun.effectsRecorded = true;
 }

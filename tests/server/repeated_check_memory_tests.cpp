@@ -31,6 +31,8 @@
 #include "verifier/compiler/compiler.h"
 #include "verifier/compiler/program.h"
 #include "verifier/compiler/variable_table.h"
+#include "verifier/filters/value_exploration.h"
+#include "verifier/model/variable_info.h"
 
 namespace {
 
@@ -485,6 +487,10 @@ struct FailingRequest {
     // are: every one in the release build, a sample where the sanitizers
     // make each run many times slower.
     int64_t sanitizedStride;
+    // The request explores the values a clock is compared with: memory
+    // that runs out inside that exploration leaves the bounds the
+    // analysis's values, and the request answers as it does with them.
+    bool exploresValues = false;
 };
 
 void PrintTo(const FailingRequest& request, std::ostream* out) {
@@ -525,14 +531,15 @@ std::vector<FailingRequest> failingRequests() {
          "ok\nT\n2 0\n", 13},
         {"DifferenceGuards", loading("", kDifferenceGuards), check("E<> P1.t && cnt == 6"),
          check("E<> P1.t && cnt == 6"), "ok\nT\n-1 0 \n", 11},
-        // The values a clock is compared with, explored when the model is
-        // compiled for the query, or for the query's own comparison.
+        // The values a clock is compared with, explored for the first query
+        // of a network that compares a clock with them, or for the query's
+        // own comparison.
         {"ExploredValues",
          loading("trace 1", unbounded_counter_models::document(
-                                unbounded_counter_models::Shape::SteppedInAFunction, "int")),
-         check("E<> P.B && z > 30"), check("P.A --> P.B"), "ok\nT\n", 7},
+                                unbounded_counter_models::Shape::SteppedInAFunction, "int[0,300]")),
+         check("E<> P.B && z > 30"), check("P.A --> P.B"), "ok\nT\n", 7, true},
         {"ValuesExploredForAQuery", loading("", kCounterTheQueryReads),
-         check("E<> P.B && x > v + 5"), check("E<> P.B && x < v"), "ok\nT\n", 7},
+         check("E<> P.B && x > v + 5"), check("E<> P.B && x < v"), "ok\nT\n", 7, true},
         // A state formula's disjunctions are compiled by a loop down their
         // chain, and one beyond the formula's limit is refused before any of
         // it is compiled.
@@ -588,6 +595,17 @@ std::vector<FailingRequest> failingRequests() {
 
 class OutOfMemory : public testing::TestWithParam<FailingRequest> {};
 
+// The status line and the line after it of every "ok" answer of a session.
+std::vector<std::string> verdictsOf(const std::string& answers) {
+    std::vector<std::string> verdicts;
+    std::istringstream in(answers);
+    for (std::string line; std::getline(in, line);) {
+        std::string verdict;
+        if (line == "ok" && std::getline(in, verdict)) verdicts.push_back(verdict);
+    }
+    return verdicts;
+}
+
 // A request (a model's load and set-up, or a whole query: its block read,
 // parsed, type-checked, compiled, searched, its trace rebuilt and printed)
 // that runs out of memory at any one of its allocations is answered with
@@ -601,6 +619,11 @@ class OutOfMemory : public testing::TestWithParam<FailingRequest> {};
 // therefore never comes. The server under each request holds no
 // compilation (the end of a session drops it, as a failure does), so every
 // allocation of a query's own compilation of the model fails once too.
+// Memory that runs out inside the exploration of the values a clock is
+// compared with is the one failure a request gets past: the bounds keep
+// the analysis's values and the request answers as it does with them (the
+// exploration's own sweep shows that it asks for nothing after the
+// failure); such requests arm the one failure alone.
 TEST_P(OutOfMemory, AnywhereIsAnsweredAloneAndLeavesNothingBehind) {
     const FailingRequest& request = GetParam();
 #if defined(__SANITIZE_ADDRESS__)
@@ -624,7 +647,7 @@ TEST_P(OutOfMemory, AnywhereIsAnsweredAloneAndLeavesNothingBehind) {
             EXPECT_EQ(out.str().find("error"), std::string::npos) << out.str();
         }
         armed = k;
-        armedLater = 1 + k % 3;
+        armedLater = request.exploresValues ? 0 : 1 + k % 3;
         armedFailed = false;
         footprints.clear();
         footprints.reserve(3);
@@ -649,6 +672,7 @@ TEST_P(OutOfMemory, AnywhereIsAnsweredAloneAndLeavesNothingBehind) {
     ASSERT_EQ(without[1], "");
     const int64_t answered = footprints[2].heap - footprints[1].heap;
     int64_t failures = 0;
+    int64_t passed = 0;
     for (int64_t k = 1;; k += stride) {
         ASSERT_LT(k, 10000000) << "the request never ran without failing";
         const std::vector<std::string> answers = run(armedSession, k);
@@ -658,6 +682,14 @@ TEST_P(OutOfMemory, AnywhereIsAnsweredAloneAndLeavesNothingBehind) {
             break;
         }
         ++failures;
+        if (request.exploresValues && answers[1] != kOutOfMemory) {
+            // The next queries search without the values explored: the
+            // same verdicts, perhaps by other traces.
+            ASSERT_EQ(answers[1], plain[1]) << "allocation " << k;
+            ASSERT_EQ(verdictsOf(answers[2]), verdictsOf(without[2])) << "allocation " << k;
+            ++passed;
+            continue;
+        }
         ASSERT_EQ(allocationsAfter, 0) << "allocation " << k;
         // No failure is papered over: the request ends with the answer
         // alone, and its block was read to its end.
@@ -667,6 +699,47 @@ TEST_P(OutOfMemory, AnywhereIsAnsweredAloneAndLeavesNothingBehind) {
         ASSERT_EQ(footprints[2].heap - footprints[0].heap, answered) << "allocation " << k;
     }
     EXPECT_GT(failures * stride, 200);
+    if (request.exploresValues) EXPECT_GT(passed * stride, 20);
+}
+
+// An exploration of the values a network's variables take that runs out
+// of memory at any one of its allocations ends without an answer, without
+// raising, gives back everything it took and asks for nothing after the
+// failure; a second failure armed one to three allocations later never
+// comes.
+TEST(ValueExplorationOutOfMemory, AnywhereEndsItWithoutAnAnswerAndLeavesNothingBehind) {
+    auto model = std::make_unique<QAMO::TimedAutomataSystem>();
+    ASSERT_EQ(QAMO::loadXMLBuffer(unbounded_counter_models::document(
+                                      unbounded_counter_models::Shape::OnABroadcastReceiver, "int")
+                                      .c_str(),
+                                  model.get(), true),
+              0);
+    base::Ref<ModelChecker> checker(new ModelChecker(model.get(), CheckerOptions()));
+    ASSERT_NE(checker->getSystem(), nullptr);
+    System& system = *checker->getSystem();
+    const ValueProjection projection = checker->getCompiler()->valueProjection({});
+    const auto metas = static_cast<uint32_t>(VariableInfo::meta().size());
+    // Once first: the state blocks it takes stay on the network's free list.
+    ASSERT_TRUE(exploreValues(system, metas, projection).complete);
+    const int64_t before = heap_test::liveHeapBytes();
+    int64_t failures = 0;
+    for (int64_t k = 1;; ++k) {
+        ASSERT_LT(k, 100000) << "the exploration never ran without failing";
+        heap_test::failAllocations(k, 1 + k % 3);
+        ValueExploration exploration = exploreValues(system, metas, projection);
+        const int64_t after = heap_test::allocationsAfterFailure();
+        heap_test::failAllocation(0);
+        if (!heap_test::allocationFailed()) {
+            EXPECT_TRUE(exploration.complete);
+            break;
+        }
+        ++failures;
+        ASSERT_TRUE(exploration.outOfMemory) << "allocation " << k;
+        ASSERT_FALSE(exploration.complete) << "allocation " << k;
+        ASSERT_EQ(after, 0) << "allocation " << k;
+        ASSERT_EQ(heap_test::liveHeapBytes(), before) << "allocation " << k;
+    }
+    EXPECT_GT(failures, 10);
 }
 
 std::string requestName(const testing::TestParamInfo<FailingRequest>& info) {

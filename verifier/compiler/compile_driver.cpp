@@ -114,6 +114,9 @@ void Compiler::compileNetwork() {
     if (!before.empty()) system->addBeforeUpdate(compileExpression(before));
     const QAMO::expression_t after = model->getAfterUpdate();
     if (!after.empty()) system->addAfterUpdate(compileExpression(after));
+    beforeUpdateEffects = effectsOf(symbolsOf(QAMO::expression_t(), QAMO::expression_t(), before));
+    afterUpdateEffects = effectsOf(symbolsOf(QAMO::expression_t(), QAMO::expression_t(), after));
+    templateSymbols.clear();
 
     if (model->hasPriorities()) {
         system->hasPriorities = true;
@@ -155,6 +158,11 @@ void Compiler::startOver() {
     storedValues = StoredValues();
     networkBounds.clear();
     reachableValues.reset();
+    edgeEffects.clear();
+    beforeUpdateEffects = Effects();
+    afterUpdateEffects = Effects();
+    effectRuns.clear();
+    templateSymbols.clear();
     evaluationDepth = 0;
     largestClockConstant = {0, QAMO::position_t()};
 }

@@ -64,6 +64,7 @@
 #include "verifier/model/reachable_values.h"
 #include "verifier/model/system.h"
 #include "verifier/model/tctl_expression.h"
+#include "verifier/model/value_projection.h"
 
 class CompileError;
 class Edge;
@@ -273,10 +274,26 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // query compiled from now on, to what they can be with each variable
     // holding one of the values it takes in the states of the network
     // (verifier/model/reachable_values.h). A bound that reads anything else
-    // (a function's result, a local, a reference) keeps its values. Once,
-    // after compile(); the values are kept for the queries.
+    // (a function's result, a local, a reference) keeps its values. After
+    // compile(); the values are kept for the queries. Again after an
+    // exploration that follows more: every bound is narrowed from the values
+    // it has.
     void narrowBoundValues(ReachableValues reachable);
     bool boundValuesNarrowed() const { return reachableValues.has_value(); }
+
+    // ---- what an exploration of values keeps (edge_effects.cpp)
+    // The projection (verifier/model/value_projection.h) under which an
+    // exploration of the network's discrete part finds the values of every
+    // clock bound of the network that has more than one value, and of the
+    // cells `cells` (a query's bounds): it follows the cells those bounds
+    // read, what the synchronisations read and the guards of broadcast
+    // receivers read, and, for every update that may write a followed
+    // cell, what it and its guard read, until nothing more is added. Calls
+    // are followed into the functions they call. After compile().
+    ValueProjection valueProjection(const std::vector<int32_t>& cells) const;
+    // While set, the cells read by each clock bound of the queries compiled
+    // that reads no function's result are appended to `cells`.
+    void collectQueryBoundCells(std::vector<int32_t>* cells) { queryBoundCells = cells; }
 
   private:
     class AnalyserInScope;
@@ -415,6 +432,39 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
         std::pair<int32_t, int32_t> bounds;
     };
 
+    // Cells first .. end - 1 of the variable table.
+    struct CellRun {
+        int32_t first;
+        int32_t end;
+    };
+    // The symbols a guard and a synchronisation may read, and an update may
+    // read and write, calls followed (expression_t::collectReads,
+    // collectChanges): alike for every process of a template.
+    struct EdgeSymbols {
+        std::vector<QAMO::symbol_t> guardReads;
+        std::vector<QAMO::symbol_t> syncReads;
+        std::vector<QAMO::symbol_t> updateReads;
+        std::vector<QAMO::symbol_t> updateWrites;
+    };
+    static EdgeSymbols symbolsOf(const QAMO::expression_t& guard, const QAMO::expression_t& sync,
+                                 const QAMO::expression_t& update);
+    // The runs of cells of an edge or a hook in effectRuns, by what they
+    // are: from run[k] to run[k + 1]. `untold` when some storage they name
+    // cannot be told.
+    enum EffectGroup : uint32_t { kGuardReads, kSyncReads, kUpdateReads, kUpdateWrites };
+    struct Effects {
+        uint32_t run[5] = {0, 0, 0, 0, 0};
+        bool untold = false;
+    };
+    // The effects of the symbols in the current scope, their runs appended
+    // to effectRuns.
+    Effects effectsOf(const EdgeSymbols& symbols);
+    // Appends the runs of cells the symbols name in the current scope,
+    // merged.
+    void appendCells(const std::vector<QAMO::symbol_t>& symbols, bool& untold);
+    // The edges of the process being compiled, by template edge.
+    void recordEdgeEffects(const QAMO::template_t& templ);
+
     ScalarInfo scalarInfo;
     QAMO::TimedAutomataSystem* model;
     base::Ref<System> system;
@@ -443,6 +493,15 @@ class Compiler : public base::Object, public QAMO::StatementVisitor, public Cons
     // made from, for narrowBoundValues.
     std::vector<std::pair<StoredValues::Term, std::shared_ptr<ValueSet>>> networkBounds;
     std::optional<ReachableValues> reachableValues;
+    // By process index, then template edge (Edge::index).
+    std::vector<std::vector<Effects>> edgeEffects;
+    // Of the hooks run before and after every update.
+    Effects beforeUpdateEffects;
+    Effects afterUpdateEffects;
+    std::vector<CellRun> effectRuns;
+    // While the network is compiled: the symbols of each template's edges.
+    std::map<const QAMO::template_t*, std::vector<EdgeSymbols>> templateSymbols;
+    std::vector<int32_t>* queryBoundCells = nullptr;
     // The values a cell of the variable table holds in the network's
     // states, by reachableValues; null for a cell that is no variable of
     // the state.

@@ -83,6 +83,7 @@ void Compiler::compileProcess(std::string name, Symbol* node, std::vector<int32_
         }
         process->parameters = std::move(parameters);
 
+        recordEdgeEffects(*templ);
         std::vector<base::Ref<Edge>> edges;
         int32_t edgeIndex = 0;
         for (const QAMO::edge_t& edge : templ->edges) {

@@ -11,6 +11,7 @@
 #include "verifier/model/cannot_evaluate_expression.h"
 #include "verifier/model/clock_constant_limit.h"
 #include "verifier/model/clock_info.h"
+#include "verifier/model/evaluation_step_account.h"
 #include "verifier/model/public_state.h"
 #include "verifier/model/region.h"
 #include "verifier/model/symbolic_state.h"
@@ -76,10 +77,18 @@ int32_t Program::run(PublicState* state, int32_t start) {
         raise(message, positions[at]);
     };
     // Every loop iteration and call spends a step: a run that never ends
-    // (while (true) {}) is stopped.
-    uint64_t steps = kEvaluationStepLimit;
+    // (while (true) {}) is stopped. Within an open account, the run has at
+    // most what the account has left, and is charged what it took.
+    EvaluationStepAccount* const account = EvaluationStepAccount::current();
+    const uint64_t granted = account == nullptr || account->available() >= kEvaluationStepLimit
+                                 ? kEvaluationStepLimit
+                                 : account->available();
+    uint64_t steps = granted;
     auto step = [&]() __attribute__((always_inline)) {
-        if (steps == 0) raise(stepLimitMessage(), positions[at]);
+        if (steps == 0) {
+            if (granted < kEvaluationStepLimit) account->exhaust();
+            raise(stepLimitMessage(), positions[at]);
+        }
         --steps;
     };
     auto cell = [&](int32_t index) __attribute__((always_inline)) -> Variable* {
@@ -333,6 +342,7 @@ int32_t Program::run(PublicState* state, int32_t start) {
                 case opcode(Operation::HALT):
                     if (sp >= capacity) fail("Stack overflow");
                     stk[sp] = a;
+                    if (account != nullptr) account->charge(granted - steps);
                     return static_cast<int32_t>(sp);
                 case opcode(Operation::CALL): {
                     step();
@@ -362,6 +372,7 @@ int32_t Program::run(PublicState* state, int32_t start) {
             }
         }
     } catch (const CannotEvaluateExpression& error) {
+        if (account != nullptr) account->charge(granted - steps);
         // Cells do not know where they are used: their errors get the
         // position of the instruction that reached them.
         if (!error.getPosition().isDefault()) throw;

@@ -371,12 +371,16 @@ std::shared_ptr<const ValueSet> Compiler::boundValues(const QAMO::expression_t& 
         const StoredValues::Term term = valueTerm(bound, 0);
         storedValues.settle(term, values);
         networkBounds.emplace_back(term, values);
-    } else if (storedValues.isSolved() || reachableValues) {
+    } else if (storedValues.isSolved() || reachableValues || queryBoundCells != nullptr) {
         // A query's terms are dropped once read: a session may ask many.
         const StoredValues::Mark mark = storedValues.mark();
         const StoredValues::Term term = valueTerm(bound, 0);
         if (storedValues.isSolved()) storedValues.settle(term, values);
         if (reachableValues) *values = narrowedToReachable(term, *values);
+        if (queryBoundCells != nullptr) {
+            const std::size_t before = queryBoundCells->size();
+            if (!storedValues.cellsOf(term, *queryBoundCells)) queryBoundCells->resize(before);
+        }
         storedValues.release(mark);
     }
     return values;

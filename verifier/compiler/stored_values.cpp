@@ -246,6 +246,16 @@ std::optional<ValueSet> StoredValues::valuesOver(Term term, const CellValues& ce
     return evaluateWith(term, cells, [](Place) -> const ValueSet* { return nullptr; });
 }
 
+bool StoredValues::cellsOf(Term term, std::vector<int32_t>& cells) const {
+    std::vector<Place> places;
+    readsOf(term, places);
+    for (Place place : places) {
+        if (place < 0) return false;
+        cells.push_back(static_cast<int32_t>(place));
+    }
+    return true;
+}
+
 void StoredValues::readsOf(Term term, std::vector<Place>& places) const {
     const Node& node = nodes[static_cast<std::size_t>(term)];
     if (node.closed) return;

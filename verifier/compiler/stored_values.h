@@ -108,6 +108,9 @@ class StoredValues {
     // every call decide.
     using CellValues = std::function<const ValueSet*(int32_t cell)>;
     std::optional<ValueSet> valuesOver(Term term, const CellValues& cells) const;
+    // Appends the cells a term reads; false when it reads a function's
+    // result, which valuesOver cannot follow.
+    bool cellsOf(Term term, std::vector<int32_t>& cells) const;
 
     // Changes of one cell's (or result's) values while the solver works
     // the stores out again; after more, the values are taken to reach the
