@@ -107,23 +107,30 @@ inline void read_full_copy(dbm_bound_t* dst, uint32_t n, const uint32_t* values,
     for (uint32_t i = 0; i < n; ++i) dst[i * (n + 1)] = dbm_le_zero;
 }
 
-// Calls f(i, j, value) for the stored constraints of a minimal block in order
-// until f returns false; returns false exactly when f did. Pair width code 3
-// is never written, so the caller rejects it first.
-template <typename F>
-bool for_each_stored_constraint(const encoded_dbm_t* block, F&& f) {
+// for_each_stored_constraint for blocks of 16- or of 32-bit values: the
+// width is known through the loop, which runs for every stored zone a
+// state is compared with.
+template <bool values16, typename F>
+bool for_each_stored_constraint_of(const encoded_dbm_t* block, F& f) {
     const uint32_t header = block[0];
     const uint32_t n = header & 0xffff;
     const uint32_t count = constraint_count(block);
-    const bool values16 = has_16bit_values(header);
     const uint32_t* values = minimal_values(block);
     const uint32_t* rest = values + value_words(count, values16);
     if (has_pair_list(header)) {
         const uint32_t bits = 4u << pair_width_code(header);
         const uint32_t mask = (1u << bits) - 1;
-        const uint32_t per_word = 32 / (2 * bits);
+        // A word holds one, two or four pairs, from its low bits on: the
+        // list is followed along rather than divided out.
+        const uint32_t* word = rest;
+        uint32_t shift = 0;
         for (uint32_t t = 0; t < count; ++t) {
-            const uint32_t pair = rest[t / per_word] >> ((t % per_word) * 2 * bits);
+            const uint32_t pair = *word >> shift;
+            shift += 2 * bits;
+            if (shift == 32) {
+                shift = 0;
+                ++word;
+            }
             if (!f(pair & mask, (pair >> bits) & mask, minimal_value(values, t, values16)))
                 return false;
         }
@@ -146,6 +153,15 @@ bool for_each_stored_constraint(const encoded_dbm_t* block, F&& f) {
         }
     }
     return true;
+}
+
+// Calls f(i, j, value) for the stored constraints of a minimal block in order
+// until f returns false; returns false exactly when f did. Pair width code 3
+// is never written, so the caller rejects it first.
+template <typename F>
+bool for_each_stored_constraint(const encoded_dbm_t* block, F&& f) {
+    if (has_16bit_values(block[0])) return for_each_stored_constraint_of<true>(block, f);
+    return for_each_stored_constraint_of<false>(block, f);
 }
 
 }  // namespace dbm_detail

@@ -402,8 +402,10 @@ dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_la
     // spares gathering the constraints and the shortest paths.
     uint32_t belowCount = 0;
     uint32_t e = 0;
+    // Inlined in each of the walk's loops: out of line it costs a call per
+    // stored constraint.
     const bool reached = dbm_detail::for_each_stored_constraint(
-        block, [&](uint32_t y, uint32_t x, dbm_bound_t value) {
+        block, [&](uint32_t y, uint32_t x, dbm_bound_t value) __attribute__((always_inline)) {
             ++first[y + 1];
             if (y == 0) {
                 row[x] = value;

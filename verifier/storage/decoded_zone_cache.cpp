@@ -5,14 +5,6 @@
 
 namespace storage {
 
-uint32_t DecodedZoneCache::setOf(const uint32_t* block) const {
-    // Blocks are at least two words apart; the multiplication spreads the
-    // address bits that differ over its high half, which scales to a set.
-    const auto address = reinterpret_cast<uintptr_t>(block) >> 3;
-    const auto mixed = static_cast<uint32_t>((address * 0x9e3779b97f4a7c15ull) >> 32);
-    return static_cast<uint32_t>((uint64_t{mixed} * setCount) >> 32);
-}
-
 // Out of line: find, on the path of every comparison with a stored zone,
 // stays small for the hits at the front, which never reorder.
 __attribute__((noinline)) void DecodedZoneCache::touch(uint32_t set, uint32_t way) {
@@ -27,21 +19,6 @@ __attribute__((noinline)) void DecodedZoneCache::touch(uint32_t set, uint32_t wa
     }
     key[0] = touched;
     slot[0] = touchedSlot;
-}
-
-const dbm_bound_t* DecodedZoneCache::find(const uint32_t* block) {
-    if (setCount == 0) return nullptr;
-    const uint32_t set = setOf(block);
-    const uint32_t first = set * kWays;
-    // Most finds hit the front, which needs no reordering.
-    if (keys[first] != block) {
-        uint32_t way = 1;
-        while (keys[first + way] != block) {
-            if (++way == kWays) return nullptr;
-        }
-        touch(set, way);
-    }
-    return &matrices[static_cast<size_t>(first + slots[first]) * matrixWords];
 }
 
 dbm_bound_t* DecodedZoneCache::insert(const uint32_t* block, uint32_t n) {

@@ -24,8 +24,23 @@ namespace storage {
 
 class DecodedZoneCache {
   public:
-    // The closed matrix held for the block, or null.
-    const dbm_bound_t* find(const uint32_t* block);
+    // The closed matrix held for the block, or null. In the header: it is
+    // on the path of every comparison with a stored zone, and a call
+    // costs as much as the hit at the front.
+    const dbm_bound_t* find(const uint32_t* block) {
+        if (setCount == 0) return nullptr;
+        const uint32_t set = setOf(block);
+        const uint32_t first = set * kWays;
+        // Most finds hit the front, which needs no reordering.
+        if (keys[first] != block) {
+            uint32_t way = 1;
+            while (keys[first + way] != block) {
+                if (++way == kWays) return nullptr;
+            }
+            touch(set, way);
+        }
+        return &matrices[static_cast<size_t>(first + slots[first]) * matrixWords];
+    }
     // A slot for the block's closed matrix of dimension n, which the caller
     // writes at once: the block's own slot, or the set's least recently used
     // one. Another dimension empties the cache first.
@@ -40,7 +55,14 @@ class DecodedZoneCache {
     static constexpr uint64_t kLeastBytes = uint64_t{3} << 19;
     static constexpr uint64_t kMostBytes = uint64_t{12} << 20;
 
-    uint32_t setOf(const uint32_t* block) const;
+    uint32_t setOf(const uint32_t* block) const {
+        // Blocks are at least two words apart; the multiplication spreads
+        // the address bits that differ over its high half, which scales to
+        // a set.
+        const auto address = reinterpret_cast<uintptr_t>(block) >> 3;
+        const auto mixed = static_cast<uint32_t>((address * 0x9e3779b97f4a7c15ull) >> 32);
+        return static_cast<uint32_t>((uint64_t{mixed} * setCount) >> 32);
+    }
     // Moves slot `way` of the set to the front (most recently used).
     void touch(uint32_t set, uint32_t way);
 

@@ -203,6 +203,30 @@ void DiscreteGroup::setRange(uint32_t block, const KeyRange& range) {
 }
 
 template <KeyForm form>
+void DiscreteGroup::widenRange(uint32_t block, const ZoneKeys& keys) {
+    // A union only grows: each range above takes the keys in as the
+    // block's does, and the first that holds them already ends the walk,
+    // as it does for most members that come.
+    KeyRange& range = ranges()[block];
+    if (range.template holds<form>(keys)) return;
+    range.template widen<form>(keys);
+    if (capacity < kBlock * kBlock) return;
+    KeyBlock* const pair = pairsOfBlocks() + 2 * (block / kBlock);
+    pair[0].template set<form>(block % kBlock, range.least);
+    pair[1].template set<form>(block % kBlock, range.greatest);
+    if (capacity < kBlock * kBlock * kLevelFrom) return;
+    const Levels at = levels();
+    uint32_t entry = block;
+    for (uint32_t level = 1; level < at.count; ++level) {
+        entry /= kBlock;
+        KeyRange above = rangesAt(at, level)[entry];
+        if (above.template holds<form>(keys)) return;
+        above.template widen<form>(keys);
+        putRange<form>(at, level, entry, above);
+    }
+}
+
+template <KeyForm form>
 void DiscreteGroup::rebuildLevels() {
     const Levels at = levels();
     for (uint32_t level = 0; level < at.count; ++level) {
@@ -531,12 +555,11 @@ void DiscreteGroup::fillNext(uint32_t block, const GroupMember& member) {
     const uint32_t k = block * kBlock + leaf.fill;
     keyBlocks()[block].template set<form>(leaf.fill, member.keys);
     members[k] = {member.entry, member.zoneHash};
-    KeyRange range{member.keys, member.keys};
     if (leaf.fill > 0) {
-        range = rangeOf<form>(block);
-        range.template widen<form>(member.keys);
+        widenRange<form>(block, member.keys);
+    } else {
+        setRange<form>(block, KeyRange{member.keys, member.keys});
     }
-    setRange<form>(block, range);
     ++leaf.fill;
     insertSlot(k);
 }
@@ -722,9 +745,7 @@ void DiscreteGroup::eraseFlat(uint32_t k) {
     if (!rangeOf<form>(block).template holdsWithin<form>(removed)) {
         recompute(block);
     } else if (lastBlock != block) {
-        KeyRange range = rangeOf<form>(block);
-        range.template widen<form>(moved);
-        setRange<form>(block, range);
+        widenRange<form>(block, moved);
     }
     if (lastBlock != block && !rangeOf<form>(lastBlock).template holdsWithin<form>(moved)) {
         recompute(lastBlock);

@@ -267,6 +267,13 @@ class DiscreteGroup : public StateSetEntry {
                 std::memcpy(greatest.word, &high, sizeof high);
             }
         }
+        // Whether each key lies between its least and greatest value: the
+        // range is the same with a member with these keys.
+        template <KeyForm form>
+        bool holds(const ZoneKeys& keys) const {
+            return storage::keysAtMost<form>(least, keys) &&
+                   storage::keysAtMost<form>(keys, greatest);
+        }
         // Whether each key lies strictly between its least and greatest
         // value: the range is the same without a member with these keys.
         template <KeyForm form>
@@ -414,6 +421,9 @@ class DiscreteGroup : public StateSetEntry {
     // Sets a block's range, and the ranges above it that it changes.
     template <KeyForm form>
     void setRange(uint32_t block, const KeyRange& range);
+    // Widens a block's range, and the ranges above it, by a member's keys.
+    template <KeyForm form>
+    void widenRange(uint32_t block, const ZoneKeys& keys);
     // Sets a range of a level and its keys in the level's pair, alone.
     template <KeyForm form>
     void putRange(const Levels& at, uint32_t level, uint32_t entry, const KeyRange& range) {
@@ -443,7 +453,10 @@ class DiscreteGroup : public StateSetEntry {
             counts.tests /= 2;
             counts.opened /= 2;
         }
-        auto offer = [&](uint32_t block) {
+        // Inlined where it is called: out of line, each block opened costs
+        // a call that saves and restores six registers, which on a model of
+        // many small parts is as much as the walk to the block.
+        auto offer = [&](uint32_t block) __attribute__((always_inline)) {
             ++counts.opened;
             const KeyBlock& held = blockKeys[block];
             // Places beyond the fill hold stale keys.
