@@ -343,10 +343,14 @@ uint32_t StorageStateSet::simulatedByRelation(const Entry& entry, const dbm_boun
 }
 
 uint32_t StorageStateSet::storedSimulatedBy(const Entry& entry, const dbm_bound_t* bounds) {
-    // Shown by the stored form alone where it can: decoding costs a
-    // closure.
-    if (zones->simulatedBy(bounds, clockCount, &lazyBounds, entry.zone, storedRow.data()) ==
-        dbm_relation_different) {
+    // A zone of many clocks is shown by its stored form alone where it can:
+    // decoding costs a closure. One of a few clocks is decoded at once: its
+    // closure costs less than reading the stored form for row 0 of it, and
+    // the store keeps the zones it decoded last at hand for the comparisons
+    // that follow, where a part's few zones meet state after state.
+    if (clockCount > kDecodedAroundClocks &&
+        zones->simulatedBy(bounds, clockCount, &lazyBounds, entry.zone, storedRow.data()) ==
+            dbm_relation_different) {
         return dbm_relation_different;
     }
     const dbm_bound_t* matrix = zones->closed(entry.zone, clockCount, scratch.data());

@@ -67,6 +67,10 @@ class StorageStateSet : public AbstractStateSet {
     static uint64_t heldMatrixBudget(uint32_t clocks);
     // Zones of one discrete part from which on they form a group.
     static constexpr uint32_t kGroupSize = 8;
+    // Clocks (the reference clock among them) up to which a stored zone is
+    // decoded, not read in its stored form first, to tell whether a state's
+    // zone simulates it.
+    static constexpr uint32_t kDecodedAroundClocks = 32;
 
     StorageStateSet();
     ~StorageStateSet() override;
