@@ -55,21 +55,31 @@ void AbstractZoneStorage::grow() {
     if (mask >= kCounterWordMask) {
         base_rehash_dlist(buckets, mask);
     } else {
-        base_rehash_dlist(buckets, mask,
-                          [](const Item* item) { return keyOf(item->hash) | item->lowHash; });
+        base_rehash_dlist(buckets, mask, [](const Item* item) {
+            return keyOf(item->hash) | (item->lowHash & kLowHash);
+        });
     }
     growable = mask < kLargestMask;
 }
 
 bool AbstractZoneStorage::unreference(Item* item) {
+    if (!retire(item)) return false;
+    unlinkRetired(item);
+    return true;
+}
+
+bool AbstractZoneStorage::retire(Item* item) {
     const uint32_t references = item->hash & 0xffff;
     if (references == kSaturated) return false;
     --item->hash;
     if (references != 1) return false;
-    *item->back = item->next;
-    if (item->next != nullptr) item->next->back = item->back;
     --count;
     return true;
+}
+
+void AbstractZoneStorage::unlinkRetired(Item* item) {
+    *item->back = item->next;
+    if (item->next != nullptr) item->next->back = item->back;
 }
 
 }  // namespace storage

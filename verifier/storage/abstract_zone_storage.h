@@ -34,7 +34,7 @@ class AbstractZoneStorage : public ZoneStorage {
 
     uint32_t hashOf(ZoneHandle handle) const override {
         const Item* item = itemOf(handle);
-        return keyOf(item->hash) | item->lowHash;
+        return keyOf(item->hash) | (item->lowHash & kLowHash);
     }
 
     uint32_t itemCount() const { return count; }
@@ -48,11 +48,13 @@ class AbstractZoneStorage : public ZoneStorage {
         Item* next;
         Item** back;
         uint32_t hash;
-        // The low 16 bits of the hash.
+        // The low 16 bits of the hash; the bits above are the store's own
+        // (kLowHash masks them off).
         uint32_t lowHash;
     };
     static constexpr uint32_t kItemWords = wordsOf<Item>();
     static constexpr uint32_t kSaturated = 0xffff;
+    static constexpr uint32_t kLowHash = 0xffff;
 
     static Item* itemOf(ZoneHandle handle) { return reinterpret_cast<Item*>(handle - kItemWords); }
     static ZoneHandle handleOf(Item* item) {
@@ -74,6 +76,12 @@ class AbstractZoneStorage : public ZoneStorage {
     // Drops one reference; true when the item was unlinked and its words
     // must go back to the allocator.
     bool unreference(Item* item);
+    // Drops one reference; true when none is left, the item then staying
+    // linked, found by equal zones but not counted, until unlinkRetired
+    // takes it out or a share after revive takes it back.
+    bool retire(Item* item);
+    void unlinkRetired(Item* item);
+    void revive() { ++count; }
 
     DataAllocator* allocator;
 

@@ -1,5 +1,8 @@
 #include "verifier/storage/dbm_storage.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "dbm/encoded_convex_union.h"
 #include "dbm/encoded_equality.h"
 #include "dbm/encoded_reader.h"
@@ -84,7 +87,7 @@ ZoneHandle DBMStorage::store(const dbm_bound_t* bounds, uint32_t n, uint32_t has
     const uint32_t key = keyOf(hash);
     for (Item* item = chain(hash); item != nullptr; item = item->next) {
         if (keyOf(item->hash) == key && dbm_equal_encoded(bounds, n, handleOf(item))) {
-            return share(item);
+            return shareFound(item);
         }
     }
     makeRoom();
@@ -96,14 +99,61 @@ ZoneHandle DBMStorage::store(const dbm_bound_t* bounds, uint32_t n, uint32_t has
 void DBMStorage::release(ZoneHandle handle) {
     if (handle == nullptr) return;
     Item* item = itemOf(handle);
-    if (unreference(item)) {
-        decoded.forget(handle);
-        deallocateEven(*allocator, reinterpret_cast<uint32_t*>(item),
-                       dbm_encoded_size(handle) + kItemWords);
+    if (retiring && (item->lowHash & kShared) != 0) {
+        if (retire(item)) retireItem(item);
+    } else if (unreference(item)) {
+        freeItem(item);
     }
 }
 
+void DBMStorage::retireItem(Item* item) {
+    ++retirements;
+    // Its closed form stays where it is, the first its set gives up.
+    decoded.demote(handleOf(item));
+    Item*& place = retired[nextRetired];
+    if (place != nullptr) {
+        unlinkRetired(place);
+        freeItem(place);
+    }
+    place = item;
+    item->lowHash =
+        (item->lowHash & ~(kPlaceMask << kPlaceShift)) | ((nextRetired + 1) << kPlaceShift);
+    nextRetired = (nextRetired + 1) % kRetiredZones;
+    if (retirements >= kJudgedAfter && takenBack * kWorthRetiring < retirements) stopRetiring();
+}
+
+void DBMStorage::takeBack(Item* item) {
+    retired[((item->lowHash >> kPlaceShift) & kPlaceMask) - 1] = nullptr;
+    item->lowHash &= ~(kPlaceMask << kPlaceShift);
+    revive();
+    ++takenBack;
+}
+
+void DBMStorage::stopRetiring() {
+    retiring = false;
+    for (Item*& place : retired) {
+        if (place == nullptr) continue;
+        unlinkRetired(place);
+        freeItem(place);
+        place = nullptr;
+    }
+}
+
+void DBMStorage::freeItem(Item* item) {
+    const ZoneHandle handle = handleOf(item);
+    decoded.forget(handle);
+    deallocateEven(*allocator, reinterpret_cast<uint32_t*>(item),
+                   dbm_encoded_size(handle) + kItemWords);
+}
+
 void DBMStorage::clear() {
+    // The retired go with the rest, their memory staying with the
+    // allocator; the next search judges retiring anew.
+    std::fill(std::begin(retired), std::end(retired), nullptr);
+    nextRetired = 0;
+    retiring = true;
+    retirements = 0;
+    takenBack = 0;
     AbstractZoneStorage::clear();
     decoded.clear();
 }

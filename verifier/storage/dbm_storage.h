@@ -5,6 +5,17 @@
 // in 16-bit values when allowed and every finite bound fits. The exact
 // relation to a stored minimal graph is decided on its closed form, taken
 // from the cache of decoded zones when it is there.
+//
+// A zone that more than one state has stored is kept for a while after its
+// last release (retired): a search whose states replace one another (a
+// cheaper way to a zone outdoes a costlier one, a larger zone covers a
+// smaller) lets go of zones that other discrete parts store again soon
+// after, and storing one anew costs its minimal graph. The last
+// kRetiredZones retired zones stay in the table, uncounted, where a store
+// of an equal zone takes them back; the oldest goes when another comes. A
+// zone stored once is freed at once, as most are. Where the search takes
+// back few of those it retired, retiring stops: keeping them costs the
+// memory they hold and a cold visit to each when it goes.
 
 #include <cstdint>
 #include <memory>
@@ -53,9 +64,42 @@ class DBMStorage : public AbstractZoneStorage {
     // cache unless it is there; valid until the cache is next changed.
     const dbm_bound_t* closedForm(ZoneHandle handle, uint32_t n);
 
+    // One more reference to an item found equal to a zone being stored,
+    // which takes a retired one back.
+    ZoneHandle shareFound(Item* item) {
+        if ((item->hash & 0xffff) == 0) takeBack(item);
+        item->lowHash |= kShared;
+        return share(item);
+    }
+
     bool int16;
 
   private:
+    static constexpr uint32_t kRetiredZones = 1024;
+    // Retiring goes on while at least one in kWorthRetiring retired zones
+    // is taken back, judged from kJudgedAfter retirements on.
+    static constexpr uint32_t kWorthRetiring = 8;
+    static constexpr uint32_t kJudgedAfter = 4 * kRetiredZones;
+    // Bits of an item's lowHash above the hash's: stored by more than one
+    // state; and while retired, its place in retired plus one.
+    static constexpr uint32_t kShared = 0x80000000u;
+    static constexpr uint32_t kPlaceShift = 16;
+    static constexpr uint32_t kPlaceMask = 0x7fff;
+    static_assert(kRetiredZones < kPlaceMask);
+
+    void retireItem(Item* item);
+    void takeBack(Item* item);
+    // Stops retiring, freeing the retired zones.
+    void stopRetiring();
+    void freeItem(Item* item);
+
+    // A ring of retired items, the oldest at nextRetired (null where one
+    // was taken back).
+    Item* retired[kRetiredZones] = {};
+    uint32_t nextRetired = 0;
+    bool retiring = true;
+    uint64_t retirements = 0;
+    uint64_t takenBack = 0;
     bool exact = true;
     uint32_t scratchDim = 13;
     std::unique_ptr<dbm_bound_t[]> scratch;

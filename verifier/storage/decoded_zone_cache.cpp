@@ -55,18 +55,26 @@ dbm_bound_t* DecodedZoneCache::insert(const uint32_t* block, uint32_t n) {
 }
 
 void DecodedZoneCache::forget(const uint32_t* block) {
-    if (setCount == 0) return;
+    // Its slot becomes the least recently used one, with no block.
+    if (moveToBack(block)) keys[setOf(block) * kWays + kWays - 1] = nullptr;
+}
+
+void DecodedZoneCache::demote(const uint32_t* block) {
+    moveToBack(block);
+}
+
+bool DecodedZoneCache::moveToBack(const uint32_t* block) {
+    if (setCount == 0) return false;
     const uint32_t set = setOf(block);
     const uint32_t** key = &keys[set * kWays];
     uint8_t* slot = &slots[set * kWays];
     for (uint32_t way = 0; way < kWays; ++way) {
         if (key[way] != block) continue;
-        // Its slot becomes the least recently used one, with no block.
         std::rotate(key + way, key + way + 1, key + kWays);
         std::rotate(slot + way, slot + way + 1, slot + kWays);
-        key[kWays - 1] = nullptr;
-        return;
+        return true;
     }
+    return false;
 }
 
 void DecodedZoneCache::clear() {

@@ -47,6 +47,9 @@ class DecodedZoneCache {
     dbm_bound_t* insert(const uint32_t* block, uint32_t n);
     // Drops what is held for the block, if anything.
     void forget(const uint32_t* block);
+    // Makes what is held for the block, if anything, the first its set
+    // gives up.
+    void demote(const uint32_t* block);
     void clear();
 
   private:
@@ -65,6 +68,9 @@ class DecodedZoneCache {
     }
     // Moves slot `way` of the set to the front (most recently used).
     void touch(uint32_t set, uint32_t way);
+    // Moves the block's slot, if it has one, to the back (least recently
+    // used); false where it has none.
+    bool moveToBack(const uint32_t* block);
 
     uint32_t dimension = 0;
     // dimension * dimension.

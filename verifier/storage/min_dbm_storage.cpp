@@ -17,7 +17,7 @@ ZoneHandle MinDBMStorage::store(const dbm_bound_t* bounds, uint32_t n, uint32_t 
         if (keyOf(item->hash) == key && dbm_encoded_dimension(candidate) == n &&
             std::memcmp(bounds + 1, closedForm(candidate, n) + 1,
                         (n * n - 2) * sizeof(dbm_bound_t)) == 0) {
-            return share(item);
+            return shareFound(item);
         }
     }
     const uint32_t words = dbm_bit_matrix_words(n);

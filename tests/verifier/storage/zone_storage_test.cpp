@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -147,6 +148,105 @@ TEST_P(ZoneStorageTest, TableGrowsFromSmallAndKeepsFindingItsZones) {
         EXPECT_EQ(store->store(zone(k).data(), 2, hash(k)), handles[k]) << "zone " << k;
     }
     EXPECT_EQ(table().itemCount(), 0x10000u);
+}
+
+// A zone that two states stored and both let go is kept for a while, and
+// the next store of it takes the same item back; zones stored once are
+// freed at once, and retired ones go in time, or all together once stores
+// take back too few of them. Whatever the store keeps or frees, each zone
+// still referenced is found again and reads back as itself, and the count
+// holds exactly those.
+TEST_P(ZoneStorageTest, LetGoZonesAreTakenBackOrFreedWhileHeldOnesStay) {
+    auto zone = [](uint32_t k) {
+        return Zone{dbm_le_zero, dbm_le_zero, dbm_le(static_cast<int32_t>(k) + 1), dbm_le_zero};
+    };
+    auto hash = [&](uint32_t k) { return hashOf(zone(k)); };
+    std::vector<uint32_t> references;
+    std::vector<ZoneHandle> handles;
+    uint32_t held = 0;
+    auto put = [&](uint32_t k) {
+        if (k >= references.size()) {
+            references.resize(k + 1, 0);
+            handles.resize(k + 1, nullptr);
+        }
+        const ZoneHandle handle = store->store(zone(k).data(), 2, hash(k));
+        if (references[k]++ > 0) {
+            ASSERT_EQ(handle, handles[k]) << "zone " << k;
+        } else {
+            ++held;
+        }
+        handles[k] = handle;
+    };
+    auto release = [&](uint32_t k) {
+        store->release(handles[k]);
+        held -= --references[k] == 0;
+    };
+    auto allHeldReadBack = [&] {
+        ASSERT_EQ(table().itemCount(), held);
+        Zone out(4);
+        for (uint32_t k = 0; k < references.size(); ++k) {
+            if (references[k] == 0) continue;
+            ASSERT_EQ(store->read(out.data(), handles[k]), 2u);
+            ASSERT_EQ(out, zone(k)) << "zone " << k;
+        }
+    };
+
+    put(0);
+    put(0);
+    const ZoneHandle first = handles[0];
+    release(0);
+    release(0);
+    EXPECT_EQ(table().itemCount(), 0u);
+    put(0);
+    if (GetParam() != 0) {
+        EXPECT_EQ(handles[0], first);
+        EXPECT_EQ(AbstractZoneStorage::referenceCount(first), 1u);
+    }
+    release(0);
+
+    // Thousands of zones shared and let go, some soon wanted again, most
+    // not: the retired ones come and go.
+    std::mt19937 rng(GetParam() + 11);
+    std::geometric_distribution<uint32_t> pick(0.001);
+    for (int step = 0; step < 200000; ++step) {
+        const uint32_t k = std::min<uint32_t>(pick(rng), 4000);
+        if (k < references.size() && references[k] > 0 && rng() % 2 == 0) {
+            release(k);
+        } else {
+            put(k);
+        }
+        if (step % 20000 == 0) allHeldReadBack();
+    }
+    allHeldReadBack();
+    // Every zone is found again, where it is held and where it went.
+    auto findEachAgain = [&] {
+        const auto zones = static_cast<uint32_t>(references.size());
+        for (uint32_t k = 0; k < zones; ++k) put(k);
+        for (uint32_t k = 0; k < zones; ++k) put(k);
+        allHeldReadBack();
+        for (uint32_t k = 0; k < zones; ++k) {
+            release(k);
+            release(k);
+        }
+    };
+    findEachAgain();
+
+    // Anew: thousands retired that no store wants again, beside zones held.
+    store->clear();
+    references.assign(references.size(), 0);
+    held = 0;
+    for (uint32_t k = 0; k < 100; ++k) put(k);
+    for (uint32_t k = 5000; k < 11000; ++k) {
+        put(k);
+        put(k);
+        release(k);
+        release(k);
+        if (k % 1000 == 0) allHeldReadBack();
+    }
+    allHeldReadBack();
+    findEachAgain();
+    for (uint32_t k = 0; k < 100; ++k) release(k);
+    EXPECT_EQ(table().itemCount(), 0u);
 }
 
 // A stored zone's memory, once freed, may hold the next zone stored: what
