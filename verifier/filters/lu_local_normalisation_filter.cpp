@@ -121,6 +121,7 @@ LocationLUBounds* LULocalNormalisationFilter::simulationBounds() {
     // constant, may lie no higher in the simulating one. So a goal met
     // from the simulated valuation is met from the other no later.
     if (!lowerUpper) return nullptr;
+    constants.setOptional(tauClockIndex != -1);
     return &constants;
 }
 

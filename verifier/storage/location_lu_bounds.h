@@ -22,6 +22,17 @@ class LocationLUBounds {
     // One entry per clock of the state's zone.
     virtual const int32_t* lower() const = 0;
     virtual const int32_t* upper() const = 0;
+
+    // Whether the search covers by simulation for its speed alone, and
+    // would answer the same covering by inclusion (the fastest trace's
+    // search, whose states differ mostly in a clock no guard reads): a
+    // state set may then cover by inclusion where simulation proves no
+    // more, as inclusion costs less on a stored zone.
+    bool optional() const { return optionalCover; }
+    void setOptional(bool optional) { optionalCover = optional; }
+
+  private:
+    bool optionalCover = false;
 };
 
 #endif

@@ -123,6 +123,10 @@ void StorageStateSet::setProperty(const char* key, const void* value) {
         // added, so following them again with its own bounds costs little.
         if (liveEntries() == 0) {
             simulation = static_cast<LocationLUBounds*>(const_cast<void*>(value));
+            trial =
+                simulation != nullptr && simulation->optional() ? Trial::kRunning : Trial::kNone;
+            trialDecisions = 0;
+            simulationGains = 0;
         }
     } else if (key == pipeline::KEY_DEPTH_COSTS && value != nullptr) {
         if (liveEntries() == 0) depthCosts = *static_cast<const bool*>(value);
@@ -252,7 +256,12 @@ uint32_t StorageStateSet::zoneHashOf(const Entry& entry) const {
 uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bounds,
                                        const ZoneKeys* storedKeys) {
     ++comparisons;
-    if (simulating()) return simulationRelation(entry, bounds, storedKeys);
+    if (simulating()) {
+        if (trial != Trial::kNone) [[unlikely]] {
+            return optionalRelation(entry, bounds, storedKeys);
+        }
+        return simulationRelation(entry, bounds, storedKeys);
+    }
     if (entry.has(Entry::kMatrix)) {
         return dbm_relation(bounds, reinterpret_cast<const dbm_bound_t*>(entry.zone), clockCount);
     }
@@ -305,8 +314,8 @@ void StorageStateSet::startFollowing(const SymbolicState* state) {
     return simulatedByState(matrix, bounds) ? dbm_relation_superset : dbm_relation_different;
 }
 
-uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
-                                             const ZoneKeys* storedKeys) {
+[[gnu::always_inline]] inline uint32_t StorageStateSet::simulationRelation(
+    const Entry& entry, const dbm_bound_t* bounds, const ZoneKeys* storedKeys) {
     // Whether the stored zone may be simulated by the state's: the keys of
     // a group's member tell when it cannot.
     const bool maybeAround = storedKeys == nullptr ||
@@ -332,6 +341,73 @@ uint32_t StorageStateSet::simulationRelation(const Entry& entry, const dbm_bound
         return maybeAround ? storedSimulatedBy(entry, bounds) : dbm_relation_different;
     }
     return compareMatrix(zones->closed(entry.zone, clockCount, scratch.data()), bounds, maybeAround);
+}
+
+uint32_t StorageStateSet::inclusionRelation(const Entry& entry, const dbm_bound_t* bounds,
+                                            const ZoneKeys* storedKeys) {
+    const bool maybeAround = storedKeys == nullptr ||
+                             storage::keysAtMost<KeyForm::kSimulation>(*storedKeys, placement.keys);
+    const bool maybeInside = storedKeys == nullptr ||
+                             storage::keysAtMost<KeyForm::kSimulation>(placement.keys, *storedKeys);
+    if (!maybeInside && !maybeAround) return dbm_relation_different;
+    const dbm_bound_t* matrix = entry.has(Entry::kMatrix)
+                                    ? reinterpret_cast<const dbm_bound_t*>(entry.zone)
+                                    : zones->closedAtHand(entry.zone, clockCount);
+    uint32_t relation;
+    if (matrix == nullptr) {
+        relation = zones->inclusion(bounds, clockCount, entry.zone);
+    } else if (!maybeAround) {
+        relation = dbm_is_subset(bounds, matrix, clockCount) ? dbm_relation_subset
+                                                             : dbm_relation_different;
+    } else if (!maybeInside) {
+        relation = dbm_is_subset(matrix, bounds, clockCount) ? dbm_relation_superset
+                                                             : dbm_relation_different;
+    } else {
+        relation = dbm_relation(bounds, matrix, clockCount);
+    }
+    // Without costs, equal zones cover as a zone inside does.
+    return relation == dbm_relation_equal ? dbm_relation_subset : relation;
+}
+
+uint32_t StorageStateSet::optionalRelation(const Entry& entry, const dbm_bound_t* bounds,
+                                           const ZoneKeys* storedKeys) {
+    if (trial == Trial::kInclusion) {
+        if (--inclusionLeft == 0) {
+            trial = Trial::kRunning;
+            trialDecisions = 0;
+            simulationGains = 0;
+        }
+        return inclusionRelation(entry, bounds, storedKeys);
+    }
+    const uint32_t relation = simulationRelation(entry, bounds, storedKeys);
+    if (relation == dbm_relation_subset || relation == dbm_relation_superset) {
+        judgeSimulation(entry, bounds, relation);
+    }
+    return relation;
+}
+
+void StorageStateSet::judgeSimulation(const Entry& entry, const dbm_bound_t* bounds,
+                                      uint32_t relation) {
+    // A zone inside the stored one is mostly told by the stored form alone;
+    // simulation tells superset only for zones that differ.
+    uint32_t byInclusion;
+    if (entry.has(Entry::kMatrix)) {
+        byInclusion =
+            dbm_relation(bounds, reinterpret_cast<const dbm_bound_t*>(entry.zone), clockCount);
+    } else if (relation == dbm_relation_subset) {
+        byInclusion = zones->inclusion(bounds, clockCount, entry.zone);
+    } else {
+        byInclusion = zones->relation(bounds, clockCount, entry.zone);
+    }
+    ++trialDecisions;
+    // Decided as soon as simulation has shown itself worth keeping.
+    if ((byInclusion & relation) == 0 && ++simulationGains * kWorthSimulating >= kTrialDecisions) {
+        trial = Trial::kNone;
+        return;
+    }
+    if (trialDecisions < kTrialDecisions) return;
+    trial = Trial::kInclusion;
+    inclusionLeft = kInclusionSpell;
 }
 
 uint32_t StorageStateSet::simulatedByRelation(const Entry& entry, const dbm_bound_t* bounds) {

@@ -17,7 +17,10 @@
 // constants ("tessel:LU_SIMULATION"), a state is covered when a stored zone
 // of its part simulates its own under the constants of its locations
 // (dbm/simulation.h), and replaces the entries whose zones its own
-// simulates; the group keys are then keys that follow simulation.
+// simulates; the group keys are then keys that follow simulation. Where
+// the search covers by simulation for its speed alone (the fastest trace),
+// it goes over to inclusion while simulation covers no more (see
+// kTrialDecisions).
 //
 // A new entry keeps its zone as the closed matrix it came with, until the
 // matrices of newer entries need its room (matrix_queue.h): until then it is
@@ -67,6 +70,18 @@ class StorageStateSet : public AbstractStateSet {
     static uint64_t heldMatrixBudget(uint32_t clocks);
     // Zones of one discrete part from which on they form a group.
     static constexpr uint32_t kGroupSize = 8;
+    // Where covering by simulation is optional (LocationLUBounds::optional),
+    // it is on trial: the first kTrialDecisions stored zones it finds
+    // covering the state's or covered by it are compared by inclusion too,
+    // and unless one in kWorthSimulating needed simulation, the next
+    // kInclusionSpell comparisons are made by inclusion, which costs less
+    // on a stored zone (no closure, no bounds to follow); then simulation
+    // is tried again, as a later part of the search may need it where the
+    // first did not. One trial that needed it keeps it. Both ways of
+    // covering are sound, so the decisions made stand either way.
+    static constexpr uint32_t kTrialDecisions = 4096;
+    static constexpr uint32_t kWorthSimulating = 64;
+    static constexpr uint32_t kInclusionSpell = uint32_t{1} << 18;
     // Clocks (the reference clock among them) up to which a stored zone is
     // decoded, not read in its stored form first, to tell whether a state's
     // zone simulates it.
@@ -155,6 +170,17 @@ class StorageStateSet : public AbstractStateSet {
     // two answers mean the same.
     uint32_t simulationRelation(const Entry& entry, const dbm_bound_t* bounds,
                                 const storage::ZoneKeys* storedKeys);
+    // zoneRelation by inclusion where simulation is optional and the trial
+    // found it proves no more (the keys still follow simulation, which
+    // inclusion implies).
+    uint32_t inclusionRelation(const Entry& entry, const dbm_bound_t* bounds,
+                               const storage::ZoneKeys* storedKeys);
+    // zoneRelation where simulation is optional: out of line, as most
+    // searches have no trial.
+    [[gnu::noinline]] uint32_t optionalRelation(const Entry& entry, const dbm_bound_t* bounds,
+                                                const storage::ZoneKeys* storedKeys);
+    // Counts a decision of the trial, and ends it after the last.
+    void judgeSimulation(const Entry& entry, const dbm_bound_t* bounds, uint32_t relation);
     // simulationRelation where the state's zone cannot be simulated by
     // the entry's: whether the entry's is simulated by the state's.
     uint32_t simulatedByRelation(const Entry& entry, const dbm_bound_t* bounds);
@@ -216,6 +242,14 @@ class StorageStateSet : public AbstractStateSet {
     // stored zone of their part simulates theirs, not only when it
     // includes it; taken only while the set holds no entry.
     LocationLUBounds* simulation = nullptr;
+    // kNone: simulation throughout, or kept by a trial; kRunning: on
+    // trial; kInclusion: inclusion for the rest of a spell.
+    enum class Trial : uint8_t { kNone, kRunning, kInclusion };
+    Trial trial = Trial::kNone;
+    uint32_t trialDecisions = 0;
+    uint32_t simulationGains = 0;
+    // Comparisons left before simulation is tried again.
+    uint32_t inclusionLeft = 0;
     // The state whose bounds followBounds has still to bring (null: done),
     // and the bounds it brought, valid until the add or lookup ends (a
     // comparison on a stored form asks for them itself).

@@ -793,6 +793,13 @@ TEST_F(NormalisationFilters, UnderPrioritiesEveryConstantBoundsBothWays) {
         EXPECT_EQ(std::vector<int32_t>(bounds->upper(), bounds->upper() + 3),
                   (std::vector<int32_t>{0, priorities ? 7 : none, 2}));
         SymbolicState::release(s);
+        // Counts follow simulation, unless the search chose it for speed
+        // (the fastest trace's, with its hidden clock).
+        EXPECT_FALSE(bounds->optional());
+        const int32_t tau = tauClockIndex;
+        tauClockIndex = 2;
+        EXPECT_TRUE(lu.simulationBounds()->optional());
+        tauClockIndex = tau;
     }
 }
 

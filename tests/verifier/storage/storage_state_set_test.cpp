@@ -236,6 +236,70 @@ TEST_F(ManyZones, KeysNeverRuleOutAZoneThatSimulates) {
     EXPECT_EQ(set->size(), static_cast<uint32_t>(kZones));
 }
 
+// Where covering by simulation is optional (the fastest trace's search), a
+// set whose first thousands of decisions inclusion would make alike covers
+// by inclusion from then on: a zone that a stored one simulates but does
+// not include is stored. Where simulation covered more, or is not
+// optional, it stays.
+TEST_F(ManyZones, OptionalSimulationStaysOnlyWhereItCoversMore) {
+    struct Case {
+        const char* name;
+        bool optional;
+        bool offersOnlySimulated;
+        bool simulatedCoveredAfter;
+    };
+    const Case cases[] = {
+        {"optional, offers inside stored zones", true, false, false},
+        {"optional, offers only simulated", true, true, true},
+        {"not optional, offers inside stored zones", false, false, true},
+    };
+    auto box = [&](int32_t x, int32_t y) { return boxed(make({}), x, y); };
+    // Inside zone k (x below y), so covered by it either way.
+    auto inside = [&](int32_t k) {
+        SymbolicState* state = box(k, k);
+        region::matrix(state->zone)[1 * 3 + 2] = dbm_lt(0);
+        EXPECT_TRUE(dbm_close(region::matrix(state->zone), 3));
+        return state;
+    };
+    constexpr int32_t kZones = 200;
+    // More decisions than a trial takes.
+    constexpr int32_t kRounds = StorageStateSet::kTrialDecisions / kZones + 2;
+    for (const Case& c : cases) {
+        std::unique_ptr<StorageStateSet> set(configure(new StorageStateSet));
+        FixedBounds bounds;
+        bounds.setOptional(c.optional);
+        set->setProperty(pipeline::KEY_LU_SIMULATION, &bounds);
+        StateKey key = nullptr;
+        for (int32_t k = 0; k < kZones; ++k) {
+            ASSERT_EQ(set->add(box(k, k), false, key, false), StateSet<StateKey>::kStored);
+        }
+        for (int32_t round = 0; round < kRounds; ++round) {
+            for (int32_t k = 0; k < kZones; ++k) {
+                SymbolicState* offer = c.offersOnlySimulated ? box(k, k + 2) : inside(k);
+                ASSERT_EQ(set->add(offer, false, key, false), 0u) << c.name << ", zone " << k;
+            }
+            for (SymbolicState* state : owned) SymbolicState::release(state);
+            owned.clear();
+        }
+        EXPECT_EQ(set->add(box(100, 102), false, key, false),
+                  c.simulatedCoveredAfter ? 0u : StateSet<StateKey>::kStored)
+            << c.name;
+        // Zones inside stored ones are covered either way.
+        EXPECT_EQ(set->add(inside(7), false, key, false), 0u) << c.name;
+        if (c.simulatedCoveredAfter) continue;
+        // After a spell of comparisons by inclusion, simulation is tried
+        // again.
+        const uint64_t spellEnds = set->zoneComparisons() + StorageStateSet::kInclusionSpell;
+        for (int32_t k = 0; set->zoneComparisons() < spellEnds; k = (k + 1) % kZones) {
+            ASSERT_EQ(set->add(inside(k), false, key, false), 0u) << c.name << ", zone " << k;
+            if (owned.size() < 4096) continue;
+            for (SymbolicState* state : owned) SymbolicState::release(state);
+            owned.clear();
+        }
+        EXPECT_EQ(set->add(box(100, 103), false, key, false), 0u) << c.name;
+    }
+}
+
 // Costs that are depths, offered never falling (the shortest trace's
 // search): a passed entry whose zone a costlier state's includes goes, as
 // every state to come costs at least as much and the new entry covers what
