@@ -376,8 +376,27 @@ dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, uint32_t n, dbm_lazy
     return looser ? dbm_relation_undecided : dbm_relation_subset;
 }
 
+dbm_relation_t dbm_encoded_simulated_by_row(const dbm_bound_t* z, uint32_t n,
+                                            dbm_lazy_lu_t* constants, const uint32_t* block,
+                                            const dbm_bound_t* row) {
+    const uint32_t header = block[0];
+    if (header == 1 || n != (header & 0xffff) || dbm_detail::is_corrupt(header) ||
+        !dbm_detail::is_minimal(header)) {
+        return dbm_relation_undecided;
+    }
+    const bool reached = dbm_detail::for_each_stored_constraint(
+        block, [&](uint32_t y, uint32_t x, dbm_bound_t value) __attribute__((always_inline)) {
+            const dbm_bound_t entry = z[y * n + x];
+            if (entry >= value) return true;
+            if (constants->lower == nullptr) constants->bring(constants);
+            return !witnessAt(row, entry, y, x, constants->lower, constants->upper);
+        });
+    return reached ? dbm_relation_undecided : dbm_relation_different;
+}
+
 dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_lazy_lu_t* constants,
-                                        const uint32_t* block, dbm_bound_t* row) {
+                                        const uint32_t* block, dbm_bound_t* row, bool* filled) {
+    if (filled != nullptr) *filled = false;
     const uint32_t header = block[0];
     if (header == 1 || n != (header & 0xffff) || dbm_detail::is_corrupt(header) ||
         !dbm_detail::is_minimal(header)) {
@@ -499,6 +518,7 @@ dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_la
             ++waiting;
         }
     }
+    if (filled != nullptr) *filled = true;
     for (uint32_t b = 0; b < belowCount; ++b) {
         const uint32_t slot = sources[below[b]];
         if (known[targets[slot]] == 0 && witness(slot)) return dbm_relation_different;

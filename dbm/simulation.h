@@ -89,9 +89,17 @@ dbm_relation_t dbm_encoded_simulation(const dbm_bound_t* z, uint32_t n, dbm_lazy
 // dbm_relation_different when one of them is a witness against the block's
 // zone, dbm_relation_undecided otherwise, and for a full copy or another
 // dimension. The constants are asked for only where z lies below a stored
-// constraint.
+// constraint. filled (unless null) tells whether row was left holding the
+// whole of row 0, for dbm_encoded_simulated_by_row to take again.
 dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_lazy_lu_t* constants,
-                                        const uint32_t* block, dbm_bound_t* row);
+                                        const uint32_t* block, dbm_bound_t* row,
+                                        bool* filled = nullptr);
+
+// dbm_encoded_simulated_by given the whole of row 0 of the block's closed
+// form (n entries): the same answer, without working any of it out.
+dbm_relation_t dbm_encoded_simulated_by_row(const dbm_bound_t* z, uint32_t n,
+                                            dbm_lazy_lu_t* constants, const uint32_t* block,
+                                            const dbm_bound_t* row);
 
 // Keys that follow simulation as dbm_inclusion_keys follow inclusion: when
 // a is simulated by b (under the same constants), no key of a exceeds that

@@ -317,6 +317,7 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
         int simulatedBack = 0;
         int notSimulatedBack = 0;
         int aroundRefutations = 0;
+        int rowsFilled = 0;
         int keysRuledOut = 0;
         int unrelated = 0;
         for (int pair = 0; pair < 300; ++pair) {
@@ -355,11 +356,25 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
             LazyConstants aroundConstants(lower, upper);
             const bool back =
                 dbm_is_simulated_lu(other.data(), z.data(), n, lower.data(), upper.data());
-            if (dbm_encoded_simulated_by(z.data(), n, &aroundConstants, block, row.data()) ==
-                dbm_relation_different) {
+            bool filled = false;
+            const dbm_relation_t around =
+                dbm_encoded_simulated_by(z.data(), n, &aroundConstants, block, row.data(), &filled);
+            if (around == dbm_relation_different) {
                 EXPECT_FALSE(back) << "dimension " << n << ", pair " << pair;
                 ++aroundRefutations;
             }
+            // Row 0 once worked out is other's, and given again it answers
+            // alike without working anything out.
+            if (filled) {
+                EXPECT_EQ(row, Matrix(other.begin(), other.begin() + n))
+                    << "dimension " << n << ", pair " << pair;
+                ++rowsFilled;
+            }
+            LazyConstants givenConstants(lower, upper);
+            EXPECT_EQ(
+                dbm_encoded_simulated_by_row(z.data(), n, &givenConstants, block, other.data()),
+                around)
+                << "dimension " << n << ", pair " << pair;
             (back ? simulatedBack : notSimulatedBack)++;
             const KeyCheck keys = checkKeys(z, other, n, lower, upper, expected, back);
             ASSERT_FALSE(keys.failure) << "dimension " << n << ", pair " << pair;
@@ -372,6 +387,7 @@ TEST(SimulationFloor, AgreesWithTheWitnessTestInLargerDimensions) {
         EXPECT_GT(notSimulated, 30) << "dimension " << n;
         EXPECT_GT(simulatedBack, 30) << "dimension " << n;
         EXPECT_GT(aroundRefutations, 0) << "dimension " << n;
+        EXPECT_GT(rowsFilled, 0) << "dimension " << n;
     }
 }
 

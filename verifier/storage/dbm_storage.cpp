@@ -142,6 +142,7 @@ void DBMStorage::stopRetiring() {
 void DBMStorage::freeItem(Item* item) {
     const ZoneHandle handle = handleOf(item);
     decoded.forget(handle);
+    rowsZero.forget(handle);
     deallocateEven(*allocator, reinterpret_cast<uint32_t*>(item),
                    dbm_encoded_size(handle) + kItemWords);
 }
@@ -156,6 +157,7 @@ void DBMStorage::clear() {
     takenBack = 0;
     AbstractZoneStorage::clear();
     decoded.clear();
+    rowsZero.clear();
 }
 
 uint32_t DBMStorage::relation(const dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {
@@ -185,7 +187,13 @@ uint32_t DBMStorage::simulation(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_
 uint32_t DBMStorage::simulatedBy(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_lu_t* constants,
                                  ZoneHandle handle, dbm_bound_t* row) {
     if (handle == nullptr) return dbm_relation_undecided;
-    return dbm_encoded_simulated_by(bounds, n, constants, handle, row);
+    if (const dbm_bound_t* known = rowsZero.find(handle)) {
+        return dbm_encoded_simulated_by_row(bounds, n, constants, handle, known);
+    }
+    bool filled = false;
+    const uint32_t answer = dbm_encoded_simulated_by(bounds, n, constants, handle, row, &filled);
+    if (filled) rowsZero.insert(handle, row, n);
+    return answer;
 }
 
 void DBMStorage::readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) {

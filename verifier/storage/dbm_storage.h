@@ -22,6 +22,7 @@
 
 #include "verifier/storage/abstract_zone_storage.h"
 #include "verifier/storage/decoded_zone_cache.h"
+#include "verifier/storage/row_zero_cache.h"
 
 namespace storage {
 
@@ -44,6 +45,7 @@ class DBMStorage : public AbstractZoneStorage {
     // A minimal graph answers from its stored constraints.
     uint32_t simulation(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_lu_t* constants,
                         ZoneHandle handle) override;
+    // With row 0 of the stored zone's closed form kept once worked out.
     uint32_t simulatedBy(const dbm_bound_t* bounds, uint32_t n, dbm_lazy_lu_t* constants,
                          ZoneHandle handle, dbm_bound_t* row) override;
     void readUnion(dbm_bound_t* bounds, uint32_t n, ZoneHandle handle) override;
@@ -104,6 +106,7 @@ class DBMStorage : public AbstractZoneStorage {
     uint32_t scratchDim = 13;
     std::unique_ptr<dbm_bound_t[]> scratch;
     DecodedZoneCache decoded;
+    RowZeroCache rowsZero;
 };
 
 }  // namespace storage

@@ -9,6 +9,7 @@
 
 #include "dbm/convex_union.h"
 #include "dbm/relation.h"
+#include "dbm/simulation.h"
 #include "pipeline/property_keys.h"
 #include "tests/verifier/storage/random_zones.h"
 #include "verifier/storage/abstract_zone_storage.h"
@@ -251,11 +252,25 @@ TEST_P(ZoneStorageTest, LetGoZonesAreTakenBackOrFreedWhileHeldOnesStay) {
 
 // A stored zone's memory, once freed, may hold the next zone stored: what
 // was remembered of the first (the closed form the relation and the reads
-// use) must never be taken for the second.
+// use, row 0 of it that simulation uses) must never be taken for the second.
 TEST_P(ZoneStorageTest, FreedMemoryHoldingAnotherZoneIsReadAsThatZone) {
     std::mt19937 rng(300 + GetParam());
     int reused = 0;
-    for (uint32_t n : {3u, 6u}) {
+    for (uint32_t n : {3u, 6u, 9u}) {
+        std::vector<int32_t> lower(n, 3);
+        std::vector<int32_t> upper(n, 3);
+        dbm_lazy_lu_t constants{lower.data(), upper.data(), nullptr};
+        Zone row(n);
+        // What the stored constraints of a zone just stored show, and that
+        // it is never a refutation where z simulates the zone.
+        auto simulatedBy = [&](const Zone& z, ZoneHandle handle, const Zone& stored) {
+            const uint32_t shown = store->simulatedBy(z.data(), n, &constants, handle, row.data());
+            if (shown == dbm_relation_different) {
+                EXPECT_FALSE(
+                    dbm_is_simulated_lu(stored.data(), z.data(), n, lower.data(), upper.data()));
+            }
+            return shown;
+        };
         for (int round = 0; round < 400; ++round) {
             const Zone a = randomZone(n, rng, 3);
             Zone b = randomZone(n, rng, 3);
@@ -263,12 +278,23 @@ TEST_P(ZoneStorageTest, FreedMemoryHoldingAnotherZoneIsReadAsThatZone) {
             Zone out(n * n, 0);
             store->read(out.data(), first);
             EXPECT_EQ(store->relation(b.data(), n, first), dbm_relation(b.data(), a.data(), n));
+            simulatedBy(b, first, a);
             store->release(first);
             const ZoneHandle second = put(b, n);
             reused += second == first;
             store->read(out.data(), second);
             ASSERT_EQ(out, b);
             ASSERT_EQ(store->relation(a.data(), n, second), dbm_relation(a.data(), b.data(), n));
+            // As shown of the zone stored, asked the first time.
+            const uint32_t shown = simulatedBy(a, second, b);
+            if (dynamic_cast<storage::DBMStorage*>(store.get()) != nullptr) {
+                ASSERT_EQ(shown,
+                          dbm_encoded_simulated_by(a.data(), n, &constants, second, row.data()))
+                    << "zone " << round;
+            }
+            if (store->simulatedBy(a.data(), n, &constants, second, row.data()) != shown) {
+                ADD_FAILURE() << "asked again, zone " << round;
+            }
             const ZoneHandle again = put(a, n);
             ASSERT_EQ(again == second, a == b);
             store->release(again);
