@@ -412,12 +412,12 @@ void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& re
     const uint32_t blocks = capacity / kBlock;
     if (count == capacity) {
         // A tree from kTreeBlocks blocks on, its blocks built around the
-        // keys of the members so far, when a covering test opened more
-        // than a quarter of the blocks.
-        const bool scattered = uint64_t{tree().opened} * 4 > uint64_t{tree().tests} * blocks;
+        // keys of the members so far, when the covering tests were
+        // scattered.
+        const bool scatteredSoFar = scattered(tree().opened, tree().tests, blocks);
         tree().tests = 0;
         tree().opened = 0;
-        if (flat() && ((2 * blocks >= kTreeBlocks && scattered) || everyGroupATree)) {
+        if (flat() && ((2 * blocks >= kTreeBlocks && scatteredSoFar) || everyGroupATree)) {
             regroup(memory, 2 * blocks, regrouping);
         } else {
             grow(memory);
@@ -426,11 +426,11 @@ void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& re
         // A flat group large enough is judged every so many tests, as the
         // order its zones come in may change.
         if (blocks >= kTreeBlocks && tree().tests >= kTestsJudged) {
-            const bool scattered =
-                uint64_t{tree().opened} * 4 > uint64_t{tree().tests} * blocks;
+            const bool scatteredSoFar = scattered(tree().opened, tree().tests, blocks);
             tree().tests = 0;
             tree().opened = 0;
-            if (scattered) regroup(memory, 4 * count <= 3 * capacity ? blocks : 2 * blocks, regrouping);
+            if (scatteredSoFar)
+                regroup(memory, 4 * count <= 3 * capacity ? blocks : 2 * blocks, regrouping);
         }
     } else if (blocks >= 8 && 4 * tree().leaves < blocks) {
         // A part's zones come and go in waves: the blocks of a wave gone by

@@ -25,7 +25,10 @@
 // keeps the ranges of a block narrow; where it does not (FDDI's parts hold
 // thousands of zones that come and go in any order) a covering test opens
 // most blocks. A group of kTreeBlocks blocks or more whose tests opened more
-// than a quarter of its blocks, judged when it grows and every so many
+// than a quarter of its blocks, or more than kScatteredBlocks (a large
+// group's tests may open a small share of its blocks and still far more
+// than a tree's open: at FDDI 18, flat groups of 500 blocks opened 57 a
+// test where trees opened 9), judged when it grows and every so many
 // tests, becomes a tree that splits the keys' space, one key at a time, at
 // the median of a full block's keys (on the key whose values spread
 // furthest for that key's spread over the group): a new member goes down
@@ -53,6 +56,7 @@
 // hash finds an equal zone at once. The group takes one place in its state
 // set's table, where the entries themselves would otherwise be chained.
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -222,6 +226,14 @@ class DiscreteGroup : public StateSetEntry {
     static constexpr uint32_t kTreeBlocks = 32;
     static constexpr uint32_t kTestsKept = 1u << 20;
     static constexpr uint32_t kTestsJudged = 256;
+    // Blocks a test of a flat group may open on the average before the
+    // group is judged scattered whatever its size.
+    static constexpr uint32_t kScatteredBlocks = 8;
+    // Whether the covering tests counted opened so many blocks that a tree
+    // would open fewer.
+    static bool scattered(uint64_t opened, uint64_t tests, uint32_t blocks) {
+        return opened * 4 > tests * std::min<uint64_t>(blocks, 4 * kScatteredBlocks);
+    }
     static inline bool everyGroupATree = false;
 
     static bool isLeaf(uint32_t ref) { return (ref & kLeaf) != 0; }

@@ -175,3 +175,45 @@ TEST(DiscreteGroupTree, OffersWhatAScanOffersAsMembersComeAndGo) {
 }
 
 }  // namespace
+
+// A large flat group becomes a tree once its covering tests open more blocks
+// than a tree would, even where that is a small share of its blocks: 63 blocks
+// in the order their members came, of which the tests' keys may relate to the
+// members of the first few only.
+TEST(DiscreteGroupTree, BecomesATreeWhenItsTestsOpenManyBlocks) {
+    struct Case {
+        uint32_t openBlocks;
+        bool tree;
+    };
+    for (const Case c : {Case{6, false}, Case{12, true}, Case{40, true}}) {
+        SCOPED_TRACE(c.openBlocks);
+        DataAllocator memory;
+        DiscreteGroup* group = DiscreteGroup::create(memory, 1, 0, 0, KeyForm::kSimulation);
+        std::vector<GroupMember> regrouping;
+        std::vector<StateSetEntry> entries(63 * DiscreteGroup::kBlock);
+        for (uint32_t k = 0; k < entries.size(); ++k) {
+            // Below the tests' keys in every key, or above in one and below
+            // in another.
+            int16_t parts[8] = {};
+            if (k / DiscreteGroup::kBlock < c.openBlocks) {
+                std::fill(parts, parts + 8, int16_t{-100});
+            } else {
+                parts[0] = 100;
+                parts[1] = -100;
+            }
+            ZoneKeys keys;
+            std::memcpy(keys.word, parts, sizeof parts);
+            group->makeRoom(memory, regrouping);
+            group->append(memory, {&entries[k], keys, k, 0});
+        }
+        ASSERT_FALSE(group->isTree());
+        ZoneKeys test{};
+        for (int t = 0; t < 256; ++t) {
+            group->anyCandidate(test, [](const GroupMember&) { return false; });
+        }
+        group->makeRoom(memory, regrouping);
+        EXPECT_EQ(group->isTree(), c.tree);
+        EXPECT_TRUE(group->wellFormed());
+        DiscreteGroup::destroy(memory, group);
+    }
+}
