@@ -27,8 +27,8 @@
 // most blocks. A group of kTreeBlocks blocks or more whose tests opened more
 // than a quarter of its blocks, or more than kScatteredBlocks (a large
 // group's tests may open a small share of its blocks and still far more
-// than a tree's open: at FDDI 18, flat groups of 500 blocks opened 57 a
-// test where trees opened 9), judged when it grows and every so many
+// than a tree's open: at FDDI 18, flat groups of about 320 blocks opened
+// 34 a test where the trees opened 17), judged when it grows and every so many
 // tests, becomes a tree that splits the keys' space, one key at a time, at
 // the median of a full block's keys (on the key whose values spread
 // furthest for that key's spread over the group): a new member goes down
@@ -227,8 +227,10 @@ class DiscreteGroup : public StateSetEntry {
     static constexpr uint32_t kTestsKept = 1u << 20;
     static constexpr uint32_t kTestsJudged = 256;
     // Blocks a test of a flat group may open on the average before the
-    // group is judged scattered whatever its size.
-    static constexpr uint32_t kScatteredBlocks = 8;
+    // group is judged scattered whatever its size. Fewer turn groups of a
+    // hundred blocks or less into trees that cost more to keep than they
+    // spare (the parallel lock's).
+    static constexpr uint32_t kScatteredBlocks = 24;
     // Whether the covering tests counted opened so many blocks that a tree
     // would open fewer.
     static bool scattered(uint64_t opened, uint64_t tests, uint32_t blocks) {

@@ -177,20 +177,20 @@ TEST(DiscreteGroupTree, OffersWhatAScanOffersAsMembersComeAndGo) {
 }  // namespace
 
 // A large flat group becomes a tree once its covering tests open more blocks
-// than a tree would, even where that is a small share of its blocks: 63 blocks
-// in the order their members came, of which the tests' keys may relate to the
-// members of the first few only.
+// than a tree would, even where that is less than a quarter of its blocks: 127
+// blocks in the order their members came, of which the tests' keys may relate
+// to the members of the first few only.
 TEST(DiscreteGroupTree, BecomesATreeWhenItsTestsOpenManyBlocks) {
     struct Case {
         uint32_t openBlocks;
         bool tree;
     };
-    for (const Case c : {Case{6, false}, Case{12, true}, Case{40, true}}) {
+    for (const Case c : {Case{20, false}, Case{28, true}, Case{40, true}}) {
         SCOPED_TRACE(c.openBlocks);
         DataAllocator memory;
         DiscreteGroup* group = DiscreteGroup::create(memory, 1, 0, 0, KeyForm::kSimulation);
         std::vector<GroupMember> regrouping;
-        std::vector<StateSetEntry> entries(63 * DiscreteGroup::kBlock);
+        std::vector<StateSetEntry> entries(127 * DiscreteGroup::kBlock);
         for (uint32_t k = 0; k < entries.size(); ++k) {
             // Below the tests' keys in every key, or above in one and below
             // in another.
