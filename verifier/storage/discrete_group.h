@@ -60,6 +60,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "base/data_allocator.h"
@@ -94,8 +95,10 @@ class DiscreteGroup : public StateSetEntry {
   public:
     // Tells a group from an entry in a chain.
     static constexpr uint32_t kGroup = 64;
-    // The members' keys are simulation keys (inclusion keys otherwise).
+    // The members' keys are simulation keys (inclusion keys otherwise),
+    // and the finer ones.
     static constexpr uint32_t kSimulationKeys = 256;
+    static constexpr uint32_t kFineKeys = 512;
     // Members per block.
     static constexpr uint32_t kBlock = 16;
 
@@ -114,13 +117,23 @@ class DiscreteGroup : public StateSetEntry {
     DiscreteHandle variables() const { return variableVector; }
 
     KeyForm keyForm() const {
+        if (has(kFineKeys)) return KeyForm::kFineSimulation;
         return has(kSimulationKeys) ? KeyForm::kSimulation : KeyForm::kInclusion;
     }
     // The keys of a zone as the group keeps them. The simulation keys of
     // its first zone, given before any other, are the base of the group's.
     ZoneKeys keysOf(const dbm_inclusion_keys_t& keys) const { return zoneKeysOf(keys); }
     ZoneKeys keysOf(const dbm_simulation_keys_t& keys) const { return zoneKeysOf(keys, base); }
+    ZoneKeys keysOf(const dbm_simulation_fine_keys_t& keys) const { return zoneKeysOf(keys, base); }
     void setBase(const dbm_simulation_keys_t& keys) { base = keys; }
+    // The finer keys' base is kept as the eight keys' would be: each run's
+    // two halves summed.
+    void setBase(const dbm_simulation_fine_keys_t& keys) {
+        for (uint32_t k = 0; k < dbm_simulation_key_count; ++k) {
+            base.key[k] = static_cast<int32_t>(std::clamp<int64_t>(
+                int64_t{keys.key[2 * k]} + keys.key[2 * k + 1], INT32_MIN, INT32_MAX));
+        }
+    }
     // No key of a exceeds that of b.
     bool keysAtMost(const ZoneKeys& a, const ZoneKeys& b) const {
         return storage::keysAtMost(keyForm(), a, b);
@@ -203,8 +216,14 @@ class DiscreteGroup : public StateSetEntry {
         // would offer.
         assert(offeredThroughRanges(keys) == offeredByScan(keys) && "the ranges passed over a candidate");
 #endif
-        if (keyForm() == KeyForm::kInclusion) return candidates<KeyForm::kInclusion>(keys, visit);
-        return candidates<KeyForm::kSimulation>(keys, visit);
+        switch (keyForm()) {
+            case KeyForm::kInclusion:
+                return candidates<KeyForm::kInclusion>(keys, visit);
+            case KeyForm::kSimulation:
+                return candidates<KeyForm::kSimulation>(keys, visit);
+            default:
+                return candidates<KeyForm::kFineSimulation>(keys, visit);
+        }
     }
 
     // Whether every link, range, count and slot of the tree is as the
@@ -238,6 +257,20 @@ class DiscreteGroup : public StateSetEntry {
     }
     static inline bool everyGroupATree = false;
 
+    // Calls f with the group's key form as a constant (a
+    // std::integral_constant), for the work that follows the form.
+    template <typename F>
+    decltype(auto) byForm(F&& f) const {
+        switch (keyForm()) {
+            case KeyForm::kInclusion:
+                return f(std::integral_constant<KeyForm, KeyForm::kInclusion>{});
+            case KeyForm::kSimulation:
+                return f(std::integral_constant<KeyForm, KeyForm::kSimulation>{});
+            default:
+                return f(std::integral_constant<KeyForm, KeyForm::kFineSimulation>{});
+        }
+    }
+
     static bool isLeaf(uint32_t ref) { return (ref & kLeaf) != 0; }
     static uint32_t blockOf(uint32_t ref) { return ref & ~kLeaf; }
 
@@ -270,15 +303,17 @@ class DiscreteGroup : public StateSetEntry {
                 dbm_detail::store_lanes(greatest.word, otherHigh > high ? otherHigh : high);
             } else {
                 using dbm_detail::Lanes16;
-                Lanes16 low, high, otherLow, otherHigh;
-                std::memcpy(&low, least.word, sizeof low);
-                std::memcpy(&high, greatest.word, sizeof high);
-                std::memcpy(&otherLow, range.least.word, sizeof otherLow);
-                std::memcpy(&otherHigh, range.greatest.word, sizeof otherHigh);
-                low = otherLow < low ? otherLow : low;
-                high = otherHigh > high ? otherHigh : high;
-                std::memcpy(least.word, &low, sizeof low);
-                std::memcpy(greatest.word, &high, sizeof high);
+                for (uint32_t half = 0; half < kKeyHalves<form>; ++half) {
+                    Lanes16 low, high, otherLow, otherHigh;
+                    std::memcpy(&low, least.word + 4 * half, sizeof low);
+                    std::memcpy(&high, greatest.word + 4 * half, sizeof high);
+                    std::memcpy(&otherLow, range.least.word + 4 * half, sizeof otherLow);
+                    std::memcpy(&otherHigh, range.greatest.word + 4 * half, sizeof otherHigh);
+                    low = otherLow < low ? otherLow : low;
+                    high = otherHigh > high ? otherHigh : high;
+                    std::memcpy(least.word + 4 * half, &low, sizeof low);
+                    std::memcpy(greatest.word + 4 * half, &high, sizeof high);
+                }
             }
         }
         // Whether each key lies between its least and greatest value: the
@@ -340,18 +375,30 @@ class DiscreteGroup : public StateSetEntry {
 
     // Each slot is the index of a member plus one (0: empty), by zone hash,
     // linearly probed; capacity members (block b holds those from b * 16),
-    // their keys in capacity / kBlock key blocks, the blocks' ranges, the
-    // leaves, the inner nodes (one fewer) and the tree's header follow; in
-    // a group of sixteen blocks or more, then the levels of ranges.
+    // the leaves, the inner nodes (one fewer), the tree's header and the
+    // mask of free blocks follow, then what takes the form's words of keys:
+    // the members' keys in capacity / kBlock key blocks, the blocks' ranges
+    // (kKeyWords least, then as many greatest words each) and, in a group
+    // of sixteen blocks or more, the levels of ranges.
     uint32_t* slots() const { return reinterpret_cast<uint32_t*>(members) - 2 * capacity; }
     uint32_t slotMask() const { return 2 * capacity - 1; }
-    KeyBlock* keyBlocks() const { return reinterpret_cast<KeyBlock*>(members + capacity); }
-    KeyRange* ranges() const {
-        return reinterpret_cast<KeyRange*>(keyBlocks() + capacity / kBlock);
+    Leaf* leafInfo() const {
+        return reinterpret_cast<Leaf*>(members + capacity);
     }
-    Leaf* leafInfo() const { return reinterpret_cast<Leaf*>(ranges() + capacity / kBlock); }
     Node* nodes() const { return reinterpret_cast<Node*>(leafInfo() + capacity / kBlock); }
     Tree& tree() const { return *reinterpret_cast<Tree*>(nodes() + capacity / kBlock - 1); }
+    uint32_t* freeBits() const {
+        return reinterpret_cast<uint32_t*>(&tree() + 1);
+    }
+    template <KeyForm form>
+    KeyBlockFor<form>* keyBlocks() const {
+        return reinterpret_cast<KeyBlockFor<form>*>(freeBits() + freeWords(capacity / kBlock));
+    }
+    // The words of the blocks' ranges.
+    template <KeyForm form>
+    int32_t* rangeWords() const {
+        return reinterpret_cast<int32_t*>(keyBlocks<form>() + capacity / kBlock);
+    }
 
   public:
     // The levels of ranges. Level 0 holds the ranges of the blocks again,
@@ -363,7 +410,7 @@ class DiscreteGroup : public StateSetEntry {
     // the top and goes down only where a range may hold a candidate: the
     // ranges it compares follow the blocks that may hold one, not every
     // block of the group. A range above is kept with its own entries
-    // (rangesAt) too, for the upkeep.
+    // (rangeAt) too, for the upkeep.
     static constexpr uint32_t kLevels = 4;
     static constexpr uint32_t kLevelFrom = 8;
     struct Levels {
@@ -409,28 +456,54 @@ class DiscreteGroup : public StateSetEntry {
     Levels levels() const { return levelsFor(capacity / kBlock); }
     // The least keys of pair p of a level; the greatest follow. Level 0's
     // come first.
-    KeyBlock* pairAt(const Levels& at, uint32_t level, uint32_t p) const {
-        return pairsOfBlocks() + 2 * (at.firstPair[level] + p);
+    template <KeyForm form>
+    KeyBlockFor<form>* pairAt(const Levels& at, uint32_t level, uint32_t p) const {
+        return pairsOfBlocks<form>() + 2 * (at.firstPair[level] + p);
     }
-    KeyBlock* pairsOfBlocks() const { return reinterpret_cast<KeyBlock*>(&tree() + 1); }
-    uint32_t* freeBits() const {
-        const Levels at = levels();
-        return reinterpret_cast<uint32_t*>(
-            reinterpret_cast<KeyRange*>(reinterpret_cast<KeyBlock*>(&tree() + 1) +
-                                        2 * levelPairs(at)) +
-            levelRanges(at));
+    template <KeyForm form>
+    KeyBlockFor<form>* pairsOfBlocks() const {
+        return reinterpret_cast<KeyBlockFor<form>*>(rangeWords<form>() +
+                                                    2 * kKeyWords<form> * (capacity / kBlock));
     }
-    KeyRange* rangesAt(const Levels& at, uint32_t level) const {
-        if (level == 0) return ranges();
-        return reinterpret_cast<KeyRange*>(reinterpret_cast<KeyBlock*>(&tree() + 1) +
-                                           2 * levelPairs(at)) +
-               at.firstRange[level];
+    // The words of range entry of a level.
+    template <KeyForm form>
+    int32_t* rangeWordsAt(const Levels& at, uint32_t level, uint32_t entry) const {
+        if (level == 0) return rangeWords<form>() + 2 * kKeyWords<form> * entry;
+        return reinterpret_cast<int32_t*>(pairsOfBlocks<form>() + 2 * levelPairs(at)) +
+               2 * kKeyWords<form> * (at.firstRange[level] + entry);
+    }
+    template <KeyForm form>
+    static KeyRange rangeIn(const int32_t* words) {
+        KeyRange range{};
+        std::memcpy(range.least.word, words, kKeyWords<form> * sizeof(int32_t));
+        std::memcpy(range.greatest.word, words + kKeyWords<form>,
+                    kKeyWords<form> * sizeof(int32_t));
+        return range;
+    }
+    template <KeyForm form>
+    static void keepRange(int32_t* words, const KeyRange& range) {
+        std::memcpy(words, range.least.word, kKeyWords<form> * sizeof(int32_t));
+        std::memcpy(words + kKeyWords<form>, range.greatest.word,
+                    kKeyWords<form> * sizeof(int32_t));
+    }
+    // The range of entry of a level, and the same set alone.
+    template <KeyForm form>
+    KeyRange rangeAt(const Levels& at, uint32_t level, uint32_t entry) const {
+        return rangeIn<form>(rangeWordsAt<form>(at, level, entry));
+    }
+    template <KeyForm form>
+    void keepRangeAt(const Levels& at, uint32_t level, uint32_t entry, const KeyRange& range) {
+        keepRange<form>(rangeWordsAt<form>(at, level, entry), range);
     }
 
     // The range of a block's keys.
     template <KeyForm form>
-    const KeyRange& rangeOf(uint32_t block) const {
-        return ranges()[block];
+    KeyRange rangeOf(uint32_t block) const {
+        return rangeIn<form>(rangeWords<form>() + 2 * kKeyWords<form> * block);
+    }
+    template <KeyForm form>
+    void keepRangeOf(uint32_t block, const KeyRange& range) {
+        keepRange<form>(rangeWords<form>() + 2 * kKeyWords<form> * block, range);
     }
     // Sets a block's range, and the ranges above it that it changes.
     template <KeyForm form>
@@ -441,8 +514,8 @@ class DiscreteGroup : public StateSetEntry {
     // Sets a range of a level and its keys in the level's pair, alone.
     template <KeyForm form>
     void putRange(const Levels& at, uint32_t level, uint32_t entry, const KeyRange& range) {
-        rangesAt(at, level)[entry] = range;
-        KeyBlock* const pair = pairAt(at, level, entry / kBlock);
+        keepRangeAt<form>(at, level, entry, range);
+        KeyBlockFor<form>* const pair = pairAt<form>(at, level, entry / kBlock);
         pair[0].template set<form>(entry % kBlock, range.least);
         pair[1].template set<form>(entry % kBlock, range.greatest);
     }
@@ -459,7 +532,7 @@ class DiscreteGroup : public StateSetEntry {
     template <KeyForm form, typename Visit>
     [[gnu::always_inline]] bool candidates(const ZoneKeys& keys, Visit& visit) {
         // A visit leaves the group as it is.
-        const KeyBlock* const blockKeys = keyBlocks();
+        const KeyBlockFor<form>* const blockKeys = keyBlocks<form>();
         const Leaf* const leaves = leafInfo();
         Tree& counts = tree();
         if (++counts.tests == kTestsKept) {
@@ -472,7 +545,7 @@ class DiscreteGroup : public StateSetEntry {
         // many small parts is as much as the walk to the block.
         auto offer = [&](uint32_t block) __attribute__((always_inline)) {
             ++counts.opened;
-            const KeyBlock& held = blockKeys[block];
+            const KeyBlockFor<form>& held = blockKeys[block];
             // Places beyond the fill hold stale keys.
             uint32_t open = held.template mayRelate<form>(keys) & ((1u << leaves[block].fill) - 1);
             for (; open != 0; open &= open - 1) {
@@ -488,17 +561,17 @@ class DiscreteGroup : public StateSetEntry {
         const uint32_t blocks = capacity / kBlock;
         if (blocks < kBlock) {
             // A small group's ranges one by one.
-            const KeyRange* const range = ranges();
             for (uint32_t block = 0; block < blocks; ++block) {
-                if (range[block].template mayHold<form>(keys) && offer(block)) return true;
+                if (rangeOf<form>(block).template mayHold<form>(keys) && offer(block)) return true;
             }
             return false;
         }
         if (blocks < kBlock * kLevelFrom) {
             // Level 0 alone.
-            const KeyBlock* const pair = pairsOfBlocks();
+            const KeyBlockFor<form>* const pair = pairsOfBlocks<form>();
             for (uint32_t p = 0; p < blocks / kBlock; ++p) {
-                uint32_t open = KeyBlock::mayHold<form>(pair[2 * p], pair[2 * p + 1], keys);
+                uint32_t open =
+                    KeyBlockFor<form>::template mayHold<form>(pair[2 * p], pair[2 * p + 1], keys);
                 for (; open != 0; open &= open - 1) {
                     if (offer(p * kBlock + static_cast<uint32_t>(__builtin_ctz(open)))) return true;
                 }
@@ -522,8 +595,8 @@ class DiscreteGroup : public StateSetEntry {
     template <KeyForm form>
     [[gnu::always_inline]] uint32_t openIn(const Levels& at, uint32_t level, uint32_t p,
                                            const ZoneKeys& keys) const {
-        const KeyBlock* const pair = pairAt(at, level, p);
-        const uint32_t open = KeyBlock::mayHold<form>(pair[0], pair[1], keys);
+        const KeyBlockFor<form>* const pair = pairAt<form>(at, level, p);
+        const uint32_t open = KeyBlockFor<form>::template mayHold<form>(pair[0], pair[1], keys);
         const uint32_t beyond = at.entries[level] - p * kBlock;
         return beyond < kBlock ? open & ((1u << beyond) - 1) : open;
     }
@@ -558,7 +631,7 @@ class DiscreteGroup : public StateSetEntry {
     // The keys of member k.
     template <KeyForm form>
     ZoneKeys keysAt(uint32_t k) const {
-        return keyBlocks()[k / kBlock].template get<form>(k % kBlock);
+        return keyBlocks<form>()[k / kBlock].template get<form>(k % kBlock);
     }
     template <KeyForm form>
     void insert(const GroupMember& member);

@@ -231,14 +231,24 @@ DiscreteGroup* StorageStateSet::groupOf(const StateSetEntry* entry) {
 }
 
 ZoneKeys StorageStateSet::zoneKeys(const dbm_bound_t* bounds, DiscreteGroup& group, bool founding) {
-    if (group.keyForm() == KeyForm::kSimulation) {
-        followBounds();
-        const dbm_simulation_keys_t keys =
-            dbm_simulation_keys(bounds, clockCount, simulation->lower(), simulation->upper());
-        if (founding) group.setBase(keys);
-        return group.keysOf(keys);
+    switch (group.keyForm()) {
+        case KeyForm::kSimulation: {
+            followBounds();
+            const dbm_simulation_keys_t keys =
+                dbm_simulation_keys(bounds, clockCount, simulation->lower(), simulation->upper());
+            if (founding) group.setBase(keys);
+            return group.keysOf(keys);
+        }
+        case KeyForm::kFineSimulation: {
+            followBounds();
+            const dbm_simulation_fine_keys_t keys = dbm_simulation_fine_keys(
+                bounds, clockCount, simulation->lower(), simulation->upper());
+            if (founding) group.setBase(keys);
+            return group.keysOf(keys);
+        }
+        default:
+            return group.keysOf(dbm_inclusion_keys(bounds, clockCount));
     }
-    return group.keysOf(dbm_inclusion_keys(bounds, clockCount));
 }
 
 uint32_t StorageStateSet::zoneHashOf(const Entry& entry) const {
@@ -318,12 +328,11 @@ void StorageStateSet::startFollowing(const SymbolicState* state) {
     const Entry& entry, const dbm_bound_t* bounds, const ZoneKeys* storedKeys) {
     // Whether the stored zone may be simulated by the state's: the keys of
     // a group's member tell when it cannot.
-    const bool maybeAround = storedKeys == nullptr ||
-                             storage::keysAtMost<KeyForm::kSimulation>(*storedKeys, placement.keys);
+    const bool maybeAround =
+        storedKeys == nullptr || storage::simulationKeysAtMost(*storedKeys, placement.keys);
     // Nor may the state's zone be simulated by the stored one where the
     // keys tell so.
-    if (storedKeys != nullptr &&
-        !storage::keysAtMost<KeyForm::kSimulation>(placement.keys, *storedKeys)) {
+    if (storedKeys != nullptr && !storage::simulationKeysAtMost(placement.keys, *storedKeys)) {
         return maybeAround ? simulatedByRelation(entry, bounds) : dbm_relation_different;
     }
     if (entry.has(Entry::kMatrix)) {
@@ -345,10 +354,10 @@ void StorageStateSet::startFollowing(const SymbolicState* state) {
 
 uint32_t StorageStateSet::inclusionRelation(const Entry& entry, const dbm_bound_t* bounds,
                                             const ZoneKeys* storedKeys) {
-    const bool maybeAround = storedKeys == nullptr ||
-                             storage::keysAtMost<KeyForm::kSimulation>(*storedKeys, placement.keys);
-    const bool maybeInside = storedKeys == nullptr ||
-                             storage::keysAtMost<KeyForm::kSimulation>(placement.keys, *storedKeys);
+    const bool maybeAround =
+        storedKeys == nullptr || storage::simulationKeysAtMost(*storedKeys, placement.keys);
+    const bool maybeInside =
+        storedKeys == nullptr || storage::simulationKeysAtMost(placement.keys, *storedKeys);
     if (!maybeInside && !maybeAround) return dbm_relation_different;
     const dbm_bound_t* matrix = entry.has(Entry::kMatrix)
                                     ? reinterpret_cast<const dbm_bound_t*>(entry.zone)
@@ -435,8 +444,7 @@ uint32_t StorageStateSet::storedSimulatedBy(const Entry& entry, const dbm_bound_
 
 bool StorageStateSet::simulatesEntry(const Entry& entry, const dbm_bound_t* bounds,
                                      const ZoneKeys* storedKeys) {
-    if (storedKeys != nullptr &&
-        !storage::keysAtMost<KeyForm::kSimulation>(*storedKeys, placement.keys)) {
+    if (storedKeys != nullptr && !storage::simulationKeysAtMost(*storedKeys, placement.keys)) {
         return false;
     }
     return simulatedByRelation(entry, bounds) == dbm_relation_superset;
@@ -674,9 +682,8 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
     if (part.group != nullptr) part.group->makeRoom(memory, regrouping);
     if (formsGroup(part)) {
         placement.replaced.reserve(part.candidates.size());
-        placement.newGroup =
-            DiscreteGroup::create(memory, placement.hash, part.locations, part.variables,
-                                  simulating() ? KeyForm::kSimulation : KeyForm::kInclusion);
+        placement.newGroup = DiscreteGroup::create(memory, placement.hash, part.locations,
+                                                   part.variables, groupKeyForm());
     }
     auto* entry = reinterpret_cast<Entry*>(storage::allocateEven(memory, kEntryWords));
     try {

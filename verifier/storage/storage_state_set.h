@@ -86,6 +86,13 @@ class StorageStateSet : public AbstractStateSet {
     // decoded, not read in its stored form first, to tell whether a state's
     // zone simulates it.
     static constexpr uint32_t kDecodedAroundClocks = 32;
+    // Clocks (the reference clock among them) from which on a group keeps
+    // the finer simulation keys: a part of a model of so many clocks may
+    // hold tens of thousands of zones that neither simulates, where the
+    // eight keys, each summing the clocks of several processes, let
+    // several through to every covering test and leave its blocks' ranges
+    // wide. Models of fewer clocks keep the eight, in half the memory.
+    static constexpr uint32_t kFineKeyClocks = 33;
 
     StorageStateSet();
     ~StorageStateSet() override;
@@ -196,6 +203,11 @@ class StorageStateSet : public AbstractStateSet {
     storage::ZoneKeys zoneKeys(const dbm_bound_t* bounds, storage::DiscreteGroup& group,
                                bool founding = false);
     bool simulating() const { return simulation != nullptr && (!costs || depthCosts); }
+    storage::KeyForm groupKeyForm() const {
+        if (!simulating()) return storage::KeyForm::kInclusion;
+        return clockCount >= kFineKeyClocks ? storage::KeyForm::kFineSimulation
+                                            : storage::KeyForm::kSimulation;
+    }
     // place's decision within the state's part when entries keep costs
     // and nothing is marked.
     uint32_t placeByCost(SymbolicState* state, StateSetEntry*& decisive);

@@ -25,15 +25,16 @@ using storage::GroupMember;
 using storage::KeyForm;
 using storage::ZoneKeys;
 
-// Keys spread around a centre; the 16-bit form takes eight lanes.
+// Keys spread around a centre; the 16-bit forms take eight or sixteen
+// lanes, the words a form leaves zero.
 template <KeyForm form>
 ZoneKeys keysAround(std::mt19937& rng, int32_t centre, int32_t spread) {
     std::uniform_int_distribution<int32_t> offset(-spread, spread);
-    ZoneKeys keys;
+    ZoneKeys keys{};
     if constexpr (form == KeyForm::kInclusion) {
-        for (int32_t& word : keys.word) word = (centre + offset(rng)) * 4099;
+        for (uint32_t w = 0; w < 4; ++w) keys.word[w] = (centre + offset(rng)) * 4099;
     } else {
-        int16_t parts[8];
+        int16_t parts[storage::kKeyLanes<form>];
         for (int16_t& part : parts) part = static_cast<int16_t>(centre + offset(rng));
         std::memcpy(keys.word, parts, sizeof parts);
     }
@@ -169,6 +170,7 @@ void comeAndGo(uint32_t seed, Course course) {
 TEST(DiscreteGroupTree, OffersWhatAScanOffersAsMembersComeAndGo) {
     comeAndGo<KeyForm::kSimulation>(7, {8000, 32000, 8, 2});
     comeAndGo<KeyForm::kInclusion>(8, {8000, 32000, 8, 2});
+    comeAndGo<KeyForm::kFineSimulation>(10, {8000, 32000, 8, 2});
     // Tens of thousands of members, as FDDI's parts hold: a level of ranges
     // over a level of ranges.
     comeAndGo<KeyForm::kSimulation>(9, {20000, 130000, 512, 3});
