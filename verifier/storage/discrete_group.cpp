@@ -39,7 +39,7 @@ uint32_t wordsFor(uint32_t capacity, KeyForm form) {
     const DiscreteGroup::Levels levels = DiscreteGroup::levelsFor(blocks);
     return 2 * capacity + capacity * kMemberWords +
            (blocks + 2 * DiscreteGroup::levelPairs(levels)) * keyWords * kBlock +
-           (blocks + DiscreteGroup::levelRanges(levels)) * 2 * keyWords +
+           ((blocks < kBlock ? blocks : 0) + DiscreteGroup::levelRanges(levels)) * 2 * keyWords +
            blocks * (kLeafWords + kNodeWords) - kNodeWords + kTreeWords +
            DiscreteGroup::freeWords(blocks);
 }
@@ -176,9 +176,6 @@ void DiscreteGroup::setRange(uint32_t block, const KeyRange& range) {
     KeyRange now = range;
     uint32_t entry = block;
     keepRangeOf<form>(block, range);
-    KeyBlockFor<form>* const pair = pairsOfBlocks<form>() + 2 * (block / kBlock);
-    pair[0].template set<form>(block % kBlock, range.least);
-    pair[1].template set<form>(block % kBlock, range.greatest);
     if (capacity < kBlock * kBlock * kLevelFrom) return;
     const Levels at = levels();
     for (uint32_t level = 1; level < at.count; ++level) {
@@ -219,10 +216,6 @@ void DiscreteGroup::widenRange(uint32_t block, const ZoneKeys& keys) {
     if (range.template holds<form>(keys)) return;
     range.template widen<form>(keys);
     keepRangeOf<form>(block, range);
-    if (capacity < kBlock * kBlock) return;
-    KeyBlockFor<form>* const pair = pairsOfBlocks<form>() + 2 * (block / kBlock);
-    pair[0].template set<form>(block % kBlock, range.least);
-    pair[1].template set<form>(block % kBlock, range.greatest);
     if (capacity < kBlock * kBlock * kLevelFrom) return;
     const Levels at = levels();
     uint32_t entry = block;
@@ -250,10 +243,12 @@ void DiscreteGroup::rebuildLevels() {
                 }
             }
             // The places beyond a level's entries hold nothing.
+            if (level == 0) continue;
             KeyBlockFor<form>* const pair = pairAt<form>(at, level, entry / kBlock);
             pair[0].template set<form>(entry % kBlock, range.least);
             pair[1].template set<form>(entry % kBlock, range.greatest);
-            if (level > 0 && entry < at.entries[level]) keepRangeAt<form>(at, level, entry, range);
+            if (entry < at.entries[level])
+                keepRange<form>(rangeWordsAt<form>(at, level, entry), range);
         }
     }
 }
@@ -377,11 +372,13 @@ void DiscreteGroup::grow(DataAllocator& memory) {
     uint32_t* const words = allocateWords(memory, wordsFor(2 * capacity, form));
     const GroupEntry* const heldMembers = members;
     uint32_t* const heldWords = slots();
-    // The keys and the blocks' ranges, as words.
+    // The keys, and the blocks' ranges (apart or in level 0 of the
+    // levels), as words.
     const uint32_t keyWords = keyWordsOf(form);
+    const bool heldApart = rangesApart();
     const auto* const heldKeys = reinterpret_cast<const uint32_t*>(
         byForm([&](auto f) -> const void* { return keyBlocks<f>(); }));
-    const auto* const heldRanges = reinterpret_cast<const uint32_t*>(
+    const auto* const heldRanges = reinterpret_cast<const int32_t*>(
         byForm([&](auto f) -> const void* { return rangeWords<f>(); }));
     const Leaf* const heldLeaves = leafInfo();
     const Node* const heldNodes = nodes();
@@ -398,7 +395,15 @@ void DiscreteGroup::grow(DataAllocator& memory) {
     std::copy(heldFree, heldFree + freeWords(blocks), freeBits());
     byForm([&](auto f) {
         std::memcpy(keyBlocks<f>(), heldKeys, blocks * kBlock * keyWords * sizeof(uint32_t));
-        std::memcpy(rangeWords<f>(), heldRanges, blocks * 2 * keyWords * sizeof(uint32_t));
+        using Block = KeyBlockFor<f>;
+        const auto* const heldPairs = reinterpret_cast<const Block*>(heldRanges);
+        for (uint32_t b = 0; b < blocks; ++b) {
+            const KeyRange range =
+                heldApart ? rangeIn<f>(heldRanges + 2 * keyWords * b)
+                          : KeyRange{heldPairs[2 * (b / kBlock)].template get<f>(b % kBlock),
+                                     heldPairs[2 * (b / kBlock) + 1].template get<f>(b % kBlock)};
+            keepRangeOf<f>(b, range);
+        }
         for (uint32_t b = blocks; b < 2 * blocks; ++b) keepRangeOf<f>(b, emptyRange<f>());
         rebuildLevels<f>();
     });

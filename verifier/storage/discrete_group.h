@@ -377,9 +377,11 @@ class DiscreteGroup : public StateSetEntry {
     // linearly probed; capacity members (block b holds those from b * 16),
     // the leaves, the inner nodes (one fewer), the tree's header and the
     // mask of free blocks follow, then what takes the form's words of keys:
-    // the members' keys in capacity / kBlock key blocks, the blocks' ranges
-    // (kKeyWords least, then as many greatest words each) and, in a group
-    // of sixteen blocks or more, the levels of ranges.
+    // the members' keys in capacity / kBlock key blocks, in a group of
+    // fewer than sixteen blocks the blocks' ranges (kKeyWords least, then
+    // as many greatest words each), in a larger one the levels of ranges,
+    // whose level 0 holds the blocks' ranges key by key: a part of tens of
+    // thousands of zones keeps them once.
     uint32_t* slots() const { return reinterpret_cast<uint32_t*>(members) - 2 * capacity; }
     uint32_t slotMask() const { return 2 * capacity - 1; }
     Leaf* leafInfo() const {
@@ -460,15 +462,18 @@ class DiscreteGroup : public StateSetEntry {
     KeyBlockFor<form>* pairAt(const Levels& at, uint32_t level, uint32_t p) const {
         return pairsOfBlocks<form>() + 2 * (at.firstPair[level] + p);
     }
+    // Whether the blocks' ranges are kept apart from the levels.
+    bool rangesApart() const {
+        return capacity < kBlock * kBlock;
+    }
     template <KeyForm form>
     KeyBlockFor<form>* pairsOfBlocks() const {
-        return reinterpret_cast<KeyBlockFor<form>*>(rangeWords<form>() +
-                                                    2 * kKeyWords<form> * (capacity / kBlock));
+        return reinterpret_cast<KeyBlockFor<form>*>(
+            rangeWords<form>() + (rangesApart() ? 2 * kKeyWords<form> * (capacity / kBlock) : 0));
     }
-    // The words of range entry of a level.
+    // The words of range entry of a level above 0.
     template <KeyForm form>
     int32_t* rangeWordsAt(const Levels& at, uint32_t level, uint32_t entry) const {
-        if (level == 0) return rangeWords<form>() + 2 * kKeyWords<form> * entry;
         return reinterpret_cast<int32_t*>(pairsOfBlocks<form>() + 2 * levelPairs(at)) +
                2 * kKeyWords<form> * (at.firstRange[level] + entry);
     }
@@ -489,21 +494,36 @@ class DiscreteGroup : public StateSetEntry {
     // The range of entry of a level, and the same set alone.
     template <KeyForm form>
     KeyRange rangeAt(const Levels& at, uint32_t level, uint32_t entry) const {
+        if (level == 0) return rangeOf<form>(entry);
         return rangeIn<form>(rangeWordsAt<form>(at, level, entry));
     }
     template <KeyForm form>
     void keepRangeAt(const Levels& at, uint32_t level, uint32_t entry, const KeyRange& range) {
-        keepRange<form>(rangeWordsAt<form>(at, level, entry), range);
+        if (level == 0) {
+            keepRangeOf<form>(entry, range);
+        } else {
+            keepRange<form>(rangeWordsAt<form>(at, level, entry), range);
+        }
     }
 
-    // The range of a block's keys.
+    // The range of a block's keys, and the same set (in the levels too
+    // where they hold it).
     template <KeyForm form>
     KeyRange rangeOf(uint32_t block) const {
-        return rangeIn<form>(rangeWords<form>() + 2 * kKeyWords<form> * block);
+        if (rangesApart()) return rangeIn<form>(rangeWords<form>() + 2 * kKeyWords<form> * block);
+        const KeyBlockFor<form>* const pair = pairsOfBlocks<form>() + 2 * (block / kBlock);
+        return {pair[0].template get<form>(block % kBlock),
+                pair[1].template get<form>(block % kBlock)};
     }
     template <KeyForm form>
     void keepRangeOf(uint32_t block, const KeyRange& range) {
-        keepRange<form>(rangeWords<form>() + 2 * kKeyWords<form> * block, range);
+        if (rangesApart()) {
+            keepRange<form>(rangeWords<form>() + 2 * kKeyWords<form> * block, range);
+            return;
+        }
+        KeyBlockFor<form>* const pair = pairsOfBlocks<form>() + 2 * (block / kBlock);
+        pair[0].template set<form>(block % kBlock, range.least);
+        pair[1].template set<form>(block % kBlock, range.greatest);
     }
     // Sets a block's range, and the ranges above it that it changes.
     template <KeyForm form>
@@ -514,7 +534,7 @@ class DiscreteGroup : public StateSetEntry {
     // Sets a range of a level and its keys in the level's pair, alone.
     template <KeyForm form>
     void putRange(const Levels& at, uint32_t level, uint32_t entry, const KeyRange& range) {
-        keepRangeAt<form>(at, level, entry, range);
+        keepRange<form>(rangeWordsAt<form>(at, level, entry), range);
         KeyBlockFor<form>* const pair = pairAt<form>(at, level, entry / kBlock);
         pair[0].template set<form>(entry % kBlock, range.least);
         pair[1].template set<form>(entry % kBlock, range.greatest);
