@@ -426,7 +426,7 @@ void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& re
         // A tree from kTreeBlocks blocks on, its blocks built around the
         // keys of the members so far, when the covering tests were
         // scattered.
-        const bool scatteredSoFar = scattered(tree().opened, tree().tests, blocks);
+        const bool scatteredSoFar = scattered(tree().opened, tree().tests, blocks, keyForm());
         tree().tests = 0;
         tree().opened = 0;
         if (flat() && ((2 * blocks >= kTreeBlocks && scatteredSoFar) || everyGroupATree)) {
@@ -438,7 +438,7 @@ void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& re
         // A flat group large enough is judged every so many tests, as the
         // order its zones come in may change.
         if (blocks >= kTreeBlocks && tree().tests >= kTestsJudged) {
-            const bool scatteredSoFar = scattered(tree().opened, tree().tests, blocks);
+            const bool scatteredSoFar = scattered(tree().opened, tree().tests, blocks, keyForm());
             tree().tests = 0;
             tree().opened = 0;
             if (scatteredSoFar)

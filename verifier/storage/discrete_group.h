@@ -250,10 +250,15 @@ class DiscreteGroup : public StateSetEntry {
     // hundred blocks or less into trees that cost more to keep than they
     // spare (the parallel lock's).
     static constexpr uint32_t kScatteredBlocks = 24;
+    // The same for groups of the finer keys, whose trees open the fewest
+    // blocks, and of models whose large parts become trees.
+    static constexpr uint32_t kFineScatteredBlocks = 8;
     // Whether the covering tests counted opened so many blocks that a tree
     // would open fewer.
-    static bool scattered(uint64_t opened, uint64_t tests, uint32_t blocks) {
-        return opened * 4 > tests * std::min<uint64_t>(blocks, 4 * kScatteredBlocks);
+    static bool scattered(uint64_t opened, uint64_t tests, uint32_t blocks, KeyForm form) {
+        const uint64_t bound =
+            form == KeyForm::kFineSimulation ? kFineScatteredBlocks : kScatteredBlocks;
+        return opened * 4 > tests * std::min<uint64_t>(blocks, 4 * bound);
     }
     static inline bool everyGroupATree = false;
 

@@ -93,6 +93,10 @@ class StorageStateSet : public AbstractStateSet {
     // several through to every covering test and leave its blocks' ranges
     // wide. Models of fewer clocks keep the eight, in half the memory.
     static constexpr uint32_t kFineKeyClocks = 33;
+    // Whether the groups of every model that covers by simulation keep the
+    // finer keys, whatever its clocks: the whole-search tests then run
+    // them on small models. For tests; off by default.
+    static void keepFineKeysOnEveryModel(bool on) { fineKeysEverywhere = on; }
 
     StorageStateSet();
     ~StorageStateSet() override;
@@ -145,6 +149,7 @@ class StorageStateSet : public AbstractStateSet {
     void unlinkEntry(StateSetEntry* entry) override;
 
   private:
+    static inline bool fineKeysEverywhere = false;
     void createStores();
     // The group of an entry that is a member of one.
     storage::DiscreteGroup* groupOf(const StateSetEntry* entry);
@@ -205,8 +210,9 @@ class StorageStateSet : public AbstractStateSet {
     bool simulating() const { return simulation != nullptr && (!costs || depthCosts); }
     storage::KeyForm groupKeyForm() const {
         if (!simulating()) return storage::KeyForm::kInclusion;
-        return clockCount >= kFineKeyClocks ? storage::KeyForm::kFineSimulation
-                                            : storage::KeyForm::kSimulation;
+        return clockCount >= kFineKeyClocks || fineKeysEverywhere
+                   ? storage::KeyForm::kFineSimulation
+                   : storage::KeyForm::kSimulation;
     }
     // place's decision within the state's part when entries keep costs
     // and nothing is marked.
