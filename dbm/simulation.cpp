@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 #include "dbm/encoded_layout.h"
 #include "dbm/lane_choice.h"
@@ -528,9 +529,10 @@ dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_la
 
 namespace {
 
-template <uint32_t kRuns>
-void simulation_keys_in_runs(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
-                             const int32_t* upper, int32_t* out) {
+template <typename Keys>
+Keys simulation_keys_in_runs(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
+                             const int32_t* upper) {
+    constexpr uint32_t kRuns = std::size(Keys{}.key);
     // The keys sum the floor's entries (dbm_simulation_floor), each raised
     // to (< -U(x)), over the pairs (y, x) where y has L(y) and x has U(x):
     // the entries of other pairs are below every bound in every floor.
@@ -619,21 +621,19 @@ void simulation_keys_in_runs(const dbm_bound_t* dbm, uint32_t n, const int32_t* 
     auto saturate = [](int64_t sum) {
         return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
     };
-    for (uint32_t k = 0; k < kRuns; ++k) out[k] = saturate(sums[k]);
+    Keys keys;
+    for (uint32_t k = 0; k < kRuns; ++k) keys.key[k] = saturate(sums[k]);
+    return keys;
 }
 
 }  // namespace
 
 dbm_simulation_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                           const int32_t* upper) {
-    dbm_simulation_keys_t keys;
-    simulation_keys_in_runs<dbm_simulation_key_count>(dbm, n, lower, upper, keys.key);
-    return keys;
+    return simulation_keys_in_runs<dbm_simulation_keys_t>(dbm, n, lower, upper);
 }
 
 dbm_simulation_fine_keys_t dbm_simulation_fine_keys(const dbm_bound_t* dbm, uint32_t n,
                                                     const int32_t* lower, const int32_t* upper) {
-    dbm_simulation_fine_keys_t keys;
-    simulation_keys_in_runs<dbm_simulation_fine_key_count>(dbm, n, lower, upper, keys.key);
-    return keys;
+    return simulation_keys_in_runs<dbm_simulation_fine_keys_t>(dbm, n, lower, upper);
 }

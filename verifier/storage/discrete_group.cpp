@@ -130,10 +130,6 @@ ZoneKeys spreadOf(const ZoneKeys& least, const ZoneKeys& greatest) {
 
 }  // namespace
 
-bool DiscreteGroup::KeyRange::operator==(const KeyRange& other) const {
-    return std::memcmp(this, &other, sizeof other) == 0;
-}
-
 template <KeyForm form>
 DiscreteGroup::KeyRange DiscreteGroup::emptyRange() {
     if constexpr (form == KeyForm::kInclusion) {
@@ -198,7 +194,7 @@ void DiscreteGroup::setRange(uint32_t block, const KeyRange& range) {
             for (uint32_t e = above * kBlock; e < last; ++e) {
                 changed.template unite<form>(rangeAt<form>(at, level - 1, e));
             }
-            if (changed == was) return;
+            if (changed.template equals<form>(was)) return;
         }
         left = was;
         now = changed;
@@ -394,7 +390,8 @@ void DiscreteGroup::grow(DataAllocator& memory) {
     std::fill(freeBits(), freeBits() + freeWords(2 * blocks), 0u);
     std::copy(heldFree, heldFree + freeWords(blocks), freeBits());
     byForm([&](auto f) {
-        std::memcpy(keyBlocks<f>(), heldKeys, blocks * kBlock * keyWords * sizeof(uint32_t));
+        std::memcpy(static_cast<void*>(keyBlocks<f>()), heldKeys,
+                    blocks * kBlock * keyWords * sizeof(uint32_t));
         using Block = KeyBlockFor<f>;
         const auto* const heldPairs = reinterpret_cast<const Block*>(heldRanges);
         for (uint32_t b = 0; b < blocks; ++b) {
@@ -992,13 +989,13 @@ bool DiscreteGroup::levelsWellFormed() const {
                     for (uint32_t e = entry * kBlock; e < last; ++e) {
                         united.template unite<form>(rangeAt<form>(at, level - 1, e));
                     }
-                    if (!(united == range)) return false;
+                    if (!united.template equals<form>(range)) return false;
                 }
             }
             const KeyBlockFor<form>* const pair = pairAt<form>(at, level, entry / kBlock);
             const KeyRange keyByKey{pair[0].template get<form>(entry % kBlock),
                                     pair[1].template get<form>(entry % kBlock)};
-            if (!(keyByKey == range)) return false;
+            if (!keyByKey.template equals<form>(range)) return false;
         }
     }
     return true;
@@ -1013,7 +1010,7 @@ bool DiscreteGroup::wellFormedAs() const {
             const uint32_t fill = std::min(kBlock, count - std::min(count, b * kBlock));
             if (leafInfo()[b].fill != fill) return false;
             if (fill == 0) {
-                if (!(rangeOf<form>(b) == emptyRange<form>())) return false;
+                if (!rangeOf<form>(b).template equals<form>(emptyRange<form>())) return false;
                 continue;
             }
             KeyRange range{keysAt<form>(b * kBlock), keysAt<form>(b * kBlock)};
@@ -1021,7 +1018,7 @@ bool DiscreteGroup::wellFormedAs() const {
                 range.template widen<form>(keysAt<form>(k));
                 if (slots()[slotOf(k)] != k + 1) return false;
             }
-            if (!(range == rangeOf<form>(b))) return false;
+            if (!range.template equals<form>(rangeOf<form>(b))) return false;
         }
         return levelsWellFormed<form>();
     }
@@ -1056,13 +1053,14 @@ bool DiscreteGroup::wellFormedAs() const {
             range.template widen<form>(keysAt<form>(k));
             if (slots()[slotOf(k)] != k + 1) return false;
         }
-        if (!(range == rangeOf<form>(block))) return false;
+        if (!range.template equals<form>(rangeOf<form>(block))) return false;
     }
     if (!levelsWellFormed<form>()) return false;
     uint32_t freeBlocks = 0;
     for (uint32_t b = 0; b < capacity / kBlock; ++b) {
         if ((freeBits()[b / 32] >> (b % 32) & 1) == 0) continue;
-        if (leafInfo()[b].fill != 0 || !(rangeOf<form>(b) == emptyRange<form>())) return false;
+        if (leafInfo()[b].fill != 0 || !rangeOf<form>(b).template equals<form>(emptyRange<form>()))
+            return false;
         ++freeBlocks;
     }
     uint32_t occupied = 0;

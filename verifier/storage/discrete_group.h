@@ -207,7 +207,8 @@ class DiscreteGroup : public StateSetEntry {
     // Calls visit(member) for every member that the keys do not rule out as
     // neither containing nor lying inside a zone with these keys, until a
     // call returns true; true then. The order is the blocks', which nothing
-    // decided by the visits depends on.
+    // decided by the visits depends on. A member's keys hold the words of
+    // the group's form alone (kKeyWords), the others undefined.
     template <typename Visit>
     bool anyCandidate(const ZoneKeys& keys, Visit&& visit) {
         if (count == 0) return false;
@@ -341,7 +342,13 @@ class DiscreteGroup : public StateSetEntry {
             return storage::keysAtMost<form>(keys, greatest) ||
                    storage::keysAtMost<form>(least, keys);
         }
-        bool operator==(const KeyRange& other) const;
+        // The same keys in the words of the form.
+        template <KeyForm form>
+        bool equals(const KeyRange& other) const {
+            constexpr std::size_t kBytes = kKeyWords<form> * sizeof(int32_t);
+            return std::memcmp(least.word, other.least.word, kBytes) == 0 &&
+                   std::memcmp(greatest.word, other.greatest.word, kBytes) == 0;
+        }
     };
     // A block: its parent node (kNone at the root and while free) and how
     // many of its places hold members (0 while free), from the first on.
@@ -380,26 +387,38 @@ class DiscreteGroup : public StateSetEntry {
 
     // Each slot is the index of a member plus one (0: empty), by zone hash,
     // linearly probed; capacity members (block b holds those from b * 16),
-    // the leaves, the inner nodes (one fewer), the tree's header and the
-    // mask of free blocks follow, then what takes the form's words of keys:
-    // the members' keys in capacity / kBlock key blocks, in a group of
-    // fewer than sixteen blocks the blocks' ranges (kKeyWords least, then
-    // as many greatest words each), in a larger one the levels of ranges,
-    // whose level 0 holds the blocks' ranges key by key: a part of tens of
-    // thousands of zones keeps them once.
+    // the tree's header, the leaves and the members' keys in capacity /
+    // kBlock key blocks follow, each found at once by a covering test;
+    // then, in a group of fewer than sixteen blocks the blocks' ranges
+    // (kKeyWords least, then as many greatest words each), in a larger one
+    // the levels of ranges, whose level 0 holds the blocks' ranges key by
+    // key (a part of tens of thousands of zones keeps them once); then the
+    // inner nodes (one fewer than the blocks) and the mask of free blocks.
     uint32_t* slots() const { return reinterpret_cast<uint32_t*>(members) - 2 * capacity; }
     uint32_t slotMask() const { return 2 * capacity - 1; }
-    Leaf* leafInfo() const {
-        return reinterpret_cast<Leaf*>(members + capacity);
+    Tree& tree() const {
+        return *reinterpret_cast<Tree*>(members + capacity);
     }
-    Node* nodes() const { return reinterpret_cast<Node*>(leafInfo() + capacity / kBlock); }
-    Tree& tree() const { return *reinterpret_cast<Tree*>(nodes() + capacity / kBlock - 1); }
-    uint32_t* freeBits() const {
-        return reinterpret_cast<uint32_t*>(&tree() + 1);
+    Leaf* leafInfo() const {
+        return reinterpret_cast<Leaf*>(&tree() + 1);
     }
     template <KeyForm form>
     KeyBlockFor<form>* keyBlocks() const {
-        return reinterpret_cast<KeyBlockFor<form>*>(freeBits() + freeWords(capacity / kBlock));
+        return reinterpret_cast<KeyBlockFor<form>*>(leafInfo() + capacity / kBlock);
+    }
+    // What follows the ranges: the inner nodes, then the mask.
+    template <KeyForm form>
+    Node* nodesAs() const {
+        const Levels at = levels();
+        return reinterpret_cast<Node*>(
+            reinterpret_cast<int32_t*>(pairsOfBlocks<form>() + 2 * levelPairs(at)) +
+            2 * kKeyWords<form> * levelRanges(at));
+    }
+    Node* nodes() const {
+        return byForm([&](auto form) { return nodesAs<decltype(form)::value>(); });
+    }
+    uint32_t* freeBits() const {
+        return reinterpret_cast<uint32_t*>(nodes() + capacity / kBlock - 1);
     }
     // The words of the blocks' ranges.
     template <KeyForm form>
@@ -483,15 +502,15 @@ class DiscreteGroup : public StateSetEntry {
                2 * kKeyWords<form> * (at.firstRange[level] + entry);
     }
     template <KeyForm form>
-    static KeyRange rangeIn(const int32_t* words) {
-        KeyRange range{};
+    [[gnu::always_inline]] static KeyRange rangeIn(const int32_t* words) {
+        KeyRange range;
         std::memcpy(range.least.word, words, kKeyWords<form> * sizeof(int32_t));
         std::memcpy(range.greatest.word, words + kKeyWords<form>,
                     kKeyWords<form> * sizeof(int32_t));
         return range;
     }
     template <KeyForm form>
-    static void keepRange(int32_t* words, const KeyRange& range) {
+    [[gnu::always_inline]] static void keepRange(int32_t* words, const KeyRange& range) {
         std::memcpy(words, range.least.word, kKeyWords<form> * sizeof(int32_t));
         std::memcpy(words + kKeyWords<form>, range.greatest.word,
                     kKeyWords<form> * sizeof(int32_t));
@@ -514,14 +533,14 @@ class DiscreteGroup : public StateSetEntry {
     // The range of a block's keys, and the same set (in the levels too
     // where they hold it).
     template <KeyForm form>
-    KeyRange rangeOf(uint32_t block) const {
+    [[gnu::always_inline]] KeyRange rangeOf(uint32_t block) const {
         if (rangesApart()) return rangeIn<form>(rangeWords<form>() + 2 * kKeyWords<form> * block);
         const KeyBlockFor<form>* const pair = pairsOfBlocks<form>() + 2 * (block / kBlock);
         return {pair[0].template get<form>(block % kBlock),
                 pair[1].template get<form>(block % kBlock)};
     }
     template <KeyForm form>
-    void keepRangeOf(uint32_t block, const KeyRange& range) {
+    [[gnu::always_inline]] void keepRangeOf(uint32_t block, const KeyRange& range) {
         if (rangesApart()) {
             keepRange<form>(rangeWords<form>() + 2 * kKeyWords<form> * block, range);
             return;
@@ -576,18 +595,26 @@ class DiscreteGroup : public StateSetEntry {
             for (; open != 0; open &= open - 1) {
                 const uint32_t k = static_cast<uint32_t>(__builtin_ctz(open));
                 const GroupEntry& member = members[block * kBlock + k];
-                if (visit(GroupMember{member.entry, held.template get<form>(k), member.zoneHash,
-                                      0})) {
-                    return true;
-                }
+                GroupMember offered;
+                offered.entry = member.entry;
+                held.template load<form>(k, offered.keys);
+                offered.zoneHash = member.zoneHash;
+                offered.slot = 0;
+                if (visit(offered)) return true;
             }
             return false;
         };
         const uint32_t blocks = capacity / kBlock;
         if (blocks < kBlock) {
-            // A small group's ranges one by one.
+            // A small group's ranges one by one, kept apart from levels it
+            // does not have.
+            const int32_t* const range = rangeWords<form>();
             for (uint32_t block = 0; block < blocks; ++block) {
-                if (rangeOf<form>(block).template mayHold<form>(keys) && offer(block)) return true;
+                if (rangeIn<form>(range + 2 * kKeyWords<form> * block)
+                        .template mayHold<form>(keys) &&
+                    offer(block)) {
+                    return true;
+                }
             }
             return false;
         }

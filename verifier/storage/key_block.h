@@ -50,8 +50,16 @@ class BasicKeyBlock {
     // The keys of member k.
     template <KeyForm form>
     ZoneKeys get(uint32_t k) const {
-        static_assert(kKeyWords<form> == kWords);
         ZoneKeys keys{};
+        load<form>(k, keys);
+        return keys;
+    }
+    // The same into the words of keys that the form takes, the others left
+    // as they are: a covering test hands each member it lets through to a
+    // comparison that reads no more.
+    template <KeyForm form>
+    void load(uint32_t k, ZoneKeys& keys) const {
+        static_assert(kKeyWords<form> == kWords);
         if constexpr (form == KeyForm::kInclusion) {
             for (uint32_t lane = 0; lane < 4; ++lane) keys.word[lane] = words[lane * kMembers + k];
         } else {
@@ -61,7 +69,6 @@ class BasicKeyBlock {
             }
             std::memcpy(keys.word, parts, sizeof parts);
         }
-        return keys;
     }
     // Bit k set for each member k whose keys may relate to these
     // (keysMayRelate): none of its keys exceeds theirs, or none lies below.

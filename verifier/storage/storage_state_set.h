@@ -205,14 +205,13 @@ class StorageStateSet : public AbstractStateSet {
     uint32_t storedSimulatedBy(const Entry& entry, const dbm_bound_t* bounds);
     // The keys of a zone of the state's part, for the relation in use, as
     // its group keeps them; the zone that founds the group gives their base.
+    bool storedKeysAtMost(const storage::ZoneKeys& a, const storage::ZoneKeys& b) const;
     storage::ZoneKeys zoneKeys(const dbm_bound_t* bounds, storage::DiscreteGroup& group,
                                bool founding = false);
     bool simulating() const { return simulation != nullptr && (!costs || depthCosts); }
     storage::KeyForm groupKeyForm() const {
         if (!simulating()) return storage::KeyForm::kInclusion;
-        return clockCount >= kFineKeyClocks || fineKeysEverywhere
-                   ? storage::KeyForm::kFineSimulation
-                   : storage::KeyForm::kSimulation;
+        return fineKeys ? storage::KeyForm::kFineSimulation : storage::KeyForm::kSimulation;
     }
     // place's decision within the state's part when entries keep costs
     // and nothing is marked.
@@ -224,7 +223,6 @@ class StorageStateSet : public AbstractStateSet {
     // pack's work once its entry is allocated.
     void fill(Entry& entry, SymbolicState* state);
     void sortByChain(std::vector<StateSetEntry*>& entries) const;
-    void sortByChain(std::vector<storage::GroupMember>& members) const;
     // The state's part takes its new entry into the group pack made.
     void formGroup(StateSetEntry* entry, uint32_t h);
     // Frees a group that pack made and no link took.
@@ -247,6 +245,8 @@ class StorageStateSet : public AbstractStateSet {
     uint32_t variableCount;
     uint32_t metaCount;
     uint32_t clockCount;
+    // Whether the groups keep the finer simulation keys.
+    bool fineKeys;
     bool reduce = true;
     // Whether entries keep the cost of their state: decided by the cost
     // function in use when the set is empty.
@@ -293,7 +293,7 @@ class StorageStateSet : public AbstractStateSet {
         // The part's group, or (none) its entries in the chain as
         // candidates, their keys unknown.
         storage::DiscreteGroup* group = nullptr;
-        std::vector<storage::GroupMember> candidates;
+        std::vector<StateSetEntry*> candidates;
         bool found = false;
         // The link that held the part's first node in its chain.
         HashTable::Node** link = nullptr;

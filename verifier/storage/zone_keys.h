@@ -12,8 +12,9 @@
 // thousands of zones that neither simulates, and eight sums of several
 // processes' clocks each let many of them through. The form is the
 // group's, as the relation its entries are compared by is fixed while the
-// set holds any. Keys handed around are 32 bytes in every form, the words
-// a form does not use zero.
+// set holds any. Keys handed around are 32 bytes in every form; the words
+// a form does not use are undefined, and no comparison of the form reads
+// them.
 
 #include <algorithm>
 #include <cstdint>
@@ -43,7 +44,7 @@ constexpr uint32_t kKeyLanes = form == KeyForm::kInclusion ? 4 : 2 * kKeyWords<f
 
 // The inclusion keys as a group keeps them.
 inline ZoneKeys zoneKeysOf(const dbm_inclusion_keys_t& keys) {
-    ZoneKeys out{};
+    ZoneKeys out;
     std::memcpy(out.word, keys.key, sizeof keys.key);
     return out;
 }
@@ -77,7 +78,7 @@ inline ZoneKeys zoneKeysOf(const dbm_simulation_keys_t& keys, const dbm_simulati
     for (uint32_t k = 0; k < dbm_simulation_key_count; ++k) {
         parts[k] = keyDifference16(int64_t{keys.key[k]} - base.key[k]);
     }
-    ZoneKeys out{};
+    ZoneKeys out;
     static_assert(2 * sizeof parts == sizeof out.word);
     std::memcpy(out.word, parts, sizeof parts);
     return out;
@@ -150,12 +151,6 @@ inline bool keysAtMost(KeyForm form, const ZoneKeys& a, const ZoneKeys& b) {
         default:
             return keysAtMost<KeyForm::kFineSimulation>(a, b);
     }
-}
-
-// No simulation key of a exceeds that of b, in either simulation form: the
-// lanes the eight keys leave are zero on both sides.
-[[gnu::always_inline]] inline bool simulationKeysAtMost(const ZoneKeys& a, const ZoneKeys& b) {
-    return keysAtMost<KeyForm::kFineSimulation>(a, b);
 }
 
 // False when the keys prove that neither zone lies inside (or is simulated

@@ -78,10 +78,11 @@ void comeAndGo(uint32_t seed, Course course) {
         std::vector<StateSetEntry*> offered;
         group->anyCandidate(keys, [&](const GroupMember& member) {
             offered.push_back(member.entry);
-            // With the keys it came with.
+            // With the keys it came with, in the words of the form.
             const Kept& at = kept[place[member.entry - entries.data()]];
             EXPECT_TRUE(at.entry == member.entry &&
-                        std::memcmp(&at.keys, &member.keys, sizeof member.keys) == 0);
+                        std::memcmp(&at.keys, &member.keys,
+                                    storage::kKeyWords<form> * sizeof(int32_t)) == 0);
             return false;
         });
         std::vector<StateSetEntry*> expected;

@@ -76,7 +76,10 @@ void checkAgainstOneByOne(uint32_t seed) {
         for (uint32_t k = 0; k < KeyBlock::kMembers; ++k) {
             if (storage::keysMayRelate<form>(state, members[k])) expected |= 1u << k;
             const ZoneKeys back = block.template get<form>(k);
-            ASSERT_EQ(std::memcmp(back.word, members[k].word, sizeof back.word), 0) << k;
+            ASSERT_EQ(
+                std::memcmp(back.word, members[k].word, storage::kKeyWords<form> * sizeof(int32_t)),
+                0)
+                << k;
         }
         ASSERT_EQ(block.template mayRelate<form>(state), expected) << "round " << round;
         // The members as the least keys of ranges whose greatest keys are
