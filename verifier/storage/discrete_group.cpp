@@ -25,7 +25,7 @@ static_assert(sizeof(DiscreteGroup) <= 80);
 constexpr uint32_t kLargestPooledWords = 1 << 16;
 constexpr uint32_t kLeafWords = 2;
 constexpr uint32_t kNodeWords = 5;
-constexpr uint32_t kTreeWords = 6 + wordsOf<ZoneKeys>();
+constexpr uint32_t kTreeWords = 6;
 
 uint32_t keyWordsOf(KeyForm form) {
     return form == KeyForm::kFineSimulation ? kKeyWords<KeyForm::kFineSimulation>
@@ -40,7 +40,7 @@ uint32_t wordsFor(uint32_t capacity, KeyForm form) {
     return 2 * capacity + capacity * kMemberWords +
            (blocks + 2 * DiscreteGroup::levelPairs(levels)) * keyWords * kBlock +
            ((blocks < kBlock ? blocks : 0) + DiscreteGroup::levelRanges(levels)) * 2 * keyWords +
-           blocks * (kLeafWords + kNodeWords) - kNodeWords + kTreeWords +
+           blocks * (kLeafWords + kNodeWords) - kNodeWords + kTreeWords + keyWords +
            DiscreteGroup::freeWords(blocks);
 }
 
@@ -299,8 +299,9 @@ void DiscreteGroup::startTree(uint32_t* words, uint32_t blocks, bool asTree) {
     members = reinterpret_cast<GroupEntry*>(words + 2 * capacity);
     std::fill(slots(), slots() + 2 * capacity, 0u);
     Tree& now = tree();
-    now = {kNone, kNone, 0, kNone, 0, 0, {}};
+    now = {kNone, kNone, 0, kNone, 0, 0};
     byForm([&](auto form) {
+        keepScale<form>(ZoneKeys{});
         for (uint32_t b = 0; b < blocks; ++b) keepRangeOf<form>(b, emptyRange<form>());
         rebuildLevels<form>();
     });
@@ -346,7 +347,7 @@ void DiscreteGroup::regroup(DataAllocator& memory, uint32_t blocks,
     KeyRange all{first->keys, first->keys};
     byForm([&](auto form) {
         for (const GroupMember* m = first + 1; m != last; ++m) all.widen<form>(m->keys);
-        now.scale = spreadOf<form>(all.least, all.greatest);
+        keepScale<form>(spreadOf<form>(all.least, all.greatest));
     });
     constexpr uint32_t kFill = kBlock * 7 / 8;
     const auto leaves = static_cast<uint32_t>((regrouping.size() + kFill - 1) / kFill);
@@ -379,6 +380,7 @@ void DiscreteGroup::grow(DataAllocator& memory) {
     const Leaf* const heldLeaves = leafInfo();
     const Node* const heldNodes = nodes();
     const Tree held = tree();
+    const ZoneKeys heldScale = byForm([&](auto f) { return scale<f>(); });
     const uint32_t* const heldFree = freeBits();
     capacity *= 2;
     members = reinterpret_cast<GroupEntry*>(words + 2 * capacity);
@@ -390,6 +392,7 @@ void DiscreteGroup::grow(DataAllocator& memory) {
     std::fill(freeBits(), freeBits() + freeWords(2 * blocks), 0u);
     std::copy(heldFree, heldFree + freeWords(blocks), freeBits());
     byForm([&](auto f) {
+        keepScale<f>(heldScale);
         std::memcpy(static_cast<void*>(keyBlocks<f>()), heldKeys,
                     blocks * kBlock * keyWords * sizeof(uint32_t));
         using Block = KeyBlockFor<f>;
@@ -636,7 +639,7 @@ bool DiscreteGroup::share(uint32_t block, const GroupMember& member) {
     range.template widen<form>(rangeOf<form>(right));
     range.template widen<form>(member.keys);
     int64_t widest;
-    const uint32_t lane = widestLane<form>(range.least, range.greatest, tree().scale, widest);
+    const uint32_t lane = widestLane<form>(range.least, range.greatest, scale<form>(), widest);
     GroupMember* const end = all + n;
     GroupMember* const middle = all + n / 2;
     std::nth_element(all, middle, end, [lane](const GroupMember& a, const GroupMember& b) {
@@ -666,7 +669,7 @@ void DiscreteGroup::split(uint32_t block, const GroupMember& member) {
     KeyRange range = rangeOf<form>(block);
     range.template widen<form>(member.keys);
     int64_t widest;
-    const uint32_t lane = widestLane<form>(range.least, range.greatest, tree().scale, widest);
+    const uint32_t lane = widestLane<form>(range.least, range.greatest, scale<form>(), widest);
     GroupMember* const middle = all + (kBlock + 1) / 2;
     GroupMember* const end = all + kBlock + 1;
     auto below = [lane](const GroupMember& m, int64_t value) {
@@ -895,7 +898,7 @@ uint32_t DiscreteGroup::build(GroupMember* first, GroupMember* last, uint32_t pa
     KeyRange range{first->keys, first->keys};
     for (const GroupMember* m = first + 1; m != last; ++m) range.template widen<form>(m->keys);
     int64_t widest;
-    const uint32_t lane = widestLane<form>(range.least, range.greatest, tree().scale, widest);
+    const uint32_t lane = widestLane<form>(range.least, range.greatest, scale<form>(), widest);
     // Blocks of fill members on the left, as many as on the right or one
     // more.
     const uint32_t blocks = (n + fill - 1) / fill;

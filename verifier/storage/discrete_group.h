@@ -380,15 +380,15 @@ class DiscreteGroup : public StateSetEntry {
         // ranges of its blocks narrow.
         uint32_t tests;
         uint32_t opened;
-        // The spread of each key over the members when the tree was last
-        // built, which a split weighs each key's spread by.
-        ZoneKeys scale;
     };
 
     // Each slot is the index of a member plus one (0: empty), by zone hash,
     // linearly probed; capacity members (block b holds those from b * 16),
-    // the tree's header, the leaves and the members' keys in capacity /
-    // kBlock key blocks follow, each found at once by a covering test;
+    // the tree's header, the leaves, the scale (the spread of each key over
+    // the members when the tree was last built, which a split weighs each
+    // key's spread by, in the form's words) and the members' keys in
+    // capacity / kBlock key blocks follow, each found at once by a covering
+    // test;
     // then, in a group of fewer than sixteen blocks the blocks' ranges
     // (kKeyWords least, then as many greatest words each), in a larger one
     // the levels of ranges, whose level 0 holds the blocks' ranges key by
@@ -402,9 +402,22 @@ class DiscreteGroup : public StateSetEntry {
     Leaf* leafInfo() const {
         return reinterpret_cast<Leaf*>(&tree() + 1);
     }
+    int32_t* scaleWords() const {
+        return reinterpret_cast<int32_t*>(leafInfo() + capacity / kBlock);
+    }
+    template <KeyForm form>
+    ZoneKeys scale() const {
+        ZoneKeys keys{};
+        std::memcpy(keys.word, scaleWords(), kKeyWords<form> * sizeof(int32_t));
+        return keys;
+    }
+    template <KeyForm form>
+    void keepScale(const ZoneKeys& keys) {
+        std::memcpy(scaleWords(), keys.word, kKeyWords<form> * sizeof(int32_t));
+    }
     template <KeyForm form>
     KeyBlockFor<form>* keyBlocks() const {
-        return reinterpret_cast<KeyBlockFor<form>*>(leafInfo() + capacity / kBlock);
+        return reinterpret_cast<KeyBlockFor<form>*>(scaleWords() + kKeyWords<form>);
     }
     // What follows the ranges: the inner nodes, then the mask.
     template <KeyForm form>

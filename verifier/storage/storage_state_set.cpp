@@ -212,7 +212,7 @@ void StorageStateSet::findPart(const SymbolicState& state, uint32_t h, Part& par
             part.candidates.clear();
             return;
         }
-        part.candidates.push_back(stored);
+        part.candidates.push_back({stored});
     }
 }
 
@@ -476,8 +476,8 @@ template <typename Decide>
     }
     // Outside a group the keys are unknown, and nothing reads them.
     GroupMember member;
-    for (StateSetEntry* entry : part.candidates) {
-        member.entry = entry;
+    for (const Candidate& candidate : part.candidates) {
+        member.entry = candidate.entry;
         if (decide(member)) return;
     }
 }
@@ -626,15 +626,15 @@ uint32_t StorageStateSet::placeInChainOrder(SymbolicState* state, StateSetEntry*
     if (part.group != nullptr) {
         part.candidates.clear();
         part.group->anyCandidate(placement.keys, [&part](const GroupMember& member) {
-            part.candidates.push_back(member.entry);
+            part.candidates.push_back({member.entry});
             return false;
         });
     }
     sortByChain(part.candidates);
-    for (StateSetEntry* entry : part.candidates) {
-        const uint32_t answer = compareForAdd(entry, state);
+    for (const Candidate& candidate : part.candidates) {
+        const uint32_t answer = compareForAdd(candidate.entry, state);
         if (answer != 2) {
-            decisive = entry;
+            decisive = candidate.entry;
             return answer;
         }
     }
@@ -649,14 +649,21 @@ void StorageStateSet::sortByChain(std::vector<StateSetEntry*>& entries) const {
               });
 }
 
+void StorageStateSet::sortByChain(std::vector<Candidate>& candidates) const {
+    std::sort(candidates.begin(), candidates.end(), [this](const Candidate& a, const Candidate& b) {
+        return order.before(static_cast<const Entry*>(a.entry)->position,
+                            static_cast<const Entry*>(b.entry)->position);
+    });
+}
+
 bool StorageStateSet::contains(SymbolicState* state) {
     findPart(*state, hashState(*state), lookup);
     if (!lookup.found) return false;
     startFollowing(state);
     stateCompares = 0;
     if (lookup.group == nullptr) {
-        for (StateSetEntry* entry : lookup.candidates) {
-            if (isCovered(entry, state)) return true;
+        for (const Candidate& candidate : lookup.candidates) {
+            if (isCovered(candidate.entry, state)) return true;
         }
         return false;
     }

@@ -150,6 +150,12 @@ class StorageStateSet : public AbstractStateSet {
 
   private:
     static inline bool fineKeysEverywhere = false;
+    // An entry of a part outside a group, as a candidate: its keys are
+    // unknown. A type of its own keeps its list's upkeep inlined where the
+    // lists of entries to replace have theirs.
+    struct Candidate {
+        StateSetEntry* entry;
+    };
     void createStores();
     // The group of an entry that is a member of one.
     storage::DiscreteGroup* groupOf(const StateSetEntry* entry);
@@ -223,6 +229,7 @@ class StorageStateSet : public AbstractStateSet {
     // pack's work once its entry is allocated.
     void fill(Entry& entry, SymbolicState* state);
     void sortByChain(std::vector<StateSetEntry*>& entries) const;
+    void sortByChain(std::vector<Candidate>& candidates) const;
     // The state's part takes its new entry into the group pack made.
     void formGroup(StateSetEntry* entry, uint32_t h);
     // Frees a group that pack made and no link took.
@@ -293,7 +300,7 @@ class StorageStateSet : public AbstractStateSet {
         // The part's group, or (none) its entries in the chain as
         // candidates, their keys unknown.
         storage::DiscreteGroup* group = nullptr;
-        std::vector<StateSetEntry*> candidates;
+        std::vector<Candidate> candidates;
         bool found = false;
         // The link that held the part's first node in its chain.
         HashTable::Node** link = nullptr;
