@@ -251,8 +251,10 @@ class DiscreteGroup : public StateSetEntry {
     // hundred blocks or less into trees that cost more to keep than they
     // spare (the parallel lock's).
     static constexpr uint32_t kScatteredBlocks = 24;
-    // The same for groups of the finer keys, whose trees open the fewest
-    // blocks, and of models whose large parts become trees.
+    // The same for groups of the finer keys: only models of many clocks
+    // keep them, whose parts grow to thousands of zones, and their trees
+    // open a few blocks a test (eight at FDDI 18, where flat groups of
+    // hundreds of blocks opened fifty).
     static constexpr uint32_t kFineScatteredBlocks = 8;
     // Whether the covering tests counted opened so many blocks that a tree
     // would open fewer.
