@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 #include "dbm/encoded_layout.h"
 #include "dbm/lane_choice.h"
@@ -526,8 +527,12 @@ dbm_relation_t dbm_encoded_simulated_by(const dbm_bound_t* z, uint32_t n, dbm_la
     return dbm_relation_undecided;
 }
 
-dbm_simulation_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
-                                          const int32_t* upper) {
+namespace {
+
+template <typename Keys>
+Keys simulation_keys_in_runs(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
+                             const int32_t* upper) {
+    constexpr uint32_t kRuns = std::size(Keys{}.key);
     // The keys sum the floor's entries (dbm_simulation_floor), each raised
     // to (< -U(x)), over the pairs (y, x) where y has L(y) and x has U(x):
     // the entries of other pairs are below every bound in every floor.
@@ -573,10 +578,8 @@ dbm_simulation_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, co
     auto entry = [&](const dbm_bound_t* row, uint32_t x, int32_t twiceLower) {
         return witness[x] != 0 ? clamp(std::min(row[x], terms[x] + twiceLower)) : fixed[x];
     };
-    int64_t sums[dbm_simulation_key_count] = {};
-    auto run = [n](uint32_t x) {
-        return static_cast<uint32_t>((uint64_t{x} * dbm_simulation_key_count) / n);
-    };
+    int64_t sums[kRuns] = {};
+    auto run = [n](uint32_t x) { return static_cast<uint32_t>((uint64_t{x} * kRuns) / n); };
     constexpr uint32_t kLaneRows = 1u << 14;
     if (n < 4 || n >= kLaneRows) {
         for (uint32_t y = 0; y < n; ++y) {
@@ -618,7 +621,19 @@ dbm_simulation_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, co
     auto saturate = [](int64_t sum) {
         return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
     };
-    dbm_simulation_keys_t keys;
-    for (uint32_t k = 0; k < dbm_simulation_key_count; ++k) keys.key[k] = saturate(sums[k]);
+    Keys keys;
+    for (uint32_t k = 0; k < kRuns; ++k) keys.key[k] = saturate(sums[k]);
     return keys;
+}
+
+}  // namespace
+
+dbm_simulation_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
+                                          const int32_t* upper) {
+    return simulation_keys_in_runs<dbm_simulation_keys_t>(dbm, n, lower, upper);
+}
+
+dbm_simulation_fine_keys_t dbm_simulation_fine_keys(const dbm_bound_t* dbm, uint32_t n,
+                                                    const int32_t* lower, const int32_t* upper) {
+    return simulation_keys_in_runs<dbm_simulation_fine_keys_t>(dbm, n, lower, upper);
 }

@@ -118,6 +118,17 @@ struct dbm_simulation_keys_t {
 dbm_simulation_keys_t dbm_simulation_keys(const dbm_bound_t* dbm, uint32_t n, const int32_t* lower,
                                           const int32_t* upper);
 
+// The same sums over sixteen runs of clocks, each a half of a run of the
+// eight keys: for a model of many clocks, where a run of an eighth sums
+// the clocks of several processes.
+constexpr uint32_t dbm_simulation_fine_key_count = 16;
+struct dbm_simulation_fine_keys_t {
+    int32_t key[dbm_simulation_fine_key_count];
+};
+
+dbm_simulation_fine_keys_t dbm_simulation_fine_keys(const dbm_bound_t* dbm, uint32_t n,
+                                                    const int32_t* lower, const int32_t* upper);
+
 // No key of a exceeds that of b.
 inline bool dbm_simulation_keys_at_most(const dbm_simulation_keys_t& a,
                                         const dbm_simulation_keys_t& b) {

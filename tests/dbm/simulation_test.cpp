@@ -200,6 +200,25 @@ KeyCheck checkKeys(const Matrix& z, const Matrix& other, uint32_t n, const Const
         check.failure = check.failure || !floorFollows(otherFloor, zFloor) ||
                         !dbm_simulation_keys_at_most(otherKeys, zKeys);
     }
+    // The finer keys halve each run of the eight: they follow simulation
+    // as the eight do, and each pair of them sums to its run's key.
+    const dbm_simulation_fine_keys_t zFine =
+        dbm_simulation_fine_keys(z.data(), n, lower.data(), upper.data());
+    const dbm_simulation_fine_keys_t otherFine =
+        dbm_simulation_fine_keys(other.data(), n, lower.data(), upper.data());
+    auto fineAtMost = [](const dbm_simulation_fine_keys_t& a, const dbm_simulation_fine_keys_t& b) {
+        for (uint32_t k = 0; k < dbm_simulation_fine_key_count; ++k) {
+            if (a.key[k] > b.key[k]) return false;
+        }
+        return true;
+    };
+    for (uint32_t k = 0; k < dbm_simulation_key_count; ++k) {
+        EXPECT_EQ(int64_t{zFine.key[2 * k]} + zFine.key[2 * k + 1], zKeys.key[k]) << k;
+    }
+    if (simulated) EXPECT_TRUE(fineAtMost(zFine, otherFine));
+    if (simulatedBack) EXPECT_TRUE(fineAtMost(otherFine, zFine)) << "back";
+    check.failure = check.failure || (simulated && !fineAtMost(zFine, otherFine)) ||
+                    (simulatedBack && !fineAtMost(otherFine, zFine));
     check.ruledOut = !dbm_simulation_keys_may_relate(zKeys, otherKeys);
     return check;
 }

@@ -20,6 +20,7 @@
 #include "server/job.h"
 #include "server/system_exception.h"
 #include "verifier/storage/discrete_group.h"
+#include "verifier/storage/storage_state_set.h"
 
 namespace {
 
@@ -182,11 +183,34 @@ TEST_P(ExplorationCountsInTrees, EveryOptionSettingExploresAsRecorded) {
 INSTANTIATE_TEST_SUITE_P(Classic, ExplorationCountsInTrees,
                          testing::Range<std::size_t>(0, std::size(kCases)));
 
+// The same figures with the finer simulation keys on every model, its
+// parts' zones in trees: the sixteen keys rule out no state the eight would
+// let through to a covering one.
+class ExplorationCountsWithFineKeys : public testing::TestWithParam<std::size_t> {
+  protected:
+    void SetUp() override {
+        storage::DiscreteGroup::keepEveryGroupAsTree(true);
+        StorageStateSet::keepFineKeysOnEveryModel(true);
+    }
+    void TearDown() override {
+        storage::DiscreteGroup::keepEveryGroupAsTree(false);
+        StorageStateSet::keepFineKeysOnEveryModel(false);
+    }
+};
+
+TEST_P(ExplorationCountsWithFineKeys, EveryOptionSettingExploresAsRecorded) {
+    exploresAsRecorded(kCases[GetParam()]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classic, ExplorationCountsWithFineKeys,
+                         testing::Range<std::size_t>(0, std::size(kCases)));
+
 // Symmetry reduction, the sweep-line list, reuse by the next query and the
 // liveness and leads-to searches store their states through the same
 // groups: each row's questions, asked one after another of one search,
 // answer and explore alike whether the groups stay in the order their zones
-// came or become trees at their first full block.
+// came or become trees at their first full block, of the eight keys or of the
+// finer ones.
 TEST(ExplorationCountsInTrees, SymmetrySweepLineReuseAndLivenessExploreAsBefore) {
     // Three symmetric processes whose two clocks are reset apart: a part
     // holds hundreds of zones, so its group becomes a tree of itself too.
@@ -240,26 +264,32 @@ TEST(ExplorationCountsInTrees, SymmetrySweepLineReuseAndLivenessExploreAsBefore)
             CheckerOptions options;
             options.representation = o.representation;
             options.setReuse(o.reuse);
-            std::vector<SearchCounts> answers[2];
-            for (const bool trees : {false, true}) {
-                storage::DiscreteGroup::keepEveryGroupAsTree(trees);
+            // In the order zones came, in trees, in trees of the finer keys.
+            std::vector<SearchCounts> answers[3];
+            for (const int way : {0, 1, 2}) {
+                storage::DiscreteGroup::keepEveryGroupAsTree(way > 0);
+                StorageStateSet::keepFineKeysOnEveryModel(way == 2);
                 WholeSearch search(row.model, options);
                 ASSERT_TRUE(search.loaded());
                 std::srand(1);
                 for (const std::string& query : row.queries) {
-                    answers[trees ? 1 : 0].push_back(search.check(query));
+                    answers[way].push_back(search.check(query));
                 }
             }
             storage::DiscreteGroup::keepEveryGroupAsTree(false);
+            StorageStateSet::keepFineKeysOnEveryModel(false);
             for (std::size_t k = 0; k < row.queries.size(); ++k) {
                 const SearchCounts& flat = answers[0][k];
-                const SearchCounts& tree = answers[1][k];
-                const std::string where =
-                    row.queries[k] + ", representation " + std::to_string(o.representation);
-                EXPECT_EQ(tree.status, flat.status) << where;
-                EXPECT_EQ(tree.expanded, flat.expanded) << where;
-                EXPECT_EQ(tree.stored, flat.stored) << where;
-                EXPECT_EQ(tree.traceLength, flat.traceLength) << where;
+                for (const int way : {1, 2}) {
+                    const SearchCounts& tree = answers[way][k];
+                    const std::string where = row.queries[k] + ", representation " +
+                                              std::to_string(o.representation) +
+                                              (way == 2 ? ", finer keys" : "");
+                    EXPECT_EQ(tree.status, flat.status) << where;
+                    EXPECT_EQ(tree.expanded, flat.expanded) << where;
+                    EXPECT_EQ(tree.stored, flat.stored) << where;
+                    EXPECT_EQ(tree.traceLength, flat.traceLength) << where;
+                }
             }
         }
     }

@@ -23,19 +23,24 @@ static_assert(sizeof(DiscreteGroup) <= 80);
 // pool holds only so much, and a block given back waits on its free list
 // for a group of just its size.
 constexpr uint32_t kLargestPooledWords = 1 << 16;
-constexpr uint32_t kRangeWords = 2 * wordsOf<ZoneKeys>();
 constexpr uint32_t kLeafWords = 2;
 constexpr uint32_t kNodeWords = 5;
-constexpr uint32_t kTreeWords = 6 + wordsOf<ZoneKeys>();
+constexpr uint32_t kTreeWords = 6;
 
-uint32_t wordsFor(uint32_t capacity) {
+uint32_t keyWordsOf(KeyForm form) {
+    return form == KeyForm::kFineSimulation ? kKeyWords<KeyForm::kFineSimulation>
+                                            : kKeyWords<KeyForm::kSimulation>;
+}
+
+uint32_t wordsFor(uint32_t capacity, KeyForm form) {
     const uint32_t blocks = capacity / kBlock;
+    const uint32_t keyWords = keyWordsOf(form);
     // The levels of ranges only from sixteen blocks on.
     const DiscreteGroup::Levels levels = DiscreteGroup::levelsFor(blocks);
     return 2 * capacity + capacity * kMemberWords +
-           (blocks + 2 * DiscreteGroup::levelPairs(levels)) * wordsOf<KeyBlock>() +
-           (blocks + DiscreteGroup::levelRanges(levels)) * kRangeWords +
-           blocks * (kLeafWords + kNodeWords) - kNodeWords + kTreeWords +
+           (blocks + 2 * DiscreteGroup::levelPairs(levels)) * keyWords * kBlock +
+           ((blocks < kBlock ? blocks : 0) + DiscreteGroup::levelRanges(levels)) * 2 * keyWords +
+           blocks * (kLeafWords + kNodeWords) - kNodeWords + kTreeWords + keyWords +
            DiscreteGroup::freeWords(blocks);
 }
 
@@ -53,7 +58,7 @@ void deallocateWords(DataAllocator& memory, uint32_t* block, uint32_t words) {
 }
 
 template <KeyForm form>
-constexpr uint32_t kLanes = form == KeyForm::kInclusion ? 4 : 8;
+constexpr uint32_t kLanes = kKeyLanes<form>;
 
 // Key number lane of a member, widened.
 template <KeyForm form>
@@ -61,7 +66,7 @@ int64_t laneOf(const ZoneKeys& keys, uint32_t lane) {
     if constexpr (form == KeyForm::kInclusion) {
         return keys.word[lane];
     } else {
-        int16_t parts[8];
+        int16_t parts[kLanes<form>];
         std::memcpy(parts, keys.word, sizeof parts);
         return parts[lane];
     }
@@ -70,12 +75,12 @@ int64_t laneOf(const ZoneKeys& keys, uint32_t lane) {
 // Every key at the given value.
 template <KeyForm form>
 ZoneKeys everyKey(int32_t value) {
-    ZoneKeys keys;
+    ZoneKeys keys{};
     if constexpr (form == KeyForm::kInclusion) {
         std::fill(keys.word, keys.word + 4, value);
     } else {
-        int16_t parts[8];
-        std::fill(parts, parts + 8, static_cast<int16_t>(value));
+        int16_t parts[kLanes<form>];
+        std::fill(parts, parts + kLanes<form>, static_cast<int16_t>(value));
         std::memcpy(keys.word, parts, sizeof parts);
     }
     return keys;
@@ -106,15 +111,15 @@ uint32_t widestLane(const ZoneKeys& least, const ZoneKeys& greatest, const ZoneK
 // The spread of each key between least and greatest, for widestLane.
 template <KeyForm form>
 ZoneKeys spreadOf(const ZoneKeys& least, const ZoneKeys& greatest) {
-    ZoneKeys scale;
+    ZoneKeys scale{};
     if constexpr (form == KeyForm::kInclusion) {
         for (uint32_t l = 0; l < 4; ++l) {
             scale.word[l] = static_cast<int32_t>(
                 std::min<int64_t>(laneOf<form>(greatest, l) - laneOf<form>(least, l), INT32_MAX));
         }
     } else {
-        int16_t parts[8];
-        for (uint32_t l = 0; l < 8; ++l) {
+        int16_t parts[kLanes<form>];
+        for (uint32_t l = 0; l < kLanes<form>; ++l) {
             parts[l] = static_cast<int16_t>(
                 std::min<int64_t>(laneOf<form>(greatest, l) - laneOf<form>(least, l), INT16_MAX));
         }
@@ -124,10 +129,6 @@ ZoneKeys spreadOf(const ZoneKeys& least, const ZoneKeys& greatest) {
 }
 
 }  // namespace
-
-bool DiscreteGroup::KeyRange::operator==(const KeyRange& other) const {
-    return std::memcmp(this, &other, sizeof other) == 0;
-}
 
 template <KeyForm form>
 DiscreteGroup::KeyRange DiscreteGroup::emptyRange() {
@@ -146,8 +147,12 @@ namespace {
 template <KeyForm form>
 bool strictlyInside(const ZoneKeys& least, const ZoneKeys& greatest, const ZoneKeys& aboveLeast,
                     const ZoneKeys& aboveGreatest) {
-    const dbm_detail::Lanes outside =
+    dbm_detail::Lanes outside =
         ~(exceeding<form>(least, aboveLeast) & exceeding<form>(aboveGreatest, greatest));
+    if constexpr (kKeyHalves<form> == 2) {
+        outside |=
+            ~(exceeding<form>(least, aboveLeast, 1) & exceeding<form>(aboveGreatest, greatest, 1));
+    }
 #if defined(__SSE2__)
     return _mm_movemask_epi8(reinterpret_cast<__m128i>(outside)) == 0;
 #else
@@ -159,24 +164,19 @@ bool strictlyInside(const ZoneKeys& least, const ZoneKeys& greatest, const ZoneK
 
 template <KeyForm form>
 void DiscreteGroup::setRange(uint32_t block, const KeyRange& range) {
-    KeyRange* const blockRanges = ranges();
     if (capacity < kBlock * kBlock) {
-        blockRanges[block] = range;
+        keepRangeOf<form>(block, range);
         return;
     }
-    KeyRange left = blockRanges[block];
+    KeyRange left = rangeOf<form>(block);
     KeyRange now = range;
     uint32_t entry = block;
-    blockRanges[block] = range;
-    KeyBlock* const pair = pairsOfBlocks() + 2 * (block / kBlock);
-    pair[0].template set<form>(block % kBlock, range.least);
-    pair[1].template set<form>(block % kBlock, range.greatest);
+    keepRangeOf<form>(block, range);
     if (capacity < kBlock * kBlock * kLevelFrom) return;
     const Levels at = levels();
     for (uint32_t level = 1; level < at.count; ++level) {
         const uint32_t above = entry / kBlock;
-        KeyRange* const held = rangesAt(at, level);
-        const KeyRange was = held[above];
+        const KeyRange was = rangeAt<form>(at, level, above);
         KeyRange changed;
         if (strictlyInside<form>(left.least, left.greatest, was.least, was.greatest)) {
             // The range that changed reached no edge of the one above: that
@@ -189,11 +189,12 @@ void DiscreteGroup::setRange(uint32_t block, const KeyRange& range) {
             changed = was;
             changed.template unite<form>(now);
         } else {
-            const KeyRange* const below = rangesAt(at, level - 1);
             const uint32_t last = std::min(at.entries[level - 1], (above + 1) * kBlock);
             changed = emptyRange<form>();
-            for (uint32_t e = above * kBlock; e < last; ++e) changed.template unite<form>(below[e]);
-            if (changed == was) return;
+            for (uint32_t e = above * kBlock; e < last; ++e) {
+                changed.template unite<form>(rangeAt<form>(at, level - 1, e));
+            }
+            if (changed.template equals<form>(was)) return;
         }
         left = was;
         now = changed;
@@ -207,19 +208,16 @@ void DiscreteGroup::widenRange(uint32_t block, const ZoneKeys& keys) {
     // A union only grows: each range above takes the keys in as the
     // block's does, and the first that holds them already ends the walk,
     // as it does for most members that come.
-    KeyRange& range = ranges()[block];
+    KeyRange range = rangeOf<form>(block);
     if (range.template holds<form>(keys)) return;
     range.template widen<form>(keys);
-    if (capacity < kBlock * kBlock) return;
-    KeyBlock* const pair = pairsOfBlocks() + 2 * (block / kBlock);
-    pair[0].template set<form>(block % kBlock, range.least);
-    pair[1].template set<form>(block % kBlock, range.greatest);
+    keepRangeOf<form>(block, range);
     if (capacity < kBlock * kBlock * kLevelFrom) return;
     const Levels at = levels();
     uint32_t entry = block;
     for (uint32_t level = 1; level < at.count; ++level) {
         entry /= kBlock;
-        KeyRange above = rangesAt(at, level)[entry];
+        KeyRange above = rangeAt<form>(at, level, entry);
         if (above.template holds<form>(keys)) return;
         above.template widen<form>(keys);
         putRange<form>(at, level, entry, above);
@@ -230,22 +228,23 @@ template <KeyForm form>
 void DiscreteGroup::rebuildLevels() {
     const Levels at = levels();
     for (uint32_t level = 0; level < at.count; ++level) {
-        const KeyRange* const below = level == 0 ? ranges() : rangesAt(at, level - 1);
         for (uint32_t entry = 0; entry < at.pairs[level] * kBlock; ++entry) {
             KeyRange range = emptyRange<form>();
             if (level == 0) {
-                range = below[entry];
+                range = rangeOf<form>(entry);
             } else if (entry < at.entries[level]) {
                 const uint32_t last = std::min(at.entries[level - 1], (entry + 1) * kBlock);
                 for (uint32_t e = entry * kBlock; e < last; ++e) {
-                    range.template unite<form>(below[e]);
+                    range.template unite<form>(rangeAt<form>(at, level - 1, e));
                 }
             }
             // The places beyond a level's entries hold nothing.
-            KeyBlock* const pair = pairAt(at, level, entry / kBlock);
+            if (level == 0) continue;
+            KeyBlockFor<form>* const pair = pairAt<form>(at, level, entry / kBlock);
             pair[0].template set<form>(entry % kBlock, range.least);
             pair[1].template set<form>(entry % kBlock, range.greatest);
-            if (level > 0 && entry < at.entries[level]) rangesAt(at, level)[entry] = range;
+            if (entry < at.entries[level])
+                keepRange<form>(rangeWordsAt<form>(at, level, entry), range);
         }
     }
 }
@@ -258,17 +257,27 @@ uint32_t DiscreteGroup::deepestFor(uint32_t leaves) {
 
 DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash, DiscreteHandle locations,
                                      DiscreteHandle variables, KeyForm form) {
-    uint32_t* const words = allocateWords(memory, wordsFor(kBlock));
+    uint32_t* const words = allocateWords(memory, wordsFor(kBlock, form));
     DiscreteGroup* group;
     try {
         group = new (allocateEven(memory, wordsOf<DiscreteGroup>())) DiscreteGroup;
     } catch (...) {
-        deallocateWords(memory, words, wordsFor(kBlock));
+        deallocateWords(memory, words, wordsFor(kBlock, form));
         throw;
     }
     group->next = nullptr;
     group->hash = hash;
-    group->flags = form == KeyForm::kSimulation ? kGroup | kSimulationKeys : kGroup;
+    switch (form) {
+        case KeyForm::kInclusion:
+            group->flags = kGroup;
+            break;
+        case KeyForm::kSimulation:
+            group->flags = kGroup | kSimulationKeys;
+            break;
+        case KeyForm::kFineSimulation:
+            group->flags = kGroup | kSimulationKeys | kFineKeys;
+            break;
+    }
     group->locationVector = locations;
     group->variableVector = variables;
     group->base = {};
@@ -278,7 +287,7 @@ DiscreteGroup* DiscreteGroup::create(DataAllocator& memory, uint32_t hash, Discr
 }
 
 void DiscreteGroup::destroy(DataAllocator& memory, DiscreteGroup* group) {
-    deallocateWords(memory, group->slots(), wordsFor(group->capacity));
+    deallocateWords(memory, group->slots(), wordsFor(group->capacity, group->keyForm()));
     deallocateEven(memory, reinterpret_cast<uint32_t*>(group), wordsOf<DiscreteGroup>());
 }
 
@@ -290,14 +299,12 @@ void DiscreteGroup::startTree(uint32_t* words, uint32_t blocks, bool asTree) {
     members = reinterpret_cast<GroupEntry*>(words + 2 * capacity);
     std::fill(slots(), slots() + 2 * capacity, 0u);
     Tree& now = tree();
-    now = {kNone, kNone, 0, kNone, 0, 0, {}};
-    if (keyForm() == KeyForm::kInclusion) {
-        std::fill(ranges(), ranges() + blocks, emptyRange<KeyForm::kInclusion>());
-        rebuildLevels<KeyForm::kInclusion>();
-    } else {
-        std::fill(ranges(), ranges() + blocks, emptyRange<KeyForm::kSimulation>());
-        rebuildLevels<KeyForm::kSimulation>();
-    }
+    now = {kNone, kNone, 0, kNone, 0, 0};
+    byForm([&](auto form) {
+        keepScale<form>(ZoneKeys{});
+        for (uint32_t b = 0; b < blocks; ++b) keepRangeOf<form>(b, emptyRange<form>());
+        rebuildLevels<form>();
+    });
     std::fill(leafInfo(), leafInfo() + blocks, Leaf{kNone, 0});
     std::fill(freeBits(), freeBits() + freeWords(blocks), 0u);
     for (uint32_t b = 0; b < blocks; ++b) freeBits()[b / 32] |= 1u << (b % 32);
@@ -315,19 +322,15 @@ void DiscreteGroup::regroup(DataAllocator& memory, uint32_t blocks,
     // Room first, then the members into it: a failure leaves the group as
     // it was.
     regrouping.reserve(count);
-    uint32_t* const words = allocateWords(memory, wordsFor(blocks * kBlock));
+    uint32_t* const words = allocateWords(memory, wordsFor(blocks * kBlock, keyForm()));
     regrouping.clear();
-    const bool inclusion = keyForm() == KeyForm::kInclusion;
-    const KeyBlock* const heldKeys = keyBlocks();
-    forEachMember([&](const GroupEntry& member) {
-        const auto k = static_cast<uint32_t>(&member - members);
-        const KeyBlock& keys = heldKeys[k / kBlock];
-        regrouping.push_back({member.entry,
-                              inclusion ? keys.get<KeyForm::kInclusion>(k % kBlock)
-                                        : keys.get<KeyForm::kSimulation>(k % kBlock),
-                              member.zoneHash, kNone});
+    byForm([&](auto form) {
+        forEachMember([&](const GroupEntry& member) {
+            const auto k = static_cast<uint32_t>(&member - members);
+            regrouping.push_back({member.entry, keysAt<form>(k), member.zoneHash, kNone});
+        });
     });
-    deallocateWords(memory, slots(), wordsFor(capacity));
+    deallocateWords(memory, slots(), wordsFor(capacity, keyForm()));
     startTree(words, blocks, true);
     if (regrouping.empty()) return;
     // The root's empty block goes back, for the tree to be built anew.
@@ -342,15 +345,10 @@ void DiscreteGroup::regroup(DataAllocator& memory, uint32_t blocks,
     // above unites, hold zones whose keys lie close together and keep free
     // blocks for the splits among them.
     KeyRange all{first->keys, first->keys};
-    for (const GroupMember* m = first + 1; m != last; ++m) {
-        if (inclusion) {
-            all.widen<KeyForm::kInclusion>(m->keys);
-        } else {
-            all.widen<KeyForm::kSimulation>(m->keys);
-        }
-    }
-    now.scale = inclusion ? spreadOf<KeyForm::kInclusion>(all.least, all.greatest)
-                          : spreadOf<KeyForm::kSimulation>(all.least, all.greatest);
+    byForm([&](auto form) {
+        for (const GroupMember* m = first + 1; m != last; ++m) all.widen<form>(m->keys);
+        keepScale<form>(spreadOf<form>(all.least, all.greatest));
+    });
     constexpr uint32_t kFill = kBlock * 7 / 8;
     const auto leaves = static_cast<uint32_t>((regrouping.size() + kFill - 1) / kFill);
     uint32_t built = 0;
@@ -360,42 +358,56 @@ void DiscreteGroup::regroup(DataAllocator& memory, uint32_t blocks,
         ++tree().leaves;
         return block;
     };
-    now.root = inclusion ? build<KeyForm::kInclusion>(first, last, kNone, kFill, spread)
-                         : build<KeyForm::kSimulation>(first, last, kNone, kFill, spread);
+    byForm([&](auto form) { now.root = build<form>(first, last, kNone, kFill, spread); });
 }
 
 void DiscreteGroup::grow(DataAllocator& memory) {
     // A full group: its blocks and nodes stay where they are, the new ones
     // come free after them.
     const uint32_t blocks = capacity / kBlock;
-    uint32_t* const words = allocateWords(memory, wordsFor(2 * capacity));
+    const KeyForm form = keyForm();
+    uint32_t* const words = allocateWords(memory, wordsFor(2 * capacity, form));
     const GroupEntry* const heldMembers = members;
     uint32_t* const heldWords = slots();
-    const KeyBlock* const heldKeys = keyBlocks();
-    const KeyRange* const heldRanges = ranges();
+    // The keys, and the blocks' ranges (apart or in level 0 of the
+    // levels), as words.
+    const uint32_t keyWords = keyWordsOf(form);
+    const bool heldApart = rangesApart();
+    const auto* const heldKeys = reinterpret_cast<const uint32_t*>(
+        byForm([&](auto f) -> const void* { return keyBlocks<f>(); }));
+    const auto* const heldRanges = reinterpret_cast<const int32_t*>(
+        byForm([&](auto f) -> const void* { return rangeWords<f>(); }));
     const Leaf* const heldLeaves = leafInfo();
     const Node* const heldNodes = nodes();
     const Tree held = tree();
+    const ZoneKeys heldScale = byForm([&](auto f) { return scale<f>(); });
     const uint32_t* const heldFree = freeBits();
     capacity *= 2;
     members = reinterpret_cast<GroupEntry*>(words + 2 * capacity);
     std::copy(heldMembers, heldMembers + blocks * kBlock, members);
-    std::copy(heldKeys, heldKeys + blocks, keyBlocks());
     std::copy(heldLeaves, heldLeaves + blocks, leafInfo());
     std::copy(heldNodes, heldNodes + blocks - 1, nodes());
     Tree& now = tree();
     now = held;
-    std::copy(heldRanges, heldRanges + blocks, ranges());
-    if (keyForm() == KeyForm::kInclusion) {
-        std::fill(ranges() + blocks, ranges() + 2 * blocks, emptyRange<KeyForm::kInclusion>());
-        rebuildLevels<KeyForm::kInclusion>();
-    } else {
-        std::fill(ranges() + blocks, ranges() + 2 * blocks, emptyRange<KeyForm::kSimulation>());
-        rebuildLevels<KeyForm::kSimulation>();
-    }
-    std::fill(leafInfo() + blocks, leafInfo() + 2 * blocks, Leaf{kNone, 0});
     std::fill(freeBits(), freeBits() + freeWords(2 * blocks), 0u);
     std::copy(heldFree, heldFree + freeWords(blocks), freeBits());
+    byForm([&](auto f) {
+        keepScale<f>(heldScale);
+        std::memcpy(static_cast<void*>(keyBlocks<f>()), heldKeys,
+                    blocks * kBlock * keyWords * sizeof(uint32_t));
+        using Block = KeyBlockFor<f>;
+        const auto* const heldPairs = reinterpret_cast<const Block*>(heldRanges);
+        for (uint32_t b = 0; b < blocks; ++b) {
+            const KeyRange range =
+                heldApart ? rangeIn<f>(heldRanges + 2 * keyWords * b)
+                          : KeyRange{heldPairs[2 * (b / kBlock)].template get<f>(b % kBlock),
+                                     heldPairs[2 * (b / kBlock) + 1].template get<f>(b % kBlock)};
+            keepRangeOf<f>(b, range);
+        }
+        for (uint32_t b = blocks; b < 2 * blocks; ++b) keepRangeOf<f>(b, emptyRange<f>());
+        rebuildLevels<f>();
+    });
+    std::fill(leafInfo() + blocks, leafInfo() + 2 * blocks, Leaf{kNone, 0});
     for (uint32_t b = blocks; b < 2 * blocks; ++b) freeBits()[b / 32] |= 1u << (b % 32);
     for (uint32_t node = 2 * blocks - 1; node-- > blocks - 1;) {
         nodes()[node].parent = now.freeNode;
@@ -405,19 +417,19 @@ void DiscreteGroup::grow(DataAllocator& memory) {
     forEachMember([&](const GroupEntry& member) {
         insertSlot(static_cast<uint32_t>(&member - members));
     });
-    deallocateWords(memory, heldWords, wordsFor(blocks * kBlock));
+    deallocateWords(memory, heldWords, wordsFor(blocks * kBlock, form));
 }
 
 void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& regrouping) {
     const uint32_t blocks = capacity / kBlock;
     if (count == capacity) {
         // A tree from kTreeBlocks blocks on, its blocks built around the
-        // keys of the members so far, when a covering test opened more
-        // than a quarter of the blocks.
-        const bool scattered = uint64_t{tree().opened} * 4 > uint64_t{tree().tests} * blocks;
+        // keys of the members so far, when the covering tests were
+        // scattered.
+        const bool scatteredSoFar = scattered(tree().opened, tree().tests, blocks, keyForm());
         tree().tests = 0;
         tree().opened = 0;
-        if (flat() && ((2 * blocks >= kTreeBlocks && scattered) || everyGroupATree)) {
+        if (flat() && ((2 * blocks >= kTreeBlocks && scatteredSoFar) || everyGroupATree)) {
             regroup(memory, 2 * blocks, regrouping);
         } else {
             grow(memory);
@@ -426,11 +438,11 @@ void DiscreteGroup::makeRoom(DataAllocator& memory, std::vector<GroupMember>& re
         // A flat group large enough is judged every so many tests, as the
         // order its zones come in may change.
         if (blocks >= kTreeBlocks && tree().tests >= kTestsJudged) {
-            const bool scattered =
-                uint64_t{tree().opened} * 4 > uint64_t{tree().tests} * blocks;
+            const bool scatteredSoFar = scattered(tree().opened, tree().tests, blocks, keyForm());
             tree().tests = 0;
             tree().opened = 0;
-            if (scattered) regroup(memory, 4 * count <= 3 * capacity ? blocks : 2 * blocks, regrouping);
+            if (scatteredSoFar)
+                regroup(memory, 4 * count <= 3 * capacity ? blocks : 2 * blocks, regrouping);
         }
     } else if (blocks >= 8 && 4 * tree().leaves < blocks) {
         // A part's zones come and go in waves: the blocks of a wave gone by
@@ -512,11 +524,7 @@ void DiscreteGroup::replaceChild(uint32_t parent, uint32_t old, uint32_t now) {
 
 void DiscreteGroup::append(DataAllocator& memory, const GroupMember& member) {
     if (count == capacity) grow(memory);
-    if (keyForm() == KeyForm::kInclusion) {
-        insert<KeyForm::kInclusion>(member);
-    } else {
-        insert<KeyForm::kSimulation>(member);
-    }
+    byForm([&](auto form) { insert<form>(member); });
     ++count;
 }
 
@@ -553,7 +561,7 @@ template <KeyForm form>
 void DiscreteGroup::fillNext(uint32_t block, const GroupMember& member) {
     Leaf& leaf = leafInfo()[block];
     const uint32_t k = block * kBlock + leaf.fill;
-    keyBlocks()[block].template set<form>(leaf.fill, member.keys);
+    keyBlocks<form>()[block].template set<form>(leaf.fill, member.keys);
     members[k] = {member.entry, member.zoneHash};
     if (leaf.fill > 0) {
         widenRange<form>(block, member.keys);
@@ -581,7 +589,7 @@ uint32_t DiscreteGroup::blockWithRoom(uint32_t full) const {
 template <KeyForm form>
 uint32_t DiscreteGroup::gather(uint32_t block, GroupMember* into) const {
     const uint32_t fill = leafInfo()[block].fill;
-    const KeyBlock& keys = keyBlocks()[block];
+    const KeyBlockFor<form>& keys = keyBlocks<form>()[block];
     for (uint32_t s = 0; s < fill; ++s) {
         const uint32_t k = block * kBlock + s;
         into[s] = {members[k].entry, keys.template get<form>(s), members[k].zoneHash, slotOf(k)};
@@ -591,7 +599,7 @@ uint32_t DiscreteGroup::gather(uint32_t block, GroupMember* into) const {
 
 template <KeyForm form>
 void DiscreteGroup::fillBlock(uint32_t block, const GroupMember* from, uint32_t n) {
-    KeyBlock& keys = keyBlocks()[block];
+    KeyBlockFor<form>& keys = keyBlocks<form>()[block];
     uint32_t* const table = slots();
     KeyRange range{from[0].keys, from[0].keys};
     for (uint32_t s = 0; s < n; ++s) {
@@ -631,7 +639,7 @@ bool DiscreteGroup::share(uint32_t block, const GroupMember& member) {
     range.template widen<form>(rangeOf<form>(right));
     range.template widen<form>(member.keys);
     int64_t widest;
-    const uint32_t lane = widestLane<form>(range.least, range.greatest, tree().scale, widest);
+    const uint32_t lane = widestLane<form>(range.least, range.greatest, scale<form>(), widest);
     GroupMember* const end = all + n;
     GroupMember* const middle = all + n / 2;
     std::nth_element(all, middle, end, [lane](const GroupMember& a, const GroupMember& b) {
@@ -661,7 +669,7 @@ void DiscreteGroup::split(uint32_t block, const GroupMember& member) {
     KeyRange range = rangeOf<form>(block);
     range.template widen<form>(member.keys);
     int64_t widest;
-    const uint32_t lane = widestLane<form>(range.least, range.greatest, tree().scale, widest);
+    const uint32_t lane = widestLane<form>(range.least, range.greatest, scale<form>(), widest);
     GroupMember* const middle = all + (kBlock + 1) / 2;
     GroupMember* const end = all + kBlock + 1;
     auto below = [lane](const GroupMember& m, int64_t value) {
@@ -705,11 +713,7 @@ void DiscreteGroup::split(uint32_t block, const GroupMember& member) {
 }
 
 void DiscreteGroup::erase(uint32_t k) {
-    if (keyForm() == KeyForm::kInclusion) {
-        eraseAt<KeyForm::kInclusion>(k);
-    } else {
-        eraseAt<KeyForm::kSimulation>(k);
-    }
+    byForm([&](auto form) { eraseAt<form>(k); });
     --count;
 }
 
@@ -719,9 +723,9 @@ void DiscreteGroup::eraseFlat(uint32_t k) {
     const uint32_t block = k / kBlock;
     const uint32_t last = count - 1;
     const uint32_t lastBlock = last / kBlock;
-    KeyBlock& keys = keyBlocks()[block];
+    KeyBlockFor<form>& keys = keyBlocks<form>()[block];
     const ZoneKeys removed = keys.template get<form>(k % kBlock);
-    const ZoneKeys moved = keyBlocks()[lastBlock].template get<form>(last % kBlock);
+    const ZoneKeys moved = keyBlocks<form>()[lastBlock].template get<form>(last % kBlock);
     eraseSlot(slotOf(k));
     if (k != last) {
         slots()[slotOf(last)] = k + 1;
@@ -735,7 +739,7 @@ void DiscreteGroup::eraseFlat(uint32_t k) {
             setRange<form>(b, emptyRange<form>());
             return;
         }
-        const KeyBlock& held = keyBlocks()[b];
+        const KeyBlockFor<form>& held = keyBlocks<form>()[b];
         KeyRange range{held.template get<form>(0), held.template get<form>(0)};
         for (uint32_t s = 1; s < fill; ++s) range.template widen<form>(held.template get<form>(s));
         setRange<form>(b, range);
@@ -760,7 +764,7 @@ void DiscreteGroup::eraseAt(uint32_t k) {
     }
     const uint32_t block = k / kBlock;
     Leaf& leaf = leafInfo()[block];
-    KeyBlock& keys = keyBlocks()[block];
+    KeyBlockFor<form>& keys = keyBlocks<form>()[block];
     const ZoneKeys removed = keys.template get<form>(k % kBlock);
     eraseSlot(slotOf(k));
     // The block's last member takes the place.
@@ -823,11 +827,7 @@ uint32_t DiscreteGroup::leavesBelow(uint32_t ref) const {
 }
 
 void DiscreteGroup::rebalance(std::vector<GroupMember>& regrouping) {
-    if (keyForm() == KeyForm::kInclusion) {
-        rebalanceAs<KeyForm::kInclusion>(regrouping);
-    } else {
-        rebalanceAs<KeyForm::kSimulation>(regrouping);
-    }
+    byForm([&](auto form) { rebalanceAs<form>(regrouping); });
 }
 
 template <KeyForm form>
@@ -898,7 +898,7 @@ uint32_t DiscreteGroup::build(GroupMember* first, GroupMember* last, uint32_t pa
     KeyRange range{first->keys, first->keys};
     for (const GroupMember* m = first + 1; m != last; ++m) range.template widen<form>(m->keys);
     int64_t widest;
-    const uint32_t lane = widestLane<form>(range.least, range.greatest, tree().scale, widest);
+    const uint32_t lane = widestLane<form>(range.least, range.greatest, scale<form>(), widest);
     // Blocks of fill members on the left, as many as on the right or one
     // more.
     const uint32_t blocks = (n + fill - 1) / fill;
@@ -958,11 +958,7 @@ uint32_t DiscreteGroup::offeredThroughRanges(const ZoneKeys& keys) {
         ++offered;
         return false;
     };
-    if (keyForm() == KeyForm::kInclusion) {
-        candidates<KeyForm::kInclusion>(keys, counting);
-    } else {
-        candidates<KeyForm::kSimulation>(keys, counting);
-    }
+    byForm([&](auto form) { candidates<form>(keys, counting); });
     tree().tests = heldTests;
     tree().opened = heldOpened;
     return offered;
@@ -972,9 +968,8 @@ uint32_t DiscreteGroup::offeredByScan(const ZoneKeys& keys) const {
     uint32_t offered = 0;
     for (uint32_t b = 0; b < capacity / kBlock; ++b) {
         const uint32_t fill = leafInfo()[b].fill;
-        const uint32_t open = keyForm() == KeyForm::kInclusion
-                                  ? keyBlocks()[b].mayRelate<KeyForm::kInclusion>(keys)
-                                  : keyBlocks()[b].mayRelate<KeyForm::kSimulation>(keys);
+        const uint32_t open =
+            byForm([&](auto form) { return keyBlocks<form>()[b].template mayRelate<form>(keys); });
         offered += static_cast<uint32_t>(std::popcount(open & ((1u << fill) - 1)));
     }
     return offered;
@@ -987,24 +982,23 @@ bool DiscreteGroup::levelsWellFormed() const {
     // holds its level's ranges key by key, nothing beyond the last.
     const Levels at = levels();
     for (uint32_t level = 0; level < at.count; ++level) {
-        const KeyRange* const below = level == 0 ? nullptr : rangesAt(at, level - 1);
         for (uint32_t entry = 0; entry < at.pairs[level] * kBlock; ++entry) {
             KeyRange range = emptyRange<form>();
             if (entry < at.entries[level]) {
-                range = rangesAt(at, level)[entry];
+                range = rangeAt<form>(at, level, entry);
                 if (level > 0) {
                     KeyRange united = emptyRange<form>();
                     const uint32_t last = std::min(at.entries[level - 1], (entry + 1) * kBlock);
                     for (uint32_t e = entry * kBlock; e < last; ++e) {
-                        united.template unite<form>(below[e]);
+                        united.template unite<form>(rangeAt<form>(at, level - 1, e));
                     }
-                    if (!(united == range)) return false;
+                    if (!united.template equals<form>(range)) return false;
                 }
             }
-            const KeyBlock* const pair = pairAt(at, level, entry / kBlock);
+            const KeyBlockFor<form>* const pair = pairAt<form>(at, level, entry / kBlock);
             const KeyRange keyByKey{pair[0].template get<form>(entry % kBlock),
                                     pair[1].template get<form>(entry % kBlock)};
-            if (!(keyByKey == range)) return false;
+            if (!keyByKey.template equals<form>(range)) return false;
         }
     }
     return true;
@@ -1019,7 +1013,7 @@ bool DiscreteGroup::wellFormedAs() const {
             const uint32_t fill = std::min(kBlock, count - std::min(count, b * kBlock));
             if (leafInfo()[b].fill != fill) return false;
             if (fill == 0) {
-                if (!(rangeOf<form>(b) == emptyRange<form>())) return false;
+                if (!rangeOf<form>(b).template equals<form>(emptyRange<form>())) return false;
                 continue;
             }
             KeyRange range{keysAt<form>(b * kBlock), keysAt<form>(b * kBlock)};
@@ -1027,7 +1021,7 @@ bool DiscreteGroup::wellFormedAs() const {
                 range.template widen<form>(keysAt<form>(k));
                 if (slots()[slotOf(k)] != k + 1) return false;
             }
-            if (!(range == rangeOf<form>(b))) return false;
+            if (!range.template equals<form>(rangeOf<form>(b))) return false;
         }
         return levelsWellFormed<form>();
     }
@@ -1062,13 +1056,14 @@ bool DiscreteGroup::wellFormedAs() const {
             range.template widen<form>(keysAt<form>(k));
             if (slots()[slotOf(k)] != k + 1) return false;
         }
-        if (!(range == rangeOf<form>(block))) return false;
+        if (!range.template equals<form>(rangeOf<form>(block))) return false;
     }
     if (!levelsWellFormed<form>()) return false;
     uint32_t freeBlocks = 0;
     for (uint32_t b = 0; b < capacity / kBlock; ++b) {
         if ((freeBits()[b / 32] >> (b % 32) & 1) == 0) continue;
-        if (leafInfo()[b].fill != 0 || !(rangeOf<form>(b) == emptyRange<form>())) return false;
+        if (leafInfo()[b].fill != 0 || !rangeOf<form>(b).template equals<form>(emptyRange<form>()))
+            return false;
         ++freeBlocks;
     }
     uint32_t occupied = 0;
@@ -1078,8 +1073,7 @@ bool DiscreteGroup::wellFormedAs() const {
 }
 
 bool DiscreteGroup::wellFormed() const {
-    if (keyForm() == KeyForm::kInclusion) return wellFormedAs<KeyForm::kInclusion>();
-    return wellFormedAs<KeyForm::kSimulation>();
+    return byForm([&](auto form) { return wellFormedAs<form>(); });
 }
 
 }  // namespace storage

@@ -25,7 +25,10 @@
 // keeps the ranges of a block narrow; where it does not (FDDI's parts hold
 // thousands of zones that come and go in any order) a covering test opens
 // most blocks. A group of kTreeBlocks blocks or more whose tests opened more
-// than a quarter of its blocks, judged when it grows and every so many
+// than a quarter of its blocks, or more than kScatteredBlocks (a large
+// group's tests may open a small share of its blocks and still far more
+// than a tree's open: at FDDI 18, flat groups of about 320 blocks opened
+// 34 a test where the trees opened 17), judged when it grows and every so many
 // tests, becomes a tree that splits the keys' space, one key at a time, at
 // the median of a full block's keys (on the key whose values spread
 // furthest for that key's spread over the group): a new member goes down
@@ -53,9 +56,11 @@
 // hash finds an equal zone at once. The group takes one place in its state
 // set's table, where the entries themselves would otherwise be chained.
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "base/data_allocator.h"
@@ -90,8 +95,10 @@ class DiscreteGroup : public StateSetEntry {
   public:
     // Tells a group from an entry in a chain.
     static constexpr uint32_t kGroup = 64;
-    // The members' keys are simulation keys (inclusion keys otherwise).
+    // The members' keys are simulation keys (inclusion keys otherwise),
+    // and the finer ones.
     static constexpr uint32_t kSimulationKeys = 256;
+    static constexpr uint32_t kFineKeys = 512;
     // Members per block.
     static constexpr uint32_t kBlock = 16;
 
@@ -110,13 +117,23 @@ class DiscreteGroup : public StateSetEntry {
     DiscreteHandle variables() const { return variableVector; }
 
     KeyForm keyForm() const {
+        if (has(kFineKeys)) return KeyForm::kFineSimulation;
         return has(kSimulationKeys) ? KeyForm::kSimulation : KeyForm::kInclusion;
     }
     // The keys of a zone as the group keeps them. The simulation keys of
     // its first zone, given before any other, are the base of the group's.
     ZoneKeys keysOf(const dbm_inclusion_keys_t& keys) const { return zoneKeysOf(keys); }
     ZoneKeys keysOf(const dbm_simulation_keys_t& keys) const { return zoneKeysOf(keys, base); }
+    ZoneKeys keysOf(const dbm_simulation_fine_keys_t& keys) const { return zoneKeysOf(keys, base); }
     void setBase(const dbm_simulation_keys_t& keys) { base = keys; }
+    // The finer keys' base is kept as the eight keys' would be: each run's
+    // two halves summed.
+    void setBase(const dbm_simulation_fine_keys_t& keys) {
+        for (uint32_t k = 0; k < dbm_simulation_key_count; ++k) {
+            base.key[k] = static_cast<int32_t>(std::clamp<int64_t>(
+                int64_t{keys.key[2 * k]} + keys.key[2 * k + 1], INT32_MIN, INT32_MAX));
+        }
+    }
     // No key of a exceeds that of b.
     bool keysAtMost(const ZoneKeys& a, const ZoneKeys& b) const {
         return storage::keysAtMost(keyForm(), a, b);
@@ -190,7 +207,8 @@ class DiscreteGroup : public StateSetEntry {
     // Calls visit(member) for every member that the keys do not rule out as
     // neither containing nor lying inside a zone with these keys, until a
     // call returns true; true then. The order is the blocks', which nothing
-    // decided by the visits depends on.
+    // decided by the visits depends on. A member's keys hold the words of
+    // the group's form alone (kKeyWords), the others undefined.
     template <typename Visit>
     bool anyCandidate(const ZoneKeys& keys, Visit&& visit) {
         if (count == 0) return false;
@@ -199,8 +217,14 @@ class DiscreteGroup : public StateSetEntry {
         // would offer.
         assert(offeredThroughRanges(keys) == offeredByScan(keys) && "the ranges passed over a candidate");
 #endif
-        if (keyForm() == KeyForm::kInclusion) return candidates<KeyForm::kInclusion>(keys, visit);
-        return candidates<KeyForm::kSimulation>(keys, visit);
+        switch (keyForm()) {
+            case KeyForm::kInclusion:
+                return candidates<KeyForm::kInclusion>(keys, visit);
+            case KeyForm::kSimulation:
+                return candidates<KeyForm::kSimulation>(keys, visit);
+            default:
+                return candidates<KeyForm::kFineSimulation>(keys, visit);
+        }
     }
 
     // Whether every link, range, count and slot of the tree is as the
@@ -222,7 +246,38 @@ class DiscreteGroup : public StateSetEntry {
     static constexpr uint32_t kTreeBlocks = 32;
     static constexpr uint32_t kTestsKept = 1u << 20;
     static constexpr uint32_t kTestsJudged = 256;
+    // Blocks a test of a flat group may open on the average before the
+    // group is judged scattered whatever its size. Fewer turn groups of a
+    // hundred blocks or less into trees that cost more to keep than they
+    // spare (the parallel lock's).
+    static constexpr uint32_t kScatteredBlocks = 24;
+    // The same for groups of the finer keys: only models of many clocks
+    // keep them, whose parts grow to thousands of zones, and their trees
+    // open a few blocks a test (eight at FDDI 18, where flat groups of
+    // hundreds of blocks opened fifty).
+    static constexpr uint32_t kFineScatteredBlocks = 8;
+    // Whether the covering tests counted opened so many blocks that a tree
+    // would open fewer.
+    static bool scattered(uint64_t opened, uint64_t tests, uint32_t blocks, KeyForm form) {
+        const uint64_t bound =
+            form == KeyForm::kFineSimulation ? kFineScatteredBlocks : kScatteredBlocks;
+        return opened * 4 > tests * std::min<uint64_t>(blocks, 4 * bound);
+    }
     static inline bool everyGroupATree = false;
+
+    // Calls f with the group's key form as a constant (a
+    // std::integral_constant), for the work that follows the form.
+    template <typename F>
+    decltype(auto) byForm(F&& f) const {
+        switch (keyForm()) {
+            case KeyForm::kInclusion:
+                return f(std::integral_constant<KeyForm, KeyForm::kInclusion>{});
+            case KeyForm::kSimulation:
+                return f(std::integral_constant<KeyForm, KeyForm::kSimulation>{});
+            default:
+                return f(std::integral_constant<KeyForm, KeyForm::kFineSimulation>{});
+        }
+    }
 
     static bool isLeaf(uint32_t ref) { return (ref & kLeaf) != 0; }
     static uint32_t blockOf(uint32_t ref) { return ref & ~kLeaf; }
@@ -256,15 +311,17 @@ class DiscreteGroup : public StateSetEntry {
                 dbm_detail::store_lanes(greatest.word, otherHigh > high ? otherHigh : high);
             } else {
                 using dbm_detail::Lanes16;
-                Lanes16 low, high, otherLow, otherHigh;
-                std::memcpy(&low, least.word, sizeof low);
-                std::memcpy(&high, greatest.word, sizeof high);
-                std::memcpy(&otherLow, range.least.word, sizeof otherLow);
-                std::memcpy(&otherHigh, range.greatest.word, sizeof otherHigh);
-                low = otherLow < low ? otherLow : low;
-                high = otherHigh > high ? otherHigh : high;
-                std::memcpy(least.word, &low, sizeof low);
-                std::memcpy(greatest.word, &high, sizeof high);
+                for (uint32_t half = 0; half < kKeyHalves<form>; ++half) {
+                    Lanes16 low, high, otherLow, otherHigh;
+                    std::memcpy(&low, least.word + 4 * half, sizeof low);
+                    std::memcpy(&high, greatest.word + 4 * half, sizeof high);
+                    std::memcpy(&otherLow, range.least.word + 4 * half, sizeof otherLow);
+                    std::memcpy(&otherHigh, range.greatest.word + 4 * half, sizeof otherHigh);
+                    low = otherLow < low ? otherLow : low;
+                    high = otherHigh > high ? otherHigh : high;
+                    std::memcpy(least.word + 4 * half, &low, sizeof low);
+                    std::memcpy(greatest.word + 4 * half, &high, sizeof high);
+                }
             }
         }
         // Whether each key lies between its least and greatest value: the
@@ -287,7 +344,13 @@ class DiscreteGroup : public StateSetEntry {
             return storage::keysAtMost<form>(keys, greatest) ||
                    storage::keysAtMost<form>(least, keys);
         }
-        bool operator==(const KeyRange& other) const;
+        // The same keys in the words of the form.
+        template <KeyForm form>
+        bool equals(const KeyRange& other) const {
+            constexpr std::size_t kBytes = kKeyWords<form> * sizeof(int32_t);
+            return std::memcmp(least.word, other.least.word, kBytes) == 0 &&
+                   std::memcmp(greatest.word, other.greatest.word, kBytes) == 0;
+        }
     };
     // A block: its parent node (kNone at the root and while free) and how
     // many of its places hold members (0 while free), from the first on.
@@ -319,25 +382,64 @@ class DiscreteGroup : public StateSetEntry {
         // ranges of its blocks narrow.
         uint32_t tests;
         uint32_t opened;
-        // The spread of each key over the members when the tree was last
-        // built, which a split weighs each key's spread by.
-        ZoneKeys scale;
     };
 
     // Each slot is the index of a member plus one (0: empty), by zone hash,
     // linearly probed; capacity members (block b holds those from b * 16),
-    // their keys in capacity / kBlock key blocks, the blocks' ranges, the
-    // leaves, the inner nodes (one fewer) and the tree's header follow; in
-    // a group of sixteen blocks or more, then the levels of ranges.
+    // the tree's header, the leaves, the scale (the spread of each key over
+    // the members when the tree was last built, which a split weighs each
+    // key's spread by, in the form's words) and the members' keys in
+    // capacity / kBlock key blocks follow, each found at once by a covering
+    // test;
+    // then, in a group of fewer than sixteen blocks the blocks' ranges
+    // (kKeyWords least, then as many greatest words each), in a larger one
+    // the levels of ranges, whose level 0 holds the blocks' ranges key by
+    // key (a part of tens of thousands of zones keeps them once); then the
+    // inner nodes (one fewer than the blocks) and the mask of free blocks.
     uint32_t* slots() const { return reinterpret_cast<uint32_t*>(members) - 2 * capacity; }
     uint32_t slotMask() const { return 2 * capacity - 1; }
-    KeyBlock* keyBlocks() const { return reinterpret_cast<KeyBlock*>(members + capacity); }
-    KeyRange* ranges() const {
-        return reinterpret_cast<KeyRange*>(keyBlocks() + capacity / kBlock);
+    Tree& tree() const {
+        return *reinterpret_cast<Tree*>(members + capacity);
     }
-    Leaf* leafInfo() const { return reinterpret_cast<Leaf*>(ranges() + capacity / kBlock); }
-    Node* nodes() const { return reinterpret_cast<Node*>(leafInfo() + capacity / kBlock); }
-    Tree& tree() const { return *reinterpret_cast<Tree*>(nodes() + capacity / kBlock - 1); }
+    Leaf* leafInfo() const {
+        return reinterpret_cast<Leaf*>(&tree() + 1);
+    }
+    int32_t* scaleWords() const {
+        return reinterpret_cast<int32_t*>(leafInfo() + capacity / kBlock);
+    }
+    template <KeyForm form>
+    ZoneKeys scale() const {
+        ZoneKeys keys{};
+        std::memcpy(keys.word, scaleWords(), kKeyWords<form> * sizeof(int32_t));
+        return keys;
+    }
+    template <KeyForm form>
+    void keepScale(const ZoneKeys& keys) {
+        std::memcpy(scaleWords(), keys.word, kKeyWords<form> * sizeof(int32_t));
+    }
+    template <KeyForm form>
+    KeyBlockFor<form>* keyBlocks() const {
+        return reinterpret_cast<KeyBlockFor<form>*>(scaleWords() + kKeyWords<form>);
+    }
+    // What follows the ranges: the inner nodes, then the mask.
+    template <KeyForm form>
+    Node* nodesAs() const {
+        const Levels at = levels();
+        return reinterpret_cast<Node*>(
+            reinterpret_cast<int32_t*>(pairsOfBlocks<form>() + 2 * levelPairs(at)) +
+            2 * kKeyWords<form> * levelRanges(at));
+    }
+    Node* nodes() const {
+        return byForm([&](auto form) { return nodesAs<decltype(form)::value>(); });
+    }
+    uint32_t* freeBits() const {
+        return reinterpret_cast<uint32_t*>(nodes() + capacity / kBlock - 1);
+    }
+    // The words of the blocks' ranges.
+    template <KeyForm form>
+    int32_t* rangeWords() const {
+        return reinterpret_cast<int32_t*>(keyBlocks<form>() + capacity / kBlock);
+    }
 
   public:
     // The levels of ranges. Level 0 holds the ranges of the blocks again,
@@ -349,7 +451,7 @@ class DiscreteGroup : public StateSetEntry {
     // the top and goes down only where a range may hold a candidate: the
     // ranges it compares follow the blocks that may hold one, not every
     // block of the group. A range above is kept with its own entries
-    // (rangesAt) too, for the upkeep.
+    // (rangeAt) too, for the upkeep.
     static constexpr uint32_t kLevels = 4;
     static constexpr uint32_t kLevelFrom = 8;
     struct Levels {
@@ -395,28 +497,72 @@ class DiscreteGroup : public StateSetEntry {
     Levels levels() const { return levelsFor(capacity / kBlock); }
     // The least keys of pair p of a level; the greatest follow. Level 0's
     // come first.
-    KeyBlock* pairAt(const Levels& at, uint32_t level, uint32_t p) const {
-        return pairsOfBlocks() + 2 * (at.firstPair[level] + p);
+    template <KeyForm form>
+    KeyBlockFor<form>* pairAt(const Levels& at, uint32_t level, uint32_t p) const {
+        return pairsOfBlocks<form>() + 2 * (at.firstPair[level] + p);
     }
-    KeyBlock* pairsOfBlocks() const { return reinterpret_cast<KeyBlock*>(&tree() + 1); }
-    uint32_t* freeBits() const {
-        const Levels at = levels();
-        return reinterpret_cast<uint32_t*>(
-            reinterpret_cast<KeyRange*>(reinterpret_cast<KeyBlock*>(&tree() + 1) +
-                                        2 * levelPairs(at)) +
-            levelRanges(at));
+    // Whether the blocks' ranges are kept apart from the levels.
+    bool rangesApart() const {
+        return capacity < kBlock * kBlock;
     }
-    KeyRange* rangesAt(const Levels& at, uint32_t level) const {
-        if (level == 0) return ranges();
-        return reinterpret_cast<KeyRange*>(reinterpret_cast<KeyBlock*>(&tree() + 1) +
-                                           2 * levelPairs(at)) +
-               at.firstRange[level];
+    template <KeyForm form>
+    KeyBlockFor<form>* pairsOfBlocks() const {
+        return reinterpret_cast<KeyBlockFor<form>*>(
+            rangeWords<form>() + (rangesApart() ? 2 * kKeyWords<form> * (capacity / kBlock) : 0));
+    }
+    // The words of range entry of a level above 0.
+    template <KeyForm form>
+    int32_t* rangeWordsAt(const Levels& at, uint32_t level, uint32_t entry) const {
+        return reinterpret_cast<int32_t*>(pairsOfBlocks<form>() + 2 * levelPairs(at)) +
+               2 * kKeyWords<form> * (at.firstRange[level] + entry);
+    }
+    template <KeyForm form>
+    [[gnu::always_inline]] static KeyRange rangeIn(const int32_t* words) {
+        KeyRange range;
+        std::memcpy(range.least.word, words, kKeyWords<form> * sizeof(int32_t));
+        std::memcpy(range.greatest.word, words + kKeyWords<form>,
+                    kKeyWords<form> * sizeof(int32_t));
+        return range;
+    }
+    template <KeyForm form>
+    [[gnu::always_inline]] static void keepRange(int32_t* words, const KeyRange& range) {
+        std::memcpy(words, range.least.word, kKeyWords<form> * sizeof(int32_t));
+        std::memcpy(words + kKeyWords<form>, range.greatest.word,
+                    kKeyWords<form> * sizeof(int32_t));
+    }
+    // The range of entry of a level, and the same set alone.
+    template <KeyForm form>
+    KeyRange rangeAt(const Levels& at, uint32_t level, uint32_t entry) const {
+        if (level == 0) return rangeOf<form>(entry);
+        return rangeIn<form>(rangeWordsAt<form>(at, level, entry));
+    }
+    template <KeyForm form>
+    void keepRangeAt(const Levels& at, uint32_t level, uint32_t entry, const KeyRange& range) {
+        if (level == 0) {
+            keepRangeOf<form>(entry, range);
+        } else {
+            keepRange<form>(rangeWordsAt<form>(at, level, entry), range);
+        }
     }
 
-    // The range of a block's keys.
+    // The range of a block's keys, and the same set (in the levels too
+    // where they hold it).
     template <KeyForm form>
-    const KeyRange& rangeOf(uint32_t block) const {
-        return ranges()[block];
+    [[gnu::always_inline]] KeyRange rangeOf(uint32_t block) const {
+        if (rangesApart()) return rangeIn<form>(rangeWords<form>() + 2 * kKeyWords<form> * block);
+        const KeyBlockFor<form>* const pair = pairsOfBlocks<form>() + 2 * (block / kBlock);
+        return {pair[0].template get<form>(block % kBlock),
+                pair[1].template get<form>(block % kBlock)};
+    }
+    template <KeyForm form>
+    [[gnu::always_inline]] void keepRangeOf(uint32_t block, const KeyRange& range) {
+        if (rangesApart()) {
+            keepRange<form>(rangeWords<form>() + 2 * kKeyWords<form> * block, range);
+            return;
+        }
+        KeyBlockFor<form>* const pair = pairsOfBlocks<form>() + 2 * (block / kBlock);
+        pair[0].template set<form>(block % kBlock, range.least);
+        pair[1].template set<form>(block % kBlock, range.greatest);
     }
     // Sets a block's range, and the ranges above it that it changes.
     template <KeyForm form>
@@ -427,8 +573,8 @@ class DiscreteGroup : public StateSetEntry {
     // Sets a range of a level and its keys in the level's pair, alone.
     template <KeyForm form>
     void putRange(const Levels& at, uint32_t level, uint32_t entry, const KeyRange& range) {
-        rangesAt(at, level)[entry] = range;
-        KeyBlock* const pair = pairAt(at, level, entry / kBlock);
+        keepRange<form>(rangeWordsAt<form>(at, level, entry), range);
+        KeyBlockFor<form>* const pair = pairAt<form>(at, level, entry / kBlock);
         pair[0].template set<form>(entry % kBlock, range.least);
         pair[1].template set<form>(entry % kBlock, range.greatest);
     }
@@ -445,7 +591,7 @@ class DiscreteGroup : public StateSetEntry {
     template <KeyForm form, typename Visit>
     [[gnu::always_inline]] bool candidates(const ZoneKeys& keys, Visit& visit) {
         // A visit leaves the group as it is.
-        const KeyBlock* const blockKeys = keyBlocks();
+        const KeyBlockFor<form>* const blockKeys = keyBlocks<form>();
         const Leaf* const leaves = leafInfo();
         Tree& counts = tree();
         if (++counts.tests == kTestsKept) {
@@ -458,33 +604,41 @@ class DiscreteGroup : public StateSetEntry {
         // many small parts is as much as the walk to the block.
         auto offer = [&](uint32_t block) __attribute__((always_inline)) {
             ++counts.opened;
-            const KeyBlock& held = blockKeys[block];
+            const KeyBlockFor<form>& held = blockKeys[block];
             // Places beyond the fill hold stale keys.
             uint32_t open = held.template mayRelate<form>(keys) & ((1u << leaves[block].fill) - 1);
             for (; open != 0; open &= open - 1) {
                 const uint32_t k = static_cast<uint32_t>(__builtin_ctz(open));
                 const GroupEntry& member = members[block * kBlock + k];
-                if (visit(GroupMember{member.entry, held.template get<form>(k), member.zoneHash,
-                                      0})) {
-                    return true;
-                }
+                GroupMember offered;
+                offered.entry = member.entry;
+                held.template load<form>(k, offered.keys);
+                offered.zoneHash = member.zoneHash;
+                offered.slot = 0;
+                if (visit(offered)) return true;
             }
             return false;
         };
         const uint32_t blocks = capacity / kBlock;
         if (blocks < kBlock) {
-            // A small group's ranges one by one.
-            const KeyRange* const range = ranges();
+            // A small group's ranges one by one, kept apart from levels it
+            // does not have.
+            const int32_t* const range = rangeWords<form>();
             for (uint32_t block = 0; block < blocks; ++block) {
-                if (range[block].template mayHold<form>(keys) && offer(block)) return true;
+                if (rangeIn<form>(range + 2 * kKeyWords<form> * block)
+                        .template mayHold<form>(keys) &&
+                    offer(block)) {
+                    return true;
+                }
             }
             return false;
         }
         if (blocks < kBlock * kLevelFrom) {
             // Level 0 alone.
-            const KeyBlock* const pair = pairsOfBlocks();
+            const KeyBlockFor<form>* const pair = pairsOfBlocks<form>();
             for (uint32_t p = 0; p < blocks / kBlock; ++p) {
-                uint32_t open = KeyBlock::mayHold<form>(pair[2 * p], pair[2 * p + 1], keys);
+                uint32_t open =
+                    KeyBlockFor<form>::template mayHold<form>(pair[2 * p], pair[2 * p + 1], keys);
                 for (; open != 0; open &= open - 1) {
                     if (offer(p * kBlock + static_cast<uint32_t>(__builtin_ctz(open)))) return true;
                 }
@@ -508,8 +662,8 @@ class DiscreteGroup : public StateSetEntry {
     template <KeyForm form>
     [[gnu::always_inline]] uint32_t openIn(const Levels& at, uint32_t level, uint32_t p,
                                            const ZoneKeys& keys) const {
-        const KeyBlock* const pair = pairAt(at, level, p);
-        const uint32_t open = KeyBlock::mayHold<form>(pair[0], pair[1], keys);
+        const KeyBlockFor<form>* const pair = pairAt<form>(at, level, p);
+        const uint32_t open = KeyBlockFor<form>::template mayHold<form>(pair[0], pair[1], keys);
         const uint32_t beyond = at.entries[level] - p * kBlock;
         return beyond < kBlock ? open & ((1u << beyond) - 1) : open;
     }
@@ -544,7 +698,7 @@ class DiscreteGroup : public StateSetEntry {
     // The keys of member k.
     template <KeyForm form>
     ZoneKeys keysAt(uint32_t k) const {
-        return keyBlocks()[k / kBlock].template get<form>(k % kBlock);
+        return keyBlocks<form>()[k / kBlock].template get<form>(k % kBlock);
     }
     template <KeyForm form>
     void insert(const GroupMember& member);

@@ -26,11 +26,12 @@ uint32_t everyOtherBit(uint32_t mask) {
 // A member may relate to the keys unless it exceeds them in one key and
 // lies below them in another: the open lanes are those not marked both.
 
+template <uint32_t kLanes>
 __attribute__((target("avx2"), noinline)) uint32_t simulation_wide(const int16_t* lanes,
                                                                    const int16_t* keys) {
     __m256i above = _mm256_setzero_si256();
     __m256i below = _mm256_setzero_si256();
-    for (uint32_t lane = 0; lane < 8; ++lane) {
+    for (uint32_t lane = 0; lane < kLanes; ++lane) {
         const __m256i members =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + lane * kMembers));
         const __m256i key = _mm256_set1_epi16(keys[lane]);
@@ -61,12 +62,13 @@ __attribute__((target("avx2"), noinline)) uint32_t inclusion_wide(const int32_t*
     return open;
 }
 
+template <uint32_t kLanes>
 __attribute__((noinline)) uint32_t simulation_narrow(const int16_t* lanes, const int16_t* keys) {
     __m128i closed[2];
     for (uint32_t half = 0; half < 2; ++half) {
         __m128i above = _mm_setzero_si128();
         __m128i below = _mm_setzero_si128();
-        for (uint32_t lane = 0; lane < 8; ++lane) {
+        for (uint32_t lane = 0; lane < kLanes; ++lane) {
             const __m128i members = _mm_loadu_si128(
                 reinterpret_cast<const __m128i*>(lanes + lane * kMembers + half * 8));
             const __m128i key = _mm_set1_epi16(keys[lane]);
@@ -103,12 +105,13 @@ __attribute__((noinline)) uint32_t inclusion_narrow(const int32_t* lanes, const 
 // the keys in one key and its least exceed them in another: open where
 // neither is marked.
 
+template <uint32_t kLanes>
 __attribute__((target("avx2"), noinline)) uint32_t simulation_hold_wide(const int16_t* least,
                                                                         const int16_t* greatest,
                                                                         const int16_t* keys) {
     __m256i short_of = _mm256_setzero_si256();
     __m256i beyond = _mm256_setzero_si256();
-    for (uint32_t lane = 0; lane < 8; ++lane) {
+    for (uint32_t lane = 0; lane < kLanes; ++lane) {
         const __m256i key = _mm256_set1_epi16(keys[lane]);
         const __m256i low =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(least + lane * kMembers));
@@ -144,6 +147,7 @@ __attribute__((target("avx2"), noinline)) uint32_t inclusion_hold_wide(const int
     return open;
 }
 
+template <uint32_t kLanes>
 __attribute__((noinline)) uint32_t simulation_hold_narrow(const int16_t* least,
                                                           const int16_t* greatest,
                                                           const int16_t* keys) {
@@ -151,7 +155,7 @@ __attribute__((noinline)) uint32_t simulation_hold_narrow(const int16_t* least,
     for (uint32_t half = 0; half < 2; ++half) {
         __m128i short_of = _mm_setzero_si128();
         __m128i beyond = _mm_setzero_si128();
-        for (uint32_t lane = 0; lane < 8; ++lane) {
+        for (uint32_t lane = 0; lane < kLanes; ++lane) {
             const __m128i key = _mm_set1_epi16(keys[lane]);
             const __m128i low = _mm_loadu_si128(
                 reinterpret_cast<const __m128i*>(least + lane * kMembers + half * 8));
@@ -226,46 +230,51 @@ uint32_t mayRelateOneByOne(const Key* lanes, const Key* keys) {
 
 }  // namespace
 
-uint32_t KeyBlock::simulationMayRelate(const ZoneKeys& keys) const {
-    int16_t parts[8];
-    std::memcpy(parts, keys.word, sizeof parts);
+namespace key_lanes {
+
+template <uint32_t kLanes>
+uint32_t simulationMayRelate(const int16_t* lanes, const int16_t* keys) {
 #if defined(__x86_64__)
-    if (dbm_detail::wide_lanes()) return simulation_wide(halves(), parts);
-    return simulation_narrow(halves(), parts);
+    if (dbm_detail::wide_lanes()) return simulation_wide<kLanes>(lanes, keys);
+    return simulation_narrow<kLanes>(lanes, keys);
 #else
-    return mayRelateOneByOne<int16_t, 8>(halves(), parts);
+    return mayRelateOneByOne<int16_t, kLanes>(lanes, keys);
 #endif
 }
 
-uint32_t KeyBlock::inclusionMayRelate(const ZoneKeys& keys) const {
+uint32_t inclusionMayRelate(const int32_t* lanes, const int32_t* keys) {
 #if defined(__x86_64__)
-    if (dbm_detail::wide_lanes()) return inclusion_wide(words, keys.word);
-    return inclusion_narrow(words, keys.word);
+    if (dbm_detail::wide_lanes()) return inclusion_wide(lanes, keys);
+    return inclusion_narrow(lanes, keys);
 #else
-    return mayRelateOneByOne<int32_t, 4>(words, keys.word);
+    return mayRelateOneByOne<int32_t, 4>(lanes, keys);
 #endif
 }
 
-uint32_t KeyBlock::simulationMayHold(const KeyBlock& least, const KeyBlock& greatest,
-                                     const ZoneKeys& keys) {
-    int16_t parts[8];
-    std::memcpy(parts, keys.word, sizeof parts);
+template <uint32_t kLanes>
+uint32_t simulationMayHold(const int16_t* least, const int16_t* greatest, const int16_t* keys) {
 #if defined(__x86_64__)
-    if (dbm_detail::wide_lanes()) return simulation_hold_wide(least.halves(), greatest.halves(), parts);
-    return simulation_hold_narrow(least.halves(), greatest.halves(), parts);
+    if (dbm_detail::wide_lanes()) return simulation_hold_wide<kLanes>(least, greatest, keys);
+    return simulation_hold_narrow<kLanes>(least, greatest, keys);
 #else
-    return mayHoldOneByOne<int16_t, 8>(least.halves(), greatest.halves(), parts);
+    return mayHoldOneByOne<int16_t, kLanes>(least, greatest, keys);
 #endif
 }
 
-uint32_t KeyBlock::inclusionMayHold(const KeyBlock& least, const KeyBlock& greatest,
-                                    const ZoneKeys& keys) {
+uint32_t inclusionMayHold(const int32_t* least, const int32_t* greatest, const int32_t* keys) {
 #if defined(__x86_64__)
-    if (dbm_detail::wide_lanes()) return inclusion_hold_wide(least.words, greatest.words, keys.word);
-    return inclusion_hold_narrow(least.words, greatest.words, keys.word);
+    if (dbm_detail::wide_lanes()) return inclusion_hold_wide(least, greatest, keys);
+    return inclusion_hold_narrow(least, greatest, keys);
 #else
-    return mayHoldOneByOne<int32_t, 4>(least.words, greatest.words, keys.word);
+    return mayHoldOneByOne<int32_t, 4>(least, greatest, keys);
 #endif
 }
+
+template uint32_t simulationMayRelate<8>(const int16_t*, const int16_t*);
+template uint32_t simulationMayRelate<16>(const int16_t*, const int16_t*);
+template uint32_t simulationMayHold<8>(const int16_t*, const int16_t*, const int16_t*);
+template uint32_t simulationMayHold<16>(const int16_t*, const int16_t*, const int16_t*);
+
+}  // namespace key_lanes
 
 }  // namespace storage

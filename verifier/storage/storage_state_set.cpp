@@ -56,9 +56,6 @@ void prefetchBytes(const void* begin, uint32_t bytes) {
 static_assert(kEntryWords % 2 == 0);
 static_assert((DiscreteGroup::kGroup & (Entry::kMatrix | Entry::kMember)) == 0);
 
-// The keys of an entry outside a group, which nothing compares.
-constexpr ZoneKeys kUnknownKeys{{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}};
-
 Entry* entryOf(StateSetEntry* entry) {
     return static_cast<Entry*>(entry);
 }
@@ -89,6 +86,7 @@ StorageStateSet::StorageStateSet()
     : variableCount(VariableInfo::ordinary().size()),
       metaCount(VariableInfo::meta().size()),
       clockCount(ClockInfo::size()),
+      fineKeys(clockCount >= kFineKeyClocks || fineKeysEverywhere),
       held(memory, clockCount, heldMatrixBudget(clockCount)),
       scratch(static_cast<size_t>(clockCount) * clockCount),
       floor(static_cast<size_t>(clockCount) * clockCount),
@@ -214,7 +212,7 @@ void StorageStateSet::findPart(const SymbolicState& state, uint32_t h, Part& par
             part.candidates.clear();
             return;
         }
-        part.candidates.push_back({stored, kUnknownKeys, 0, 0});
+        part.candidates.push_back({stored});
     }
 }
 
@@ -231,14 +229,24 @@ DiscreteGroup* StorageStateSet::groupOf(const StateSetEntry* entry) {
 }
 
 ZoneKeys StorageStateSet::zoneKeys(const dbm_bound_t* bounds, DiscreteGroup& group, bool founding) {
-    if (group.keyForm() == KeyForm::kSimulation) {
-        followBounds();
-        const dbm_simulation_keys_t keys =
-            dbm_simulation_keys(bounds, clockCount, simulation->lower(), simulation->upper());
-        if (founding) group.setBase(keys);
-        return group.keysOf(keys);
+    switch (group.keyForm()) {
+        case KeyForm::kSimulation: {
+            followBounds();
+            const dbm_simulation_keys_t keys =
+                dbm_simulation_keys(bounds, clockCount, simulation->lower(), simulation->upper());
+            if (founding) group.setBase(keys);
+            return group.keysOf(keys);
+        }
+        case KeyForm::kFineSimulation: {
+            followBounds();
+            const dbm_simulation_fine_keys_t keys = dbm_simulation_fine_keys(
+                bounds, clockCount, simulation->lower(), simulation->upper());
+            if (founding) group.setBase(keys);
+            return group.keysOf(keys);
+        }
+        default:
+            return group.keysOf(dbm_inclusion_keys(bounds, clockCount));
     }
-    return group.keysOf(dbm_inclusion_keys(bounds, clockCount));
 }
 
 uint32_t StorageStateSet::zoneHashOf(const Entry& entry) const {
@@ -251,6 +259,13 @@ uint32_t StorageStateSet::zoneHashOf(const Entry& entry) const {
         return base_quick_hash_long(&only, 1);
     }
     return zones->hashOf(entry.zone);
+}
+
+// No key of a exceeds that of b, in the set's simulation keys.
+[[gnu::always_inline]] inline bool StorageStateSet::storedKeysAtMost(const ZoneKeys& a,
+                                                                     const ZoneKeys& b) const {
+    return fineKeys ? storage::keysAtMost<KeyForm::kFineSimulation>(a, b)
+                    : storage::keysAtMost<KeyForm::kSimulation>(a, b);
 }
 
 uint32_t StorageStateSet::zoneRelation(const Entry& entry, const dbm_bound_t* bounds,
@@ -318,12 +333,10 @@ void StorageStateSet::startFollowing(const SymbolicState* state) {
     const Entry& entry, const dbm_bound_t* bounds, const ZoneKeys* storedKeys) {
     // Whether the stored zone may be simulated by the state's: the keys of
     // a group's member tell when it cannot.
-    const bool maybeAround = storedKeys == nullptr ||
-                             storage::keysAtMost<KeyForm::kSimulation>(*storedKeys, placement.keys);
+    const bool maybeAround = storedKeys == nullptr || storedKeysAtMost(*storedKeys, placement.keys);
     // Nor may the state's zone be simulated by the stored one where the
     // keys tell so.
-    if (storedKeys != nullptr &&
-        !storage::keysAtMost<KeyForm::kSimulation>(placement.keys, *storedKeys)) {
+    if (storedKeys != nullptr && !storedKeysAtMost(placement.keys, *storedKeys)) {
         return maybeAround ? simulatedByRelation(entry, bounds) : dbm_relation_different;
     }
     if (entry.has(Entry::kMatrix)) {
@@ -345,10 +358,8 @@ void StorageStateSet::startFollowing(const SymbolicState* state) {
 
 uint32_t StorageStateSet::inclusionRelation(const Entry& entry, const dbm_bound_t* bounds,
                                             const ZoneKeys* storedKeys) {
-    const bool maybeAround = storedKeys == nullptr ||
-                             storage::keysAtMost<KeyForm::kSimulation>(*storedKeys, placement.keys);
-    const bool maybeInside = storedKeys == nullptr ||
-                             storage::keysAtMost<KeyForm::kSimulation>(placement.keys, *storedKeys);
+    const bool maybeAround = storedKeys == nullptr || storedKeysAtMost(*storedKeys, placement.keys);
+    const bool maybeInside = storedKeys == nullptr || storedKeysAtMost(placement.keys, *storedKeys);
     if (!maybeInside && !maybeAround) return dbm_relation_different;
     const dbm_bound_t* matrix = entry.has(Entry::kMatrix)
                                     ? reinterpret_cast<const dbm_bound_t*>(entry.zone)
@@ -435,8 +446,7 @@ uint32_t StorageStateSet::storedSimulatedBy(const Entry& entry, const dbm_bound_
 
 bool StorageStateSet::simulatesEntry(const Entry& entry, const dbm_bound_t* bounds,
                                      const ZoneKeys* storedKeys) {
-    if (storedKeys != nullptr &&
-        !storage::keysAtMost<KeyForm::kSimulation>(*storedKeys, placement.keys)) {
+    if (storedKeys != nullptr && !storedKeysAtMost(*storedKeys, placement.keys)) {
         return false;
     }
     return simulatedByRelation(entry, bounds) == dbm_relation_superset;
@@ -464,7 +474,10 @@ template <typename Decide>
         part.group->anyCandidate(placement.keys, decide);
         return;
     }
-    for (const GroupMember& member : part.candidates) {
+    // Outside a group the keys are unknown, and nothing reads them.
+    GroupMember member;
+    for (const Candidate& candidate : part.candidates) {
+        member.entry = candidate.entry;
         if (decide(member)) return;
     }
 }
@@ -525,7 +538,8 @@ uint32_t StorageStateSet::place(SymbolicState* state, uint32_t h, StateSetEntry*
     // any order except which replaced entry passes its key on.
     uint32_t answer = 2;
     p.replaced.clear();
-    auto decide = [&](const GroupMember& member) {
+    // Inlined in each form's walk, as the visits of every covering test.
+    auto decide = [&](const GroupMember& member) __attribute__((always_inline)) {
         const uint32_t relation = zoneRelation(*entryOf(member.entry), bounds,
                                                part.group != nullptr ? &member.keys : nullptr);
         if (relation == dbm_relation_superset) {
@@ -612,15 +626,15 @@ uint32_t StorageStateSet::placeInChainOrder(SymbolicState* state, StateSetEntry*
     if (part.group != nullptr) {
         part.candidates.clear();
         part.group->anyCandidate(placement.keys, [&part](const GroupMember& member) {
-            part.candidates.push_back(member);
+            part.candidates.push_back({member.entry});
             return false;
         });
     }
     sortByChain(part.candidates);
-    for (const GroupMember& member : part.candidates) {
-        const uint32_t answer = compareForAdd(member.entry, state);
+    for (const Candidate& candidate : part.candidates) {
+        const uint32_t answer = compareForAdd(candidate.entry, state);
         if (answer != 2) {
-            decisive = member.entry;
+            decisive = candidate.entry;
             return answer;
         }
     }
@@ -635,8 +649,8 @@ void StorageStateSet::sortByChain(std::vector<StateSetEntry*>& entries) const {
               });
 }
 
-void StorageStateSet::sortByChain(std::vector<GroupMember>& members) const {
-    std::sort(members.begin(), members.end(), [this](const GroupMember& a, const GroupMember& b) {
+void StorageStateSet::sortByChain(std::vector<Candidate>& candidates) const {
+    std::sort(candidates.begin(), candidates.end(), [this](const Candidate& a, const Candidate& b) {
         return order.before(static_cast<const Entry*>(a.entry)->position,
                             static_cast<const Entry*>(b.entry)->position);
     });
@@ -648,8 +662,8 @@ bool StorageStateSet::contains(SymbolicState* state) {
     startFollowing(state);
     stateCompares = 0;
     if (lookup.group == nullptr) {
-        for (const GroupMember& member : lookup.candidates) {
-            if (isCovered(member.entry, state)) return true;
+        for (const Candidate& candidate : lookup.candidates) {
+            if (isCovered(candidate.entry, state)) return true;
         }
         return false;
     }
@@ -674,9 +688,8 @@ StateSetEntry* StorageStateSet::pack(SymbolicState* state) {
     if (part.group != nullptr) part.group->makeRoom(memory, regrouping);
     if (formsGroup(part)) {
         placement.replaced.reserve(part.candidates.size());
-        placement.newGroup =
-            DiscreteGroup::create(memory, placement.hash, part.locations, part.variables,
-                                  simulating() ? KeyForm::kSimulation : KeyForm::kInclusion);
+        placement.newGroup = DiscreteGroup::create(memory, placement.hash, part.locations,
+                                                   part.variables, groupKeyForm());
     }
     auto* entry = reinterpret_cast<Entry*>(storage::allocateEven(memory, kEntryWords));
     try {

@@ -86,6 +86,17 @@ class StorageStateSet : public AbstractStateSet {
     // decoded, not read in its stored form first, to tell whether a state's
     // zone simulates it.
     static constexpr uint32_t kDecodedAroundClocks = 32;
+    // Clocks (the reference clock among them) from which on a group keeps
+    // the finer simulation keys: a part of a model of so many clocks may
+    // hold tens of thousands of zones that neither simulates, where the
+    // eight keys, each summing the clocks of several processes, let
+    // several through to every covering test and leave its blocks' ranges
+    // wide. Models of fewer clocks keep the eight, in half the memory.
+    static constexpr uint32_t kFineKeyClocks = 33;
+    // Whether the groups of every model that covers by simulation keep the
+    // finer keys, whatever its clocks: the whole-search tests then run
+    // them on small models. For tests; off by default.
+    static void keepFineKeysOnEveryModel(bool on) { fineKeysEverywhere = on; }
 
     StorageStateSet();
     ~StorageStateSet() override;
@@ -138,6 +149,13 @@ class StorageStateSet : public AbstractStateSet {
     void unlinkEntry(StateSetEntry* entry) override;
 
   private:
+    static inline bool fineKeysEverywhere = false;
+    // An entry of a part outside a group, as a candidate: its keys are
+    // unknown. A type of its own keeps its list's upkeep inlined where the
+    // lists of entries to replace have theirs.
+    struct Candidate {
+        StateSetEntry* entry;
+    };
     void createStores();
     // The group of an entry that is a member of one.
     storage::DiscreteGroup* groupOf(const StateSetEntry* entry);
@@ -193,9 +211,14 @@ class StorageStateSet : public AbstractStateSet {
     uint32_t storedSimulatedBy(const Entry& entry, const dbm_bound_t* bounds);
     // The keys of a zone of the state's part, for the relation in use, as
     // its group keeps them; the zone that founds the group gives their base.
+    bool storedKeysAtMost(const storage::ZoneKeys& a, const storage::ZoneKeys& b) const;
     storage::ZoneKeys zoneKeys(const dbm_bound_t* bounds, storage::DiscreteGroup& group,
                                bool founding = false);
     bool simulating() const { return simulation != nullptr && (!costs || depthCosts); }
+    storage::KeyForm groupKeyForm() const {
+        if (!simulating()) return storage::KeyForm::kInclusion;
+        return fineKeys ? storage::KeyForm::kFineSimulation : storage::KeyForm::kSimulation;
+    }
     // place's decision within the state's part when entries keep costs
     // and nothing is marked.
     uint32_t placeByCost(SymbolicState* state, StateSetEntry*& decisive);
@@ -206,7 +229,7 @@ class StorageStateSet : public AbstractStateSet {
     // pack's work once its entry is allocated.
     void fill(Entry& entry, SymbolicState* state);
     void sortByChain(std::vector<StateSetEntry*>& entries) const;
-    void sortByChain(std::vector<storage::GroupMember>& members) const;
+    void sortByChain(std::vector<Candidate>& candidates) const;
     // The state's part takes its new entry into the group pack made.
     void formGroup(StateSetEntry* entry, uint32_t h);
     // Frees a group that pack made and no link took.
@@ -229,6 +252,8 @@ class StorageStateSet : public AbstractStateSet {
     uint32_t variableCount;
     uint32_t metaCount;
     uint32_t clockCount;
+    // Whether the groups keep the finer simulation keys.
+    bool fineKeys;
     bool reduce = true;
     // Whether entries keep the cost of their state: decided by the cost
     // function in use when the set is empty.
@@ -275,7 +300,7 @@ class StorageStateSet : public AbstractStateSet {
         // The part's group, or (none) its entries in the chain as
         // candidates, their keys unknown.
         storage::DiscreteGroup* group = nullptr;
-        std::vector<storage::GroupMember> candidates;
+        std::vector<Candidate> candidates;
         bool found = false;
         // The link that held the part's first node in its chain.
         HashTable::Node** link = nullptr;

@@ -7,8 +7,14 @@
 // the group's base mapped to 16 bits by a map that keeps their order (a <= b
 // gives f(a - base) <= f(b - base)): where f makes two keys equal that were
 // not, they no longer tell the zones apart, but they never rule a related
-// pair out. The form is the group's, as the relation its entries are
-// compared by is fixed while the set holds any.
+// pair out. On a model of many clocks the sixteen finer simulation keys are
+// kept the same way, in 32 bytes: a part of such a model holds tens of
+// thousands of zones that neither simulates, and eight sums of several
+// processes' clocks each let many of them through. The form is the
+// group's, as the relation its entries are compared by is fixed while the
+// set holds any. Keys handed around are 32 bytes in every form; the words
+// a form does not use are undefined, and no comparison of the form reads
+// them.
 
 #include <algorithm>
 #include <cstdint>
@@ -25,15 +31,21 @@
 namespace storage {
 
 struct ZoneKeys {
-    int32_t word[4];
+    int32_t word[8];
 };
 
-enum class KeyForm : uint8_t { kInclusion, kSimulation };
+enum class KeyForm : uint8_t { kInclusion, kSimulation, kFineSimulation };
+
+// The words of a member's keys in a form, and its keys.
+template <KeyForm form>
+constexpr uint32_t kKeyWords = form == KeyForm::kFineSimulation ? 8 : 4;
+template <KeyForm form>
+constexpr uint32_t kKeyLanes = form == KeyForm::kInclusion ? 4 : 2 * kKeyWords<form>;
 
 // The inclusion keys as a group keeps them.
 inline ZoneKeys zoneKeysOf(const dbm_inclusion_keys_t& keys) {
     ZoneKeys out;
-    std::memcpy(out.word, keys.key, sizeof out.word);
+    std::memcpy(out.word, keys.key, sizeof keys.key);
     return out;
 }
 
@@ -67,14 +79,35 @@ inline ZoneKeys zoneKeysOf(const dbm_simulation_keys_t& keys, const dbm_simulati
         parts[k] = keyDifference16(int64_t{keys.key[k]} - base.key[k]);
     }
     ZoneKeys out;
+    static_assert(2 * sizeof parts == sizeof out.word);
+    std::memcpy(out.word, parts, sizeof parts);
+    return out;
+}
+
+// The finer simulation keys relative to a base of the eight: the two finer
+// keys of each run take half of its base each. Any value per key keeps the
+// order; one near the keys keeps the differences in the fine steps.
+inline ZoneKeys zoneKeysOf(const dbm_simulation_fine_keys_t& keys,
+                           const dbm_simulation_keys_t& base) {
+    int16_t parts[dbm_simulation_fine_key_count];
+    for (uint32_t k = 0; k < dbm_simulation_fine_key_count; ++k) {
+        parts[k] = keyDifference16(int64_t{keys.key[k]} - base.key[k / 2] / 2);
+    }
+    ZoneKeys out;
     static_assert(sizeof parts == sizeof out.word);
     std::memcpy(out.word, parts, sizeof parts);
     return out;
 }
 
-// A mask of the lanes where a exceeds b, for the form's lanes.
+// The 16-byte halves of the keys a form uses.
 template <KeyForm form>
-[[gnu::always_inline]] inline dbm_detail::Lanes exceeding(const ZoneKeys& a, const ZoneKeys& b) {
+constexpr uint32_t kKeyHalves = kKeyWords<form> / 4;
+
+// A mask of the lanes where a exceeds b, for the form's lanes in one half
+// of the keys.
+template <KeyForm form>
+[[gnu::always_inline]] inline dbm_detail::Lanes exceeding(const ZoneKeys& a, const ZoneKeys& b,
+                                                          uint32_t half = 0) {
     using dbm_detail::Lanes;
     using dbm_detail::Lanes16;
     if constexpr (form == KeyForm::kInclusion) {
@@ -82,10 +115,19 @@ template <KeyForm form>
     } else {
         Lanes16 left;
         Lanes16 right;
-        std::memcpy(&left, a.word, sizeof left);
-        std::memcpy(&right, b.word, sizeof right);
+        std::memcpy(&left, a.word + 4 * half, sizeof left);
+        std::memcpy(&right, b.word + 4 * half, sizeof right);
         return reinterpret_cast<Lanes>(left > right);
     }
+}
+
+// A mask of the lanes where a exceeds b in any half.
+template <KeyForm form>
+[[gnu::always_inline]] inline dbm_detail::Lanes exceedingAnywhere(const ZoneKeys& a,
+                                                                  const ZoneKeys& b) {
+    dbm_detail::Lanes any = exceeding<form>(a, b, 0);
+    if constexpr (kKeyHalves<form> == 2) any |= exceeding<form>(a, b, 1);
+    return any;
 }
 
 // No key of a exceeds that of b.
@@ -94,15 +136,21 @@ template <KeyForm form>
 #if defined(__SSE2__)
     // One mask of the byte signs: a group scans its members' keys two
     // comparisons each.
-    return _mm_movemask_epi8(reinterpret_cast<__m128i>(exceeding<form>(a, b))) == 0;
+    return _mm_movemask_epi8(reinterpret_cast<__m128i>(exceedingAnywhere<form>(a, b))) == 0;
 #else
-    return !dbm_detail::any_lane(exceeding<form>(a, b));
+    return !dbm_detail::any_lane(exceedingAnywhere<form>(a, b));
 #endif
 }
 
 inline bool keysAtMost(KeyForm form, const ZoneKeys& a, const ZoneKeys& b) {
-    return form == KeyForm::kInclusion ? keysAtMost<KeyForm::kInclusion>(a, b)
-                                       : keysAtMost<KeyForm::kSimulation>(a, b);
+    switch (form) {
+        case KeyForm::kInclusion:
+            return keysAtMost<KeyForm::kInclusion>(a, b);
+        case KeyForm::kSimulation:
+            return keysAtMost<KeyForm::kSimulation>(a, b);
+        default:
+            return keysAtMost<KeyForm::kFineSimulation>(a, b);
+    }
 }
 
 // False when the keys prove that neither zone lies inside (or is simulated
@@ -116,8 +164,10 @@ template <KeyForm form>
 template <KeyForm form>
 [[gnu::always_inline]] inline bool keysStrictlyWithin(const ZoneKeys& keys, const ZoneKeys& least,
                                                       const ZoneKeys& greatest) {
-    const dbm_detail::Lanes outside =
-        ~(exceeding<form>(keys, least) & exceeding<form>(greatest, keys));
+    dbm_detail::Lanes outside = ~(exceeding<form>(keys, least) & exceeding<form>(greatest, keys));
+    if constexpr (kKeyHalves<form> == 2) {
+        outside |= ~(exceeding<form>(keys, least, 1) & exceeding<form>(greatest, keys, 1));
+    }
 #if defined(__SSE2__)
     return _mm_movemask_epi8(reinterpret_cast<__m128i>(outside)) == 0;
 #else
@@ -129,13 +179,15 @@ template <KeyForm form>
 template <KeyForm form>
 inline void widenKeys(ZoneKeys& least, ZoneKeys& greatest, const ZoneKeys& keys) {
     using dbm_detail::Lanes;
-    const Lanes below = exceeding<form>(least, keys);
-    const Lanes above = exceeding<form>(keys, greatest);
-    const Lanes value = dbm_detail::load_lanes(keys.word);
-    dbm_detail::store_lanes(least.word,
-                            (value & below) | (dbm_detail::load_lanes(least.word) & ~below));
-    dbm_detail::store_lanes(greatest.word,
-                            (value & above) | (dbm_detail::load_lanes(greatest.word) & ~above));
+    for (uint32_t half = 0; half < kKeyHalves<form>; ++half) {
+        const Lanes below = exceeding<form>(least, keys, half);
+        const Lanes above = exceeding<form>(keys, greatest, half);
+        const Lanes value = dbm_detail::load_lanes(keys.word + 4 * half);
+        int32_t* const low = least.word + 4 * half;
+        int32_t* const high = greatest.word + 4 * half;
+        dbm_detail::store_lanes(low, (value & below) | (dbm_detail::load_lanes(low) & ~below));
+        dbm_detail::store_lanes(high, (value & above) | (dbm_detail::load_lanes(high) & ~above));
+    }
 }
 
 }  // namespace storage

@@ -25,15 +25,16 @@ using storage::GroupMember;
 using storage::KeyForm;
 using storage::ZoneKeys;
 
-// Keys spread around a centre; the 16-bit form takes eight lanes.
+// Keys spread around a centre; the 16-bit forms take eight or sixteen
+// lanes, the words a form leaves zero.
 template <KeyForm form>
 ZoneKeys keysAround(std::mt19937& rng, int32_t centre, int32_t spread) {
     std::uniform_int_distribution<int32_t> offset(-spread, spread);
-    ZoneKeys keys;
+    ZoneKeys keys{};
     if constexpr (form == KeyForm::kInclusion) {
-        for (int32_t& word : keys.word) word = (centre + offset(rng)) * 4099;
+        for (uint32_t w = 0; w < 4; ++w) keys.word[w] = (centre + offset(rng)) * 4099;
     } else {
-        int16_t parts[8];
+        int16_t parts[storage::kKeyLanes<form>];
         for (int16_t& part : parts) part = static_cast<int16_t>(centre + offset(rng));
         std::memcpy(keys.word, parts, sizeof parts);
     }
@@ -77,10 +78,11 @@ void comeAndGo(uint32_t seed, Course course) {
         std::vector<StateSetEntry*> offered;
         group->anyCandidate(keys, [&](const GroupMember& member) {
             offered.push_back(member.entry);
-            // With the keys it came with.
+            // With the keys it came with, in the words of the form.
             const Kept& at = kept[place[member.entry - entries.data()]];
             EXPECT_TRUE(at.entry == member.entry &&
-                        std::memcmp(&at.keys, &member.keys, sizeof member.keys) == 0);
+                        std::memcmp(&at.keys, &member.keys,
+                                    storage::kKeyWords<form> * sizeof(int32_t)) == 0);
             return false;
         });
         std::vector<StateSetEntry*> expected;
@@ -169,9 +171,52 @@ void comeAndGo(uint32_t seed, Course course) {
 TEST(DiscreteGroupTree, OffersWhatAScanOffersAsMembersComeAndGo) {
     comeAndGo<KeyForm::kSimulation>(7, {8000, 32000, 8, 2});
     comeAndGo<KeyForm::kInclusion>(8, {8000, 32000, 8, 2});
+    comeAndGo<KeyForm::kFineSimulation>(10, {8000, 32000, 8, 2});
     // Tens of thousands of members, as FDDI's parts hold: a level of ranges
     // over a level of ranges.
     comeAndGo<KeyForm::kSimulation>(9, {20000, 130000, 512, 3});
 }
 
 }  // namespace
+
+// A large flat group becomes a tree once its covering tests open more blocks
+// than a tree would, even where that is less than a quarter of its blocks: 127
+// blocks in the order their members came, of which the tests' keys may relate
+// to the members of the first few only.
+TEST(DiscreteGroupTree, BecomesATreeWhenItsTestsOpenManyBlocks) {
+    struct Case {
+        uint32_t openBlocks;
+        bool tree;
+    };
+    for (const Case c : {Case{20, false}, Case{28, true}, Case{40, true}}) {
+        SCOPED_TRACE(c.openBlocks);
+        DataAllocator memory;
+        DiscreteGroup* group = DiscreteGroup::create(memory, 1, 0, 0, KeyForm::kSimulation);
+        std::vector<GroupMember> regrouping;
+        std::vector<StateSetEntry> entries(127 * DiscreteGroup::kBlock);
+        for (uint32_t k = 0; k < entries.size(); ++k) {
+            // Below the tests' keys in every key, or above in one and below
+            // in another.
+            int16_t parts[8] = {};
+            if (k / DiscreteGroup::kBlock < c.openBlocks) {
+                std::fill(parts, parts + 8, int16_t{-100});
+            } else {
+                parts[0] = 100;
+                parts[1] = -100;
+            }
+            ZoneKeys keys;
+            std::memcpy(keys.word, parts, sizeof parts);
+            group->makeRoom(memory, regrouping);
+            group->append(memory, {&entries[k], keys, k, 0});
+        }
+        ASSERT_FALSE(group->isTree());
+        ZoneKeys test{};
+        for (int t = 0; t < 256; ++t) {
+            group->anyCandidate(test, [](const GroupMember&) { return false; });
+        }
+        group->makeRoom(memory, regrouping);
+        EXPECT_EQ(group->isTree(), c.tree);
+        EXPECT_TRUE(group->wellFormed());
+        DiscreteGroup::destroy(memory, group);
+    }
+}
